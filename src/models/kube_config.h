@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QList>
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+// One configured cluster: a display name and the kubeconfig file handed to kubectl.
+struct KubeConfig {
+    Q_GADGET
+    Q_PROPERTY(QString name MEMBER name CONSTANT)
+    Q_PROPERTY(QString path MEMBER path CONSTANT)
+
+public:
+    QString name;
+    QString path;
+
+    // "KubeConfig(name: {name}, path: {path})"
+    [[nodiscard]] Q_INVOKABLE QString toString() const;
+
+    friend bool operator==(const KubeConfig &, const KubeConfig &) = default;
+};
+
+// qHash: hash(name) ^ hash(path), so equal records hash alike.
+[[nodiscard]] size_t qHash(const KubeConfig &config, size_t seed = 0) noexcept;
+
+// The whole configuration: clusters in file order and the optional default cluster's name.
+struct AppConfig {
+    QList<KubeConfig> kubeConfigs;
+    std::optional<QString> defaultCluster;
+
+    friend bool operator==(const AppConfig &, const AppConfig &) = default;
+};
+
+Q_DECLARE_METATYPE(KubeConfig)

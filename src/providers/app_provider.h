@@ -1,0 +1,100 @@
+#pragma once
+
+#include "models/command_result.h"
+#include "models/kube_config.h"
+#include "models/kubernetes_resource.h"
+#include "providers/list_models.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+
+class ConfigService;
+class KubectlService;
+
+// The one state object of the application. Every property shares the single NOTIFY signal
+// `changed()`: one notification = one emission. Operations never throw; failures end up in
+// `error` (or in a failed CommandResult for deletePod/getPodLogs).
+class AppProvider : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
+    Q_PROPERTY(QVariant error READ errorVariant NOTIFY changed)                 // null or text
+    Q_PROPERTY(bool hasConfigs READ hasConfigs NOTIFY changed)
+    Q_PROPERTY(bool configLoaded READ configLoaded NOTIFY changed)              // config present
+    Q_PROPERTY(QVariant currentConfig READ currentConfigVariant NOTIFY changed) // KubeConfig or null
+    Q_PROPERTY(QVariant currentNamespace READ currentNamespaceVariant NOTIFY changed) // null or text
+    Q_PROPERTY(QVariantList kubeConfigs READ kubeConfigsVariant NOTIFY changed) // list of KubeConfig
+    Q_PROPERTY(int namespaceCount READ namespaceCount NOTIFY changed)           // hidden ones included
+    Q_PROPERTY(int podCount READ podCount NOTIFY changed)
+    Q_PROPERTY(PodListModel *podModel READ podModel CONSTANT)
+    Q_PROPERTY(NamespaceListModel *namespaceModel READ namespaceModel CONSTANT)
+
+public:
+    explicit AppProvider(QObject *parent = nullptr);
+    // For tests: a store working on injected directories.
+    AppProvider(std::unique_ptr<ConfigService> configService, QObject *parent = nullptr);
+    ~AppProvider() override;
+
+    // --- operations (documented names) ---
+    QCoro::Task<> initialize();
+    QCoro::Task<> setKubeConfig(KubeConfig config);
+    QCoro::Task<> loadNamespaces();
+    QCoro::Task<> loadPods();
+    QCoro::Task<> setNamespace(std::optional<QString> ns);
+    QCoro::Task<CommandResult> deletePod(QString podName, QString ns);
+    QCoro::Task<CommandResult> getPodLogs(QString podName);
+    QCoro::Task<> executeCustomCommand(QString command);
+    QCoro::Task<> createDockerRegistrySecret(QString name, QString server, QString username,
+                                             QString password, QString email);
+    QCoro::Task<> createNamespace(QString name);
+    QCoro::Task<> addKubeConfig(KubeConfig config);
+    QCoro::Task<> removeKubeConfig(QString name);
+
+    [[nodiscard]] bool hasConfigs() const;
+    void setLoading(bool loading);
+    void clearError();
+
+    // --- fields ---
+    [[nodiscard]] ConfigService &configService() { return *m_configService; }
+    [[nodiscard]] KubectlService &kubectlService() { return *m_kubectlService; }
+    [[nodiscard]] const std::optional<AppConfig> &config() const { return m_config; }
+    [[nodiscard]] const std::optional<KubeConfig> &currentConfig() const { return m_currentConfig; }
+    [[nodiscard]] const std::optional<QString> &currentNamespace() const { return m_currentNamespace; }
+    [[nodiscard]] const QList<Namespace> &namespaces() const { return m_namespaces; }
+    [[nodiscard]] const QList<Pod> &pods() const { return m_pods; }
+    [[nodiscard]] bool isLoading() const { return m_isLoading; }
+    [[nodiscard]] const std::optional<QString> &error() const { return m_error; }
+    // Shared so that callers can tell a new record from the one they noted before (identity).
+    [[nodiscard]] std::shared_ptr<const CommandResult> lastCommandResult() const { return m_lastCommandResult; }
+
+    // --- QML views of the fields ---
+    [[nodiscard]] bool configLoaded() const { return m_config.has_value(); }
+    [[nodiscard]] QVariant errorVariant() const;
+    [[nodiscard]] QVariant currentConfigVariant() const;
+    [[nodiscard]] QVariant currentNamespaceVariant() const;
+    [[nodiscard]] QVariantList kubeConfigsVariant() const;
+    [[nodiscard]] int namespaceCount() const { return int(m_namespaces.size()); }
+    [[nodiscard]] int podCount() const { return int(m_pods.size()); }
+    [[nodiscard]] PodListModel *podModel() { return &m_podModel; }
+    [[nodiscard]] NamespaceListModel *namespaceModel() { return &m_namespaceModel; }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    std::unique_ptr<ConfigService> m_configService;
+    std::unique_ptr<KubectlService> m_kubectlService;
+    std::optional<AppConfig> m_config;
+    std::optional<KubeConfig> m_currentConfig;
+    std::optional<QString> m_currentNamespace;
+    QList<Namespace> m_namespaces;
+    QList<Pod> m_pods;
+    bool m_isLoading = false;
+    std::optional<QString> m_error;
+    std::shared_ptr<const CommandResult> m_lastCommandResult;
+    PodListModel m_podModel;
+    NamespaceListModel m_namespaceModel;
+};

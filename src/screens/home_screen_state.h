@@ -1,0 +1,119 @@
+#pragma once
+
+#include "models/command_result.h"
+#include "models/kubernetes_resource.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+class AppProvider;
+
+// The home screen's state record and its flows. The QML of the home screen is a thin view over
+// it: it reads the properties, calls the invokables and shows what the signals announce.
+// Every property shares the NOTIFY signal `changed()` (one state change = one emission).
+class HomeScreenState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(AppProvider *provider READ provider WRITE setProvider NOTIFY providerChanged)
+    Q_PROPERTY(QVariant selectedPod READ selectedPodVariant NOTIFY changed)         // Pod or null
+    Q_PROPERTY(QVariant selectedPodName READ selectedPodNameVariant NOTIFY changed) // text or null
+    Q_PROPERTY(QVariant logs READ logsVariant NOTIFY changed)                       // text or null
+    Q_PROPERTY(bool isLoadingLogs READ isLoadingLogs NOTIFY changed)
+    Q_PROPERTY(QStringList selectedLogLevels READ selectedLogLevels NOTIFY changed)
+    Q_PROPERTY(double logFontSize READ logFontSize NOTIFY changed)
+    Q_PROPERTY(bool newestFirst READ newestFirst NOTIFY changed)
+    Q_PROPERTY(QVariantList checkpoints READ checkpointsVariant NOTIFY changed) // {name, logs, timestamp}
+    Q_PROPERTY(int selectedCheckpointIndex READ selectedCheckpointIndex NOTIFY changed)
+
+public:
+    explicit HomeScreenState(QObject *parent = nullptr);
+    ~HomeScreenState() override;
+
+    [[nodiscard]] AppProvider *provider() const { return m_provider; }
+    void setProvider(AppProvider *provider);
+
+    // Seams for tests: the local clock (checkpoint names) and the random source (delete codes,
+    // called with the inclusive bounds 0 and 8999).
+    void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
+    void setRandom(std::function<int(int lo, int hi)> random) { m_random = std::move(random); }
+
+    // --- lists (namespace and pod panes) ---
+    Q_INVOKABLE void refresh();                 // both loads, not awaited
+    Q_INVOKABLE void retry();                   // clearError, then namespaces
+    Q_INVOKABLE void chooseNamespace(const QString &name); // "default" means no namespace
+    Q_INVOKABLE void selectPod(int row);        // row of provider->pods()
+    void selectPod(const Pod &pod);
+
+    // --- details panel and log viewer ---
+    Q_INVOKABLE void decreaseFontSize();
+    Q_INVOKABLE void increaseFontSize();
+    Q_INVOKABLE void toggleNewestFirst();
+    Q_INVOKABLE void toggleLogLevel(const QString &key);
+    Q_INVOKABLE void refreshLogs();             // loadPodLogs(selectedPod)
+    Q_INVOKABLE bool copyLogs();                // true when something was copied (show the label)
+    QCoro::Task<> loadPodLogs(Pod pod);
+    [[nodiscard]] QString filteredLogs() const;
+    // --- checkpoints ---
+    Q_INVOKABLE void createCheckpoint();
+    Q_INVOKABLE void selectCheckpoint(int index);
+    Q_INVOKABLE void removeCheckpoint(int index);
+
+    // --- pod deletion ---
+    Q_INVOKABLE QString newConfirmationCode();  // "1000".."9999", fresh each call
+    Q_INVOKABLE void deleteSelectedPod();       // after the code matched; outcome via snackBar
+    QCoro::Task<> deletePod();
+
+    // --- dialog flows (the dialogs themselves are QML; these run after they closed) ---
+    Q_INVOKABLE void runCustomCommand(const QString &command);
+    Q_INVOKABLE void createNamespace(const QString &name);
+    Q_INVOKABLE void createSecret(const QVariantMap &values); // name, server, username, password, email
+    Q_INVOKABLE void selectCluster(const QString &name, const QString &path);
+    Q_INVOKABLE void addCluster(const QString &name, const QString &path);
+    Q_INVOKABLE void removeCluster(const QString &name);
+
+    // --- field access ---
+    [[nodiscard]] const std::optional<Pod> &selectedPod() const { return m_selectedPod; }
+    [[nodiscard]] const std::optional<QString> &logs() const { return m_logs; }
+    [[nodiscard]] bool isLoadingLogs() const { return m_isLoadingLogs; }
+    [[nodiscard]] QStringList selectedLogLevels() const { return m_selectedLogLevels; }
+    [[nodiscard]] double logFontSize() const { return m_logFontSize; }
+    [[nodiscard]] bool newestFirst() const { return m_newestFirst; }
+    [[nodiscard]] const QList<QVariantMap> &checkpoints() const { return m_checkpoints; }
+    [[nodiscard]] int selectedCheckpointIndex() const { return m_selectedCheckpointIndex; }
+
+    [[nodiscard]] QVariant selectedPodVariant() const;
+    [[nodiscard]] QVariant selectedPodNameVariant() const;
+    [[nodiscard]] QVariant logsVariant() const;
+    [[nodiscard]] QVariantList checkpointsVariant() const;
+
+Q_SIGNALS:
+    void changed();
+    void providerChanged();
+    // kind: "success" (green), "warning" (amber) or "error" (red); shown for 4 seconds.
+    void snackBar(const QString &text, const QString &kind);
+    // Open the command result dialog with this title and result (a CommandResult gadget).
+    void commandResultReady(const QString &title, const QVariant &result);
+
+private:
+    QPointer<AppProvider> m_provider;
+    std::optional<Pod> m_selectedPod;
+    std::optional<QString> m_logs;
+    bool m_isLoadingLogs = false;
+    QStringList m_selectedLogLevels{QStringLiteral("debug"), QStringLiteral("error"),
+                                    QStringLiteral("fail")};
+    double m_logFontSize = 11.0;
+    bool m_newestFirst = false;
+    QList<QVariantMap> m_checkpoints;
+    int m_selectedCheckpointIndex = -1;
+    quint64 m_logRequest = 0; // the latest log fetch wins
+    std::function<QDateTime()> m_now;
+    std::function<int(int, int)> m_random;
+};

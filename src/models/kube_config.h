@@ -21,6 +21,13 @@ public:
     // "KubeConfig(name: {name}, path: {path})"
     [[nodiscard]] Q_INVOKABLE QString toString() const;
 
+    // {"name": name, "path": path}
+    [[nodiscard]] QVariantMap toMap() const;
+    // Reads "name" and "path" (any scalar, taken as trimmed text, must not be empty).
+    // Map values: a QString (or other scalar), a null QVariant for YAML null, QVariantList,
+    // QVariantMap. Throws Exception on content that breaks the rules.
+    [[nodiscard]] static KubeConfig fromMap(const QVariantMap &map);
+
     friend bool operator==(const KubeConfig &, const KubeConfig &) = default;
 };
 
@@ -31,6 +38,11 @@ public:
 struct AppConfig {
     QList<KubeConfig> kubeConfigs;
     std::optional<QString> defaultCluster;
+
+    // {"kube-configs": [each toMap], "default-cluster": text or null}
+    [[nodiscard]] QVariantMap toMap() const;
+    // Throws Exception("Failed to parse AppConfig: …") on content that breaks the rules.
+    [[nodiscard]] static AppConfig fromMap(const QVariantMap &map);
 
     friend bool operator==(const AppConfig &, const AppConfig &) = default;
 };

@@ -97,4 +97,12 @@ private:
     std::shared_ptr<const CommandResult> m_lastCommandResult;
     PodListModel m_podModel;
     NamespaceListModel m_namespaceModel;
+
+    // Replace a list and its view model together (no notification: the caller notifies).
+    void setPods(QList<Pod> pods);
+    void setNamespaces(QList<Namespace> namespaces);
+    // Latest request wins: each load takes a ticket; a reply whose ticket is no longer the
+    // latest is dropped. Emptying a list for a new selection also invalidates loads under way.
+    quint64 m_podsRequest = 0;
+    quint64 m_namespacesRequest = 0;
 };

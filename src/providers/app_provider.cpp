@@ -1,0 +1,286 @@
+#include "providers/app_provider.h"
+
+#include "services/config_service.h"
+#include "services/kubectl_service.h"
+#include "utils/exception.h"
+
+namespace {
+
+// Reloads after a custom command: words that change the cluster, matched as exact,
+// case-sensitive substrings of what the user typed.
+bool changesCluster(const QString &command) {
+    return command.contains(QStringLiteral("create")) || command.contains(QStringLiteral("delete"))
+           || command.contains(QStringLiteral("apply"));
+}
+
+} // namespace
+
+AppProvider::AppProvider(QObject *parent) : AppProvider(std::make_unique<ConfigService>(), parent) {}
+
+AppProvider::AppProvider(std::unique_ptr<ConfigService> configService, QObject *parent)
+    : QObject(parent), m_configService(std::move(configService)),
+      m_kubectlService(std::make_unique<KubectlService>()) {
+    if (!m_configService)
+        m_configService = std::make_unique<ConfigService>();
+}
+
+AppProvider::~AppProvider() = default;
+
+void AppProvider::setPods(QList<Pod> pods) {
+    if (pods.isEmpty() && m_pods.isEmpty())
+        return;
+    m_pods = std::move(pods);
+    m_podModel.reset(m_pods);
+}
+
+void AppProvider::setNamespaces(QList<Namespace> namespaces) {
+    if (namespaces.isEmpty() && m_namespaces.isEmpty())
+        return;
+    m_namespaces = std::move(namespaces);
+    m_namespaceModel.reset(m_namespaces);
+}
+
+QCoro::Task<> AppProvider::initialize() {
+    setLoading(true);
+    try {
+        co_await m_configService->initialize();
+    } catch (...) {
+        m_error = currentExceptionText();
+    }
+    m_config = m_configService->config();
+    if (hasConfigs()) {
+        try {
+            const QList<KubeConfig> &configs = m_config->kubeConfigs;
+            KubeConfig chosen = configs.first();
+            if (m_config->defaultCluster) {
+                for (const KubeConfig &config : configs) {
+                    if (config.name == *m_config->defaultCluster) {
+                        chosen = config;
+                        break;
+                    }
+                }
+            }
+            co_await setKubeConfig(chosen);
+            m_error.reset();
+        } catch (...) {
+            m_error = currentExceptionText();
+        }
+    }
+    setLoading(false);
+}
+
+QCoro::Task<> AppProvider::setKubeConfig(KubeConfig config) {
+    m_currentConfig = config;
+    m_kubectlService->setKubeconfigPath(config.path);
+    m_currentNamespace = QStringLiteral("default");
+    m_kubectlService->setNamespaceName(QStringLiteral("default"));
+    try {
+        // Loads of the previous cluster still under way must not fill the emptied lists.
+        ++m_namespacesRequest;
+        ++m_podsRequest;
+        setNamespaces({});
+        setPods({});
+        co_await loadNamespaces();
+        co_await loadPods();
+        m_error.reset();
+        Q_EMIT changed();
+    } catch (...) {
+        m_error = currentExceptionText();
+        Q_EMIT changed();
+    }
+}
+
+QCoro::Task<> AppProvider::loadNamespaces() {
+    if (!m_currentConfig)
+        co_return;
+    setLoading(true);
+    const quint64 ticket = ++m_namespacesRequest;
+    try {
+        QList<Namespace> namespaces = co_await m_kubectlService->getNamespacesList();
+        if (ticket == m_namespacesRequest) {
+            setNamespaces(std::move(namespaces));
+            m_error.reset();
+        }
+    } catch (...) {
+        if (ticket == m_namespacesRequest) {
+            m_error = currentExceptionText();
+            setNamespaces({});
+        }
+    }
+    setLoading(false);
+}
+
+QCoro::Task<> AppProvider::loadPods() {
+    if (!m_currentConfig)
+        co_return;
+    setLoading(true);
+    const quint64 ticket = ++m_podsRequest;
+    try {
+        QList<Pod> pods = co_await m_kubectlService->getPodsList(m_currentNamespace);
+        if (ticket == m_podsRequest) {
+            setPods(std::move(pods));
+            m_error.reset();
+        }
+    } catch (...) {
+        if (ticket == m_podsRequest) {
+            m_error = currentExceptionText();
+            setPods({});
+        }
+    }
+    setLoading(false);
+}
+
+QCoro::Task<> AppProvider::setNamespace(std::optional<QString> ns) {
+    m_currentNamespace = ns;
+    m_kubectlService->setNamespaceName(ns.value_or(QString()));
+    try {
+        co_await loadPods();
+        m_error.reset();
+        Q_EMIT changed();
+    } catch (...) {
+        m_error = currentExceptionText();
+        Q_EMIT changed();
+    }
+}
+
+QCoro::Task<CommandResult> AppProvider::deletePod(QString podName, QString ns) {
+    if (!m_currentConfig)
+        co_return CommandResult::failure(QStringLiteral("No cluster selected"));
+    try {
+        CommandResult result = co_await m_kubectlService->deletePod(podName, ns);
+        if (result.success)
+            co_await loadPods();
+        co_return result;
+    } catch (...) {
+        co_return CommandResult::failure(currentExceptionText());
+    }
+}
+
+QCoro::Task<CommandResult> AppProvider::getPodLogs(QString podName) {
+    if (!m_currentConfig)
+        co_return CommandResult::failure(QStringLiteral("No cluster selected"));
+    try {
+        co_return co_await m_kubectlService->getLogs(podName, m_currentNamespace);
+    } catch (...) {
+        co_return CommandResult::failure(currentExceptionText());
+    }
+}
+
+QCoro::Task<> AppProvider::executeCustomCommand(QString command) {
+    if (!m_currentConfig)
+        co_return;
+    setLoading(true);
+    try {
+        const CommandResult result = co_await m_kubectlService->executeCustomCommand(command);
+        m_lastCommandResult = std::make_shared<const CommandResult>(result);
+        m_error = result.success ? std::nullopt : std::optional<QString>(result.error);
+        if (changesCluster(command)) {
+            if (command.contains(QStringLiteral("namespace")))
+                co_await loadNamespaces();
+            else
+                co_await loadPods();
+        }
+    } catch (...) {
+        m_error = currentExceptionText();
+    }
+    setLoading(false);
+}
+
+QCoro::Task<> AppProvider::createDockerRegistrySecret(QString name, QString server,
+                                                      QString username, QString password,
+                                                      QString email) {
+    if (!m_currentConfig)
+        co_return;
+    setLoading(true);
+    try {
+        const CommandResult result = co_await m_kubectlService->createDockerRegistrySecret(
+            name, server, username, std::move(password), email, m_currentNamespace);
+        m_lastCommandResult = std::make_shared<const CommandResult>(result);
+        m_error = result.success ? std::nullopt : std::optional<QString>(result.error);
+    } catch (...) {
+        m_error = currentExceptionText();
+    }
+    setLoading(false);
+}
+
+QCoro::Task<> AppProvider::createNamespace(QString name) {
+    if (!m_currentConfig)
+        co_return;
+    setLoading(true);
+    try {
+        const CommandResult result = co_await m_kubectlService->createNamespace(name);
+        m_lastCommandResult = std::make_shared<const CommandResult>(result);
+        if (result.success)
+            co_await loadNamespaces();
+        // A failed reload does not turn a successful create into an error.
+        m_error = result.success ? std::nullopt : std::optional<QString>(result.error);
+    } catch (...) {
+        m_error = currentExceptionText();
+    }
+    setLoading(false);
+}
+
+QCoro::Task<> AppProvider::addKubeConfig(KubeConfig config) {
+    try {
+        co_await m_configService->addKubeConfig(std::move(config));
+        m_config = m_configService->config();
+        m_error.reset();
+        Q_EMIT changed();
+    } catch (...) {
+        m_error = currentExceptionText();
+        Q_EMIT changed();
+    }
+}
+
+QCoro::Task<> AppProvider::removeKubeConfig(QString name) {
+    try {
+        co_await m_configService->removeKubeConfig(name);
+        m_config = m_configService->config();
+        if (m_currentConfig && m_currentConfig->name == name) {
+            m_currentConfig.reset();
+            m_currentNamespace.reset();
+            // Loads of the removed cluster still under way must not refill the lists.
+            ++m_namespacesRequest;
+            ++m_podsRequest;
+            setNamespaces({});
+            setPods({});
+        }
+        m_error.reset();
+        Q_EMIT changed();
+    } catch (...) {
+        m_error = currentExceptionText();
+        Q_EMIT changed();
+    }
+}
+
+bool AppProvider::hasConfigs() const { return m_config && !m_config->kubeConfigs.isEmpty(); }
+
+void AppProvider::setLoading(bool loading) {
+    m_isLoading = loading;
+    Q_EMIT changed();
+}
+
+void AppProvider::clearError() {
+    m_error.reset();
+    Q_EMIT changed();
+}
+
+QVariant AppProvider::errorVariant() const { return m_error ? QVariant(*m_error) : QVariant(); }
+
+QVariant AppProvider::currentConfigVariant() const {
+    return m_currentConfig ? QVariant::fromValue(*m_currentConfig) : QVariant();
+}
+
+QVariant AppProvider::currentNamespaceVariant() const {
+    return m_currentNamespace ? QVariant(*m_currentNamespace) : QVariant();
+}
+
+QVariantList AppProvider::kubeConfigsVariant() const {
+    QVariantList list;
+    if (m_config) {
+        list.reserve(m_config->kubeConfigs.size());
+        for (const KubeConfig &config : m_config->kubeConfigs)
+            list.append(QVariant::fromValue(config));
+    }
+    return list;
+}

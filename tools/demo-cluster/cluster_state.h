@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <optional>
+
+// The kinds of log text a pod prints; the text itself is produced on demand (log_generator).
+enum class LogFormat {
+    IsoLevels,   // 2026-01-01T12:00:00.000Z INFO …
+    Logfmt,      // time="…" level=info msg="…"
+    Bracketed,   // [2026-01-01 12:00:00] ERROR …
+    BareTime,    // 12:00:00 WARN …
+    Klog,        // I0101 12:00:00.000000       1 file.go:42] …
+    JsonLines,   // {"ts":"…","level":"info",…}
+    JavaStack,   // log lines with Exception stack traces
+    AccessLog,   // combined access log
+    Mixed,       // several formats, empty and very long lines
+    InvalidUtf8, // one line carries a byte that is not UTF-8
+    Empty,       // prints nothing
+};
+
+struct ContainerRecord {
+    QString name;
+    QString image;
+    bool ready = false;
+    qint64 restartCount = 0;
+    QString waitingReason; // set: the container is waiting (e.g. CrashLoopBackOff)
+};
+
+struct PodRecord {
+    QString name;
+    QString namespaceName;
+    QString uid;
+    QDateTime created;
+    QString phase;
+    QString hostIP; // empty: not scheduled, the field is left out
+    QString podIP;
+    QString nodeName;
+    QList<ContainerRecord> containers;
+    bool reportsContainerStatuses = true; // false: status has no containerStatuses (0/0)
+    QMap<QString, QString> labels;
+    LogFormat logFormat = LogFormat::IsoLevels;
+    int logLines = 20;
+    QByteArray json; // the API object, rendered once: records never change after creation
+};
+
+struct NamespaceRecord {
+    QString name;
+    QString uid;
+    QDateTime created;
+    QByteArray json;
+};
+
+// Only the keys and the type are kept: the values (registry passwords) are never stored,
+// served or logged by the demo cluster.
+struct SecretRecord {
+    QString name;
+    QString namespaceName;
+    QString uid;
+    QString type;
+    QStringList dataKeys;
+    QDateTime created;
+    QByteArray json;
+};
+
+// The in-memory cluster. Maps keep the API's order (namespace, then name).
+class ClusterState {
+public:
+    explicit ClusterState(QDateTime start) : m_start(std::move(start)) {}
+
+    [[nodiscard]] const QDateTime &start() const { return m_start; }
+    [[nodiscard]] qint64 resourceVersion() const { return m_resourceVersion; }
+
+    // Each returns false when the name is taken.
+    bool addNamespace(const QString &name, const QDateTime &created);
+    bool addPod(PodRecord pod);
+    bool addSecret(SecretRecord secret);
+
+    std::optional<PodRecord> removePod(const QString &ns, const QString &name);
+    std::optional<SecretRecord> removeSecret(const QString &ns, const QString &name);
+    std::optional<NamespaceRecord> removeNamespace(const QString &name);
+
+    [[nodiscard]] const NamespaceRecord *findNamespace(const QString &name) const;
+    [[nodiscard]] const PodRecord *findPod(const QString &ns, const QString &name) const;
+    [[nodiscard]] const SecretRecord *findSecret(const QString &ns, const QString &name) const;
+
+    // Pods/secrets of one namespace, or of all namespaces when ns is absent, in API order.
+    [[nodiscard]] QList<const PodRecord *> pods(const std::optional<QString> &ns) const;
+    [[nodiscard]] QList<const SecretRecord *> secrets(const std::optional<QString> &ns) const;
+    [[nodiscard]] QList<const NamespaceRecord *> namespaces() const;
+
+    [[nodiscard]] QString newUid();
+
+private:
+    QDateTime m_start;
+    qint64 m_resourceVersion = 1000;
+    quint64 m_uidCounter = 0;
+    std::map<QString, NamespaceRecord> m_namespaces;
+    std::map<QString, std::map<QString, PodRecord>> m_pods;
+    std::map<QString, std::map<QString, SecretRecord>> m_secrets;
+};
+
+// JSON renderings of the records (resource_json.cpp).
+namespace resource_json {
+QByteArray renderPod(const PodRecord &pod, qint64 resourceVersion);
+QByteArray renderNamespace(const NamespaceRecord &ns, qint64 resourceVersion);
+QByteArray renderSecret(const SecretRecord &secret, qint64 resourceVersion);
+// Age text in the style kubectl shows: 45s, 5m12s, 3h, 2d4h, 12d.
+QString humanAge(qint64 seconds);
+} // namespace resource_json

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+
+#include <functional>
+
+class QTcpServer;
+class QTcpSocket;
+
+struct HttpRequest {
+    QByteArray method;
+    QByteArray target;   // as sent: path plus optional "?query"
+    QByteArray path;     // percent-decoding is left to the handler
+    QByteArray query;    // without the "?"
+    QList<QPair<QByteArray, QByteArray>> headers; // names lower-cased
+    QByteArray body;
+
+    [[nodiscard]] QByteArray header(const QByteArray &lowerName) const;
+};
+
+struct HttpResponse {
+    int status = 200;
+    QByteArray contentType = "application/json";
+    QByteArray body;
+};
+
+// A small HTTP/1.1 server: keep-alive, pipelining, Content-Length and chunked bodies, bounded
+// header and body sizes. Every request it can frame goes to the handler; every request it cannot
+// frame still gets an answer (made by the error responder) before the connection is closed, so a
+// client never sees a bare EOF where it expects a reply.
+class HttpServer : public QObject {
+    Q_OBJECT
+
+public:
+    using Handler = std::function<HttpResponse(const HttpRequest &)>;
+    // Builds the answer to a request that could not be framed (status, short explanation).
+    using ErrorResponder = std::function<HttpResponse(int status, const QString &message)>;
+
+    HttpServer(Handler handler, ErrorResponder errorResponder, QObject *parent = nullptr);
+    ~HttpServer() override;
+
+    bool listen(const QHostAddress &address, quint16 port);
+    [[nodiscard]] quint16 port() const;
+    [[nodiscard]] QString errorString() const;
+
+    static constexpr qsizetype maxHeaderBytes = 64 * 1024;
+    static constexpr qsizetype maxBodyBytes = 3 * 1024 * 1024;
+
+private:
+    class Connection;
+    void onNewConnection();
+
+    Handler m_handler;
+    ErrorResponder m_errorResponder;
+    QTcpServer *m_server;
+};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/command_result.h"
+#include "models/kube_config.h"
 #include "models/kubernetes_resource.h"
 
 #include <QCoroTask>
@@ -78,6 +79,15 @@ public:
     Q_INVOKABLE void selectCluster(const QString &name, const QString &path);
     Q_INVOKABLE void addCluster(const QString &name, const QString &path);
     Q_INVOKABLE void removeCluster(const QString &name);
+    // The flows the invokables start, awaitable. A create or custom command announces its
+    // outcome through commandResultReady only when the provider recorded a new result.
+    QCoro::Task<> customCommandFlow(QString command);
+    QCoro::Task<> createNamespaceFlow(QString name);
+    QCoro::Task<> createSecretFlow(QString name, QString server, QString username,
+                                   QString password, QString email);
+    QCoro::Task<> selectClusterFlow(KubeConfig config);
+    QCoro::Task<> addClusterFlow(KubeConfig config); // then selects it
+    QCoro::Task<> removeClusterFlow(QString name);
 
     // --- field access ---
     [[nodiscard]] const std::optional<Pod> &selectedPod() const { return m_selectedPod; }

@@ -1,0 +1,320 @@
+// The demo cluster's HTTP surface without kubectl: malformed and hostile requests must get a
+// Status reply (never a crash or a silently dropped connection), keep-alive must work, and the
+// server must stop cleanly on SIGTERM.
+#include "demo_cluster_process.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QTest>
+
+namespace {
+
+struct Reply {
+    int status = 0;
+    QByteArray head;
+    QByteArray body;
+};
+
+// Reads one HTTP response (Content-Length framed) from a connected socket; status 0 on timeout
+// or when the server closed the connection without answering.
+Reply readReply(QTcpSocket &socket, QByteArray &buffer)
+{
+    QDeadlineTimer deadline(15000);
+    auto fill = [&] {
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
+            return false;
+        buffer += socket.readAll();
+        return true;
+    };
+    qsizetype end;
+    while ((end = buffer.indexOf("\r\n\r\n")) < 0) {
+        if (deadline.hasExpired() || !fill())
+            return {};
+    }
+    Reply reply;
+    reply.head = buffer.left(end);
+    buffer.remove(0, end + 4);
+    const QList<QByteArray> lines = reply.head.split('\n');
+    reply.status = lines.first().split(' ').value(1).toInt();
+    qsizetype length = 0;
+    for (const QByteArray &line : lines) {
+        if (line.toLower().startsWith("content-length:"))
+            length = line.mid(15).trimmed().toLongLong();
+    }
+    while (buffer.size() < length) {
+        if (deadline.hasExpired() || !fill())
+            return {};
+    }
+    reply.body = buffer.left(length);
+    buffer.remove(0, length);
+    return reply;
+}
+
+Reply exchange(quint16 port, const QByteArray &request)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    if (!socket.waitForConnected(5000))
+        return {};
+    socket.write(request);
+    socket.waitForBytesWritten(5000);
+    QByteArray buffer;
+    return readReply(socket, buffer);
+}
+
+QByteArray varint(quint64 value)
+{
+    QByteArray out;
+    do {
+        quint8 byte = value & 0x7f;
+        value >>= 7;
+        if (value)
+            byte |= 0x80;
+        out.append(char(byte));
+    } while (value);
+    return out;
+}
+
+QByteArray field(int number, const QByteArray &bytes)
+{
+    return varint(quint64(number) << 3 | 2) + varint(quint64(bytes.size())) + bytes;
+}
+
+// What kubectl 1.32 sends for "create secret docker-registry": runtime.Unknown around a Secret.
+QByteArray protobufSecret(const QByteArray &name, const QByteArray &value)
+{
+    const QByteArray typeMeta = field(1, "v1") + field(2, "Secret");
+    const QByteArray meta = field(1, name);
+    const QByteArray entry = field(1, ".dockerconfigjson") + field(2, value);
+    const QByteArray secret = field(1, meta) + field(2, entry) + field(3, "kubernetes.io/dockerconfigjson");
+    return QByteArray("k8s\0", 4) + field(1, typeMeta) + field(2, secret)
+        + field(4, "application/vnd.kubernetes.protobuf");
+}
+
+QByteArray post(const QByteArray &path, const QByteArray &contentType, const QByteArray &body)
+{
+    return "POST " + path + " HTTP/1.1\r\nHost: x\r\nContent-Type: " + contentType
+        + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+} // namespace
+
+class TestDemoClusterHttp : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void badRequestsGetStatusReplies_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("reason");
+
+        const QByteArray protobufType = "application/vnd.kubernetes.protobuf";
+        QByteArray truncated = protobufSecret("reg", "{}");
+        truncated.chop(9);
+
+        QTest::newRow("unknown method") << QByteArray("BREW /api/v1/namespaces HTTP/1.1\r\nHost: x\r\n\r\n")
+                                        << 405 << "MethodNotAllowed";
+        QTest::newRow("garbage request line") << QByteArray("garbage\r\n\r\n") << 400 << "BadRequest";
+        QTest::newRow("unsupported HTTP version") << QByteArray("GET /api HTTP/2.0\r\n\r\n") << 505 << "BadRequest";
+        QTest::newRow("malformed header") << QByteArray("GET /api HTTP/1.1\r\nno colon here\r\n\r\n") << 400
+                                          << "BadRequest";
+        QTest::newRow("header too large")
+            << QByteArray("GET /api HTTP/1.1\r\nX-Big: " + QByteArray(70 * 1024, 'a') + "\r\n\r\n") << 431
+            << "BadRequest";
+        QTest::newRow("unknown path") << QByteArray("GET /apis/apps/v1/deployments HTTP/1.1\r\n\r\n") << 404
+                                      << "NotFound";
+        QTest::newRow("unknown resource") << QByteArray("GET /api/v1/configmaps HTTP/1.1\r\n\r\n") << 404
+                                          << "NotFound";
+        QTest::newRow("huge body") << QByteArray("POST /api/v1/namespaces HTTP/1.1\r\nContent-Length: 999999999999\r\n\r\n{")
+                                   << 413 << "RequestEntityTooLarge";
+        QTest::newRow("non-numeric length") << QByteArray("POST /api/v1/namespaces HTTP/1.1\r\nContent-Length: 1x\r\n\r\n")
+                                            << 400 << "BadRequest";
+        QTest::newRow("garbage json") << post("/api/v1/namespaces", "application/json", "{{{") << 400 << "BadRequest";
+        QTest::newRow("json of another kind")
+            << post("/api/v1/namespaces", "application/json", "{\"kind\":\"Pod\",\"apiVersion\":\"v1\",\"metadata\":{\"name\":\"a\"}}")
+            << 400 << "BadRequest";
+        QTest::newRow("truncated protobuf") << post("/api/v1/namespaces/dev/secrets", protobufType, truncated) << 400
+                                            << "BadRequest";
+        QTest::newRow("protobuf without magic") << post("/api/v1/namespaces", protobufType, "\x0a\x02hi") << 400
+                                                << "BadRequest";
+        QTest::newRow("yaml body") << post("/api/v1/namespaces", "application/yaml", "metadata: {}") << 415
+                                   << "UnsupportedMediaType";
+        QTest::newRow("invalid namespace name")
+            << post("/api/v1/namespaces", "application/json", "{\"kind\":\"Namespace\",\"metadata\":{\"name\":\"Bad_Name\"}}")
+            << 422 << "Invalid";
+        QTest::newRow("secret in missing namespace")
+            << post("/api/v1/namespaces/nowhere/secrets", protobufType, protobufSecret("reg", "{}")) << 404
+            << "NotFound";
+        QTest::newRow("bad tailLines")
+            << QByteArray("GET /api/v1/namespaces/default/pods/legacy-db-0/log?tailLines=ten HTTP/1.1\r\n\r\n") << 400
+            << "BadRequest";
+        QTest::newRow("unknown container")
+            << QByteArray("GET /api/v1/namespaces/default/pods/legacy-db-0/log?container=nope HTTP/1.1\r\n\r\n")
+            << 400 << "BadRequest";
+        QTest::newRow("watch") << QByteArray("GET /api/v1/namespaces/default/pods?watch=true HTTP/1.1\r\n\r\n") << 405
+                               << "MethodNotAllowed";
+        QTest::newRow("missing pod") << QByteArray("GET /api/v1/namespaces/default/pods/ghost HTTP/1.1\r\n\r\n") << 404
+                                     << "NotFound";
+    }
+
+    void badRequestsGetStatusReplies()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(int, status);
+        QFETCH(QString, reason);
+
+        DemoClusterProcess cluster;
+        QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));
+
+        const Reply reply = exchange(cluster.port(), request);
+        QCOMPARE(reply.status, status);
+        QVERIFY2(reply.head.contains("Content-Type: application/json"), reply.head.constData());
+        const QJsonObject object = QJsonDocument::fromJson(reply.body).object();
+        QCOMPARE(object.value("kind").toString(), QStringLiteral("Status"));
+        QCOMPARE(object.value("apiVersion").toString(), QStringLiteral("v1"));
+        QCOMPARE(object.value("status").toString(), QStringLiteral("Failure"));
+        QCOMPARE(object.value("reason").toString(), reason);
+        QCOMPARE(object.value("code").toInt(), status);
+        QVERIFY(!object.value("message").toString().isEmpty());
+
+        // Still serving, and a clean exit afterwards.
+        QCOMPARE(exchange(cluster.port(), "GET /version HTTP/1.1\r\n\r\n").status, 200);
+        QCOMPARE(cluster.stop(), 0);
+    }
+
+    void protobufSecretIsCreatedWithoutKeepingItsData()
+    {
+        DemoClusterProcess cluster;
+        QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));
+        const QByteArray password = "hunter2-do-not-echo";
+        const QByteArray request = post("/api/v1/namespaces/dev/secrets", "application/vnd.kubernetes.protobuf",
+                                        protobufSecret("regcred", "{\"auths\":{\"r\":{\"password\":\"" + password + "\"}}}"));
+
+        const Reply created = exchange(cluster.port(), request);
+        QCOMPARE(created.status, 201);
+        const QJsonObject object = QJsonDocument::fromJson(created.body).object();
+        QCOMPARE(object.value("kind").toString(), QStringLiteral("Secret"));
+        QCOMPARE(object.value("type").toString(), QStringLiteral("kubernetes.io/dockerconfigjson"));
+        QCOMPARE(object.value("metadata").toObject().value("name").toString(), QStringLiteral("regcred"));
+        QCOMPARE(object.value("metadata").toObject().value("namespace").toString(), QStringLiteral("dev"));
+
+        const Reply fetched = exchange(cluster.port(), "GET /api/v1/namespaces/dev/secrets/regcred HTTP/1.1\r\n\r\n");
+        QCOMPARE(fetched.status, 200);
+        QVERIFY(!fetched.body.contains(password));
+        QVERIFY(!created.body.contains(password));
+
+        const Reply again = exchange(cluster.port(), request);
+        QCOMPARE(again.status, 409);
+        QCOMPARE(QJsonDocument::fromJson(again.body).object().value("message").toString(),
+                 QStringLiteral("secrets \"regcred\" already exists"));
+    }
+
+    void keepAliveAnswersPipelinedRequestsInOrder()
+    {
+        DemoClusterProcess cluster;
+        QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));
+        QTcpSocket socket;
+        socket.connectToHost(QStringLiteral("127.0.0.1"), cluster.port());
+        QVERIFY(socket.waitForConnected(5000));
+        socket.write("GET /api/v1/namespaces/dev HTTP/1.1\r\nHost: x\r\n\r\n"
+                     "GET /nope HTTP/1.1\r\nHost: x\r\n\r\n"
+                     "POST /api/v1/namespaces HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"
+                     "10\r\n{\"metadata\":{\"na\r\nf\r\nme\":\"chunked\"}}\r\n0\r\n\r\n");
+        QByteArray buffer;
+        const Reply first = readReply(socket, buffer);
+        const Reply second = readReply(socket, buffer);
+        const Reply third = readReply(socket, buffer);
+        QCOMPARE(first.status, 200);
+        QCOMPARE(QJsonDocument::fromJson(first.body).object().value("kind").toString(), QStringLiteral("Namespace"));
+        QCOMPARE(second.status, 404);
+        QCOMPARE(third.status, 201);
+        QCOMPARE(QJsonDocument::fromJson(third.body).object().value("metadata").toObject().value("name").toString(),
+                 QStringLiteral("chunked"));
+        // The connection stays open for more.
+        socket.write("GET /api HTTP/1.1\r\n\r\n");
+        QCOMPARE(readReply(socket, buffer).status, 200);
+    }
+
+    void logTailCountsLinesFromTheEnd_data()
+    {
+        QTest::addColumn<QByteArray>("query");
+        QTest::addColumn<int>("lines");
+
+        // web-frontend prints 1500 access-log lines.
+        QTest::newRow("all") << QByteArray("") << 1500;
+        QTest::newRow("tail 1000") << QByteArray("&tailLines=1000") << 1000;
+        QTest::newRow("tail 1") << QByteArray("&tailLines=1") << 1;
+        QTest::newRow("tail 0") << QByteArray("&tailLines=0") << 0;
+        QTest::newRow("tail beyond") << QByteArray("&tailLines=99999") << 1500;
+    }
+
+    void logTailCountsLinesFromTheEnd()
+    {
+        QFETCH(QByteArray, query);
+        QFETCH(int, lines);
+        DemoClusterProcess cluster;
+        QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));
+        const QByteArray base = "GET /api/v1/namespaces/default/pods/web-frontend-7d9f8b6c4-x2k9p/log?container=nginx";
+        const Reply whole = exchange(cluster.port(), base + " HTTP/1.1\r\n\r\n");
+        const Reply reply = exchange(cluster.port(), base + query + " HTTP/1.1\r\n\r\n");
+        QCOMPARE(reply.status, 200);
+        QVERIFY(reply.head.contains("Content-Type: text/plain"));
+        QCOMPARE(reply.body.count('\n'), lines);
+        QVERIFY(whole.body.endsWith(reply.body));
+    }
+
+    void kubeconfigPointsAtTheServer()
+    {
+        DemoClusterProcess cluster;
+        QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));
+        QFile file(cluster.kubeconfigPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY(text.contains("server: \"" + cluster.url().toUtf8() + "\""));
+        QVERIFY(text.contains("current-context: quillmar-demo"));
+        QVERIFY(text.contains("kind: Config"));
+    }
+
+    void refusesBadCommandLines_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("port not a number") << QStringList{"--port", "http"} << 2;
+        QTest::newRow("port too big") << QStringList{"--port", "70000"} << 2;
+        QTest::newRow("negative pods") << QStringList{"--pods", "-3"} << 2;
+        QTest::newRow("stray argument") << QStringList{"extra"} << 2;
+    }
+
+    void refusesBadCommandLines()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QProcess process;
+        process.start(QStringLiteral(QUILLMAR_DEMO_CLUSTER_EXE), arguments);
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), exitCode);
+        QVERIFY(process.readAllStandardOutput().isEmpty());
+    }
+
+    void busyPortIsReported()
+    {
+        DemoClusterProcess first;
+        QVERIFY2(first.isRunning(), qPrintable(first.errorString()));
+        QTemporaryDir dir;
+        QProcess second;
+        second.start(QStringLiteral(QUILLMAR_DEMO_CLUSTER_EXE),
+                     {"--port", QString::number(first.port()), "--kubeconfig", dir.filePath("kc")});
+        QVERIFY(second.waitForFinished(30000));
+        QCOMPARE(second.exitCode(), 1);
+        QVERIFY(second.readAllStandardError().contains("cannot listen"));
+        QVERIFY(!QFile::exists(dir.filePath("kc")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDemoClusterHttp)
+#include "tst_demo_cluster_http.moc"

@@ -1,0 +1,319 @@
+// KubectlService running the real kubectl against the demo cluster: listings, logs, deletion,
+// creation and custom commands, with kubectl's own messages on failure.
+#include "demo_cluster_process.h"
+#include "services/kubectl_service.h"
+#include "utils/exception.h"
+
+#include <QCoroTask>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include <memory>
+#include <optional>
+
+using OptText = std::optional<QString>;
+
+namespace {
+
+QString textOf(const CommandResult &result)
+{
+    return QStringLiteral("%1 | out: %2 | err: %3").arg(result.toString(), result.output.left(300), result.error);
+}
+
+} // namespace
+
+class TestKubectlEndToEnd : public QObject {
+    Q_OBJECT
+
+private:
+    // The read-only tests share one server; the ones that change the cluster start their own.
+    std::unique_ptr<DemoClusterProcess> m_shared;
+
+    KubectlService serviceFor(const DemoClusterProcess &cluster, OptText ns = QStringLiteral("default"))
+    {
+        KubectlService service;
+        service.setKubeconfigPath(cluster.kubeconfigPath());
+        service.setNamespaceName(std::move(ns));
+        return service;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("kubectl")).isEmpty(),
+                 "kubectl is not on PATH; scripts/install-deps.sh installs it");
+        m_shared = std::make_unique<DemoClusterProcess>();
+        QVERIFY2(m_shared->isRunning(), qPrintable(m_shared->errorString()));
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_shared)
+            QCOMPARE(m_shared->stop(), 0);
+        m_shared.reset();
+    }
+
+    void listsPodsWithReadinessRestartsAndAge_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("ready");
+        QTest::addColumn<qint64>("restarts");
+        QTest::addColumn<QString>("age");
+        QTest::addColumn<bool>("hasHostIP");
+
+        QTest::newRow("running") << "web-frontend-7d9f8b6c4-x2k9p" << "Running" << "1/1" << qint64(0) << "2d" << true;
+        QTest::newRow("two containers") << "api-server-5c6b7d8f9-qw7rt" << "Running" << "2/2" << qint64(3) << "5h" << true;
+        QTest::newRow("half ready") << "worker-queue-0" << "Running" << "1/2" << qint64(8) << "45m" << true;
+        QTest::newRow("crash looping") << "checkout-6f5d4c3b2-lm4np" << "Running" << "0/1" << qint64(42) << "3d" << true;
+        QTest::newRow("succeeded") << "report-28391745-zt6vb" << "Succeeded" << "0/1" << qint64(0) << "1d" << true;
+        QTest::newRow("unscheduled") << "image-resizer-pending-8kq2d" << "Pending" << "0/0" << qint64(0) << "" << false;
+        QTest::newRow("unknown") << "legacy-db-0" << "Unknown" << "0/1" << qint64(2) << "10d" << true;
+    }
+
+    void listsPodsWithReadinessRestartsAndAge()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, status);
+        QFETCH(QString, ready);
+        QFETCH(qint64, restarts);
+        QFETCH(QString, age);
+        QFETCH(bool, hasHostIP);
+
+        KubectlService service = serviceFor(*m_shared);
+        const QList<Pod> pods = QCoro::waitFor(service.getPodsList(QStringLiteral("default")));
+        QCOMPARE(pods.size(), 9);
+        const auto it = std::find_if(pods.cbegin(), pods.cend(), [&](const Pod &p) { return p.name == name; });
+        QVERIFY2(it != pods.cend(), qPrintable(name));
+        QCOMPARE(it->namespaceName, QStringLiteral("default"));
+        QCOMPARE(it->status, status);
+        QCOMPARE(it->ready, ready);
+        QCOMPARE(it->restarts, restarts);
+        if (age.isEmpty())
+            QVERIFY2(it->age.endsWith(QLatin1Char('s')), qPrintable(it->age)); // seconds old
+        else
+            QCOMPARE(it->age, age);
+        QCOMPARE(it->hostIP.has_value(), hasHostIP);
+        if (hasHostIP)
+            QVERIFY(it->hostIP->startsWith(QStringLiteral("192.168.")));
+    }
+
+    void listsPodsOfOtherNamespaces_data()
+    {
+        QTest::addColumn<QString>("ns");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("dev") << "dev"
+                             << QStringList{"db-migrate-k8j7h", "dev-shell", "preview-ui-4d5e6-f7g8h",
+                                            "sidecar-demo-9z8y7", "test-runner-n5m6b"};
+        QTest::newRow("empty namespace") << "kube-public" << QStringList{};
+        QTest::newRow("no such namespace") << "nowhere" << QStringList{};
+    }
+
+    void listsPodsOfOtherNamespaces()
+    {
+        QFETCH(QString, ns);
+        QFETCH(QStringList, names);
+        KubectlService service = serviceFor(*m_shared);
+        const QList<Pod> pods = QCoro::waitFor(service.getPodsList(ns));
+        QStringList got;
+        for (const Pod &pod : pods) {
+            got.append(pod.name);
+            QCOMPARE(pod.namespaceName, ns);
+        }
+        QCOMPARE(got, names);
+    }
+
+    void listsNamespaces()
+    {
+        KubectlService service = serviceFor(*m_shared);
+        const QList<Namespace> namespaces = QCoro::waitFor(service.getNamespacesList());
+        QStringList names;
+        for (const Namespace &ns : namespaces) {
+            names.append(ns.name);
+            QCOMPARE(ns.namespaceName, ns.name);
+        }
+        // kubectl keeps the server's order: byte order of the names.
+        QCOMPARE(names, (QStringList{"app-10", "app-9", "cert-manager", "default", "dev", "kube-node-lease",
+                                     "kube-public", "kube-system", "monitoring", "payments", "staging",
+                                     "zz-sandbox"}));
+    }
+
+    void logsAreTheLastThousandLines_data()
+    {
+        QTest::addColumn<QString>("pod");
+        QTest::addColumn<QString>("ns");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QString>("lastLineContains");
+        QTest::newRow("access log of 1500 lines") << "web-frontend-7d9f8b6c4-x2k9p" << "default" << 1000 << "HTTP/1.1\"";
+        QTest::newRow("default container of two") << "api-server-5c6b7d8f9-qw7rt" << "default" << 1000 << "Z ";
+        QTest::newRow("klog, 1100 lines") << "kube-apiserver-control-plane" << "kube-system" << 1000 << "controller.go:";
+        QTest::newRow("short json log") << "sidecar-demo-9z8y7" << "dev" << 90 << "\"level\":";
+    }
+
+    void logsAreTheLastThousandLines()
+    {
+        QFETCH(QString, pod);
+        QFETCH(QString, ns);
+        QFETCH(int, lines);
+        QFETCH(QString, lastLineContains);
+        KubectlService service = serviceFor(*m_shared);
+        const CommandResult result = QCoro::waitFor(service.getLogs(pod, ns));
+        QVERIFY2(result.success, qPrintable(textOf(result)));
+        QCOMPARE(result.output.count(QLatin1Char('\n')), lines);
+        const QStringList all = result.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY2(all.last().contains(lastLineContains), qPrintable(all.last()));
+    }
+
+    void logWithABrokenByteIsStillShown()
+    {
+        KubectlService service = serviceFor(*m_shared);
+        const CommandResult result = QCoro::waitFor(service.getLogs(QStringLiteral("log-garbler-54c8d-h7j2k"),
+                                                                    QStringLiteral("default")));
+        QVERIFY2(result.success, qPrintable(textOf(result)));
+        QVERIFY(result.output.contains(QStringLiteral("-> \uFFFD <- and the line goes on")));
+        QCOMPARE(result.output.count(QLatin1Char('\n')), 60);
+    }
+
+    void logsOfMissingOrWaitingPodsFail_data()
+    {
+        QTest::addColumn<QString>("pod");
+        QTest::addColumn<QString>("ns");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("missing pod") << "ghost" << "default"
+                                     << "error: error from server (NotFound): pods \"ghost\" not found in namespace \"default\"\n";
+        QTest::newRow("container not started") << "preview-ui-4d5e6-f7g8h" << "dev"
+                                               << "Error from server (BadRequest): container \"ui\" in pod "
+                                                  "\"preview-ui-4d5e6-f7g8h\" is waiting to start: ContainerCreating\n";
+    }
+
+    void logsOfMissingOrWaitingPodsFail()
+    {
+        QFETCH(QString, pod);
+        QFETCH(QString, ns);
+        QFETCH(QString, error);
+        KubectlService service = serviceFor(*m_shared);
+        const CommandResult result = QCoro::waitFor(service.getLogs(pod, ns));
+        QVERIFY(!result.success);
+        QCOMPARE(result.exitCode, qint64(1));
+        QCOMPARE(result.output, QString());
+        QCOMPARE(result.error, error);
+    }
+
+    void customCommands_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<QStringList>("outputHas");
+        QTest::addColumn<QString>("errorHas");
+        QTest::newRow("get pods -n dev")
+            << "kubectl get pods -n dev" << true
+            << QStringList{"NAME", "READY", "STATUS", "RESTARTS", "AGE", "dev-shell", "1/1", "ContainerCreating",
+                           "Completed", "test-runner-n5m6b"}
+            << "";
+        QTest::newRow("all namespaces") << "get pods -A" << true
+                                        << QStringList{"NAMESPACE", "kube-system", "coredns-76f75df574-8xk2p", "app-9"}
+                                        << "";
+        QTest::newRow("single namespace") << "get namespace dev" << true << QStringList{"dev", "Active"} << "";
+        QTest::newRow("json of one pod") << "get pod dev-shell -n dev -o json" << true
+                                         << QStringList{"\"kind\": \"Pod\"", "\"containers\""} << "";
+        QTest::newRow("field selector") << "get pods -n default --field-selector=status.phase=Pending" << true
+                                        << QStringList{"image-resizer-pending-8kq2d"} << "";
+        QTest::newRow("unknown resource type") << "get deployments" << false << QStringList{}
+                                               << "the server doesn't have a resource type \"deployments\"";
+        QTest::newRow("missing pod") << "get pod ghost -n dev" << false << QStringList{}
+                                     << "Error from server (NotFound): pods \"ghost\" not found";
+    }
+
+    void customCommands()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, success);
+        QFETCH(QStringList, outputHas);
+        QFETCH(QString, errorHas);
+        KubectlService service = serviceFor(*m_shared);
+        const CommandResult result = QCoro::waitFor(service.executeCustomCommand(command));
+        QCOMPARE(result.success, success);
+        for (const QString &text : outputHas)
+            QVERIFY2(result.output.contains(text), qPrintable(text + QStringLiteral(" in ") + textOf(result)));
+        if (!errorHas.isEmpty())
+            QVERIFY2(result.error.contains(errorHas), qPrintable(textOf(result)));
+    }
+
+    void deletedPodIsGone()
+    {
+        DemoClusterProcess cluster;
+        QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));
+        KubectlService service = serviceFor(cluster);
+
+        const CommandResult deleted = QCoro::waitFor(service.deletePod(QStringLiteral("legacy-db-0"), QStringLiteral("default")));
+        QVERIFY2(deleted.success, qPrintable(textOf(deleted)));
+        QCOMPARE(deleted.output, QStringLiteral("pod \"legacy-db-0\" deleted\n"));
+
+        const QList<Pod> pods = QCoro::waitFor(service.getPodsList(QStringLiteral("default")));
+        QCOMPARE(pods.size(), 8);
+        QVERIFY(std::none_of(pods.cbegin(), pods.cend(), [](const Pod &p) { return p.name == "legacy-db-0"; }));
+
+        const CommandResult again = QCoro::waitFor(service.deletePod(QStringLiteral("legacy-db-0"), QStringLiteral("default")));
+        QVERIFY(!again.success);
+        QCOMPARE(again.exitCode, qint64(1));
+        QCOMPARE(again.error, QStringLiteral("Error from server (NotFound): pods \"legacy-db-0\" not found\n"));
+        QCOMPARE(cluster.stop(), 0);
+    }
+
+    void createNamespaceThenConflict()
+    {
+        DemoClusterProcess cluster;
+        QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));
+        KubectlService service = serviceFor(cluster);
+
+        const CommandResult created = QCoro::waitFor(service.createNamespace(QStringLiteral("team-b")));
+        QVERIFY2(created.success, qPrintable(textOf(created)));
+        QCOMPARE(created.output, QStringLiteral("namespace/team-b created\n"));
+
+        const QList<Namespace> namespaces = QCoro::waitFor(service.getNamespacesList());
+        QVERIFY(std::any_of(namespaces.cbegin(), namespaces.cend(), [](const Namespace &n) { return n.name == "team-b"; }));
+
+        const CommandResult again = QCoro::waitFor(service.createNamespace(QStringLiteral("team-b")));
+        QVERIFY(!again.success);
+        QCOMPARE(again.exitCode, qint64(1));
+        QCOMPARE(again.output, QString());
+        QCOMPARE(again.error, QStringLiteral("Error from server (AlreadyExists): namespaces \"team-b\" already exists\n"));
+
+        const CommandResult invalid = QCoro::waitFor(service.createNamespace(QStringLiteral("Team_B")));
+        QVERIFY(!invalid.success);
+        QVERIFY2(invalid.error.startsWith(QStringLiteral("The Namespace \"Team_B\" is invalid: metadata.name: Invalid value")),
+                 qPrintable(invalid.error));
+    }
+
+    void createRegistrySecretThenConflict()
+    {
+        DemoClusterProcess cluster;
+        QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));
+        KubectlService service = serviceFor(cluster);
+
+        const CommandResult created = QCoro::waitFor(service.createDockerRegistrySecret(
+            QStringLiteral("regcred"), QStringLiteral("registry.example.com"), QStringLiteral("alice"),
+            QStringLiteral("pa ss\"word"), QString(), QStringLiteral("dev")));
+        QVERIFY2(created.success, qPrintable(textOf(created)));
+        QCOMPARE(created.output, QStringLiteral("secret/regcred created\n"));
+
+        const CommandResult listed = QCoro::waitFor(service.executeCustomCommand(QStringLiteral("get secrets -n dev")));
+        QVERIFY2(listed.output.contains(QStringLiteral("kubernetes.io/dockerconfigjson")), qPrintable(textOf(listed)));
+        QVERIFY(!listed.output.contains(QStringLiteral("pa ss")));
+
+        const CommandResult again = QCoro::waitFor(service.createDockerRegistrySecret(
+            QStringLiteral("regcred"), QStringLiteral("registry.example.com"), QStringLiteral("alice"),
+            QStringLiteral("other"), QStringLiteral("a@example.com"), QStringLiteral("dev")));
+        QVERIFY(!again.success);
+        QCOMPARE(again.error, QStringLiteral("error: failed to create secret secrets \"regcred\" already exists\n"));
+
+        const CommandResult nowhere = QCoro::waitFor(service.createDockerRegistrySecret(
+            QStringLiteral("regcred"), QStringLiteral("r"), QStringLiteral("u"), QStringLiteral("p"), QString(),
+            QStringLiteral("nowhere")));
+        QVERIFY(!nowhere.success);
+        QCOMPARE(nowhere.error, QStringLiteral("error: failed to create secret namespaces \"nowhere\" not found\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKubectlEndToEnd)
+#include "tst_kubectl_service.moc"

@@ -1,0 +1,463 @@
+// KubectlService against the fake kubectl: command lines, results, listings and ages.
+#include "fake_kubectl_control.h"
+#include "task_runner.h"
+#include "services/kubectl_service.h"
+#include "utils/exception.h"
+
+#include <QCoroTask>
+#include <QTimeZone>
+#include <QtTest>
+
+#include <optional>
+
+using OptText = std::optional<QString>;
+Q_DECLARE_METATYPE(OptText)
+
+using quillmar::test::runTask;
+
+namespace {
+
+const QDateTime kNow = QDateTime(QDate(2026, 3, 10), QTime(12, 0, 0), QTimeZone::utc());
+
+QByteArray podItem(const QString &name, const QString &ns, const QString &phase,
+                   const QString &containers, const QString &extraStatus = {}) {
+    return QStringLiteral(R"({"apiVersion": "v1", "kind": "Pod",
+        "metadata": {"creationTimestamp": "2026-03-10T11:59:15Z", "name": "%1", "namespace": "%2",
+                     "labels": {"app": "x"}},
+        "spec": {"containers": [{"name": "c", "image": "nginx"}]},
+        "status": {"phase": "%3", "containerStatuses": [%4]%5}})")
+        .arg(name, ns, phase, containers, extraStatus)
+        .toUtf8();
+}
+
+QByteArray itemsOf(const QList<QByteArray> &items) {
+    return "{\"apiVersion\": \"v1\", \"items\": [" + items.join(",") + "], \"kind\": \"List\"}";
+}
+
+// Runs a listing and gives the text form of what it raised, or nothing.
+template <typename T>
+std::optional<QString> failureOf(QCoro::Task<T> task) {
+    try {
+        runTask(std::move(task));
+    } catch (const Exception &e) {
+        return e.toString();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+class TestKubectlService : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void commonOptions_data();
+    void commonOptions();
+    void operationArguments();
+    void customCommandSplit_data();
+    void customCommandSplit();
+    void runOutcomes_data();
+    void runOutcomes();
+    void missingExecutable();
+    void crashIsAFailure();
+    void invalidUtf8IsReplaced();
+    void fieldsAreReadWhenTheRunStarts();
+    void podFields();
+    void podListingFailures_data();
+    void podListingFailures();
+    void namespaces();
+    void namespaceListingFailures();
+    void age_data();
+    void age();
+    void ageOfLocalTime();
+};
+
+void TestKubectlService::commonOptions_data() {
+    QTest::addColumn<OptText>("kubeconfig");
+    QTest::addColumn<OptText>("ns");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("expected");
+
+    const OptText none;
+    QTest::newRow("nothing set") << none << none << "get pods" << QStringList{"get", "pods"};
+    QTest::newRow("kubeconfig and default namespace")
+        << OptText("/k/a.cfg") << OptText("default") << "get namespaces -o json"
+        << QStringList{"--kubeconfig", "/k/a.cfg", "-n", "default", "get", "namespaces", "-o", "json"};
+    QTest::newRow("empty namespace is a value")
+        << none << OptText("") << "get pods -o json"
+        << QStringList{"-n", "", "get", "pods", "-o", "json"};
+    QTest::newRow("own -n wins")
+        << OptText("C:\\k\\a.cfg") << OptText("team-a") << "get pods -o json -n dev"
+        << QStringList{"--kubeconfig", "C:\\k\\a.cfg", "get", "pods", "-o", "json", "-n", "dev"};
+    QTest::newRow("own --namespace wins")
+        << none << OptText("team-a") << "get pods --namespace dev"
+        << QStringList{"get", "pods", "--namespace", "dev"};
+    QTest::newRow("--namespace=dev is not a whole -n")
+        << none << OptText("team-a") << "get pods --namespace=dev"
+        << QStringList{"-n", "team-a", "get", "pods", "--namespace=dev"};
+    QTest::newRow("-ndev is not a whole -n")
+        << none << OptText("team-a") << "get pods -ndev"
+        << QStringList{"-n", "team-a", "get", "pods", "-ndev"};
+    QTest::newRow("-N is not -n") << none << OptText("team-a") << "get pods -N x"
+                                  << QStringList{"-n", "team-a", "get", "pods", "-N", "x"};
+    QTest::newRow("kubeconfig with spaces stays one argument")
+        << OptText("/my dir/k.cfg") << none << "version"
+        << QStringList{"--kubeconfig", "/my dir/k.cfg", "version"};
+}
+
+void TestKubectlService::commonOptions() {
+    QFETCH(OptText, kubeconfig);
+    QFETCH(OptText, ns);
+    QFETCH(QString, command);
+    QFETCH(QStringList, expected);
+
+    FakeKubectl fake;
+    KubectlService service;
+    service.setKubeconfigPath(kubeconfig);
+    service.setNamespaceName(ns);
+    const CommandResult result = runTask(service.executeCustomCommand(command));
+    QVERIFY(result.success);
+    QCOMPARE(fake.calls(), QList<QStringList>{expected});
+}
+
+void TestKubectlService::operationArguments() {
+    FakeKubectl fake;
+    KubectlService service;
+    service.setNamespaceName(QString()); // empty text: shows where the runner adds its own -n
+
+    runTask(service.deletePod("web-1", "dev"));
+    runTask(service.getLogs("web-1", QStringLiteral("dev")));
+    runTask(service.getLogs("web-1", std::nullopt));
+    runTask(service.createNamespace("team-b"));
+    runTask(service.createDockerRegistrySecret("reg", "r.io", "me", "p w\"d", "", QStringLiteral("dev")));
+    runTask(service.createDockerRegistrySecret("reg", "r.io", "me", "pw", "a@b.c", std::nullopt));
+    (void)failureOf(service.getPodsList(std::nullopt));
+    (void)failureOf(service.getPodsList(QStringLiteral("")));
+    (void)failureOf(service.getNamespacesList());
+
+    const QList<QStringList> expected{
+        {"delete", "pod", "web-1", "-n", "dev"},
+        {"logs", "web-1", "-n", "dev", "--tail", "1000"},
+        {"-n", "", "logs", "web-1", "--tail", "1000"},
+        {"-n", "", "create", "namespace", "team-b"},
+        {"create", "secret", "docker-registry", "reg", "--docker-server=r.io",
+         "--docker-username=me", "--docker-password=p w\"d", "--docker-email=", "-n", "dev"},
+        {"-n", "", "create", "secret", "docker-registry", "reg", "--docker-server=r.io",
+         "--docker-username=me", "--docker-password=pw", "--docker-email=a@b.c"},
+        {"-n", "", "get", "pods", "-o", "json"},
+        {"get", "pods", "-o", "json", "-n", ""},
+        {"-n", "", "get", "namespaces", "-o", "json"},
+    };
+    QCOMPARE(fake.calls(), expected);
+}
+
+void TestKubectlService::customCommandSplit_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("prefix stripped") << "kubectl get pods -n dev" << QStringList{"get", "pods", "-n", "dev"};
+    QTest::newRow("runs of spaces") << "get   pods" << QStringList{"get", "pods"};
+    QTest::newRow("capitalised prefix kept") << "Kubectl get pods" << QStringList{"Kubectl", "get", "pods"};
+    QTest::newRow("bare kubectl kept") << "kubectl" << QStringList{"kubectl"};
+    QTest::newRow("prefix then blanks trimmed") << "kubectl   get\tpods  " << QStringList{"get\tpods"};
+    QTest::newRow("tab and newline stay inside words")
+        << "get\tpods x\ny" << QStringList{"get\tpods", "x\ny"};
+    QTest::newRow("quotes are plain characters")
+        << "logs \"a b\" c\\d" << QStringList{"logs", "\"a", "b\"", "c\\d"};
+    QTest::newRow("nothing left") << "kubectl    " << QStringList{};
+    QTest::newRow("empty") << "" << QStringList{};
+}
+
+void TestKubectlService::customCommandSplit() {
+    QFETCH(QString, command);
+    QFETCH(QStringList, expected);
+    FakeKubectl fake;
+    KubectlService service;
+    runTask(service.executeCustomCommand(command));
+    QCOMPARE(fake.calls(), QList<QStringList>{expected});
+}
+
+void TestKubectlService::runOutcomes_data() {
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("success");
+    QTest::addColumn<qint64>("expectedExit");
+
+    QTest::newRow("success") << QByteArray("ok\n") << QByteArray() << 0 << true << qint64(0);
+    QTest::newRow("stderr with exit 0") << QByteArray("x") << QByteArray("Warning: y\n") << 0 << true
+                                         << qint64(0);
+    QTest::newRow("exit 2") << QByteArray() << QByteArray("error: nope\n") << 2 << false << qint64(2);
+    QTest::newRow("exit 1 with output") << QByteArray("partial") << QByteArray("bad") << 1 << false
+                                         << qint64(1);
+}
+
+void TestKubectlService::runOutcomes() {
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    QFETCH(int, exitCode);
+    QFETCH(bool, success);
+    QFETCH(qint64, expectedExit);
+
+    FakeKubectl fake;
+    fake.respond({}, out, err, exitCode);
+    KubectlService service;
+    const CommandResult result = runTask(service.executeCustomCommand("version"));
+    QCOMPARE(result.success, success);
+    QCOMPARE(result.exitCode, expectedExit);
+    QCOMPARE(result.output, QString::fromUtf8(out));
+    QCOMPARE(result.error, QString::fromUtf8(err));
+}
+
+void TestKubectlService::missingExecutable() {
+    FakeKubectl fake;
+    fake.hideFromPath();
+    KubectlService service;
+    service.setKubeconfigPath(QStringLiteral("/k"));
+    const CommandResult result = runTask(service.getLogs("web-1", std::nullopt));
+    QCOMPARE(result.success, false);
+    QCOMPARE(result.exitCode, qint64(1));
+    QCOMPARE(result.output, QString());
+    QVERIFY2(result.error.startsWith("Failed to execute kubectl command: ")
+                 && result.error.size() > 35,
+             qPrintable(result.error));
+
+    // The listings carry the runner's message inside their own.
+    const auto failure = failureOf(service.getPodsList(std::nullopt));
+    QVERIFY(failure);
+    QVERIFY2(failure->startsWith("Exception: Failed to get pods: Failed to execute kubectl command: "),
+             qPrintable(*failure));
+}
+
+void TestKubectlService::crashIsAFailure() {
+    // A kubectl killed by a signal has no exit status; it must never read as success.
+    FakeKubectl fake;
+    fake.respond({"logs"}, "half a log", {}, -9);
+    KubectlService service;
+    const CommandResult result = runTask(service.getLogs("web-1", std::nullopt));
+    QCOMPARE(result.success, false);
+    QCOMPARE(result.exitCode, qint64(-1));
+    QCOMPARE(result.output, QStringLiteral("half a log"));
+    QVERIFY2(result.error.startsWith("Failed to execute kubectl command: "), qPrintable(result.error));
+
+    fake.respond({"pods"}, itemsOf({}), "killed", -9);
+    QCOMPARE(failureOf(service.getPodsList(std::nullopt)),
+             std::optional<QString>("Exception: Failed to get pods: killed"));
+}
+
+void TestKubectlService::invalidUtf8IsReplaced() {
+    FakeKubectl fake;
+    fake.respond({"logs"}, QByteArray("line one\nbad \xff\xfe byte\nlast"), QByteArray("warn \xc3"), 0);
+    KubectlService service;
+    const CommandResult result = runTask(service.getLogs("web-1", std::nullopt));
+    QVERIFY(result.success);
+    QCOMPARE(result.output, QString::fromUtf8("line one\nbad \uFFFD\uFFFD byte\nlast"));
+    QCOMPARE(result.error, QString::fromUtf8("warn \uFFFD"));
+}
+
+void TestKubectlService::fieldsAreReadWhenTheRunStarts() {
+    // A change of the namespace while a run is under way does not touch that run.
+    FakeKubectl fake;
+    fake.respond({"version"}, "slow", {}, 0, 300);
+    KubectlService service;
+    service.setNamespaceName(QStringLiteral("first"));
+    auto task = service.executeCustomCommand("version");
+    service.setNamespaceName(QStringLiteral("second"));
+    const CommandResult result = runTask(std::move(task));
+    QCOMPARE(result.output, QStringLiteral("slow"));
+    QCOMPARE(fake.calls(), (QList<QStringList>{{"-n", "first", "version"}}));
+}
+
+void TestKubectlService::podFields() {
+    FakeKubectl fake;
+    const QList<QByteArray> items{
+        podItem("web-1", "dev", "Running",
+                R"({"ready": true, "restartCount": 1}, {"ready": true},
+                   {"ready": false, "restartCount": 4})",
+                R"(, "hostIP": "10.0.0.7")"),
+        // No containerStatuses, no phase, no metadata fields at all.
+        R"({"metadata": {}, "status": {}})",
+        podItem("job-1", "dev", "Pending", R"({"ready": "true", "restartCount": 0}, {"ready": 1})"),
+        R"({"metadata": {"name": "n", "creationTimestamp": null}, "status": {"containerStatuses": null, "hostIP": null}})",
+    };
+    fake.respond({"pods"}, itemsOf(items));
+    KubectlService service;
+    service.setClock([] { return kNow; });
+    const QList<Pod> pods = runTask(service.getPodsList(QStringLiteral("dev")));
+    QCOMPARE(pods.size(), 4);
+
+    QCOMPARE(pods[0].name, QStringLiteral("web-1"));
+    QCOMPARE(pods[0].namespaceName, QStringLiteral("dev"));
+    QCOMPARE(pods[0].status, QStringLiteral("Running"));
+    QCOMPARE(pods[0].ready, QStringLiteral("2/3"));
+    QCOMPARE(pods[0].restarts, qint64(5));
+    QCOMPARE(pods[0].age, QStringLiteral("45s"));
+    QCOMPARE(pods[0].hostIP, std::optional<QString>("10.0.0.7"));
+
+    QCOMPARE(pods[1].name, QString());
+    QCOMPARE(pods[1].namespaceName, QString());
+    QCOMPARE(pods[1].status, QString());
+    QCOMPARE(pods[1].ready, QStringLiteral("0/0"));
+    QCOMPARE(pods[1].restarts, qint64(0));
+    QCOMPARE(pods[1].age, QStringLiteral("Unknown"));
+    QCOMPARE(pods[1].hostIP, std::nullopt);
+
+    // The text "true" and the number 1 do not count as ready.
+    QCOMPARE(pods[2].ready, QStringLiteral("0/2"));
+    QCOMPARE(pods[2].status, QStringLiteral("Pending"));
+
+    QCOMPARE(pods[3].name, QStringLiteral("n"));
+    QCOMPARE(pods[3].ready, QStringLiteral("0/0"));
+    QCOMPARE(pods[3].age, QStringLiteral("Unknown"));
+    QCOMPARE(pods[3].hostIP, std::nullopt);
+
+    FakeKubectl emptyCluster;
+    emptyCluster.respond({}, itemsOf({}));
+    QCOMPARE(runTask(service.getPodsList(QStringLiteral("empty"))), QList<Pod>{});
+}
+
+void TestKubectlService::podListingFailures_data() {
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("expectedStart");
+
+    const QString parse = QStringLiteral("Exception: Failed to parse pods: Exception: ");
+    QTest::newRow("tool fails") << QByteArray() << QByteArray("error: forbidden") << 1
+                                << QStringLiteral("Exception: Failed to get pods: error: forbidden");
+    QTest::newRow("not JSON") << QByteArray("No resources found") << QByteArray() << 0 << parse;
+    QTest::newRow("empty output") << QByteArray() << QByteArray() << 0 << parse;
+    QTest::newRow("no items") << QByteArray(R"({"kind": "List"})") << QByteArray() << 0 << parse;
+    QTest::newRow("items not a list") << QByteArray(R"({"items": {}})") << QByteArray() << 0 << parse;
+    QTest::newRow("items null") << QByteArray(R"({"items": null})") << QByteArray() << 0 << parse;
+    QTest::newRow("top level a list") << QByteArray("[]") << QByteArray() << 0 << parse;
+    QTest::newRow("item not an object") << itemsOf({"42"}) << QByteArray() << 0 << parse;
+    QTest::newRow("no metadata") << itemsOf({R"({"status": {}})"}) << QByteArray() << 0 << parse;
+    QTest::newRow("no status") << itemsOf({R"({"metadata": {}})"}) << QByteArray() << 0 << parse;
+    QTest::newRow("metadata a list") << itemsOf({R"({"metadata": [], "status": {}})"}) << QByteArray()
+                                     << 0 << parse;
+    QTest::newRow("name a number") << itemsOf({R"({"metadata": {"name": 7}, "status": {}})"})
+                                   << QByteArray() << 0 << parse;
+    QTest::newRow("phase a bool") << itemsOf({R"({"metadata": {}, "status": {"phase": true}})"})
+                                  << QByteArray() << 0 << parse;
+    QTest::newRow("creationTimestamp a number")
+        << itemsOf({R"({"metadata": {"creationTimestamp": 5}, "status": {}})"}) << QByteArray() << 0
+        << parse;
+    QTest::newRow("hostIP a list") << itemsOf({R"({"metadata": {}, "status": {"hostIP": []}})"})
+                                   << QByteArray() << 0 << parse;
+    QTest::newRow("containerStatuses an object")
+        << itemsOf({R"({"metadata": {}, "status": {"containerStatuses": {}}})"}) << QByteArray() << 0
+        << parse;
+    QTest::newRow("container not an object")
+        << itemsOf({R"({"metadata": {}, "status": {"containerStatuses": ["c"]}})"}) << QByteArray()
+        << 0 << parse;
+    QTest::newRow("restartCount a text")
+        << itemsOf({R"({"metadata": {}, "status": {"containerStatuses": [{"restartCount": "1"}]}})"})
+        << QByteArray() << 0 << parse;
+    QTest::newRow("restartCount a fraction")
+        << itemsOf({R"({"metadata": {}, "status": {"containerStatuses": [{"restartCount": 1.5}]}})"})
+        << QByteArray() << 0 << parse;
+    QTest::newRow("one bad item of two")
+        << itemsOf({podItem("ok", "dev", "Running", ""), R"({"metadata": 1, "status": {}})"})
+        << QByteArray() << 0 << parse;
+    QTest::newRow("truncated") << itemsOf({podItem("ok", "dev", "Running", "")}).chopped(3)
+                               << QByteArray() << 0 << parse;
+}
+
+void TestKubectlService::podListingFailures() {
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    QFETCH(int, exitCode);
+    QFETCH(QString, expectedStart);
+
+    FakeKubectl fake;
+    fake.respond({"pods"}, out, err, exitCode);
+    KubectlService service;
+    const auto failure = failureOf(service.getPodsList(std::nullopt));
+    QVERIFY(failure);
+    QVERIFY2(failure->startsWith(expectedStart), qPrintable(*failure));
+    if (exitCode == 0)
+        QVERIFY2(failure->size() > expectedStart.size(), qPrintable(*failure)); // names the cause
+    else
+        QCOMPARE(*failure, expectedStart);
+}
+
+void TestKubectlService::namespaces() {
+    FakeKubectl fake;
+    fake.respond({"namespaces"},
+                 itemsOf({R"({"metadata": {"name": "dev", "creationTimestamp": "2020-01-01T00:00:00Z"},
+                              "status": {"phase": "Active"}})",
+                          R"({"metadata": {}, "status": {}})",
+                          R"({"metadata": {"name": "caf\u00e9"}, "status": {"phase": null}})"}));
+    KubectlService service;
+    const QList<Namespace> namespaces = runTask(service.getNamespacesList());
+    QCOMPARE(namespaces.size(), 3);
+    QCOMPARE(namespaces[0].name, QStringLiteral("dev"));
+    QCOMPARE(namespaces[0].namespaceName, QStringLiteral("dev"));
+    QCOMPARE(namespaces[1].name, QString());
+    QCOMPARE(namespaces[1].namespaceName, QString());
+    QCOMPARE(namespaces[2].name, QString::fromUtf8("café"));
+}
+
+void TestKubectlService::namespaceListingFailures() {
+    FakeKubectl fake;
+    fake.respond({"namespaces"}, {}, "Unable to connect", 1);
+    KubectlService service;
+    QCOMPARE(failureOf(service.getNamespacesList()),
+             std::optional<QString>("Exception: Failed to get namespaces: Unable to connect"));
+
+    const QList<QByteArray> bad{
+        "<html>",
+        R"({"items": [{"metadata": {"name": "a"}}]})",
+        R"({"items": [{"metadata": {"name": "a"}, "status": {"phase": 1}}]})",
+        R"({"items": [{"metadata": {"creationTimestamp": false}, "status": {}}]})",
+    };
+    for (const QByteArray &out : bad) {
+        FakeKubectl inner;
+        inner.respond({"namespaces"}, out);
+        const auto failure = failureOf(service.getNamespacesList());
+        QVERIFY2(failure && failure->startsWith("Exception: Failed to parse namespaces: Exception: "),
+                 out.constData());
+    }
+}
+
+void TestKubectlService::age_data() {
+    QTest::addColumn<OptText>("created");
+    QTest::addColumn<QString>("expected");
+    const auto before = [](qint64 seconds) {
+        return OptText(kNow.addSecs(-seconds).toString(Qt::ISODate));
+    };
+    QTest::newRow("45 s") << before(45) << "45s";
+    QTest::newRow("0 s") << before(0) << "0s";
+    QTest::newRow("59 s") << before(59) << "59s";
+    QTest::newRow("60 s") << before(60) << "1m";
+    QTest::newRow("59 m 59 s") << before(59 * 60 + 59) << "59m";
+    QTest::newRow("60 m") << before(3600) << "1h";
+    QTest::newRow("23 h 59 m") << before(23 * 3600 + 59 * 60) << "23h";
+    QTest::newRow("36 h") << before(36 * 3600) << "1d";
+    QTest::newRow("400 d") << before(400LL * 86400) << "400d";
+    QTest::newRow("2 h ahead") << before(-7200) << "-7200s";
+    QTest::newRow("2 days ahead") << before(-2 * 86400) << "-172800s";
+    QTest::newRow("fraction of a second ahead") << OptText("2026-03-10T12:00:00.500Z") << "0s";
+    QTest::newRow("with milliseconds") << OptText("2026-03-10T11:58:59.250Z") << "1m";
+    QTest::newRow("with offset") << OptText("2026-03-10T13:00:00+02:00") << "1h";
+    QTest::newRow("not a date") << OptText("yesterday") << "Unknown";
+    QTest::newRow("empty text") << OptText("") << "Unknown";
+    QTest::newRow("impossible date") << OptText("2026-02-30T00:00:00Z") << "Unknown";
+    QTest::newRow("absent") << OptText() << "Unknown";
+}
+
+void TestKubectlService::age() {
+    QFETCH(OptText, created);
+    QFETCH(QString, expected);
+    QCOMPARE(KubectlService::ageAt(created, kNow), expected);
+}
+
+void TestKubectlService::ageOfLocalTime() {
+    // A time without zone designator is local wall-clock time.
+    const QDateTime localNow = QDateTime(QDate(2026, 6, 1), QTime(10, 0, 0), Qt::LocalTime);
+    QCOMPARE(KubectlService::ageAt(QStringLiteral("2026-06-01T08:30:00"), localNow),
+             QStringLiteral("1h"));
+}
+
+QTEST_GUILESS_MAIN(TestKubectlService)
+#include "tst_kubectl_service.moc"

@@ -1,0 +1,469 @@
+// ConfigService in temporary directories: finding, creating, reading and writing config.yaml.
+#include "services/config_service.h"
+#include "task_runner.h"
+#include "utils/exception.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unistd.h>
+
+using OptText = std::optional<QString>;
+Q_DECLARE_METATYPE(OptText)
+
+using quillmar::test::runTask;
+
+namespace {
+
+const QString kComment = QStringLiteral("# Optional: default cluster to load at startup");
+
+QByteArray readBytes(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<missing>";
+    return file.readAll();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Runs a store operation; the text form of what it raised, or nothing.
+std::optional<QString> failureOf(QCoro::Task<> task) {
+    try {
+        runTask(std::move(task));
+    } catch (const Exception &e) {
+        return e.toString();
+    }
+    return std::nullopt;
+}
+
+// A working directory and a documents directory of their own for each test.
+struct Dirs {
+    QTemporaryDir root;
+    QString work = root.filePath(QStringLiteral("work"));
+    QString docs = root.filePath(QStringLiteral("docs"));
+
+    Dirs() {
+        QDir().mkpath(work);
+        QDir().mkpath(docs);
+    }
+    [[nodiscard]] QString p1() const { return work + QStringLiteral("/config.yaml"); }
+    [[nodiscard]] QString p2() const { return docs + QStringLiteral("/config.yaml"); }
+    [[nodiscard]] std::unique_ptr<ConfigService> store() const {
+        auto service = std::make_unique<ConfigService>([w = work] { return w; },
+                                                       [d = docs] { return d; });
+        service->setClock([] { return QDateTime(QDate(2026, 3, 10), QTime(9, 5, 7)); });
+        return service;
+    }
+};
+
+KubeConfig cluster(const QString &name, const QString &path) { return KubeConfig{name, path}; }
+
+} // namespace
+
+class TestConfigService : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void defaultFileWhenMissingEverywhere();
+    void documentsDirectoryOnly();
+    void workingDirectoryWins();
+    void noDocumentsDirectory();
+    void load_data();
+    void load();
+    void failedLoadKeepsFilePath();
+    void writtenLayout();
+    void roundTrip_data();
+    void roundTrip();
+    void addAndRemove();
+    void beforeInitialize();
+    void failedSave_data();
+    void failedSave();
+    void unreadableFileCopiedAside();
+};
+
+void TestConfigService::defaultFileWhenMissingEverywhere() {
+    Dirs dirs;
+    // The home path lands in a double-quoted value: escape-worthy characters must survive.
+    const QByteArray oldHome = qgetenv("HOME");
+    const QString home = dirs.root.filePath(QStringLiteral("ho\"me\\x"));
+    qputenv("HOME", QFile::encodeName(home));
+    auto store = dirs.store();
+    const auto failure = failureOf(store->initialize());
+    const QString defaultText = ConfigService::defaultContent();
+    qputenv("HOME", oldHome);
+
+    QCOMPARE(failure, std::nullopt);
+    QCOMPARE(store->configPath(), OptText(dirs.p1()));
+    QVERIFY(!QFile::exists(dirs.p2()));
+    const QString expected =
+        QStringLiteral("kube-configs:\n  - name: \"default-cluster\"\n    path: \"")
+        + QString(home).replace("\\", "\\\\").replace("\"", "\\\"")
+        + QStringLiteral("/.kube/config\"\n\n") + kComment
+        + QStringLiteral("\ndefault-cluster: \"default-cluster\"");
+    QCOMPARE(defaultText, expected);
+    QCOMPARE(QString::fromUtf8(readBytes(dirs.p1())), expected);
+    QVERIFY(store->config());
+    QCOMPARE(store->config()->kubeConfigs,
+             QList<KubeConfig>{cluster("default-cluster", home + "/.kube/config")});
+    QCOMPARE(store->config()->defaultCluster, OptText("default-cluster"));
+}
+
+void TestConfigService::documentsDirectoryOnly() {
+    Dirs dirs;
+    writeBytes(dirs.p2(), "kube-configs:\n  - name: docs\n    path: /d\n");
+    auto store = dirs.store();
+    QCOMPARE(failureOf(store->initialize()), std::nullopt);
+    QCOMPARE(store->configPath(), OptText(dirs.p2()));
+    QCOMPARE(store->config()->kubeConfigs, QList<KubeConfig>{cluster("docs", "/d")});
+    QVERIFY(!QFile::exists(dirs.p1()));
+
+    QCOMPARE(failureOf(store->addKubeConfig(cluster("new", "/n"))), std::nullopt);
+    QVERIFY(!QFile::exists(dirs.p1()));
+    QCOMPARE(readBytes(dirs.p2()),
+             "kube-configs:\n  - name: \"docs\"\n    path: \"/d\"\n  - name: \"new\"\n    path: \"/n\"\n");
+}
+
+void TestConfigService::workingDirectoryWins() {
+    Dirs dirs;
+    writeBytes(dirs.p1(), "kube-configs:\n  - name: here\n    path: /h\n");
+    writeBytes(dirs.p2(), "not: [valid"); // would fail the load if it were read
+    auto store = dirs.store();
+    QCOMPARE(failureOf(store->initialize()), std::nullopt);
+    QCOMPARE(store->configPath(), OptText(dirs.p1()));
+    QCOMPARE(store->config()->kubeConfigs, QList<KubeConfig>{cluster("here", "/h")});
+}
+
+void TestConfigService::noDocumentsDirectory() {
+    Dirs dirs;
+    ConfigService store([w = dirs.work] { return w; }, [] { return QString(); });
+    QCOMPARE(failureOf(store.initialize()),
+             OptText("Exception: Failed to load configuration: Exception: No documents directory"));
+    QCOMPARE(store.config(), std::optional<AppConfig>(AppConfig{}));
+    QCOMPARE(store.configPath(), OptText(dirs.p1()));
+    QVERIFY(!QFile::exists(dirs.p1()));
+}
+
+void TestConfigService::load_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("paths");
+    QTest::addColumn<OptText>("defaultCluster");
+    QTest::addColumn<QString>("error"); // exact text form; "prefix:" + text for a prefix match
+
+    const QString load = QStringLiteral("Exception: Failed to load configuration: Exception: ");
+    const QString parse = load + QStringLiteral("Failed to parse AppConfig: Exception: ");
+    const QStringList none;
+    const OptText absent;
+
+    QTest::newRow("empty file") << QByteArray() << none << none << absent << QString();
+    QTest::newRow("white space") << QByteArray("  \n\n\t\n") << none << none << absent << QString();
+    QTest::newRow("comments only") << QByteArray("# one\n  # two\n") << none << none << absent
+                                   << QString();
+    QTest::newRow("empty list") << QByteArray("kube-configs: []") << none << none << absent
+                                << QString();
+    QTest::newRow("plain values, extra keys ignored")
+        << QByteArray("# mine\nversion: 3\nkube-configs:\n  - name: prod\n    path: /k/prod\n"
+                      "    colour: red\n  - {name: dev, path: /k/dev}\ndefault-cluster: dev\n")
+        << QStringList{"prod", "dev"} << QStringList{"/k/prod", "/k/dev"} << OptText("dev")
+        << QString();
+    QTest::newRow("numbers and truth values as names")
+        << QByteArray("kube-configs:\n  - name: 42\n    path: 3.50\n  - name: true\n    path: x\n"
+                      "default-cluster: 42\n")
+        << QStringList{"42", "true"} << QStringList{"3.50", "x"} << OptText("42") << QString();
+    QTest::newRow("names and paths trimmed, default kept as written")
+        << QByteArray("kube-configs:\n  - name: \"  prod  \"\n    path: \"\\t/k \"\n"
+                      "default-cluster: \" prod \"\n")
+        << QStringList{"prod"} << QStringList{"/k"} << OptText(" prod ") << QString();
+    QTest::newRow("null default") << QByteArray("kube-configs: []\ndefault-cluster:\n") << none
+                                  << none << absent << QString();
+    QTest::newRow("tilde default") << QByteArray("kube-configs: []\ndefault-cluster: ~\n") << none
+                                   << none << absent << QString();
+    QTest::newRow("quoted null is a text")
+        << QByteArray("kube-configs:\n  - name: \"null\"\n    path: \"~\"\n") << QStringList{"null"}
+        << QStringList{"~"} << absent << QString();
+    QTest::newRow("empty quoted default") << QByteArray("kube-configs: []\ndefault-cluster: \"\"\n")
+                                          << none << none << OptText("") << QString();
+
+    QTest::newRow("kube-configs null") << QByteArray("kube-configs:\n") << none << none << absent
+                                       << parse + "Missing \"kube-configs\" field in configuration";
+    QTest::newRow("kube-configs missing") << QByteArray("default-cluster: a\n") << none << none
+                                          << absent
+                                          << parse + "Missing \"kube-configs\" field in configuration";
+    QTest::newRow("kube-configs a map") << QByteArray("kube-configs:\n  a: b\n") << none << none
+                                        << absent << parse + "\"kube-configs\" must be a list";
+    QTest::newRow("kube-configs a text") << QByteArray("kube-configs: many\n") << none << none
+                                         << absent << parse + "\"kube-configs\" must be a list";
+    QTest::newRow("first cluster without name")
+        << QByteArray("kube-configs:\n  - path: /a\n") << none << none << absent
+        << parse + "Error parsing kube-configs[0]: Exception: Missing or empty \"name\" field";
+    QTest::newRow("name tested before path")
+        << QByteArray("kube-configs:\n  - colour: red\n") << none << none << absent
+        << parse + "Error parsing kube-configs[0]: Exception: Missing or empty \"name\" field";
+    QTest::newRow("second cluster without path")
+        << QByteArray("kube-configs:\n  - name: a\n    path: /a\n  - name: b\n") << none << none
+        << absent
+        << parse + "Error parsing kube-configs[1]: Exception: Missing or empty \"path\" field";
+    QTest::newRow("blank name") << QByteArray("kube-configs:\n  - name: \"   \"\n    path: /a\n")
+                                << none << none << absent
+                                << parse + "Error parsing kube-configs[0]: Exception: Missing or empty \"name\" field";
+    QTest::newRow("null path") << QByteArray("kube-configs:\n  - name: a\n    path:\n") << none
+                               << none << absent
+                               << parse + "Error parsing kube-configs[0]: Exception: Missing or empty \"path\" field";
+    QTest::newRow("item not a map")
+        << QByteArray("kube-configs:\n  - name: a\n    path: /a\n  - just-text\n") << none << none
+        << absent
+        << parse + "Error parsing kube-configs[1]: Exception: kube-configs[1] must be a map";
+    QTest::newRow("root a list") << QByteArray("- a\n- b\n") << none << none << absent
+                                 << load + "Config file must contain a YAML map/object at root level. Got: list";
+    QTest::newRow("root a text") << QByteArray("hello\n") << none << none << absent
+                                 << load + "Config file must contain a YAML map/object at root level. Got: string";
+    QTest::newRow("root a number") << QByteArray("42\n") << none << none << absent
+                                   << load + "Config file must contain a YAML map/object at root level. Got: number";
+    QTest::newRow("root a truth value") << QByteArray("true\n") << none << none << absent
+                                        << load + "Config file must contain a YAML map/object at root level. Got: boolean";
+    QTest::newRow("syntax error") << QByteArray("kube-configs: [\n") << none << none << absent
+                                  << "prefix:" + load;
+    QTest::newRow("invalid UTF-8") << QByteArray("kube-configs: []\n# caf\xe9\n") << none << none
+                                   << absent << "prefix:" + load;
+    QTest::newRow("root key not a text") << QByteArray("? [a, b]\n: c\nkube-configs: []\n") << none
+                                         << none << absent << "prefix:" + load;
+}
+
+void TestConfigService::load() {
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, paths);
+    QFETCH(OptText, defaultCluster);
+    QFETCH(QString, error);
+
+    Dirs dirs;
+    writeBytes(dirs.p1(), content);
+    auto store = dirs.store();
+    const auto failure = failureOf(store->initialize());
+    if (error.isEmpty()) {
+        QCOMPARE(failure, std::nullopt);
+    } else if (error.startsWith("prefix:")) {
+        QVERIFY(failure);
+        const QString prefix = error.mid(7);
+        QVERIFY2(failure->startsWith(prefix) && failure->size() > prefix.size(),
+                 qPrintable(*failure));
+    } else {
+        QCOMPARE(failure, OptText(error));
+    }
+    QVERIFY(store->config());
+    QList<KubeConfig> expected;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        expected.append(cluster(names[i], paths[i]));
+    QCOMPARE(store->config()->kubeConfigs, expected);
+    QCOMPARE(store->config()->defaultCluster, defaultCluster);
+    QCOMPARE(readBytes(dirs.p1()), content); // loading never writes an existing file
+}
+
+void TestConfigService::failedLoadKeepsFilePath() {
+    // After a failure that came after reading, saves go to the file that was read.
+    Dirs dirs;
+    writeBytes(dirs.p2(), "- a list\n");
+    auto store = dirs.store();
+    QVERIFY(failureOf(store->initialize()));
+    QCOMPARE(store->configPath(), OptText(dirs.p2()));
+    QCOMPARE(store->config(), std::optional<AppConfig>(AppConfig{}));
+    QVERIFY(!QFile::exists(dirs.p1()));
+}
+
+void TestConfigService::writtenLayout() {
+    Dirs dirs;
+    writeBytes(dirs.p1(), "kube-configs: []\n");
+    auto store = dirs.store();
+    QCOMPARE(failureOf(store->initialize()), std::nullopt);
+
+    AppConfig config;
+    config.kubeConfigs = {cluster("a\"b", "C:\\Users\\me\\.kube\\config"), cluster("dev", "/k/dev")};
+    config.defaultCluster = QStringLiteral("dev");
+    QCOMPARE(failureOf(store->saveConfig(config)), std::nullopt);
+    QCOMPARE(readBytes(dirs.p1()),
+             "kube-configs:\n"
+             "  - name: \"a\\\"b\"\n"
+             "    path: \"C:\\\\Users\\\\me\\\\.kube\\\\config\"\n"
+             "  - name: \"dev\"\n"
+             "    path: \"/k/dev\"\n"
+             "\n"
+             "# Optional: default cluster to load at startup\n"
+             "default-cluster: \"dev\"\n");
+    QCOMPARE(store->config(), std::optional<AppConfig>(config));
+
+    QCOMPARE(failureOf(store->saveConfig(AppConfig{})), std::nullopt);
+    QCOMPARE(readBytes(dirs.p1()), "kube-configs: []\n");
+}
+
+void TestConfigService::roundTrip_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("quotes and backslashes") << "say \"hi\" \\o/" << "C:\\k\\\"x\".cfg";
+    QTest::newRow("line breaks and tabs") << "two\nlines\tand\rreturn" << "/k/a\nb";
+    QTest::newRow("other control characters") << QString("bell\x07 esc\x1b del\x7f nul") + QChar(0)
+                                                     + "x"
+                                              << QString("c1") + QChar(0x85) + QChar(0x9f);
+    QTest::newRow("non-ASCII") << QString::fromUtf8("prød-集群-😀") << QString::fromUtf8("/home/zoë/.kube/cønfig");
+    QTest::newRow("YAML look-alikes") << "- [a]: {b} # c" << "&anchor *alias !tag %x @y `z";
+    QTest::newRow("separators") << QString::fromUtf8("a\u2028b\u2029c\uFEFF") << "'single'";
+}
+
+void TestConfigService::roundTrip() {
+    QFETCH(QString, name);
+    QFETCH(QString, path);
+    Dirs dirs;
+    writeBytes(dirs.p1(), "kube-configs: []\n");
+    {
+        auto store = dirs.store();
+        QCOMPARE(failureOf(store->initialize()), std::nullopt);
+        AppConfig config;
+        config.kubeConfigs = {cluster(name, path)};
+        config.defaultCluster = name;
+        QCOMPARE(failureOf(store->saveConfig(config)), std::nullopt);
+    }
+    auto reread = dirs.store();
+    QCOMPARE(failureOf(reread->initialize()), std::nullopt);
+    QCOMPARE(reread->config()->kubeConfigs, QList<KubeConfig>{cluster(name, path)});
+    QCOMPARE(reread->config()->defaultCluster, OptText(name));
+}
+
+void TestConfigService::addAndRemove() {
+    Dirs dirs;
+    writeBytes(dirs.p1(), "kube-configs:\n  - name: a\n    path: /1\ndefault-cluster: a\n");
+    auto store = dirs.store();
+    QCOMPARE(failureOf(store->initialize()), std::nullopt);
+
+    // Duplicates are kept, in order; adding never touches the default cluster.
+    QCOMPARE(failureOf(store->addKubeConfig(cluster("b", "/2"))), std::nullopt);
+    QCOMPARE(failureOf(store->addKubeConfig(cluster("a", "/3"))), std::nullopt);
+    QCOMPARE(store->config()->kubeConfigs,
+             (QList<KubeConfig>{cluster("a", "/1"), cluster("b", "/2"), cluster("a", "/3")}));
+    QCOMPARE(store->config()->defaultCluster, OptText("a"));
+    QCOMPARE(readBytes(dirs.p1()),
+             "kube-configs:\n  - name: \"a\"\n    path: \"/1\"\n  - name: \"b\"\n    path: \"/2\"\n"
+             "  - name: \"a\"\n    path: \"/3\"\n\n# Optional: default cluster to load at startup\n"
+             "default-cluster: \"a\"\n");
+
+    // A name matching nothing still rewrites the file, unchanged.
+    writeBytes(dirs.p1(), "edited by hand\n");
+    QCOMPARE(failureOf(store->removeKubeConfig("zzz")), std::nullopt);
+    QCOMPARE(store->config()->kubeConfigs.size(), 3);
+    QVERIFY(readBytes(dirs.p1()).startsWith("kube-configs:\n  - name: \"a\""));
+
+    // Removing a shared name removes every cluster of it, and the default goes with it.
+    QCOMPARE(failureOf(store->removeKubeConfig("a")), std::nullopt);
+    QCOMPARE(store->config()->kubeConfigs, QList<KubeConfig>{cluster("b", "/2")});
+    QCOMPARE(store->config()->defaultCluster, std::nullopt);
+    QCOMPARE(readBytes(dirs.p1()), "kube-configs:\n  - name: \"b\"\n    path: \"/2\"\n");
+
+    // Case matters.
+    QCOMPARE(failureOf(store->removeKubeConfig("B")), std::nullopt);
+    QCOMPARE(store->config()->kubeConfigs.size(), 1);
+
+    // Adding to an empty list does not make the new cluster the default.
+    QCOMPARE(failureOf(store->removeKubeConfig("b")), std::nullopt);
+    QCOMPARE(readBytes(dirs.p1()), "kube-configs: []\n");
+    QCOMPARE(failureOf(store->addKubeConfig(cluster("c", "/c"))), std::nullopt);
+    QCOMPARE(store->config()->defaultCluster, std::nullopt);
+}
+
+void TestConfigService::beforeInitialize() {
+    Dirs dirs;
+    auto store = dirs.store();
+    QCOMPARE(failureOf(store->addKubeConfig(cluster("a", "/a"))),
+             OptText("Exception: AppConfig is not initialized. Cannot add kube config."));
+    QCOMPARE(failureOf(store->removeKubeConfig("a")), std::nullopt);
+    QCOMPARE(store->config(), std::nullopt);
+    QCOMPARE(store->configPath(), std::nullopt);
+    QVERIFY(!QFile::exists(dirs.p1()));
+
+    // A save with no path yet goes to the working directory of that moment.
+    QCOMPARE(failureOf(store->saveConfig(AppConfig{{cluster("a", "/a")}, std::nullopt})),
+             std::nullopt);
+    QCOMPARE(store->configPath(), OptText(dirs.p1()));
+    QCOMPARE(readBytes(dirs.p1()), "kube-configs:\n  - name: \"a\"\n    path: \"/a\"\n");
+}
+
+void TestConfigService::failedSave_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("directory replaced by a file") << "dir-is-file";
+    QTest::newRow("config path is a directory") << "path-is-dir";
+    QTest::newRow("read-only file") << "read-only";
+}
+
+void TestConfigService::failedSave() {
+    QFETCH(QString, how);
+    Dirs dirs;
+    const QByteArray original = "kube-configs:\n  - name: a\n    path: /a\n";
+    writeBytes(dirs.p1(), original);
+    auto store = dirs.store();
+    QCOMPARE(failureOf(store->initialize()), std::nullopt);
+    const auto before = store->config();
+
+    if (how == "dir-is-file") {
+        QVERIFY(QDir(dirs.work).removeRecursively());
+        writeBytes(dirs.work, "a file where the directory was");
+    } else if (how == "path-is-dir") {
+        QVERIFY(QFile::remove(dirs.p1()));
+        QVERIFY(QDir().mkpath(dirs.p1()));
+    } else {
+        if (::geteuid() == 0)
+            QSKIP("root may write read-only files");
+        QVERIFY(QFile::setPermissions(dirs.p1(), QFile::ReadOwner | QFile::ReadUser));
+    }
+
+    const auto failure = failureOf(store->addKubeConfig(cluster("b", "/b")));
+    QVERIFY(failure);
+    QVERIFY2(failure->startsWith("Exception: Failed to save configuration: Exception: "),
+             qPrintable(*failure));
+    QCOMPARE(store->config(), before);
+    QCOMPARE(store->configPath(), OptText(dirs.p1()));
+    if (how == "read-only")
+        QCOMPARE(readBytes(dirs.p1()), original);
+    if (how == "path-is-dir")
+        QVERIFY(QFileInfo(dirs.p1()).isDir());
+
+    const auto removal = failureOf(store->removeKubeConfig("a"));
+    QVERIFY(removal && removal->startsWith("Exception: Failed to save configuration: "));
+    QCOMPARE(store->config(), before);
+}
+
+void TestConfigService::unreadableFileCopiedAside() {
+    Dirs dirs;
+    const QByteArray handWritten = "kube-configs:\n  - name: prod\n    path: /p\n  - name: broken\n";
+    writeBytes(dirs.p1(), handWritten);
+    auto store = dirs.store();
+    QVERIFY(failureOf(store->initialize()));
+    QCOMPARE(store->configPath(), OptText(dirs.p1()));
+    // Nothing is copied while nothing is rewritten.
+    QCOMPARE(QDir(dirs.work).entryList(QDir::Files), QStringList{"config.yaml"});
+
+    QCOMPARE(failureOf(store->addKubeConfig(cluster("new", "/n"))), std::nullopt);
+    const QString copy = dirs.p1() + ".unreadable-20260310-090507";
+    QCOMPARE(readBytes(copy), handWritten);
+    QCOMPARE(readBytes(dirs.p1()), "kube-configs:\n  - name: \"new\"\n    path: \"/n\"\n");
+
+    // Only the first rewrite keeps a copy: later ones replace the store's own file.
+    QCOMPARE(failureOf(store->addKubeConfig(cluster("more", "/m"))), std::nullopt);
+    QCOMPARE(QDir(dirs.work).entryList(QDir::Files).size(), 2);
+    QCOMPARE(readBytes(copy), handWritten);
+
+    // A copy of that name already there (an earlier run in the same second) is not replaced.
+    Dirs again;
+    writeBytes(again.p1(), "- not a map\n");
+    writeBytes(again.p1() + ".unreadable-20260310-090507", "older copy");
+    auto second = again.store();
+    QVERIFY(failureOf(second->initialize()));
+    QCOMPARE(failureOf(second->removeKubeConfig("x")), std::nullopt);
+    QCOMPARE(readBytes(again.p1() + ".unreadable-20260310-090507"), "older copy");
+    QCOMPARE(readBytes(again.p1() + ".unreadable-20260310-090507-2"), "- not a map\n");
+}
+
+QTEST_GUILESS_MAIN(TestConfigService)
+#include "tst_config_service.moc"

@@ -150,9 +150,8 @@ void addGeneratedPods(ClusterState &state, int count)
         pod.created = start.addSecs(-qint64(i) * 37 - 5);
         ContainerRecord app{QStringLiteral("app"), QStringLiteral("registry.example.com/bench:1.0"),
                             i % 13 != 0, i % 7, {}};
-        ContainerRecord sidecar{QStringLiteral("sidecar"), QStringLiteral("registry.example.com/sidecar:1.0"),
-                                true, 0, {}};
-        pod.containers = {app, sidecar};
+        // One container keeps kubectl's printed list near 5 KB a pod, the size of typical pods.
+        pod.containers = {app};
         const int node = i % 20 + 1;
         pod.nodeName = QStringLiteral("worker-%1").arg(node);
         pod.hostIP = QStringLiteral("192.168.%1.%2").arg(node / 250).arg(node % 250 + 2);

@@ -67,5 +67,5 @@ Q_SIGNALS:
     void countChanged();
 
 private:
-    QStringList m_names;
+    QStringList m_names{QStringLiteral("default")}; // what an empty namespace list shows
 };

@@ -1,0 +1,347 @@
+#include "screens/log_filter.h"
+
+#include <QLatin1StringView>
+
+#include <algorithm>
+#include <array>
+
+namespace logview {
+
+namespace {
+
+// The filter and the highlighter are hand-written scanners rather than regular expressions: the
+// log area runs them over up to 1000 lines on every chip press, and a scanner states the ASCII
+// rules (digits, word characters, case) without depending on a regex engine's Unicode options.
+
+bool isAsciiDigit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
+
+bool isWordChar(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
+           u == u'_';
+}
+
+// `count` ASCII digits at `pos`.
+bool digitsAt(QStringView s, qsizetype pos, qsizetype count) {
+    if (pos + count > s.size())
+        return false;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (!isAsciiDigit(s[pos + i]))
+            return false;
+    }
+    return true;
+}
+
+bool charAt(QStringView s, qsizetype pos, char16_t c) { return pos < s.size() && s[pos] == c; }
+
+// dddd-dd-dd at `pos`; returns its end or -1.
+qsizetype dateAt(QStringView s, qsizetype pos) {
+    if (digitsAt(s, pos, 4) && charAt(s, pos + 4, u'-') && digitsAt(s, pos + 5, 2) &&
+        charAt(s, pos + 7, u'-') && digitsAt(s, pos + 8, 2))
+        return pos + 10;
+    return -1;
+}
+
+// dd:dd:dd at `pos`; returns its end or -1.
+qsizetype timeAt(QStringView s, qsizetype pos) {
+    if (digitsAt(s, pos, 2) && charAt(s, pos + 2, u':') && digitsAt(s, pos + 3, 2) &&
+        charAt(s, pos + 5, u':') && digitsAt(s, pos + 6, 2))
+        return pos + 8;
+    return -1;
+}
+
+bool isSpaceAt(QStringView s, qsizetype pos) { return pos < s.size() && s[pos].isSpace(); }
+
+// ISO date and time: date, "T" or a blank, time, optional ".digits", optional "Z" or ±hh:mm.
+qsizetype isoTimestamp(QStringView s) {
+    qsizetype p = dateAt(s, 0);
+    if (p < 0 || !(charAt(s, p, u'T') || isSpaceAt(s, p)))
+        return 0;
+    p = timeAt(s, p + 1);
+    if (p < 0)
+        return 0;
+    if (charAt(s, p, u'.') && digitsAt(s, p + 1, 1)) {
+        p += 2;
+        while (digitsAt(s, p, 1))
+            ++p;
+    }
+    if (charAt(s, p, u'Z'))
+        return p + 1;
+    if ((charAt(s, p, u'+') || charAt(s, p, u'-')) && digitsAt(s, p + 1, 2) &&
+        charAt(s, p + 3, u':') && digitsAt(s, p + 4, 2))
+        return p + 6;
+    return p;
+}
+
+// "[" date, one or more blanks, time "]".
+qsizetype bracketedTimestamp(QStringView s) {
+    if (!charAt(s, 0, u'['))
+        return 0;
+    qsizetype p = dateAt(s, 1);
+    if (p < 0 || !isSpaceAt(s, p))
+        return 0;
+    while (isSpaceAt(s, p))
+        ++p;
+    p = timeAt(s, p);
+    if (p < 0 || !charAt(s, p, u']'))
+        return 0;
+    return p + 1;
+}
+
+qsizetype bareTime(QStringView s) { return std::max<qsizetype>(timeAt(s, 0), 0); }
+
+// time="…" with a non-empty quoted value.
+qsizetype quotedTimeField(QStringView s) {
+    if (!s.startsWith(u"time=\""))
+        return 0;
+    const qsizetype close = s.indexOf(u'"', 6);
+    if (close <= 6)
+        return 0;
+    return close + 1;
+}
+
+// A line that starts like a structured log record; kept when exactly four levels are on.
+bool startsLikeRecord(QStringView line) {
+    return dateAt(line, 0) >= 0 || (charAt(line, 0, u'[') && digitsAt(line, 1, 1)) ||
+           line.startsWith(u"time=") || line.startsWith(u"level=");
+}
+
+struct LevelWord {
+    QLatin1StringView word;
+    const char *color;
+};
+
+// The whole words that are coloured, by pattern; no word belongs to two patterns.
+constexpr std::array kLevelWords{
+    LevelWord{QLatin1StringView("ERROR"), "#F85149"},
+    LevelWord{QLatin1StringView("ERR"), "#F85149"},
+    LevelWord{QLatin1StringView("ERRO"), "#F85149"},
+    LevelWord{QLatin1StringView("FATAL"), "#F85149"},
+    LevelWord{QLatin1StringView("CRIT"), "#F85149"},
+    LevelWord{QLatin1StringView("CRITICAL"), "#F85149"},
+    LevelWord{QLatin1StringView("WARN"), "#D29922"},
+    LevelWord{QLatin1StringView("WARNING"), "#D29922"},
+    LevelWord{QLatin1StringView("INFO"), "#3FB950"},
+    LevelWord{QLatin1StringView("DEBUG"), "#B1BAC4"},
+    LevelWord{QLatin1StringView("TRACE"), "#B1BAC4"},
+    LevelWord{QLatin1StringView("FAIL"), "#F85149"},
+    LevelWord{QLatin1StringView("FAILED"), "#F85149"},
+    LevelWord{QLatin1StringView("FAILURE"), "#F85149"},
+    LevelWord{QLatin1StringView("SUCCESS"), "#3FB950"},
+    LevelWord{QLatin1StringView("SUCCEEDED"), "#3FB950"},
+};
+
+// ASCII case-insensitive comparison: non-ASCII letters never stand in for level words.
+bool equalsAsciiCaseless(QStringView token, QLatin1StringView word) {
+    if (token.size() != word.size())
+        return false;
+    for (qsizetype i = 0; i < token.size(); ++i) {
+        char16_t c = token[i].unicode();
+        if (c >= u'a' && c <= u'z')
+            c = char16_t(c - (u'a' - u'A'));
+        if (c != char16_t(word[i].unicode()))
+            return false;
+    }
+    return true;
+}
+
+const char *levelWordColor(QStringView token) {
+    if (token.size() < 3 || token.size() > 9)
+        return nullptr;
+    for (const LevelWord &w : kLevelWords) {
+        if (equalsAsciiCaseless(token, w.word))
+            return w.color;
+    }
+    return nullptr;
+}
+
+void appendPlain(QList<HighlightRun> &runs, QStringView text) {
+    if (!text.isEmpty())
+        runs.append(HighlightRun{text.toString(), QString(), false});
+}
+
+// Timestamp run, then the walk over the level words of the rest (whole words: maximal runs of
+// ASCII word characters, so a match never touches another word character). Tokens come in
+// order of their start, so the cursor walk needs no sorting step.
+void highlightLine(QStringView line, QList<HighlightRun> &runs) {
+    const qsizetype prefix = timestampPrefixLength(line);
+    if (prefix > 0)
+        runs.append(HighlightRun{line.first(prefix).toString(), QStringLiteral("#39C5CF"), true});
+    const QStringView rest = line.sliced(prefix);
+    qsizetype cursor = 0;
+    qsizetype i = 0;
+    const qsizetype n = rest.size();
+    while (i < n) {
+        if (!isWordChar(rest[i])) {
+            ++i;
+            continue;
+        }
+        const qsizetype start = i;
+        while (i < n && isWordChar(rest[i]))
+            ++i;
+        const QStringView token = rest.sliced(start, i - start);
+        if (const char *color = levelWordColor(token)) {
+            appendPlain(runs, rest.sliced(cursor, start - cursor));
+            runs.append(HighlightRun{token.toString(), QLatin1StringView(color), true});
+            cursor = i;
+        }
+    }
+    appendPlain(runs, rest.sliced(cursor));
+}
+
+} // namespace
+
+const QList<LogLevel> &logLevels() {
+    static const QList<LogLevel> levels{
+        {QStringLiteral("info"), QStringLiteral("INFO"), QStringLiteral("#39C5CF"),
+         {QStringLiteral("info"), QStringLiteral("information")}},
+        {QStringLiteral("debug"), QStringLiteral("DEBUG"), QStringLiteral("#B1BAC4"),
+         {QStringLiteral("debug"), QStringLiteral("trace")}},
+        {QStringLiteral("error"), QStringLiteral("ERROR"), QStringLiteral("#F85149"),
+         {QStringLiteral("error"), QStringLiteral("exception")}},
+        {QStringLiteral("fail"), QStringLiteral("FAIL"), QStringLiteral("#F85149"),
+         {QStringLiteral("fail"), QStringLiteral("fatal")}},
+        {QStringLiteral("warning"), QStringLiteral("WARNING"), QStringLiteral("#D29922"),
+         {QStringLiteral("warn"), QStringLiteral("warning")}},
+    };
+    return levels;
+}
+
+namespace {
+
+// Lower-casing the line and searching for the (lower-case ASCII) level words is the same as a
+// case-insensitive search here: no character outside ASCII lower-cases or folds to a letter of
+// these words on its own, so the view is searched in place without a lower-cased copy.
+bool viewHasLevel(QStringView line, const LogLevel &level) {
+    return std::any_of(level.words.cbegin(), level.words.cend(), [&](const QString &word) {
+        return line.contains(word, Qt::CaseInsensitive);
+    });
+}
+
+} // namespace
+
+bool lineHasLevel(const QString &line, const QString &key) {
+    for (const LogLevel &level : logLevels()) {
+        if (level.key == key)
+            return viewHasLevel(line, level);
+    }
+    return false;
+}
+
+QString noLogsAvailableText() { return QStringLiteral("No logs available"); }
+QString noLogLevelsSelectedText() { return QStringLiteral("No log levels selected"); }
+QString noMatchingLogEntriesText() { return QStringLiteral("No matching log entries found"); }
+
+QString filteredLogs(const QString &source, const QStringList &selectedLevels, bool newestFirst) {
+    if (source.isEmpty())
+        return noLogsAvailableText();
+    if (selectedLevels.isEmpty())
+        return noLogLevelsSelectedText();
+
+    QList<const LogLevel *> active;
+    for (const LogLevel &level : logLevels()) {
+        if (selectedLevels.contains(level.key))
+            active.append(&level);
+    }
+
+    const QList<QStringView> lines = QStringView(source).split(u'\n');
+    if (active.size() == logLevels().size()) {
+        if (!newestFirst)
+            return source;
+        QString out;
+        out.reserve(source.size());
+        for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+            out += lines[i];
+            if (i > 0)
+                out += u'\n';
+        }
+        return out;
+    }
+
+    const bool keepRecords = active.size() == logLevels().size() - 1;
+    QList<QStringView> kept;
+    kept.reserve(lines.size());
+    for (const QStringView line : lines) {
+        if (line.isEmpty())
+            continue;
+        const bool keep =
+            (keepRecords && startsLikeRecord(line)) ||
+            std::any_of(active.cbegin(), active.cend(),
+                        [&](const LogLevel *level) { return viewHasLevel(line, *level); });
+        if (keep)
+            kept.append(line);
+    }
+    if (kept.isEmpty())
+        return noMatchingLogEntriesText();
+    if (newestFirst)
+        std::reverse(kept.begin(), kept.end());
+
+    QString out;
+    out.reserve(source.size());
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        if (i > 0)
+            out += u'\n';
+        out += kept[i];
+    }
+    return out;
+}
+
+qsizetype timestampPrefixLength(QStringView line) {
+    for (auto form : {isoTimestamp, bracketedTimestamp, bareTime, quotedTimeField}) {
+        if (const qsizetype length = form(line))
+            return length;
+    }
+    return 0;
+}
+
+QList<HighlightRun> highlightedRuns(const QString &text) {
+    QList<HighlightRun> runs;
+    const QList<QStringView> lines = QStringView(text).split(u'\n');
+    runs.reserve(lines.size() * 3);
+    const HighlightRun lineBreak{QStringLiteral("\n"), QString(), false};
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].isEmpty()) {
+            runs.append(lineBreak);
+            continue;
+        }
+        highlightLine(lines[i], runs);
+        if (i + 1 < lines.size())
+            runs.append(lineBreak);
+    }
+    return runs;
+}
+
+QString richText(const QList<HighlightRun> &runs) {
+    QString html;
+    qsizetype size = 0;
+    for (const HighlightRun &run : runs)
+        size += run.text.size();
+    html.reserve(size + runs.size() * 24 + 64);
+    // pre-wrap keeps blanks and line breaks as they are while long lines still wrap.
+    html += QLatin1StringView("<div style=\"white-space: pre-wrap\">");
+    for (const HighlightRun &run : runs) {
+        if (run.text == u'\n') {
+            html += QLatin1StringView("<br>");
+            continue;
+        }
+        if (run.color.isEmpty() && !run.bold) {
+            html += run.text.toHtmlEscaped();
+            continue;
+        }
+        html += QLatin1StringView("<span style=\"");
+        if (!run.color.isEmpty()) {
+            html += QLatin1StringView("color:");
+            html += run.color;
+            html += u';';
+        }
+        if (run.bold)
+            html += QLatin1StringView("font-weight:bold;");
+        html += QLatin1StringView("\">");
+        html += run.text.toHtmlEscaped();
+        html += QLatin1StringView("</span>");
+    }
+    html += QLatin1StringView("</div>");
+    return html;
+}
+
+} // namespace logview

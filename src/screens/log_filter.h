@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The log viewer's pure logic: the level filter, the ordering, and the highlighter that turns the
+// shown text into styled runs (and the runs into the rich text of the log area). No state, no
+// GUI types, so every rule is testable as a table and measurable in the benchmarks.
+namespace logview {
+
+// One level of the filter, in chip order.
+struct LogLevel {
+    QString key;       // "info", "debug", "error", "fail", "warning"
+    QString label;     // chip label, e.g. "INFO"
+    QString chipColor; // "#RRGGBB"
+    QStringList words; // a line belongs to the level when, lower-cased, it contains one of these
+};
+
+[[nodiscard]] const QList<LogLevel> &logLevels();
+
+// Whether the line (as shown, not lower-cased yet) belongs to the level with this key.
+[[nodiscard]] bool lineHasLevel(const QString &line, const QString &key);
+
+// The texts shown in place of log text; they pass through the highlighter like any line.
+[[nodiscard]] QString noLogsAvailableText();        // "No logs available"
+[[nodiscard]] QString noLogLevelsSelectedText();    // "No log levels selected"
+[[nodiscard]] QString noMatchingLogEntriesText();   // "No matching log entries found"
+
+// The text to show for `source` (the current logs or a checkpoint's; empty when absent): the
+// lines of the selected levels, in fetch order or newest first. With all five levels on, the
+// text is shown whole (empty lines included); with exactly four, lines that start like a
+// structured log record (a date, "[" and a digit, "time=", "level=") are kept as well.
+[[nodiscard]] QString filteredLogs(const QString &source, const QStringList &selectedLevels,
+                                   bool newestFirst);
+
+// One piece of styled text. A run without a colour takes the log area's base style.
+struct HighlightRun {
+    QString text;
+    QString color; // "#RRGGBB", or empty for the base style
+    bool bold = false;
+
+    friend bool operator==(const HighlightRun &, const HighlightRun &) = default;
+};
+
+// Length of the timestamp prefix at the start of `line` (0 when there is none). The first of
+// four forms that matches wins: ISO date-time with optional fraction and zone, a bracketed
+// date-time, a bare hh:mm:ss, and time="…".
+[[nodiscard]] qsizetype timestampPrefixLength(QStringView line);
+
+// The runs of `text`: per line an optional timestamp run, then plain runs and coloured bold
+// level words (whole words only, ASCII word characters, any case); "\n" runs between lines and
+// one "\n" run for each empty line.
+[[nodiscard]] QList<HighlightRun> highlightedRuns(const QString &text);
+
+// The rich text (HTML subset of Qt's text document) for the runs: white space kept, each
+// styled run a span, everything escaped. Colour, family and size of unstyled text come from
+// the item that shows it.
+[[nodiscard]] QString richText(const QList<HighlightRun> &runs);
+
+} // namespace logview

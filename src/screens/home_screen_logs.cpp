@@ -1,4 +1,206 @@
 // HomeScreenState: the details panel, the log viewer, checkpoints and pod deletion.
 #include "screens/home_screen_state.h"
 
+#include "platform/clipboard.h"
 #include "providers/app_provider.h"
+#include "screens/log_filter.h"
+#include "utils/exception.h"
+
+#include <QRandomGenerator>
+
+namespace {
+
+constexpr double kMinLogFontSize = 8.0;
+constexpr double kMaxLogFontSize = 20.0;
+
+const QString kNameKey = QStringLiteral("name");
+const QString kLogsKey = QStringLiteral("logs");
+const QString kTimestampKey = QStringLiteral("timestamp");
+
+bool isLevelKey(const QString &key) {
+    const QList<logview::LogLevel> &levels = logview::logLevels();
+    return std::any_of(levels.cbegin(), levels.cend(),
+                       [&](const logview::LogLevel &l) { return l.key == key; });
+}
+
+} // namespace
+
+// --- details panel ---
+
+void HomeScreenState::decreaseFontSize() {
+    if (m_logFontSize <= kMinLogFontSize)
+        return;
+    m_logFontSize -= 1.0;
+    Q_EMIT changed();
+}
+
+void HomeScreenState::increaseFontSize() {
+    if (m_logFontSize >= kMaxLogFontSize)
+        return;
+    m_logFontSize += 1.0;
+    Q_EMIT changed();
+}
+
+void HomeScreenState::toggleNewestFirst() {
+    m_newestFirst = !m_newestFirst;
+    Q_EMIT changed();
+}
+
+// Only the five level keys ever enter the set: the filter tells "all five" and "exactly four"
+// apart by counting them.
+void HomeScreenState::toggleLogLevel(const QString &key) {
+    if (!isLevelKey(key))
+        return;
+    if (!m_selectedLogLevels.removeOne(key))
+        m_selectedLogLevels.append(key);
+    Q_EMIT changed();
+}
+
+// --- log viewer ---
+
+void HomeScreenState::refreshLogs() {
+    if (m_selectedPod)
+        loadPodLogs(*m_selectedPod);
+}
+
+// Every fetch takes a ticket; only the reply of the latest one is stored, so a slow reply for
+// an earlier pod (or an earlier refresh) never overwrites what a later fetch brings.
+QCoro::Task<> HomeScreenState::loadPodLogs(Pod pod) {
+    const QPointer<HomeScreenState> screen(this);
+    const QPointer<AppProvider> provider = m_provider;
+    if (!provider)
+        co_return;
+    const quint64 ticket = ++m_logRequest;
+    m_isLoadingLogs = true;
+    m_selectedCheckpointIndex = -1;
+    Q_EMIT changed();
+
+    QString text;
+    try {
+        const CommandResult result = co_await provider->getPodLogs(pod.name);
+        text = result.success ? result.output : QStringLiteral("Error: ") + result.error;
+    } catch (...) {
+        text = QStringLiteral("Error loading logs: ") + currentExceptionText();
+    }
+    if (!screen || ticket != screen->m_logRequest)
+        co_return;
+    m_logs = text;
+    m_isLoadingLogs = false;
+    Q_EMIT changed();
+}
+
+QString HomeScreenState::filteredLogs() const {
+    QString source;
+    if (m_selectedCheckpointIndex >= 0 && m_selectedCheckpointIndex < m_checkpoints.size())
+        source = m_checkpoints[m_selectedCheckpointIndex].value(kLogsKey).toString();
+    else if (m_logs)
+        source = *m_logs;
+    return logview::filteredLogs(source, m_selectedLogLevels, m_newestFirst);
+}
+
+QString HomeScreenState::highlightedLogs() const {
+    return logview::richText(logview::highlightedRuns(filteredLogs()));
+}
+
+QVariantList HomeScreenState::logLevelChips() {
+    QVariantList chips;
+    for (const logview::LogLevel &level : logview::logLevels()) {
+        chips.append(QVariantMap{{QStringLiteral("key"), level.key},
+                                 {QStringLiteral("label"), level.label},
+                                 {QStringLiteral("color"), level.chipColor}});
+    }
+    return chips;
+}
+
+// The current logs, whole and in fetch order, whichever tab is shown.
+bool HomeScreenState::copyLogs() {
+    if (!m_logs || m_logs->isEmpty())
+        return false;
+    Clipboard::setText(*m_logs);
+    return true;
+}
+
+// --- checkpoints ---
+
+void HomeScreenState::createCheckpoint() {
+    if (!m_logs || m_logs->isEmpty())
+        return;
+    const QDateTime now = m_now ? m_now() : QDateTime::currentDateTime();
+    const QString name = QStringLiteral("CP %1 (%2)")
+                             .arg(m_checkpoints.size() + 1)
+                             .arg(now.toString(QStringLiteral("HH:mm:ss")));
+    m_checkpoints.append(QVariantMap{
+        {kNameKey, name},
+        {kLogsKey, *m_logs},
+        {kTimestampKey, now.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"))},
+    });
+    m_logs = QString();
+    m_selectedCheckpointIndex = -1;
+    Q_EMIT changed();
+}
+
+void HomeScreenState::selectCheckpoint(int index) {
+    if (index < -1 || index >= m_checkpoints.size() || index == m_selectedCheckpointIndex)
+        return;
+    m_selectedCheckpointIndex = index;
+    Q_EMIT changed();
+}
+
+void HomeScreenState::removeCheckpoint(int index) {
+    if (index < 0 || index >= m_checkpoints.size())
+        return;
+    m_checkpoints.removeAt(index);
+    if (m_selectedCheckpointIndex == index)
+        m_selectedCheckpointIndex = -1;
+    else if (index < m_selectedCheckpointIndex)
+        --m_selectedCheckpointIndex; // the same checkpoint stays on view
+    Q_EMIT changed();
+}
+
+// --- pod deletion ---
+
+QString HomeScreenState::newConfirmationCode() {
+    const int drawn = m_random ? m_random(0, 8999) : QRandomGenerator::global()->bounded(0, 9000);
+    return QString::number(drawn + 1000);
+}
+
+void HomeScreenState::deleteSelectedPod() { deletePod(); }
+
+QCoro::Task<> HomeScreenState::deletePod() {
+    const QPointer<HomeScreenState> screen(this);
+    const QPointer<AppProvider> provider = m_provider;
+    if (!m_selectedPod || !provider)
+        co_return;
+    const Pod pod = *m_selectedPod;
+
+    std::optional<CommandResult> result;
+    QString failure;
+    try {
+        result = co_await provider->deletePod(pod.name, pod.namespaceName);
+    } catch (...) {
+        failure = currentExceptionText();
+    }
+    if (!screen)
+        co_return;
+    if (!result) {
+        Q_EMIT snackBar(QStringLiteral("Error deleting pod: ") + failure, QStringLiteral("error"));
+        co_return;
+    }
+    if (!result->success) {
+        Q_EMIT snackBar(QStringLiteral("Failed to delete pod: ") + result->error,
+                        QStringLiteral("error"));
+        co_return;
+    }
+    // Another pod chosen while kubectl ran stays selected: clearing it would hide that pod's
+    // logs and checkpoints although nothing happened to it.
+    if (m_selectedPod && m_selectedPod->name == pod.name &&
+        m_selectedPod->namespaceName == pod.namespaceName) {
+        m_selectedPod.reset();
+        m_logs.reset();
+        m_isLoadingLogs = false;
+        ++m_logRequest; // a fetch still under way for the deleted pod is dropped
+        Q_EMIT changed();
+    }
+    Q_EMIT snackBar(QStringLiteral("Pod \"%1\" deleted successfully").arg(pod.name),
+                    QStringLiteral("success"));
+}

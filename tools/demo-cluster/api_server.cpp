@@ -247,7 +247,7 @@ void appendTableHead(QByteArray &out, std::initializer_list<Column> columns, qin
 }
 
 void appendRowObject(QByteArray &out, const QString &name, const QString &ns, const QString &uid,
-                     const QDateTime &created)
+                     const QDateTime &created, const QMap<QString, QString> &labels = {})
 {
     out.append("],\"object\":{\"kind\":\"PartialObjectMetadata\",\"apiVersion\":\"meta.k8s.io/v1\","
                "\"metadata\":{\"name\":");
@@ -260,6 +260,18 @@ void appendRowObject(QByteArray &out, const QString &name, const QString &ns, co
     appendString(out, uid);
     out.append(",\"creationTimestamp\":");
     appendString(out, json::timestamp(created));
+    if (!labels.isEmpty()) {
+        // kubectl --show-labels and -L read them from here.
+        out.append(",\"labels\":{");
+        for (auto it = labels.cbegin(); it != labels.cend(); ++it) {
+            if (it != labels.cbegin())
+                out.append(',');
+            appendString(out, it.key());
+            out.append(':');
+            appendString(out, it.value());
+        }
+        out.append('}');
+    }
     out.append("}}}");
 }
 
@@ -374,6 +386,13 @@ HttpResponse ApiServer::handle(const HttpRequest &request)
         return notAllowed();
     }
     const QString &kind = segments[4];
+    if (kind == QLatin1String("events") && n == 5) {
+        // No events are recorded; an empty list lets "kubectl describe" finish its page.
+        if (!get)
+            return notAllowed();
+        return jsonResponse("{\"kind\":\"EventList\",\"apiVersion\":\"v1\",\"metadata\":{\"resourceVersion\":\""
+                            + QByteArray::number(m_state.resourceVersion()) + "\"},\"items\":[]}");
+    }
     if (kind == QLatin1String("pods")) {
         if (n == 5)
             return get ? listPods(ns, query) : notAllowed();
@@ -613,7 +632,7 @@ HttpResponse ApiServer::listPods(const std::optional<QString> &ns, const Query &
             out.append(',');
             appendString(out, pod->nodeName.isEmpty() ? QStringLiteral("<none>") : pod->nodeName);
             out.append(",\"<none>\",\"<none>\"");
-            appendRowObject(out, pod->name, pod->namespaceName, pod->uid, pod->created);
+            appendRowObject(out, pod->name, pod->namespaceName, pod->uid, pod->created, pod->labels);
         }
         out.append("]}");
         return jsonResponse(out);

@@ -1,0 +1,125 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+import Quillmar
+
+// Asks for a cluster name and a kubeconfig file; ends with {name, path}, both trimmed, or null.
+// "Add" with either of them blank does nothing. The file is only named, never opened.
+DialogFrame {
+    id: dialog
+
+    property var filePicker: null
+
+    // Runs the file-open dialog (no extension filter: any file may be a kubeconfig). A cancel
+    // or a failure of the dialog leaves the path as it was; the name keeps what was typed.
+    function pickFile() {
+        if (!filePicker)
+            return;
+        const pending = filePicker.pickFile("Select Kubeconfig File", []);
+        const take = function (path) {
+            if (typeof path === "string" && path.length > 0)
+                pathField.text = path;
+        };
+        if (pending && typeof pending.then === "function")
+            pending.then(take);
+        else
+            take(pending);
+    }
+
+    function add() {
+        const name = Validators.trimmed(nameField.text);
+        const path = Validators.trimmed(pathField.text);
+        if (name.length === 0 || path.length === 0)
+            return;
+        finish({
+            "name": name,
+            "path": path
+        });
+    }
+
+    objectName: "addClusterConfigDialog"
+    title: "Add Cluster Config"
+    iconName: "plus"
+    lineColor: "#3FB950"
+
+    onOpened: nameField.forceInputFocus()
+
+    ColumnLayout {
+        spacing: 0
+
+        ColumnLayout {
+            Layout.preferredWidth: 500
+            Layout.margins: 20
+            spacing: 14
+
+            DialogTextField {
+                id: nameField
+                objectName: "configName"
+                label: "Config Name"
+                placeholderText: "my-cluster"
+                Layout.fillWidth: true
+            }
+
+            DialogTextField {
+                id: pathField
+                objectName: "kubeconfigFile"
+                label: "Kubeconfig File"
+                placeholderText: "Select kubeconfig file"
+                readOnly: true
+                trailingSpace: 36
+                Layout.fillWidth: true
+
+                MouseArea {
+                    objectName: "kubeconfigFileArea"
+                    parent: pathField.input
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: dialog.pickFile()
+                }
+                DialogIconButton {
+                    objectName: "browseButton"
+                    parent: pathField.input
+                    anchors.right: parent.right
+                    anchors.rightMargin: 4
+                    anchors.verticalCenter: parent.verticalCenter
+                    iconName: "folder-open"
+                    iconColor: "#39C5CF"
+                    tip: "Browse"
+                    onClicked: dialog.pickFile()
+                }
+            }
+
+            Label {
+                text: "Click the field or folder icon to select a kubeconfig file"
+                color: "#B1BAC4"
+                font.family: "JetBrains Mono"
+                font.pixelSize: 11
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 20
+            Layout.rightMargin: 20
+            Layout.bottomMargin: 16
+            spacing: 8
+            Item {
+                Layout.fillWidth: true
+            }
+            DialogButton {
+                objectName: "cancelButton"
+                text: "Cancel"
+                onClicked: dialog.close()
+            }
+            DialogButton {
+                objectName: "addButton"
+                text: "Add"
+                filled: true
+                onClicked: dialog.add()
+            }
+        }
+    }
+}

@@ -1,0 +1,94 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The outcome of one kubectl run under a heading: output on success, standard error on failure,
+// selectable. Set `title` and `commandResult` (a CommandResult) before opening; closes without a
+// value. (The result is not called `result`: Dialog already has a property of that name.)
+DialogFrame {
+    id: dialog
+
+    property var commandResult: null
+    readonly property bool success: commandResult !== null && commandResult !== undefined
+                                    && commandResult.success === true
+    readonly property string shownText: {
+        if (commandResult === null || commandResult === undefined)
+            return "";
+        return (success ? commandResult.output : commandResult.error) || "";
+    }
+
+    objectName: "commandResultDialog"
+    iconName: success ? "check-circle" : "error"
+    lineColor: success ? "#3FB950" : "#F85149"
+
+    ColumnLayout {
+        spacing: 0
+
+        ScrollView {
+            id: scroll
+            objectName: "resultScroll"
+            Layout.preferredWidth: 600
+            Layout.preferredHeight: Math.min(output.implicitHeight, 400)
+            Layout.fillHeight: true
+            contentWidth: availableWidth
+            clip: true
+            ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+
+            background: Rectangle {
+                color: "#0D1117"
+            }
+
+            TextEdit {
+                id: output
+                objectName: "resultText"
+                width: scroll.availableWidth
+                padding: dialog.shownText.length > 0 ? 16 : 0
+                text: dialog.shownText
+                readOnly: true
+                selectByMouse: true
+                persistentSelection: true
+                wrapMode: TextEdit.Wrap
+                textFormat: TextEdit.PlainText
+                color: "#F0F6FC"
+                selectionColor: "#39C5CF"
+                selectedTextColor: "#0D1117"
+                font.family: "JetBrains Mono"
+                font.pixelSize: 12
+
+                // The selection menu: copy and select all.
+                MouseArea {
+                    anchors.fill: parent
+                    acceptedButtons: Qt.RightButton
+                    cursorShape: Qt.IBeamCursor
+                    onClicked: mouse => selectionMenu.popup()
+                }
+                Menu {
+                    id: selectionMenu
+                    objectName: "resultSelectionMenu"
+                    MenuItem {
+                        text: "Copy"
+                        enabled: output.selectedText.length > 0
+                        onTriggered: output.copy()
+                    }
+                    MenuItem {
+                        text: "Select All"
+                        onTriggered: output.selectAll()
+                    }
+                }
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.margins: 12
+            Item {
+                Layout.fillWidth: true
+            }
+            DialogButton {
+                objectName: "closeButton"
+                text: "Close"
+                onClicked: dialog.close()
+            }
+        }
+    }
+}

@@ -90,7 +90,7 @@ int main(int argc, char *argv[])
     if (runKubectl(warmup) < 0)
         return fail("kubectl get pods failed");
 
-    QList<double> kubectlMs, appMs, ratios;
+    QList<double> kubectlMs, appMs, parseMs, ratios;
     qsizetype bytes = 0;
     qsizetype parsed = 0;
     const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -105,12 +105,14 @@ int main(int argc, char *argv[])
         QElapsedTimer timer;
         timer.start();
         const QList<Pod> list = KubectlService::parsePods(out, now);
+        const qint64 parseNs = timer.nsecsElapsed();
         model.reset(list);
         const double a = double(timer.nsecsElapsed()) / 1e6;
         parsed = model.rowCount();
 
         kubectlMs.append(k);
         appMs.append(a);
+        parseMs.append(double(parseNs) / 1e6);
         ratios.append(a / k * 100.0);
     }
     if (parsed != pods + 9) // the seeded "default" namespace holds 9 pods of its own
@@ -128,6 +130,7 @@ int main(int argc, char *argv[])
     std::printf("app side on the same bytes (JSON -> Pod records -> model): median %.2f ms (min %.2f, max %.2f)\n",
                 median(appMs), *std::min_element(appMs.cbegin(), appMs.cend()),
                 *std::max_element(appMs.cbegin(), appMs.cend()));
+    std::printf("  of which JSON -> records: median %.2f ms; model reset: the rest\n", median(parseMs));
     std::printf("ratio app/kubectl: %.2f %% (target <= 1 %%) %s\n", ratio, ratio <= 1.0 ? "OK" : "OVER TARGET");
     return 0;
 }

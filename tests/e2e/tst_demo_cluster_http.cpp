@@ -10,6 +10,8 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <csignal>
+
 namespace {
 
 struct Reply {
@@ -299,6 +301,34 @@ private Q_SLOTS:
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), exitCode);
         QVERIFY(process.readAllStandardOutput().isEmpty());
+    }
+
+    void stopsCleanlyOnSignal_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+
+    void stopsCleanlyOnSignal()
+    {
+        QFETCH(int, signal);
+        QTemporaryDir dir;
+        QProcess server;
+        server.start(QStringLiteral(QUILLMAR_DEMO_CLUSTER_EXE),
+                     {"--port", "0", "--kubeconfig", dir.filePath("kc")});
+        QVERIFY(server.waitForStarted(30000));
+        QDeadlineTimer deadline(60000);
+        while (!server.canReadLine() && !deadline.hasExpired() && server.state() == QProcess::Running)
+            server.waitForReadyRead(1000);
+        QVERIFY(server.readLine().startsWith("Quillmar demo cluster listening on http://127.0.0.1:"));
+        QVERIFY(QFile::exists(dir.filePath("kc")));
+
+        QCOMPARE(::kill(pid_t(server.processId()), signal), 0);
+        QVERIFY(server.waitForFinished(15000));
+        QCOMPARE(server.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(server.exitCode(), 0);
+        QVERIFY(server.readAllStandardError().contains("stopped"));
     }
 
     void busyPortIsReported()

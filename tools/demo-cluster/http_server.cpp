@@ -291,7 +291,10 @@ private:
             head.append("Connection: close\r\n");
         head.append("\r\n");
         m_socket->write(head);
-        m_socket->write(response.body);
+        // A reply to HEAD announces its length but carries no body; anything else would be
+        // read as the start of the next response.
+        if (m_request.method != "HEAD")
+            m_socket->write(response.body);
     }
 
     // The request cannot be framed: answer it, then stop reading requests from this client.

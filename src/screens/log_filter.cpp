@@ -317,13 +317,12 @@ QString richText(const QList<HighlightRun> &runs) {
     for (const HighlightRun &run : runs)
         size += run.text.size();
     html.reserve(size + runs.size() * 24 + 64);
-    // pre-wrap keeps blanks and line breaks as they are while long lines still wrap.
-    html += QLatin1StringView("<div style=\"white-space: pre-wrap\">");
+    // pre-wrap keeps blanks as they are while long lines still wrap, and makes every line
+    // break a paragraph of its own: many small blocks lay out and draw far faster than one
+    // block of 1,000 lines. The parser drops a line break right after the opening tag and one
+    // right before the closing tag, so one of each is added to keep the text exact.
+    html += QLatin1StringView("<div style=\"white-space: pre-wrap\">\n");
     for (const HighlightRun &run : runs) {
-        if (run.text == u'\n') {
-            html += QLatin1StringView("<br>");
-            continue;
-        }
         if (run.color.isEmpty() && !run.bold) {
             html += run.text.toHtmlEscaped();
             continue;
@@ -340,7 +339,7 @@ QString richText(const QList<HighlightRun> &runs) {
         html += run.text.toHtmlEscaped();
         html += QLatin1StringView("</span>");
     }
-    html += QLatin1StringView("</div>");
+    html += QLatin1StringView("\n</div>");
     return html;
 }
 

@@ -9,6 +9,7 @@
 #include <simdjson.h>
 
 #include <coroutine>
+#include <functional>
 #include <string_view>
 
 namespace {
@@ -64,176 +65,151 @@ QString fromJson(std::string_view text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-// Reads kubectl's JSON with simdjson's on-demand API straight from the bytes. Errors name the
-// place in the document so that "Failed to parse pods: …" says what was wrong where.
-class JsonReader {
-public:
-    using object = simdjson::ondemand::object;
-    using value = simdjson::ondemand::value;
+// Reads kubectl's JSON with simdjson straight from the bytes (no QString of the whole output).
+// The DOM parser is used because the shared library picks the best SIMD kernels of the CPU at
+// run time; the on-demand front end would be compiled for the baseline CPU and run ~10x slower.
+// Places in error messages are built only on failure: a listing has tens of thousands of fields.
+namespace json {
 
-    [[noreturn]] static void fail(const QString &message) { throw Exception(message); }
+using simdjson::dom::element;
+using simdjson::dom::element_type;
+using simdjson::dom::object;
 
-    [[noreturn]] static void failJson(simdjson::error_code code, const QString &where) {
-        fail(QStringLiteral("invalid JSON at %1: %2")
-                 .arg(where, QString::fromUtf8(simdjson::error_message(code))));
-    }
+using Where = std::function<QString()>;
 
-    // Looks a field up; nullopt when absent or null (both mean "not given" in kubectl output).
-    static std::optional<value> field(object &obj, std::string_view key, const QString &where) {
-        value v;
-        const auto error = obj.find_field_unordered(key).get(v);
-        if (error == simdjson::NO_SUCH_FIELD)
-            return std::nullopt;
-        if (error)
-            failJson(error, where);
-        simdjson::ondemand::json_type type;
-        if (const auto typeError = v.type().get(type))
-            failJson(typeError, where);
-        if (type == simdjson::ondemand::json_type::null)
-            return std::nullopt;
-        return v;
-    }
+[[noreturn]] void fail(const QString &message) { throw Exception(message); }
 
-    static object requiredObject(object &parent, std::string_view key, const QString &where) {
-        auto v = field(parent, key, where);
-        if (!v)
-            fail(QStringLiteral("%1 must be an object").arg(where));
-        return asObject(*v, where);
-    }
+// A field that is absent or null is "not given" in kubectl's output.
+std::optional<element> field(const object &obj, std::string_view key) {
+    element value;
+    if (obj.at_key(key).get(value) || value.is_null())
+        return std::nullopt;
+    return value;
+}
 
-    static object asObject(value &v, const QString &where) {
-        object obj;
-        if (const auto error = v.get_object().get(obj)) {
-            if (error == simdjson::INCORRECT_TYPE)
-                fail(QStringLiteral("%1 must be an object").arg(where));
-            failJson(error, where);
-        }
-        return obj;
-    }
+object asObject(const element &value, const Where &where) {
+    object obj;
+    if (value.get_object().get(obj))
+        fail(where() + QStringLiteral(" must be an object"));
+    return obj;
+}
 
-    static std::optional<QString> optionalText(object &obj, std::string_view key,
-                                               const QString &where) {
-        auto v = field(obj, key, where);
-        if (!v)
-            return std::nullopt;
-        std::string_view text;
-        if (const auto error = v->get_string().get(text)) {
-            if (error == simdjson::INCORRECT_TYPE)
-                fail(QStringLiteral("%1 must be a string").arg(where));
-            failJson(error, where);
-        }
-        return fromJson(text);
-    }
+object requiredObject(const object &parent, std::string_view key, const Where &where) {
+    const auto value = field(parent, key);
+    if (!value)
+        fail(where() + QStringLiteral(" must be an object"));
+    return asObject(*value, where);
+}
 
-    // Walks "items", which must be a list of objects, calling `each(object, index)`.
-    template <typename Each>
-    static void forEachItem(QByteArrayView json, Each &&each) {
-        simdjson::padded_string padded(json.data(), size_t(json.size()));
-        simdjson::ondemand::parser parser;
-        simdjson::ondemand::document doc;
-        if (const auto error = parser.iterate(padded).get(doc))
-            failJson(error, QStringLiteral("the top level"));
-        object root;
-        if (const auto error = doc.get_object().get(root)) {
-            if (error == simdjson::INCORRECT_TYPE)
-                fail(QStringLiteral("the top-level value must be an object"));
-            failJson(error, QStringLiteral("the top level"));
-        }
-        value itemsValue;
-        const auto error = root.find_field_unordered("items").get(itemsValue);
-        if (error == simdjson::NO_SUCH_FIELD)
-            fail(QStringLiteral("missing \"items\" field"));
-        if (error)
-            failJson(error, QStringLiteral("items"));
-        simdjson::ondemand::array items;
-        if (const auto arrayError = itemsValue.get_array().get(items)) {
-            if (arrayError == simdjson::INCORRECT_TYPE)
-                fail(QStringLiteral("\"items\" must be a list"));
-            failJson(arrayError, QStringLiteral("items"));
-        }
-        qsizetype index = 0;
-        for (auto element : items) {
-            const QString where = QStringLiteral("items[%1]").arg(index);
-            value item;
-            if (const auto itemError = element.get(item))
-                failJson(itemError, where);
-            object obj = asObject(item, where);
-            each(obj, index, where);
-            ++index;
-        }
-    }
+std::optional<QString> optionalText(const object &obj, std::string_view key, const Where &where) {
+    const auto value = field(obj, key);
+    if (!value)
+        return std::nullopt;
+    std::string_view text;
+    if (value->get_string().get(text))
+        fail(where() + QStringLiteral(" must be a string"));
+    return fromJson(text);
+}
 
-    // Runs `parse`, and when the bytes are not valid UTF-8 parses them again after decoding
-    // with replacement characters, as the rest of kubectl's output is treated.
-    template <typename Parse>
-    static auto withUtf8Fallback(QByteArrayView json, Parse &&parse) {
-        if (simdjson::validate_utf8(json.data(), size_t(json.size())))
-            return parse(json);
-        const QByteArray repaired = QString::fromUtf8(json).toUtf8();
-        return parse(QByteArrayView(repaired));
-    }
+// Parses the document and calls `each(object, index)` for every element of "items", which
+// must be a list of objects.
+// The input and whether SIMDJSON_PADDING readable bytes follow it (then it is parsed in place).
+struct Input {
+    QByteArrayView bytes;
+    bool padded = false;
 };
 
-Pod parsePod(JsonReader::object &item, const QString &where, const QDateTime &now) {
-    Pod pod;
-    {
-        const QString at = where + QStringLiteral(".metadata");
-        auto metadata = JsonReader::requiredObject(item, "metadata", at);
-        // Looked up in kubectl's (sorted) key order, so the on-demand scan never wraps around.
-        const auto created = JsonReader::optionalText(metadata, "creationTimestamp",
-                                                      at + QStringLiteral(".creationTimestamp"));
-        pod.name = JsonReader::optionalText(metadata, "name", at + QStringLiteral(".name"))
-                       .value_or(QString());
-        pod.namespaceName =
-            JsonReader::optionalText(metadata, "namespace", at + QStringLiteral(".namespace"))
-                .value_or(QString());
-        pod.age = KubectlService::ageAt(created, now);
+Input inputOf(const QByteArray &bytes) {
+    return {bytes, bytes.capacity() - bytes.size() >= qsizetype(simdjson::SIMDJSON_PADDING)};
+}
+
+template <typename Each>
+void forEachItem(Input input, Each &&each) {
+    // Kept for the next listing: a fresh parser touches new memory for every document, which
+    // costs more than the parse itself. Everything runs on the GUI thread; thread_local only
+    // keeps other threads (benchmarks) apart.
+    static thread_local simdjson::dom::parser parser;
+    element root;
+    const auto parsed = input.padded
+                            ? parser.parse(input.bytes.data(), size_t(input.bytes.size()), false)
+                            : parser.parse(input.bytes.data(), size_t(input.bytes.size()), true);
+    if (const auto error = parsed.get(root))
+        fail(QStringLiteral("invalid JSON: ") + QString::fromUtf8(simdjson::error_message(error)));
+    object top;
+    if (root.get_object().get(top))
+        fail(QStringLiteral("the top-level value must be an object"));
+    element items;
+    if (top.at_key("items").get(items))
+        fail(QStringLiteral("missing \"items\" field"));
+    simdjson::dom::array list;
+    if (items.get_array().get(list))
+        fail(QStringLiteral("\"items\" must be a list"));
+    qsizetype index = 0;
+    for (const element item : list) {
+        const object obj = asObject(item, [index] { return QStringLiteral("items[%1]").arg(index); });
+        each(obj, index);
+        ++index;
     }
-    const QString at = where + QStringLiteral(".status");
-    auto status = JsonReader::requiredObject(item, "status", at);
+}
+
+// Bytes that are not valid UTF-8 are decoded with replacement characters and parsed again, as
+// the rest of kubectl's output is treated.
+template <typename Parse>
+auto withUtf8Fallback(Input input, Parse &&parse) {
+    if (simdjson::validate_utf8(input.bytes.data(), size_t(input.bytes.size())))
+        return parse(input);
+    const QByteArray repaired = QString::fromUtf8(input.bytes).toUtf8();
+    return parse(Input{repaired, false});
+}
+
+QString place(qsizetype item, const char *path) {
+    return QStringLiteral("items[%1].%2").arg(item).arg(QLatin1String(path));
+}
+
+} // namespace json
+
+Pod parsePod(const json::object &item, qsizetype index, const QDateTime &now) {
+    const auto at = [index](const char *path) { return [index, path] { return json::place(index, path); }; };
+    Pod pod;
+    const json::object metadata = json::requiredObject(item, "metadata", at("metadata"));
+    const json::object status = json::requiredObject(item, "status", at("status"));
+    pod.name = json::optionalText(metadata, "name", at("metadata.name")).value_or(QString());
+    pod.namespaceName =
+        json::optionalText(metadata, "namespace", at("metadata.namespace")).value_or(QString());
+    pod.status = json::optionalText(status, "phase", at("status.phase")).value_or(QString());
     qint64 readyCount = 0;
     qint64 total = 0;
-    quint64 restarts = 0; // unsigned: a absurd sum wraps instead of being undefined
-    if (auto containers = JsonReader::field(status, "containerStatuses",
-                                            at + QStringLiteral(".containerStatuses"))) {
-        const QString listAt = at + QStringLiteral(".containerStatuses");
-        simdjson::ondemand::array list;
-        if (const auto error = containers->get_array().get(list)) {
-            if (error == simdjson::INCORRECT_TYPE)
-                JsonReader::fail(QStringLiteral("%1 must be a list").arg(listAt));
-            JsonReader::failJson(error, listAt);
-        }
-        for (auto element : list) {
-            const QString entryAt = QStringLiteral("%1[%2]").arg(listAt).arg(total);
-            JsonReader::value entryValue;
-            if (const auto error = element.get(entryValue))
-                JsonReader::failJson(error, entryAt);
-            auto entry = JsonReader::asObject(entryValue, entryAt);
-            if (auto ready = JsonReader::field(entry, "ready", entryAt + QStringLiteral(".ready"))) {
-                bool flag = false;
-                // Only the JSON value true counts; a text "true" or a number does not.
-                if (!ready->get_bool().get(flag) && flag)
-                    ++readyCount;
-            }
-            if (auto count = JsonReader::field(entry, "restartCount",
-                                               entryAt + QStringLiteral(".restartCount"))) {
+    quint64 restarts = 0; // unsigned: an absurd sum wraps instead of being undefined
+    if (const auto containers = json::field(status, "containerStatuses")) {
+        simdjson::dom::array list;
+        if (containers->get_array().get(list))
+            json::fail(json::place(index, "status.containerStatuses") + QStringLiteral(" must be a list"));
+        for (const json::element entryValue : list) {
+            const auto entryAt = [index, total](const char *suffix) {
+                return [index, total, suffix] {
+                    return json::place(index, "status.containerStatuses")
+                           + QStringLiteral("[%1]%2").arg(total).arg(QLatin1String(suffix));
+                };
+            };
+            const json::object entry = json::asObject(entryValue, entryAt(""));
+            // Only the JSON value true counts; a text "true" or a number does not.
+            if (const auto ready = json::field(entry, "ready"); ready && ready->is_bool()
+                                                                && bool(ready->get_bool()))
+                ++readyCount;
+            if (const auto count = json::field(entry, "restartCount")) {
                 int64_t value = 0;
-                if (const auto error = count->get_int64().get(value)) {
-                    if (error == simdjson::INCORRECT_TYPE || error == simdjson::NUMBER_OUT_OF_RANGE)
-                        JsonReader::fail(
-                            QStringLiteral("%1.restartCount must be an integer").arg(entryAt));
-                    JsonReader::failJson(error, entryAt + QStringLiteral(".restartCount"));
-                }
+                if (count->type() != json::element_type::INT64 || count->get_int64().get(value))
+                    json::fail(entryAt(".restartCount")() + QStringLiteral(" must be an integer"));
                 restarts += quint64(value);
             }
             ++total;
         }
     }
-    pod.status = JsonReader::optionalText(status, "phase", at + QStringLiteral(".phase"))
-                     .value_or(QString());
-    pod.hostIP = JsonReader::optionalText(status, "hostIP", at + QStringLiteral(".hostIP"));
     pod.ready = QString::number(readyCount) + QLatin1Char('/') + QString::number(total);
     pod.restarts = qint64(restarts);
+    pod.age = KubectlService::ageAt(
+        json::optionalText(metadata, "creationTimestamp", at("metadata.creationTimestamp")), now);
+    pod.hostIP = json::optionalText(status, "hostIP", at("status.hostIP"));
     return pod;
 }
 
@@ -332,6 +308,8 @@ QCoro::Task<KubectlService::RawRun> KubectlService::run(QStringList arguments) {
             co_return raw;
         }
         raw.out = process.readAllStandardOutput();
+        // Room for the JSON parser's padding, so that listings are parsed without a copy.
+        raw.out.reserve(raw.out.size() + qsizetype(simdjson::SIMDJSON_PADDING));
         raw.err = process.readAllStandardError();
         raw.crashed = process.exitStatus() == QProcess::CrashExit;
         raw.crashText = process.errorString();
@@ -376,34 +354,39 @@ QCoro::Task<QList<Namespace>> KubectlService::getNamespacesList() {
     }
 }
 
-QList<Pod> KubectlService::parsePods(QByteArrayView json, const QDateTime &now) {
-    return JsonReader::withUtf8Fallback(json, [&](QByteArrayView bytes) {
+QList<Pod> KubectlService::parsePods(QByteArrayView bytes, const QDateTime &now) {
+    return parsePods(QByteArray(bytes.data(), bytes.size()), now);
+}
+
+QList<Pod> KubectlService::parsePods(const QByteArray &bytes, const QDateTime &now) {
+    return json::withUtf8Fallback(json::inputOf(bytes), [&](json::Input valid) {
         QList<Pod> pods;
-        JsonReader::forEachItem(bytes, [&](JsonReader::object &item, qsizetype, const QString &where) {
-            pods.append(parsePod(item, where, now));
+        json::forEachItem(valid, [&](const json::object &item, qsizetype index) {
+            pods.append(parsePod(item, index, now));
         });
         return pods;
     });
 }
 
-QList<Namespace> KubectlService::parseNamespaces(QByteArrayView json) {
-    return JsonReader::withUtf8Fallback(json, [&](QByteArrayView bytes) {
+QList<Namespace> KubectlService::parseNamespaces(QByteArrayView bytes) {
+    return parseNamespaces(QByteArray(bytes.data(), bytes.size()));
+}
+
+QList<Namespace> KubectlService::parseNamespaces(const QByteArray &bytes) {
+    return json::withUtf8Fallback(json::inputOf(bytes), [&](json::Input valid) {
         QList<Namespace> namespaces;
-        JsonReader::forEachItem(bytes, [&](JsonReader::object &item, qsizetype, const QString &where) {
+        json::forEachItem(valid, [&](const json::object &item, qsizetype index) {
+            const auto at = [index](const char *path) {
+                return [index, path] { return json::place(index, path); };
+            };
+            const json::object metadata = json::requiredObject(item, "metadata", at("metadata"));
+            const json::object status = json::requiredObject(item, "status", at("status"));
             Namespace ns;
-            {
-                const QString at = where + QStringLiteral(".metadata");
-                auto metadata = JsonReader::requiredObject(item, "metadata", at);
-                // Checked for its type only; the age of a namespace is not kept.
-                (void)JsonReader::optionalText(metadata, "creationTimestamp",
-                                               at + QStringLiteral(".creationTimestamp"));
-                ns.name = JsonReader::optionalText(metadata, "name", at + QStringLiteral(".name"))
-                              .value_or(QString());
-                ns.namespaceName = ns.name;
-            }
-            const QString at = where + QStringLiteral(".status");
-            auto status = JsonReader::requiredObject(item, "status", at);
-            (void)JsonReader::optionalText(status, "phase", at + QStringLiteral(".phase"));
+            ns.name = json::optionalText(metadata, "name", at("metadata.name")).value_or(QString());
+            ns.namespaceName = ns.name;
+            // Checked for their type only; their values are not kept.
+            (void)json::optionalText(metadata, "creationTimestamp", at("metadata.creationTimestamp"));
+            (void)json::optionalText(status, "phase", at("status.phase"));
             namespaces.append(ns);
         });
         return namespaces;

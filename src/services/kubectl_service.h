@@ -50,8 +50,11 @@ public:
 
     // Turning kubectl's JSON into records, on the raw bytes. Throw Exception with the cause
     // (the caller wraps it). Public so the benchmark measures exactly what the listing runs.
+    // A QByteArray with spare capacity (SIMDJSON_PADDING bytes) is parsed in place, others copied.
     [[nodiscard]] static QList<Pod> parsePods(QByteArrayView json, const QDateTime &now);
+    [[nodiscard]] static QList<Pod> parsePods(const QByteArray &json, const QDateTime &now);
     [[nodiscard]] static QList<Namespace> parseNamespaces(QByteArrayView json);
+    [[nodiscard]] static QList<Namespace> parseNamespaces(const QByteArray &json);
 
     // Age text of a creation time relative to `now`: "{n}d", "{n}h", "{n}m" or "{n}s"
     // (truncating, negative seconds for times in the future), "Unknown" when absent/unparsable.

@@ -252,6 +252,13 @@ void TestKubectlService::invalidUtf8IsReplaced() {
     QVERIFY(result.success);
     QCOMPARE(result.output, QString::fromUtf8("line one\nbad \uFFFD\uFFFD byte\nlast"));
     QCOMPARE(result.error, QString::fromUtf8("warn \uFFFD"));
+
+    // A stray byte inside the JSON of a listing does not fail it either.
+    FakeKubectl listing;
+    listing.respond({"pods"}, itemsOf({podItem("we\xff" "b", "dev", "Running", "")}));
+    const QList<Pod> pods = runTask(service.getPodsList(std::nullopt));
+    QCOMPARE(pods.size(), 1);
+    QCOMPARE(pods[0].name, QString::fromUtf8("we\uFFFDb"));
 }
 
 void TestKubectlService::fieldsAreReadWhenTheRunStarts() {
@@ -319,66 +326,82 @@ void TestKubectlService::podListingFailures_data() {
     QTest::addColumn<QByteArray>("out");
     QTest::addColumn<QByteArray>("err");
     QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QString>("expectedStart");
+    QTest::addColumn<QString>("expected"); // whole text, or a prefix when it ends with "…"
 
     const QString parse = QStringLiteral("Exception: Failed to parse pods: Exception: ");
+    const QString any = QStringLiteral("…");
     QTest::newRow("tool fails") << QByteArray() << QByteArray("error: forbidden") << 1
                                 << QStringLiteral("Exception: Failed to get pods: error: forbidden");
-    QTest::newRow("not JSON") << QByteArray("No resources found") << QByteArray() << 0 << parse;
-    QTest::newRow("empty output") << QByteArray() << QByteArray() << 0 << parse;
-    QTest::newRow("no items") << QByteArray(R"({"kind": "List"})") << QByteArray() << 0 << parse;
-    QTest::newRow("items not a list") << QByteArray(R"({"items": {}})") << QByteArray() << 0 << parse;
-    QTest::newRow("items null") << QByteArray(R"({"items": null})") << QByteArray() << 0 << parse;
-    QTest::newRow("top level a list") << QByteArray("[]") << QByteArray() << 0 << parse;
-    QTest::newRow("item not an object") << itemsOf({"42"}) << QByteArray() << 0 << parse;
-    QTest::newRow("no metadata") << itemsOf({R"({"status": {}})"}) << QByteArray() << 0 << parse;
-    QTest::newRow("no status") << itemsOf({R"({"metadata": {}})"}) << QByteArray() << 0 << parse;
+    QTest::newRow("not JSON") << QByteArray("No resources found") << QByteArray() << 0
+                              << parse + "invalid JSON: " + any;
+    QTest::newRow("empty output") << QByteArray() << QByteArray() << 0 << parse + "invalid JSON: " + any;
+    QTest::newRow("truncated") << itemsOf({podItem("ok", "dev", "Running", "")}).chopped(3)
+                               << QByteArray() << 0 << parse + "invalid JSON: " + any;
+    QTest::newRow("no items") << QByteArray(R"({"kind": "List"})") << QByteArray() << 0
+                              << parse + "missing \"items\" field";
+    QTest::newRow("items not a list") << QByteArray(R"({"items": {}})") << QByteArray() << 0
+                                      << parse + "\"items\" must be a list";
+    QTest::newRow("items null") << QByteArray(R"({"items": null})") << QByteArray() << 0
+                                << parse + "\"items\" must be a list";
+    QTest::newRow("top level a list") << QByteArray("[]") << QByteArray() << 0
+                                      << parse + "the top-level value must be an object";
+    QTest::newRow("item not an object") << itemsOf({"42"}) << QByteArray() << 0
+                                        << parse + "items[0] must be an object";
+    QTest::newRow("no metadata") << itemsOf({R"({"status": {}})"}) << QByteArray() << 0
+                                 << parse + "items[0].metadata must be an object";
+    QTest::newRow("no status") << itemsOf({R"({"metadata": {}})"}) << QByteArray() << 0
+                               << parse + "items[0].status must be an object";
     QTest::newRow("metadata a list") << itemsOf({R"({"metadata": [], "status": {}})"}) << QByteArray()
-                                     << 0 << parse;
+                                     << 0 << parse + "items[0].metadata must be an object";
     QTest::newRow("name a number") << itemsOf({R"({"metadata": {"name": 7}, "status": {}})"})
-                                   << QByteArray() << 0 << parse;
+                                   << QByteArray() << 0 << parse + "items[0].metadata.name must be a string";
     QTest::newRow("phase a bool") << itemsOf({R"({"metadata": {}, "status": {"phase": true}})"})
-                                  << QByteArray() << 0 << parse;
+                                  << QByteArray() << 0 << parse + "items[0].status.phase must be a string";
     QTest::newRow("creationTimestamp a number")
         << itemsOf({R"({"metadata": {"creationTimestamp": 5}, "status": {}})"}) << QByteArray() << 0
-        << parse;
+        << parse + "items[0].metadata.creationTimestamp must be a string";
     QTest::newRow("hostIP a list") << itemsOf({R"({"metadata": {}, "status": {"hostIP": []}})"})
-                                   << QByteArray() << 0 << parse;
+                                   << QByteArray() << 0 << parse + "items[0].status.hostIP must be a string";
     QTest::newRow("containerStatuses an object")
         << itemsOf({R"({"metadata": {}, "status": {"containerStatuses": {}}})"}) << QByteArray() << 0
-        << parse;
+        << parse + "items[0].status.containerStatuses must be a list";
     QTest::newRow("container not an object")
-        << itemsOf({R"({"metadata": {}, "status": {"containerStatuses": ["c"]}})"}) << QByteArray()
-        << 0 << parse;
+        << itemsOf({R"({"metadata": {}, "status": {"containerStatuses": [{}, "c"]}})"}) << QByteArray()
+        << 0 << parse + "items[0].status.containerStatuses[1] must be an object";
     QTest::newRow("restartCount a text")
         << itemsOf({R"({"metadata": {}, "status": {"containerStatuses": [{"restartCount": "1"}]}})"})
-        << QByteArray() << 0 << parse;
+        << QByteArray() << 0
+        << parse + "items[0].status.containerStatuses[0].restartCount must be an integer";
     QTest::newRow("restartCount a fraction")
         << itemsOf({R"({"metadata": {}, "status": {"containerStatuses": [{"restartCount": 1.5}]}})"})
-        << QByteArray() << 0 << parse;
+        << QByteArray() << 0
+        << parse + "items[0].status.containerStatuses[0].restartCount must be an integer";
+    QTest::newRow("restartCount too large")
+        << itemsOf({R"({"metadata": {}, "status": {"containerStatuses": [{"restartCount": 18446744073709551615}]}})"})
+        << QByteArray() << 0
+        << parse + "items[0].status.containerStatuses[0].restartCount must be an integer";
     QTest::newRow("one bad item of two")
         << itemsOf({podItem("ok", "dev", "Running", ""), R"({"metadata": 1, "status": {}})"})
-        << QByteArray() << 0 << parse;
-    QTest::newRow("truncated") << itemsOf({podItem("ok", "dev", "Running", "")}).chopped(3)
-                               << QByteArray() << 0 << parse;
+        << QByteArray() << 0 << parse + "items[1].metadata must be an object";
 }
 
 void TestKubectlService::podListingFailures() {
     QFETCH(QByteArray, out);
     QFETCH(QByteArray, err);
     QFETCH(int, exitCode);
-    QFETCH(QString, expectedStart);
+    QFETCH(QString, expected);
 
     FakeKubectl fake;
     fake.respond({"pods"}, out, err, exitCode);
     KubectlService service;
     const auto failure = failureOf(service.getPodsList(std::nullopt));
     QVERIFY(failure);
-    QVERIFY2(failure->startsWith(expectedStart), qPrintable(*failure));
-    if (exitCode == 0)
-        QVERIFY2(failure->size() > expectedStart.size(), qPrintable(*failure)); // names the cause
-    else
-        QCOMPARE(*failure, expectedStart);
+    if (expected.endsWith(QStringLiteral("…"))) {
+        const QString prefix = expected.chopped(1);
+        QVERIFY2(failure->startsWith(prefix) && failure->size() > prefix.size(), qPrintable(*failure));
+    } else {
+        QCOMPARE(*failure, expected);
+    }
 }
 
 void TestKubectlService::namespaces() {

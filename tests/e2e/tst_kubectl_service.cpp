@@ -5,6 +5,7 @@
 #include "utils/exception.h"
 
 #include <QCoroTask>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -237,6 +238,37 @@ private Q_SLOTS:
             QVERIFY2(result.output.contains(text), qPrintable(text + QStringLiteral(" in ") + textOf(result)));
         if (!errorHas.isEmpty())
             QVERIFY2(result.error.contains(errorHas), qPrintable(textOf(result)));
+    }
+
+    // kubectl prints the server's table rows; ages and readiness must read as on a real cluster.
+    void tableRowsAsKubectlPrintsThem_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("row");
+        QTest::newRow("running") << "get pods -n dev" << "dev-shell\\s+1/1\\s+Running\\s+0\\s+5h";
+        QTest::newRow("half ready") << "get pods -n default" << "worker-queue-0\\s+1/2\\s+Running\\s+8\\s+45m";
+        QTest::newRow("waiting reason") << "get pods -n default"
+                                        << "checkout-6f5d4c3b2-lm4np\\s+0/1\\s+CrashLoopBackOff\\s+42\\s+3d";
+        QTest::newRow("seconds old") << "get pods -n default" << "image-resizer-pending-8kq2d\\s+0/0\\s+Pending\\s+0\\s+\\d+s";
+        QTest::newRow("days and hours") << "get pods -n default" << "web-frontend-7d9f8b6c4-x2k9p\\s+1/1\\s+Running\\s+0\\s+2d3h";
+        QTest::newRow("wide") << "get pods -n default -o wide"
+                              << "legacy-db-0\\s+0/1\\s+Unknown\\s+2\\s+10d\\s+10\\.244\\.\\d+\\.\\d+\\s+worker-\\d\\s+<none>\\s+<none>";
+        QTest::newRow("labels") << "get pods -n dev --show-labels"
+                                << "dev-shell\\s+1/1\\s+Running\\s+0\\s+5h\\s+app=dev,pod-template-hash=\\w+";
+        QTest::newRow("namespace") << "get namespaces" << "app-9\\s+Active\\s+3d";
+        QTest::newRow("one namespace") << "get namespace dev" << "dev\\s+Active\\s+5h";
+    }
+
+    void tableRowsAsKubectlPrintsThem()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, row);
+        KubectlService service = serviceFor(*m_shared);
+        const CommandResult result = QCoro::waitFor(service.executeCustomCommand(command));
+        QVERIFY2(result.success, qPrintable(textOf(result)));
+        const QRegularExpression re(QStringLiteral("^") + row + QStringLiteral("$"),
+                                    QRegularExpression::MultilineOption);
+        QVERIFY2(re.match(result.output).hasMatch(), qPrintable(result.output));
     }
 
     void deletedPodIsGone()

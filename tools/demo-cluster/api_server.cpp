@@ -213,9 +213,9 @@ std::variant<DecodedObject, HttpResponse> decodeBody(const HttpRequest &request,
                                                      "application/vnd.kubernetes.protobuf"));
     }
     if (!decoded->kind.isEmpty() && decoded->kind != expectedKind)
-        return ApiServer::status(400, QStringLiteral("the API version in the data (%1) does not match the "
-                                                     "expected kind %2 (got %3)")
-                                          .arg(decoded->apiVersion, expectedKind, decoded->kind));
+        return ApiServer::status(400, QStringLiteral("the kind in the data (%1) does not match the expected "
+                                                     "kind (%2)")
+                                          .arg(decoded->kind, expectedKind));
     if (!decoded->apiVersion.isEmpty() && decoded->apiVersion != QLatin1String("v1"))
         return ApiServer::status(400, QStringLiteral("the API version in the data (%1) does not match the "
                                                      "expected API version (v1)").arg(decoded->apiVersion));

@@ -7,7 +7,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QElapsedTimer>
+
 #include <cstdio>
+#include <thread>
 #include <map>
 #include <string>
 
@@ -94,6 +97,21 @@ int main(int argc, char **argv) {
                     pods != 5000                     ? ""
                     : parse->second.realMs <= 20.0 ? "  [target <= 20 ms: met]"
                                                      : "  [target <= 20 ms: MISSED]");
+    }
+    // The parser keeps its buffers between listings; the first listing of a run (a new thread
+    // has a new parser) also pays for touching that memory once.
+    for (int pods : {5000, 20000}) {
+        const QByteArray &json = document(pods);
+        double firstMs = 0;
+        std::thread([&] {
+            QElapsedTimer timer;
+            timer.start();
+            const QList<Pod> parsed = KubectlService::parsePods(json, kNow);
+            firstMs = double(timer.nsecsElapsed()) / 1e6;
+            if (parsed.size() != pods)
+                firstMs = -1;
+        }).join();
+        std::printf("first listing of %d pods on a fresh parser: %.2f ms wall\n", pods, firstMs);
     }
     return 0;
 }

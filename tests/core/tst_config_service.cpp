@@ -187,6 +187,10 @@ void TestConfigService::load_data() {
     QTest::newRow("quoted null is a text")
         << QByteArray("kube-configs:\n  - name: \"null\"\n    path: \"~\"\n") << QStringList{"null"}
         << QStringList{"~"} << absent << QString();
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBFkube-configs:\n  - name: a\n    path: /a\n")
+                                     << QStringList{"a"} << QStringList{"/a"} << absent << QString();
+    QTest::newRow("CRLF line ends") << QByteArray("kube-configs:\r\n  - name: a\r\n    path: /a\r\n")
+                                    << QStringList{"a"} << QStringList{"/a"} << absent << QString();
     QTest::newRow("empty quoted default") << QByteArray("kube-configs: []\ndefault-cluster: \"\"\n")
                                           << none << none << OptText("") << QString();
 

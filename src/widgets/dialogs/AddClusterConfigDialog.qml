@@ -46,6 +46,7 @@ DialogFrame {
     onOpened: nameField.forceInputFocus()
 
     ColumnLayout {
+        anchors.fill: parent
         spacing: 0
 
         ColumnLayout {

@@ -72,6 +72,8 @@ DialogFrame {
     }
 
     ScrollView {
+        // Sized by the dialog, which can be lower than the content: it then scrolls.
+        anchors.fill: parent
         id: scroll
         objectName: "clusterScroll"
         implicitWidth: 600

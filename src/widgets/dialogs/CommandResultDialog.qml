@@ -22,6 +22,8 @@ DialogFrame {
     lineColor: success ? "#3FB950" : "#F85149"
 
     ColumnLayout {
+        // Sized by the dialog, which can be lower than the content: it then scrolls.
+        anchors.fill: parent
         spacing: 0
 
         ScrollView {

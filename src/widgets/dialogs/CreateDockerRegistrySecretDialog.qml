@@ -39,6 +39,8 @@ DialogFrame {
     onAboutToHide: passwordField.text = ""
 
     ColumnLayout {
+        // Sized by the dialog, which can be lower than the content: it then scrolls.
+        anchors.fill: parent
         spacing: 0
 
         ScrollView {

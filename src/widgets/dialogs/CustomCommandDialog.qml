@@ -25,6 +25,7 @@ DialogFrame {
     onOpened: commandInput.forceActiveFocus()
 
     ColumnLayout {
+        anchors.fill: parent
         spacing: 6
 
         ColumnLayout {

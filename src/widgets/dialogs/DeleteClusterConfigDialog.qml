@@ -16,6 +16,7 @@ DialogFrame {
     lineColor: "#F85149"
 
     ColumnLayout {
+        anchors.fill: parent
         spacing: 0
 
         ColumnLayout {

@@ -404,6 +404,19 @@ TestCase {
         compare(returned(dialog), data.value);
     }
 
+    // More clusters than the window can show: the dialog stays inside the window and its list
+    // scrolls.
+    function test_clusterListScrolls() {
+        const many = [];
+        for (let i = 0; i < 30; ++i)
+            many.push({ "name": "cluster-" + i, "path": "/k/" + i + ".cfg" });
+        const dialog = open(clusterComponent, { "configs": many, "currentConfigName": null });
+        const scroll = part(dialog, "clusterScroll");
+        verify(dialog.height <= tc.height, "dialog " + dialog.height + " in a window of " + tc.height);
+        verify(scroll.height < scroll.contentHeight);
+        verify(scroll.height > 0);
+    }
+
     function openAdd(picker) {
         const dialog = open(clusterComponent, { "configs": clusters, "currentConfigName": "alpha", "filePicker": picker });
         click(dialog, "addConfigButton");

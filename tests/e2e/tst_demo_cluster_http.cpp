@@ -141,6 +141,18 @@ private Q_SLOTS:
             << 400 << "BadRequest";
         QTest::newRow("truncated protobuf") << post("/api/v1/namespaces/dev/secrets", protobufType, truncated) << 400
                                             << "BadRequest";
+        const QByteArray magic("k8s\0", 4);
+        QTest::newRow("protobuf overlong varint")
+            << post("/api/v1/namespaces", protobufType, magic + "\x0a" + QByteArray(11, '\xff') + "\x01") << 400
+            << "BadRequest";
+        QTest::newRow("protobuf length past the end")
+            << post("/api/v1/namespaces", protobufType, magic + "\x12\x7f" + "short") << 400 << "BadRequest";
+        QTest::newRow("protobuf group wire type")
+            << post("/api/v1/namespaces", protobufType, magic + "\x13\x14") << 400 << "BadRequest";
+        QTest::newRow("protobuf field number zero")
+            << post("/api/v1/namespaces", protobufType, magic + "\x02\x00") << 400 << "BadRequest";
+        QTest::newRow("protobuf object not a message")
+            << post("/api/v1/namespaces", protobufType, magic + field(2, "\x0a\x05" "ab")) << 400 << "BadRequest";
         QTest::newRow("protobuf without magic") << post("/api/v1/namespaces", protobufType, "\x0a\x02hi") << 400
                                                 << "BadRequest";
         QTest::newRow("yaml body") << post("/api/v1/namespaces", "application/yaml", "metadata: {}") << 415

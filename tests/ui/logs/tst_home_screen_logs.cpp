@@ -1,0 +1,452 @@
+// The home screen's log viewer, checkpoints and pod deletion against the fake kubectl, with an
+// injected clock and random source.
+#include "fake_kubectl_control.h"
+#include "platform/clipboard.h"
+#include "providers/app_provider.h"
+#include "screens/home_screen_state.h"
+#include "services/config_service.h"
+
+#include <QCoroTask>
+#include <QFile>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QByteArray kEmptyList = R"({"apiVersion": "v1", "items": [], "kind": "List"})";
+
+Pod makePod(const QString &name, const QString &ns = QStringLiteral("default")) {
+    Pod pod;
+    pod.name = name;
+    pod.namespaceName = ns;
+    pod.status = QStringLiteral("Running");
+    pod.ready = QStringLiteral("1/1");
+    pod.age = QStringLiteral("5m");
+    return pod;
+}
+
+bool hasCall(const QList<QStringList> &calls, const QStringList &argvTail) {
+    return std::any_of(calls.begin(), calls.end(), [&](const QStringList &argv) {
+        return argv.size() >= argvTail.size() && argv.mid(argv.size() - argvTail.size()) == argvTail;
+    });
+}
+
+QStringList checkpointNames(const HomeScreenState &state) {
+    QStringList names;
+    for (const QVariantMap &cp : state.checkpoints())
+        names << cp.value(QStringLiteral("name")).toString();
+    return names;
+}
+
+} // namespace
+
+class TestHomeScreenLogs : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<FakeKubectl> m_kubectl;
+    std::unique_ptr<QTemporaryDir> m_workDir;
+    std::unique_ptr<QTemporaryDir> m_documentsDir;
+    std::unique_ptr<AppProvider> m_provider;
+    std::unique_ptr<HomeScreenState> m_state;
+    QDateTime m_now;
+
+    // A fresh fake (the first matching rule wins, so a new answer for the same words needs one).
+    void rescript() {
+        m_kubectl.reset();
+        m_kubectl = std::make_unique<FakeKubectl>();
+        m_kubectl->respond({"get", "namespaces"}, kEmptyList);
+        m_kubectl->respond({"get", "pods", "-o", "json"}, kEmptyList);
+    }
+
+    // Selects the pod and waits until its fetch has stored its text.
+    void selectAndLoad(const Pod &pod) {
+        m_state->selectPod(pod);
+        QTRY_VERIFY(!m_state->isLoadingLogs());
+    }
+
+private Q_SLOTS:
+    void init() {
+        rescript();
+        m_workDir = std::make_unique<QTemporaryDir>();
+        m_documentsDir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_workDir->isValid() && m_documentsDir->isValid());
+        QFile config(m_workDir->filePath(QStringLiteral("config.yaml")));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write("kube-configs:\n  - name: \"alpha\"\n    path: \"/k/alpha.cfg\"\n");
+        config.close();
+        const QString work = m_workDir->path();
+        const QString documents = m_documentsDir->path();
+        m_provider = std::make_unique<AppProvider>(std::make_unique<ConfigService>(
+            [work] { return work; }, [documents] { return documents; }));
+        QCoro::waitFor(m_provider->initialize());
+        QVERIFY(m_provider->currentConfig());
+        m_state = std::make_unique<HomeScreenState>();
+        m_state->setProvider(m_provider.get());
+        m_now = QDateTime(QDate(2024, 3, 4), QTime(9, 5, 3, 120));
+        m_state->setClock([this] { return m_now; });
+        m_kubectl->clearCalls();
+    }
+
+    void cleanup() {
+        m_state.reset();
+        m_provider.reset();
+        m_kubectl.reset();
+        m_workDir.reset();
+        m_documentsDir.reset();
+    }
+
+    void startingValues() {
+        QVERIFY(!m_state->selectedPod());
+        QVERIFY(!m_state->logs());
+        QCOMPARE(m_state->selectedLogLevels(), (QStringList{"debug", "error", "fail"}));
+        QCOMPARE(m_state->logFontSize(), 11.0);
+        QVERIFY(!m_state->newestFirst());
+        QVERIFY(m_state->checkpoints().isEmpty());
+        QCOMPARE(m_state->selectedCheckpointIndex(), -1);
+        QCOMPARE(m_state->filteredLogs(), QStringLiteral("No logs available"));
+    }
+
+    // From 11: three steps down reach 8 and a fourth changes nothing; nine up reach 20.
+    void fontSizeStaysWithinBounds() {
+        QSignalSpy spy(m_state.get(), &HomeScreenState::changed);
+        for (int i = 0; i < 4; ++i)
+            m_state->decreaseFontSize();
+        QCOMPARE(m_state->logFontSize(), 8.0);
+        QCOMPARE(spy.count(), 3);
+        spy.clear();
+        for (int i = 0; i < 13; ++i)
+            m_state->increaseFontSize();
+        QCOMPARE(m_state->logFontSize(), 20.0);
+        QCOMPARE(spy.count(), 12);
+    }
+
+    void levelsToggleInInsertionOrder() {
+        QSignalSpy spy(m_state.get(), &HomeScreenState::changed);
+        m_state->toggleLogLevel(QStringLiteral("error"));
+        m_state->toggleLogLevel(QStringLiteral("info"));
+        m_state->toggleLogLevel(QStringLiteral("error"));
+        m_state->toggleLogLevel(QStringLiteral("nonsense"));
+        QCOMPARE(m_state->selectedLogLevels(), (QStringList{"debug", "fail", "info", "error"}));
+        QCOMPARE(spy.count(), 3);
+        m_state->toggleNewestFirst();
+        QVERIFY(m_state->newestFirst());
+        QCOMPARE(spy.count(), 4);
+    }
+
+    // kubectl's answer, or its standard error behind "Error: ", becomes the logs; the request
+    // names the pod, the selected namespace and the tail bound.
+    void fetchOutcome_data() {
+        QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<QByteArray>("err");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("logs");
+        QTest::newRow("success") << QByteArray("line 1\nERROR line 2\n") << QByteArray() << 0
+                                 << "line 1\nERROR line 2\n";
+        QTest::newRow("empty output") << QByteArray() << QByteArray() << 0 << "";
+        QTest::newRow("failure") << QByteArray() << QByteArray("pods \"web-1\" not found") << 1
+                                 << "Error: pods \"web-1\" not found";
+    }
+    void fetchOutcome() {
+        QFETCH(QByteArray, out);
+        QFETCH(QByteArray, err);
+        QFETCH(int, exitCode);
+        QFETCH(QString, logs);
+        m_kubectl->respond({"logs", "web-1"}, out, err, exitCode);
+        QSignalSpy spy(m_state.get(), &HomeScreenState::changed);
+        QCoro::waitFor(m_state->loadPodLogs(makePod("web-1", "team-a")));
+        QCOMPARE(spy.count(), 2); // spinner on, text stored
+        QCOMPARE(m_state->logs(), std::optional<QString>(logs));
+        QVERIFY(!m_state->isLoadingLogs());
+        QVERIFY(hasCall(m_kubectl->calls(), {"logs", "web-1", "-n", "default", "--tail", "1000"}));
+    }
+
+    // While a refresh runs the spinner is on, the "Current" tab is chosen and the old text is
+    // kept until the new one arrives.
+    void refreshShowsSpinnerAndCurrentTab() {
+        m_kubectl->respond({"logs", "web-1"}, "ERROR first\n");
+        selectAndLoad(makePod("web-1"));
+        m_state->createCheckpoint();
+        rescript();
+        m_kubectl->respond({"logs", "web-1"}, "ERROR second\n", {}, 0, 300);
+        QCoro::waitFor(m_state->loadPodLogs(makePod("web-1")));
+        m_state->selectCheckpoint(0);
+        QCOMPARE(m_state->selectedCheckpointIndex(), 0);
+
+        m_state->refreshLogs();
+        QVERIFY(m_state->isLoadingLogs());
+        QCOMPARE(m_state->selectedCheckpointIndex(), -1);
+        QCOMPARE(m_state->logs(), std::optional<QString>("ERROR second\n"));
+        QTRY_VERIFY(!m_state->isLoadingLogs());
+        QCOMPARE(m_kubectl->calls().size(), 2);
+        QCOMPARE(m_state->filteredLogs(), QStringLiteral("ERROR second"));
+        QCOMPARE(checkpointNames(*m_state), QStringList{"CP 1 (09:05:03)"});
+    }
+
+    // Of two fetches, the one started last is stored, whichever reply comes last.
+    void latestFetchWins() {
+        m_kubectl->respond({"logs", "slow"}, "ERROR from slow\n", {}, 0, 600);
+        m_kubectl->respond({"logs", "fast"}, "ERROR from fast\n");
+        QSignalSpy spy(m_state.get(), &HomeScreenState::changed);
+        QCoro::Task<> first = m_state->loadPodLogs(makePod("slow"));
+        QCoro::Task<> second = m_state->loadPodLogs(makePod("fast"));
+        QCoro::waitFor(std::move(second));
+        QCOMPARE(m_state->logs(), std::optional<QString>("ERROR from fast\n"));
+        QVERIFY(!m_state->isLoadingLogs());
+        const int emissions = int(spy.count());
+        QCoro::waitFor(std::move(first));
+        QCOMPARE(m_state->logs(), std::optional<QString>("ERROR from fast\n"));
+        QCOMPARE(spy.count(), emissions); // the late reply changed nothing
+    }
+
+    // The screen goes away while kubectl runs: the reply is dropped without touching it.
+    void replyAfterScreenIsGone() {
+        m_kubectl->respond({"logs", "web-1"}, "late\n", {}, 0, 300);
+        QCoro::Task<> fetch = m_state->loadPodLogs(makePod("web-1"));
+        m_state.reset();
+        QCoro::waitFor(std::move(fetch));
+        QCOMPARE(m_kubectl->calls().size(), 1);
+    }
+
+    void copyLogs() {
+        Clipboard::setText(QStringLiteral("before"));
+        QVERIFY(!m_state->copyLogs()); // nothing fetched yet
+        QCOMPARE(Clipboard::text(), QStringLiteral("before"));
+
+        const QString fetched = QStringLiteral("INFO one\nERROR two\n\nthree\n");
+        m_kubectl->respond({"logs", "web-1"}, fetched.toUtf8());
+        selectAndLoad(makePod("web-1"));
+        QVERIFY(m_state->copyLogs());
+        QCOMPARE(Clipboard::text(), fetched); // whole, unfiltered
+
+        m_state->createCheckpoint();
+        Clipboard::setText(QStringLiteral("before"));
+        QVERIFY(!m_state->copyLogs()); // "Current" is empty right after a checkpoint
+        QCOMPARE(Clipboard::text(), QStringLiteral("before"));
+
+        rescript();
+        m_kubectl->respond({"logs", "web-1"}, "newer\n");
+        m_state->refreshLogs();
+        QTRY_VERIFY(!m_state->isLoadingLogs());
+        m_state->selectCheckpoint(0);
+        QVERIFY(m_state->copyLogs());
+        QCOMPARE(Clipboard::text(), QStringLiteral("newer\n")); // current, not the checkpoint
+    }
+
+    void checkpointTakesTheLogs() {
+        QSignalSpy spy(m_state.get(), &HomeScreenState::changed);
+        m_state->createCheckpoint(); // logs absent
+        QCOMPARE(spy.count(), 0);
+
+        m_kubectl->respond({"logs", "web-1"}, "ERROR a\n");
+        selectAndLoad(makePod("web-1"));
+        spy.clear();
+        m_state->createCheckpoint();
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(m_state->checkpoints().size(), 1);
+        const QVariantMap cp = m_state->checkpoints().first();
+        QCOMPARE(cp.value("name").toString(), QStringLiteral("CP 1 (09:05:03)"));
+        QCOMPARE(cp.value("logs").toString(), QStringLiteral("ERROR a\n"));
+        QCOMPARE(cp.value("timestamp").toString(), QStringLiteral("2024-03-04T09:05:03.120"));
+        QCOMPARE(m_state->logs(), std::optional<QString>(QString()));
+        QCOMPARE(m_state->selectedCheckpointIndex(), -1);
+        QCOMPARE(m_state->filteredLogs(), QStringLiteral("No logs available"));
+
+        m_state->createCheckpoint(); // logs empty
+        QCOMPARE(spy.count(), 1);
+        m_state->selectCheckpoint(0);
+        QCOMPARE(m_state->filteredLogs(), QStringLiteral("ERROR a"));
+    }
+
+    // The number is the count plus one, the time the clock's (same second, same text); names
+    // never change on removal.
+    void checkpointNumbering() {
+        m_kubectl->respond({"logs", "web-1"}, "x\n");
+        selectAndLoad(makePod("web-1"));
+        const auto take = [this](QTime time) {
+            m_now = QDateTime(QDate(2024, 3, 4), time);
+            QCoro::waitFor(m_state->loadPodLogs(makePod("web-1")));
+            m_state->createCheckpoint();
+        };
+        take(QTime(14, 3, 27, 10));
+        take(QTime(14, 3, 27, 990));
+        QCOMPARE(checkpointNames(*m_state), (QStringList{"CP 1 (14:03:27)", "CP 2 (14:03:27)"}));
+        m_state->removeCheckpoint(0);
+        QCOMPARE(checkpointNames(*m_state), QStringList{"CP 2 (14:03:27)"});
+        take(QTime(0, 0, 9));
+        QCOMPARE(checkpointNames(*m_state), (QStringList{"CP 2 (14:03:27)", "CP 2 (00:00:09)"}));
+        m_state->removeCheckpoint(1);
+        m_state->removeCheckpoint(0);
+        QVERIFY(m_state->checkpoints().isEmpty());
+    }
+
+    void removalMovesTheIndex_data() {
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("the shown one") << 1 << 1 << -1;
+        QTest::newRow("one to its left") << 2 << 0 << 1;
+        QTest::newRow("one to its right") << 0 << 2 << 0;
+        QTest::newRow("while current is shown") << -1 << 0 << -1;
+        QTest::newRow("out of range") << 1 << 3 << 1;
+    }
+    void removalMovesTheIndex() {
+        QFETCH(int, shown);
+        QFETCH(int, removed);
+        QFETCH(int, expected);
+        for (int i = 0; i < 3; ++i) {
+            m_kubectl->clearCalls();
+            m_kubectl->respond({"logs", QStringLiteral("p%1").arg(i)},
+                               QStringLiteral("ERROR text %1\n").arg(i).toUtf8());
+            QCoro::waitFor(m_state->loadPodLogs(makePod(QStringLiteral("p%1").arg(i))));
+            m_state->createCheckpoint();
+        }
+        m_state->selectCheckpoint(shown);
+        const QString textBefore = m_state->filteredLogs();
+        QSignalSpy spy(m_state.get(), &HomeScreenState::changed);
+        m_state->removeCheckpoint(removed);
+        QCOMPARE(m_state->selectedCheckpointIndex(), expected);
+        QCOMPARE(spy.count(), removed < 3 ? 1 : 0);
+        if (expected >= 0)
+            QCOMPARE(m_state->filteredLogs(), textBefore); // the same checkpoint stays shown
+        else
+            QCOMPARE(m_state->filteredLogs(), QStringLiteral("No logs available"));
+    }
+
+    void selectingTheSelectedTabChangesNothing() {
+        m_kubectl->respond({"logs", "web-1"}, "x\n");
+        selectAndLoad(makePod("web-1"));
+        m_state->createCheckpoint();
+        QSignalSpy spy(m_state.get(), &HomeScreenState::changed);
+        m_state->selectCheckpoint(-1);
+        m_state->selectCheckpoint(5);
+        QCOMPARE(spy.count(), 0);
+        m_state->selectCheckpoint(0);
+        QCOMPARE(spy.count(), 1);
+    }
+
+    void confirmationCodeComesFromTheRandomSource() {
+        QList<QPair<int, int>> bounds;
+        int next = 0;
+        m_state->setRandom([&](int lo, int hi) {
+            bounds.append({lo, hi});
+            return next;
+        });
+        QCOMPARE(m_state->newConfirmationCode(), QStringLiteral("1000"));
+        next = 8999;
+        QCOMPARE(m_state->newConfirmationCode(), QStringLiteral("9999"));
+        next = 42;
+        QCOMPARE(m_state->newConfirmationCode(), QStringLiteral("1042"));
+        QCOMPARE(bounds, (QList<QPair<int, int>>{{0, 8999}, {0, 8999}, {0, 8999}}));
+
+        HomeScreenState unseeded;
+        for (int i = 0; i < 500; ++i) {
+            const int code = unseeded.newConfirmationCode().toInt();
+            QVERIFY2(code >= 1000 && code <= 9999, qPrintable(QString::number(code)));
+        }
+    }
+
+    // The pod's own namespace is named, whatever namespace the list shows; success clears the
+    // selection and reloads the pods, failure keeps everything.
+    void deleteOutcome_data() {
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("deleted") << 0 << "Pod \"web-1\" deleted successfully" << "success";
+        QTest::newRow("refused") << 1 << "Failed to delete pod: Error from server (Forbidden)"
+                                 << "error";
+    }
+    void deleteOutcome() {
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        QFETCH(QString, kind);
+        m_kubectl->respond({"logs", "web-1"}, "ERROR a\n");
+        selectAndLoad(makePod("web-1", "team-a"));
+        m_state->createCheckpoint();
+        m_kubectl->respond({"delete", "pod", "web-1"},
+                           exitCode == 0 ? "pod \"web-1\" deleted\n" : "",
+                           exitCode == 0 ? "" : "Error from server (Forbidden)", exitCode);
+        m_kubectl->clearCalls();
+        QSignalSpy snack(m_state.get(), &HomeScreenState::snackBar);
+        QSignalSpy changed(m_state.get(), &HomeScreenState::changed);
+
+        QCoro::waitFor(m_state->deletePod());
+
+        QCOMPARE(snack.count(), 1);
+        QCOMPARE(snack.at(0).at(0).toString(), message);
+        QCOMPARE(snack.at(0).at(1).toString(), kind);
+        const QList<QStringList> calls = m_kubectl->calls();
+        QVERIFY(!calls.isEmpty());
+        QVERIFY(hasCall({calls.first()}, {"delete", "pod", "web-1", "-n", "team-a"}));
+        QCOMPARE(m_state->checkpoints().size(), 1);
+        if (exitCode == 0) {
+            QCOMPARE(changed.count(), 1);
+            QVERIFY(!m_state->selectedPod());
+            QVERIFY(!m_state->logs());
+            QVERIFY(!m_state->isLoadingLogs());
+            QVERIFY(hasCall(calls, {"get", "pods", "-o", "json", "-n", "default"}));
+        } else {
+            QCOMPARE(changed.count(), 0);
+            QCOMPARE(m_state->selectedPod()->name, QStringLiteral("web-1"));
+            QCOMPARE(m_state->logs(), std::optional<QString>(QString()));
+            QCOMPARE(calls.size(), 1); // no reload after a failure
+        }
+    }
+
+    void deleteWithoutSelectionRunsNothing() {
+        QSignalSpy snack(m_state.get(), &HomeScreenState::snackBar);
+        QCoro::waitFor(m_state->deletePod());
+        QCOMPARE(snack.count(), 0);
+        QVERIFY(m_kubectl->calls().isEmpty());
+    }
+
+    // A pod chosen while the deletion ran keeps its selection; the message still reports the
+    // deleted pod.
+    void otherPodChosenDuringDeletion() {
+        m_kubectl->respond({"logs"}, "ERROR a\n");
+        selectAndLoad(makePod("web-1"));
+        m_kubectl->respond({"delete", "pod", "web-1"}, "deleted\n", {}, 0, 300);
+        QSignalSpy snack(m_state.get(), &HomeScreenState::snackBar);
+        QCoro::Task<> deletion = m_state->deletePod();
+        selectAndLoad(makePod("web-2"));
+        QCoro::waitFor(std::move(deletion));
+        QCOMPARE(m_state->selectedPod()->name, QStringLiteral("web-2"));
+        QCOMPARE(m_state->logs(), std::optional<QString>("ERROR a\n"));
+        QCOMPARE(snack.count(), 1);
+        QCOMPARE(snack.at(0).at(0).toString(), QStringLiteral("Pod \"web-1\" deleted successfully"));
+    }
+
+    // After a deletion, a log reply still under way for the deleted pod is not stored.
+    void fetchUnderWayWhenThePodIsDeleted() {
+        m_kubectl->respond({"logs", "web-1"}, "ERROR a\n");
+        selectAndLoad(makePod("web-1"));
+        rescript();
+        m_kubectl->respond({"logs", "web-1"}, "ERROR late\n", {}, 0, 400);
+        m_kubectl->respond({"delete", "pod", "web-1"}, "deleted\n");
+        QCoro::Task<> refresh = m_state->loadPodLogs(makePod("web-1"));
+        QVERIFY(m_state->isLoadingLogs());
+        QCoro::waitFor(m_state->deletePod());
+        QVERIFY(!m_state->selectedPod());
+        QSignalSpy changed(m_state.get(), &HomeScreenState::changed);
+        QCoro::waitFor(std::move(refresh));
+        QVERIFY(!m_state->logs());
+        QVERIFY(!m_state->isLoadingLogs());
+        QCOMPARE(changed.count(), 0);
+    }
+
+    void deletionAnswerAfterScreenIsGone() {
+        m_kubectl->respond({"logs"}, "x\n");
+        selectAndLoad(makePod("web-1"));
+        m_kubectl->respond({"delete", "pod", "web-1"}, "deleted\n", {}, 0, 300);
+        QSignalSpy snack(m_state.get(), &HomeScreenState::snackBar);
+        QCoro::Task<> deletion = m_state->deletePod();
+        m_state.reset();
+        QCoro::waitFor(std::move(deletion));
+        QCOMPARE(snack.count(), 0);
+    }
+};
+
+QTEST_MAIN(TestHomeScreenLogs)
+#include "tst_home_screen_logs.moc"

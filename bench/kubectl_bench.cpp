@@ -16,23 +16,20 @@
 
 namespace {
 
-double median(QList<double> values)
-{
+double median(QList<double> values) {
     std::sort(values.begin(), values.end());
     const qsizetype n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-int fail(const char *what)
-{
+int fail(const char *what) {
     std::fprintf(stderr, "kubectl bench: %s\n", what);
     return 1;
 }
 
 } // namespace
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     int pods = 5000;
     int runs = 5;
@@ -53,8 +50,8 @@ int main(int argc, char *argv[])
     QProcess server;
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     server.start(QStringLiteral(QUILLMAR_DEMO_CLUSTER_EXE),
-                 {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--kubeconfig"), kubeconfig,
-                  QStringLiteral("--pods"), QString::number(pods)});
+                 {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--kubeconfig"),
+                  kubeconfig, QStringLiteral("--pods"), QString::number(pods)});
     QElapsedTimer startup;
     startup.start();
     const QDeadlineTimer deadline(60000);
@@ -62,15 +59,17 @@ int main(int argc, char *argv[])
     while (!listening && !deadline.hasExpired() && server.state() != QProcess::NotRunning) {
         if (!server.canReadLine() && !server.waitForReadyRead(1000))
             continue;
-        listening = server.readLine().startsWith("Quillmar demo cluster listening on http://127.0.0.1:");
+        listening =
+            server.readLine().startsWith("Quillmar demo cluster listening on http://127.0.0.1:");
     }
     if (!listening)
         return fail("the demo cluster did not start");
     const double startupMs = double(startup.nsecsElapsed()) / 1e6;
 
-    const QStringList kubectlArgs{QStringLiteral("--kubeconfig"), kubeconfig, QStringLiteral("-n"),
-                                  QStringLiteral("default"), QStringLiteral("get"), QStringLiteral("pods"),
-                                  QStringLiteral("-o"), QStringLiteral("json")};
+    const QStringList kubectlArgs{QStringLiteral("--kubeconfig"), kubeconfig,
+                                  QStringLiteral("-n"),           QStringLiteral("default"),
+                                  QStringLiteral("get"),          QStringLiteral("pods"),
+                                  QStringLiteral("-o"),           QStringLiteral("json")};
     auto runKubectl = [&](QByteArray &out) -> double {
         QProcess kubectl;
         QElapsedTimer timer;
@@ -123,14 +122,18 @@ int main(int argc, char *argv[])
 
     const double ratio = median(ratios);
     std::printf("demo cluster with %d generated pods: listening after %.0f ms\n", pods, startupMs);
-    std::printf("kubectl get pods -o json (%lld pods, %.1f MB): median %.1f ms over %d runs (min %.1f, max %.1f)\n",
+    std::printf("kubectl get pods -o json (%lld pods, %.1f MB): median %.1f ms over %d runs (min "
+                "%.1f, max %.1f)\n",
                 static_cast<long long>(parsed), double(bytes) / 1e6, median(kubectlMs), runs,
                 *std::min_element(kubectlMs.cbegin(), kubectlMs.cend()),
                 *std::max_element(kubectlMs.cbegin(), kubectlMs.cend()));
-    std::printf("app side on the same bytes (JSON -> Pod records -> model): median %.2f ms (min %.2f, max %.2f)\n",
+    std::printf("app side on the same bytes (JSON -> Pod records -> model): median %.2f ms (min "
+                "%.2f, max %.2f)\n",
                 median(appMs), *std::min_element(appMs.cbegin(), appMs.cend()),
                 *std::max_element(appMs.cbegin(), appMs.cend()));
-    std::printf("  of which JSON -> records: median %.2f ms; model reset: the rest\n", median(parseMs));
-    std::printf("ratio app/kubectl: %.2f %% (target <= 1 %%) %s\n", ratio, ratio <= 1.0 ? "OK" : "OVER TARGET");
+    std::printf("  of which JSON -> records: median %.2f ms; model reset: the rest\n",
+                median(parseMs));
+    std::printf("ratio app/kubectl: %.2f %% (target <= 1 %%) %s\n", ratio,
+                ratio <= 1.0 ? "OK" : "OVER TARGET");
     return 0;
 }

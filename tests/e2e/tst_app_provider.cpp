@@ -13,24 +13,21 @@
 
 namespace {
 
-QStringList podNames(const AppProvider &provider)
-{
+QStringList podNames(const AppProvider &provider) {
     QStringList names;
     for (const Pod &pod : provider.pods())
         names.append(pod.name);
     return names;
 }
 
-QStringList namespaceNames(const AppProvider &provider)
-{
+QStringList namespaceNames(const AppProvider &provider) {
     QStringList names;
     for (const Namespace &ns : provider.namespaces())
         names.append(ns.name);
     return names;
 }
 
-QString errorText(const AppProvider &provider)
-{
+QString errorText(const AppProvider &provider) {
     return provider.error().value_or(QStringLiteral("<no error>"));
 }
 
@@ -46,16 +43,14 @@ private:
     std::unique_ptr<AppProvider> m_provider;
 
 private Q_SLOTS:
-    void initTestCase()
-    {
+    void initTestCase() {
         QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("kubectl")).isEmpty(),
                  "kubectl is not on PATH; scripts/install-deps.sh installs it");
     }
 
     // Every test gets a fresh cluster and a provider initialised from a config.yaml that lists
     // an unrelated cluster first and names the demo cluster as the default.
-    void init()
-    {
+    void init() {
         m_cluster = std::make_unique<DemoClusterProcess>();
         QVERIFY2(m_cluster->isRunning(), qPrintable(m_cluster->errorString()));
         m_workDir = std::make_unique<QTemporaryDir>();
@@ -66,21 +61,24 @@ private Q_SLOTS:
         QVERIFY(config.open(QIODevice::WriteOnly));
         config.write("kube-configs:\n"
                      "  - name: \"elsewhere\"\n"
-                     "    path: \"" + m_workDir->filePath(QStringLiteral("missing.kubeconfig")).toUtf8() + "\"\n"
+                     "    path: \"" +
+                     m_workDir->filePath(QStringLiteral("missing.kubeconfig")).toUtf8() +
+                     "\"\n"
                      "  - name: \"demo\"\n"
-                     "    path: \"" + m_cluster->kubeconfigPath().toUtf8() + "\"\n"
+                     "    path: \"" +
+                     m_cluster->kubeconfigPath().toUtf8() +
+                     "\"\n"
                      "default-cluster: \"demo\"\n");
         config.close();
 
         const QString work = m_workDir->path();
         const QString documents = m_documentsDir->path();
-        m_provider = std::make_unique<AppProvider>(
-            std::make_unique<ConfigService>([work] { return work; }, [documents] { return documents; }));
+        m_provider = std::make_unique<AppProvider>(std::make_unique<ConfigService>(
+            [work] { return work; }, [documents] { return documents; }));
         QCoro::waitFor(m_provider->initialize());
     }
 
-    void cleanup()
-    {
+    void cleanup() {
         m_provider.reset();
         if (m_cluster)
             QCOMPARE(m_cluster->stop(), 0);
@@ -89,8 +87,7 @@ private Q_SLOTS:
         m_documentsDir.reset();
     }
 
-    void initializeSelectsTheDefaultClusterAndLists()
-    {
+    void initializeSelectsTheDefaultClusterAndLists() {
         AppProvider &p = *m_provider;
         QVERIFY2(!p.error(), qPrintable(errorText(p)));
         QVERIFY(!p.isLoading());
@@ -102,7 +99,8 @@ private Q_SLOTS:
         QCOMPARE(p.namespaceCount(), 12);
         // The list shows the non-system namespaces, "default" first, then by code units.
         QCOMPARE(p.namespaceModel()->names(),
-                 (QStringList{"default", "app-10", "app-9", "dev", "monitoring", "payments", "staging", "zz-sandbox"}));
+                 (QStringList{"default", "app-10", "app-9", "dev", "monitoring", "payments",
+                              "staging", "zz-sandbox"}));
         QCOMPARE(p.podCount(), 9);
         QCOMPARE(p.podModel()->rowCount(), 9);
         QCOMPARE(podNames(p).first(), QStringLiteral("api-server-5c6b7d8f9-qw7rt"));
@@ -112,21 +110,22 @@ private Q_SLOTS:
         QCOMPARE(api.age, QStringLiteral("5h"));
     }
 
-    void switchingNamespaces_data()
-    {
+    void switchingNamespaces_data() {
         QTest::addColumn<std::optional<QString>>("ns");
         QTest::addColumn<int>("pods");
         QTest::addColumn<QString>("firstPod");
-        QTest::newRow("dev") << std::optional<QString>(QStringLiteral("dev")) << 5 << "db-migrate-k8j7h";
-        QTest::newRow("payments") << std::optional<QString>(QStringLiteral("payments")) << 5 << "fraud-check-5f6g7-h8i9j";
-        QTest::newRow("empty") << std::optional<QString>(QStringLiteral("kube-node-lease")) << 0 << "";
+        QTest::newRow("dev") << std::optional<QString>(QStringLiteral("dev")) << 5
+                             << "db-migrate-k8j7h";
+        QTest::newRow("payments") << std::optional<QString>(QStringLiteral("payments")) << 5
+                                  << "fraud-check-5f6g7-h8i9j";
+        QTest::newRow("empty") << std::optional<QString>(QStringLiteral("kube-node-lease")) << 0
+                               << "";
         // No namespace chosen: kubectl gets "-n" with an empty value and falls back to the
         // kubeconfig context's namespace, "default".
         QTest::newRow("none") << std::optional<QString>() << 9 << "api-server-5c6b7d8f9-qw7rt";
     }
 
-    void switchingNamespaces()
-    {
+    void switchingNamespaces() {
         QFETCH(std::optional<QString>, ns);
         QFETCH(int, pods);
         QFETCH(QString, firstPod);
@@ -137,24 +136,26 @@ private Q_SLOTS:
         QCOMPARE(podNames(*m_provider).value(0), firstPod);
     }
 
-    void logsOfTheSelectedNamespace()
-    {
+    void logsOfTheSelectedNamespace() {
         QCoro::waitFor(m_provider->setNamespace(QStringLiteral("kube-system")));
-        const CommandResult logs = QCoro::waitFor(m_provider->getPodLogs(QStringLiteral("kube-apiserver-control-plane")));
+        const CommandResult logs =
+            QCoro::waitFor(m_provider->getPodLogs(QStringLiteral("kube-apiserver-control-plane")));
         QVERIFY2(logs.success, qPrintable(logs.error));
         QCOMPARE(logs.output.count(QLatin1Char('\n')), 1000);
-        QVERIFY(logs.output.startsWith(QLatin1Char('I')) || logs.output.startsWith(QLatin1Char('W'))
-                || logs.output.startsWith(QLatin1Char('E')));
+        QVERIFY(logs.output.startsWith(QLatin1Char('I')) ||
+                logs.output.startsWith(QLatin1Char('W')) ||
+                logs.output.startsWith(QLatin1Char('E')));
 
-        const CommandResult missing = QCoro::waitFor(m_provider->getPodLogs(QStringLiteral("ghost")));
+        const CommandResult missing =
+            QCoro::waitFor(m_provider->getPodLogs(QStringLiteral("ghost")));
         QVERIFY(!missing.success);
         QCOMPARE(missing.error,
-                 QStringLiteral("error: error from server (NotFound): pods \"ghost\" not found in namespace \"kube-system\"\n"));
+                 QStringLiteral("error: error from server (NotFound): pods \"ghost\" not found in "
+                                "namespace \"kube-system\"\n"));
         QVERIFY(!m_provider->error()); // logs never touch the shared error
     }
 
-    void deletePodReloadsThePods()
-    {
+    void deletePodReloadsThePods() {
         const CommandResult result = QCoro::waitFor(
             m_provider->deletePod(QStringLiteral("worker-queue-0"), QStringLiteral("default")));
         QVERIFY2(result.success, qPrintable(result.error));
@@ -164,12 +165,13 @@ private Q_SLOTS:
         const CommandResult again = QCoro::waitFor(
             m_provider->deletePod(QStringLiteral("worker-queue-0"), QStringLiteral("default")));
         QVERIFY(!again.success);
-        QCOMPARE(again.error, QStringLiteral("Error from server (NotFound): pods \"worker-queue-0\" not found\n"));
+        QCOMPARE(
+            again.error,
+            QStringLiteral("Error from server (NotFound): pods \"worker-queue-0\" not found\n"));
         QCOMPARE(m_provider->podCount(), 8);
     }
 
-    void createNamespaceAndItsConflict()
-    {
+    void createNamespaceAndItsConflict() {
         QCoro::waitFor(m_provider->createNamespace(QStringLiteral("team-b")));
         QVERIFY2(!m_provider->error(), qPrintable(errorText(*m_provider)));
         QVERIFY(m_provider->lastCommandResult() && m_provider->lastCommandResult()->success);
@@ -181,31 +183,33 @@ private Q_SLOTS:
         const auto second = m_provider->lastCommandResult();
         QVERIFY(second && second != first);
         QVERIFY(!second->success);
-        const QString kubectlSays = QStringLiteral("Error from server (AlreadyExists): namespaces \"team-b\" already exists\n");
+        const QString kubectlSays = QStringLiteral(
+            "Error from server (AlreadyExists): namespaces \"team-b\" already exists\n");
         QCOMPARE(second->error, kubectlSays);
         QCOMPARE(m_provider->error(), std::optional<QString>(kubectlSays));
         QVERIFY(!m_provider->isLoading());
     }
 
-    void createRegistrySecretAndItsConflict()
-    {
+    void createRegistrySecretAndItsConflict() {
         QCoro::waitFor(m_provider->setNamespace(QStringLiteral("dev")));
-        QCoro::waitFor(m_provider->createDockerRegistrySecret(QStringLiteral("regcred"),
-                                                              QStringLiteral("registry.example.com"),
-                                                              QStringLiteral("alice"), QStringLiteral("s3cret!"),
-                                                              QStringLiteral("alice@example.com")));
+        QCoro::waitFor(m_provider->createDockerRegistrySecret(
+            QStringLiteral("regcred"), QStringLiteral("registry.example.com"),
+            QStringLiteral("alice"), QStringLiteral("s3cret!"),
+            QStringLiteral("alice@example.com")));
         QVERIFY2(!m_provider->error(), qPrintable(errorText(*m_provider)));
-        QCOMPARE(m_provider->lastCommandResult()->output, QStringLiteral("secret/regcred created\n"));
+        QCOMPARE(m_provider->lastCommandResult()->output,
+                 QStringLiteral("secret/regcred created\n"));
 
-        QCoro::waitFor(m_provider->createDockerRegistrySecret(QStringLiteral("regcred"), QStringLiteral("r"),
-                                                              QStringLiteral("u"), QStringLiteral("p"), QString()));
+        QCoro::waitFor(m_provider->createDockerRegistrySecret(
+            QStringLiteral("regcred"), QStringLiteral("r"), QStringLiteral("u"),
+            QStringLiteral("p"), QString()));
         QVERIFY(!m_provider->lastCommandResult()->success);
         QCOMPARE(m_provider->error(),
-                 std::optional<QString>(QStringLiteral("error: failed to create secret secrets \"regcred\" already exists\n")));
+                 std::optional<QString>(QStringLiteral(
+                     "error: failed to create secret secrets \"regcred\" already exists\n")));
     }
 
-    void customCommandReadsAndReloads()
-    {
+    void customCommandReadsAndReloads() {
         QCoro::waitFor(m_provider->executeCustomCommand(QStringLiteral("kubectl get pods -n dev")));
         auto result = m_provider->lastCommandResult();
         QVERIFY(result && result->success);
@@ -224,8 +228,7 @@ private Q_SLOTS:
         QVERIFY(!m_provider->error());
     }
 
-    void stoppedClusterIsAnError()
-    {
+    void stoppedClusterIsAnError() {
         QCOMPARE(m_cluster->stop(), 0);
         QCoro::waitFor(m_provider->loadPods());
         QVERIFY(m_provider->error());

@@ -22,11 +22,11 @@ struct Reply {
 
 // Reads one HTTP response (Content-Length framed) from a connected socket; status 0 on timeout
 // or when the server closed the connection without answering.
-Reply readReply(QTcpSocket &socket, QByteArray &buffer)
-{
+Reply readReply(QTcpSocket &socket, QByteArray &buffer) {
     QDeadlineTimer deadline(15000);
     auto fill = [&] {
-        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
+        if (socket.bytesAvailable() == 0 &&
+            !socket.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
             return false;
         buffer += socket.readAll();
         return true;
@@ -55,8 +55,7 @@ Reply readReply(QTcpSocket &socket, QByteArray &buffer)
     return reply;
 }
 
-Reply exchange(quint16 port, const QByteArray &request)
-{
+Reply exchange(quint16 port, const QByteArray &request) {
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), port);
     if (!socket.waitForConnected(5000))
@@ -67,8 +66,7 @@ Reply exchange(quint16 port, const QByteArray &request)
     return readReply(socket, buffer);
 }
 
-QByteArray varint(quint64 value)
-{
+QByteArray varint(quint64 value) {
     QByteArray out;
     do {
         quint8 byte = value & 0x7f;
@@ -80,26 +78,24 @@ QByteArray varint(quint64 value)
     return out;
 }
 
-QByteArray field(int number, const QByteArray &bytes)
-{
+QByteArray field(int number, const QByteArray &bytes) {
     return varint(quint64(number) << 3 | 2) + varint(quint64(bytes.size())) + bytes;
 }
 
 // What kubectl 1.32 sends for "create secret docker-registry": runtime.Unknown around a Secret.
-QByteArray protobufSecret(const QByteArray &name, const QByteArray &value)
-{
+QByteArray protobufSecret(const QByteArray &name, const QByteArray &value) {
     const QByteArray typeMeta = field(1, "v1") + field(2, "Secret");
     const QByteArray meta = field(1, name);
     const QByteArray entry = field(1, ".dockerconfigjson") + field(2, value);
-    const QByteArray secret = field(1, meta) + field(2, entry) + field(3, "kubernetes.io/dockerconfigjson");
-    return QByteArray("k8s\0", 4) + field(1, typeMeta) + field(2, secret)
-        + field(4, "application/vnd.kubernetes.protobuf");
+    const QByteArray secret =
+        field(1, meta) + field(2, entry) + field(3, "kubernetes.io/dockerconfigjson");
+    return QByteArray("k8s\0", 4) + field(1, typeMeta) + field(2, secret) +
+           field(4, "application/vnd.kubernetes.protobuf");
 }
 
-QByteArray post(const QByteArray &path, const QByteArray &contentType, const QByteArray &body)
-{
-    return "POST " + path + " HTTP/1.1\r\nHost: x\r\nContent-Type: " + contentType
-        + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+QByteArray post(const QByteArray &path, const QByteArray &contentType, const QByteArray &body) {
+    return "POST " + path + " HTTP/1.1\r\nHost: x\r\nContent-Type: " + contentType +
+           "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 
 } // namespace
@@ -108,8 +104,7 @@ class TestDemoClusterHttp : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void badRequestsGetStatusReplies_data()
-    {
+    void badRequestsGetStatusReplies_data() {
         QTest::addColumn<QByteArray>("request");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("reason");
@@ -118,65 +113,82 @@ private Q_SLOTS:
         QByteArray truncated = protobufSecret("reg", "{}");
         truncated.chop(9);
 
-        QTest::newRow("unknown method") << QByteArray("BREW /api/v1/namespaces HTTP/1.1\r\nHost: x\r\n\r\n")
-                                        << 405 << "MethodNotAllowed";
-        QTest::newRow("garbage request line") << QByteArray("garbage\r\n\r\n") << 400 << "BadRequest";
-        QTest::newRow("unsupported HTTP version") << QByteArray("GET /api HTTP/2.0\r\n\r\n") << 505 << "BadRequest";
-        QTest::newRow("malformed header") << QByteArray("GET /api HTTP/1.1\r\nno colon here\r\n\r\n") << 400
-                                          << "BadRequest";
+        QTest::newRow("unknown method")
+            << QByteArray("BREW /api/v1/namespaces HTTP/1.1\r\nHost: x\r\n\r\n") << 405
+            << "MethodNotAllowed";
+        QTest::newRow("garbage request line")
+            << QByteArray("garbage\r\n\r\n") << 400 << "BadRequest";
+        QTest::newRow("unsupported HTTP version")
+            << QByteArray("GET /api HTTP/2.0\r\n\r\n") << 505 << "BadRequest";
+        QTest::newRow("malformed header")
+            << QByteArray("GET /api HTTP/1.1\r\nno colon here\r\n\r\n") << 400 << "BadRequest";
         QTest::newRow("header too large")
-            << QByteArray("GET /api HTTP/1.1\r\nX-Big: " + QByteArray(70 * 1024, 'a') + "\r\n\r\n") << 431
+            << QByteArray("GET /api HTTP/1.1\r\nX-Big: " + QByteArray(70 * 1024, 'a') + "\r\n\r\n")
+            << 431 << "BadRequest";
+        QTest::newRow("unknown path")
+            << QByteArray("GET /apis/apps/v1/deployments HTTP/1.1\r\n\r\n") << 404 << "NotFound";
+        QTest::newRow("unknown resource")
+            << QByteArray("GET /api/v1/configmaps HTTP/1.1\r\n\r\n") << 404 << "NotFound";
+        QTest::newRow("huge body")
+            << QByteArray(
+                   "POST /api/v1/namespaces HTTP/1.1\r\nContent-Length: 999999999999\r\n\r\n{")
+            << 413 << "RequestEntityTooLarge";
+        QTest::newRow("non-numeric length")
+            << QByteArray("POST /api/v1/namespaces HTTP/1.1\r\nContent-Length: 1x\r\n\r\n") << 400
             << "BadRequest";
-        QTest::newRow("unknown path") << QByteArray("GET /apis/apps/v1/deployments HTTP/1.1\r\n\r\n") << 404
-                                      << "NotFound";
-        QTest::newRow("unknown resource") << QByteArray("GET /api/v1/configmaps HTTP/1.1\r\n\r\n") << 404
-                                          << "NotFound";
-        QTest::newRow("huge body") << QByteArray("POST /api/v1/namespaces HTTP/1.1\r\nContent-Length: 999999999999\r\n\r\n{")
-                                   << 413 << "RequestEntityTooLarge";
-        QTest::newRow("non-numeric length") << QByteArray("POST /api/v1/namespaces HTTP/1.1\r\nContent-Length: 1x\r\n\r\n")
-                                            << 400 << "BadRequest";
-        QTest::newRow("garbage json") << post("/api/v1/namespaces", "application/json", "{{{") << 400 << "BadRequest";
+        QTest::newRow("garbage json")
+            << post("/api/v1/namespaces", "application/json", "{{{") << 400 << "BadRequest";
         QTest::newRow("json of another kind")
-            << post("/api/v1/namespaces", "application/json", "{\"kind\":\"Pod\",\"apiVersion\":\"v1\",\"metadata\":{\"name\":\"a\"}}")
+            << post("/api/v1/namespaces", "application/json",
+                    "{\"kind\":\"Pod\",\"apiVersion\":\"v1\",\"metadata\":{\"name\":\"a\"}}")
             << 400 << "BadRequest";
-        QTest::newRow("truncated protobuf") << post("/api/v1/namespaces/dev/secrets", protobufType, truncated) << 400
-                                            << "BadRequest";
+        QTest::newRow("truncated protobuf")
+            << post("/api/v1/namespaces/dev/secrets", protobufType, truncated) << 400
+            << "BadRequest";
         const QByteArray magic("k8s\0", 4);
         QTest::newRow("protobuf overlong varint")
-            << post("/api/v1/namespaces", protobufType, magic + "\x0a" + QByteArray(11, '\xff') + "\x01") << 400
-            << "BadRequest";
+            << post("/api/v1/namespaces", protobufType,
+                    magic + "\x0a" + QByteArray(11, '\xff') + "\x01")
+            << 400 << "BadRequest";
         QTest::newRow("protobuf length past the end")
-            << post("/api/v1/namespaces", protobufType, magic + "\x12\x7f" + "short") << 400 << "BadRequest";
+            << post("/api/v1/namespaces", protobufType, magic + "\x12\x7f" + "short") << 400
+            << "BadRequest";
         QTest::newRow("protobuf group wire type")
             << post("/api/v1/namespaces", protobufType, magic + "\x13\x14") << 400 << "BadRequest";
         QTest::newRow("protobuf field number zero")
             << post("/api/v1/namespaces", protobufType, magic + "\x02\x00") << 400 << "BadRequest";
-        QTest::newRow("protobuf object not a message")
-            << post("/api/v1/namespaces", protobufType, magic + field(2, "\x0a\x05" "ab")) << 400 << "BadRequest";
-        QTest::newRow("protobuf without magic") << post("/api/v1/namespaces", protobufType, "\x0a\x02hi") << 400
-                                                << "BadRequest";
-        QTest::newRow("yaml body") << post("/api/v1/namespaces", "application/yaml", "metadata: {}") << 415
-                                   << "UnsupportedMediaType";
+        QTest::newRow("protobuf object not a message") << post("/api/v1/namespaces", protobufType,
+                                                               magic + field(2, "\x0a\x05"
+                                                                                "ab"))
+                                                       << 400 << "BadRequest";
+        QTest::newRow("protobuf without magic")
+            << post("/api/v1/namespaces", protobufType, "\x0a\x02hi") << 400 << "BadRequest";
+        QTest::newRow("yaml body") << post("/api/v1/namespaces", "application/yaml", "metadata: {}")
+                                   << 415 << "UnsupportedMediaType";
         QTest::newRow("invalid namespace name")
-            << post("/api/v1/namespaces", "application/json", "{\"kind\":\"Namespace\",\"metadata\":{\"name\":\"Bad_Name\"}}")
+            << post("/api/v1/namespaces", "application/json",
+                    "{\"kind\":\"Namespace\",\"metadata\":{\"name\":\"Bad_Name\"}}")
             << 422 << "Invalid";
         QTest::newRow("secret in missing namespace")
-            << post("/api/v1/namespaces/nowhere/secrets", protobufType, protobufSecret("reg", "{}")) << 404
-            << "NotFound";
+            << post("/api/v1/namespaces/nowhere/secrets", protobufType, protobufSecret("reg", "{}"))
+            << 404 << "NotFound";
         QTest::newRow("bad tailLines")
-            << QByteArray("GET /api/v1/namespaces/default/pods/legacy-db-0/log?tailLines=ten HTTP/1.1\r\n\r\n") << 400
-            << "BadRequest";
-        QTest::newRow("unknown container")
-            << QByteArray("GET /api/v1/namespaces/default/pods/legacy-db-0/log?container=nope HTTP/1.1\r\n\r\n")
+            << QByteArray("GET /api/v1/namespaces/default/pods/legacy-db-0/log?tailLines=ten "
+                          "HTTP/1.1\r\n\r\n")
             << 400 << "BadRequest";
-        QTest::newRow("watch") << QByteArray("GET /api/v1/namespaces/default/pods?watch=true HTTP/1.1\r\n\r\n") << 405
-                               << "MethodNotAllowed";
-        QTest::newRow("missing pod") << QByteArray("GET /api/v1/namespaces/default/pods/ghost HTTP/1.1\r\n\r\n") << 404
-                                     << "NotFound";
+        QTest::newRow("unknown container")
+            << QByteArray("GET /api/v1/namespaces/default/pods/legacy-db-0/log?container=nope "
+                          "HTTP/1.1\r\n\r\n")
+            << 400 << "BadRequest";
+        QTest::newRow("watch")
+            << QByteArray("GET /api/v1/namespaces/default/pods?watch=true HTTP/1.1\r\n\r\n") << 405
+            << "MethodNotAllowed";
+        QTest::newRow("missing pod")
+            << QByteArray("GET /api/v1/namespaces/default/pods/ghost HTTP/1.1\r\n\r\n") << 404
+            << "NotFound";
     }
 
-    void badRequestsGetStatusReplies()
-    {
+    void badRequestsGetStatusReplies() {
         QFETCH(QByteArray, request);
         QFETCH(int, status);
         QFETCH(QString, reason);
@@ -200,23 +212,26 @@ private Q_SLOTS:
         QCOMPARE(cluster.stop(), 0);
     }
 
-    void protobufSecretIsCreatedWithoutKeepingItsData()
-    {
+    void protobufSecretIsCreatedWithoutKeepingItsData() {
         DemoClusterProcess cluster;
         QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));
         const QByteArray password = "hunter2-do-not-echo";
-        const QByteArray request = post("/api/v1/namespaces/dev/secrets", "application/vnd.kubernetes.protobuf",
-                                        protobufSecret("regcred", "{\"auths\":{\"r\":{\"password\":\"" + password + "\"}}}"));
+        const QByteArray request = post(
+            "/api/v1/namespaces/dev/secrets", "application/vnd.kubernetes.protobuf",
+            protobufSecret("regcred", "{\"auths\":{\"r\":{\"password\":\"" + password + "\"}}}"));
 
         const Reply created = exchange(cluster.port(), request);
         QCOMPARE(created.status, 201);
         const QJsonObject object = QJsonDocument::fromJson(created.body).object();
         QCOMPARE(object.value("kind").toString(), QStringLiteral("Secret"));
         QCOMPARE(object.value("type").toString(), QStringLiteral("kubernetes.io/dockerconfigjson"));
-        QCOMPARE(object.value("metadata").toObject().value("name").toString(), QStringLiteral("regcred"));
-        QCOMPARE(object.value("metadata").toObject().value("namespace").toString(), QStringLiteral("dev"));
+        QCOMPARE(object.value("metadata").toObject().value("name").toString(),
+                 QStringLiteral("regcred"));
+        QCOMPARE(object.value("metadata").toObject().value("namespace").toString(),
+                 QStringLiteral("dev"));
 
-        const Reply fetched = exchange(cluster.port(), "GET /api/v1/namespaces/dev/secrets/regcred HTTP/1.1\r\n\r\n");
+        const Reply fetched =
+            exchange(cluster.port(), "GET /api/v1/namespaces/dev/secrets/regcred HTTP/1.1\r\n\r\n");
         QCOMPARE(fetched.status, 200);
         QVERIFY(!fetched.body.contains(password));
         QVERIFY(!created.body.contains(password));
@@ -227,8 +242,7 @@ private Q_SLOTS:
                  QStringLiteral("secrets \"regcred\" already exists"));
     }
 
-    void keepAliveAnswersPipelinedRequestsInOrder()
-    {
+    void keepAliveAnswersPipelinedRequestsInOrder() {
         DemoClusterProcess cluster;
         QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));
         QTcpSocket socket;
@@ -243,18 +257,23 @@ private Q_SLOTS:
         const Reply second = readReply(socket, buffer);
         const Reply third = readReply(socket, buffer);
         QCOMPARE(first.status, 200);
-        QCOMPARE(QJsonDocument::fromJson(first.body).object().value("kind").toString(), QStringLiteral("Namespace"));
+        QCOMPARE(QJsonDocument::fromJson(first.body).object().value("kind").toString(),
+                 QStringLiteral("Namespace"));
         QCOMPARE(second.status, 404);
         QCOMPARE(third.status, 201);
-        QCOMPARE(QJsonDocument::fromJson(third.body).object().value("metadata").toObject().value("name").toString(),
+        QCOMPARE(QJsonDocument::fromJson(third.body)
+                     .object()
+                     .value("metadata")
+                     .toObject()
+                     .value("name")
+                     .toString(),
                  QStringLiteral("chunked"));
         // The connection stays open for more.
         socket.write("GET /api HTTP/1.1\r\n\r\n");
         QCOMPARE(readReply(socket, buffer).status, 200);
     }
 
-    void logTailCountsLinesFromTheEnd_data()
-    {
+    void logTailCountsLinesFromTheEnd_data() {
         QTest::addColumn<QByteArray>("query");
         QTest::addColumn<int>("lines");
 
@@ -266,13 +285,13 @@ private Q_SLOTS:
         QTest::newRow("tail beyond") << QByteArray("&tailLines=99999") << 1500;
     }
 
-    void logTailCountsLinesFromTheEnd()
-    {
+    void logTailCountsLinesFromTheEnd() {
         QFETCH(QByteArray, query);
         QFETCH(int, lines);
         DemoClusterProcess cluster;
         QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));
-        const QByteArray base = "GET /api/v1/namespaces/default/pods/web-frontend-7d9f8b6c4-x2k9p/log?container=nginx";
+        const QByteArray base =
+            "GET /api/v1/namespaces/default/pods/web-frontend-7d9f8b6c4-x2k9p/log?container=nginx";
         const Reply whole = exchange(cluster.port(), base + " HTTP/1.1\r\n\r\n");
         const Reply reply = exchange(cluster.port(), base + query + " HTTP/1.1\r\n\r\n");
         QCOMPARE(reply.status, 200);
@@ -281,8 +300,7 @@ private Q_SLOTS:
         QVERIFY(whole.body.endsWith(reply.body));
     }
 
-    void kubeconfigPointsAtTheServer()
-    {
+    void kubeconfigPointsAtTheServer() {
         DemoClusterProcess cluster;
         QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));
         QFile file(cluster.kubeconfigPath());
@@ -293,8 +311,7 @@ private Q_SLOTS:
         QVERIFY(text.contains("kind: Config"));
     }
 
-    void refusesBadCommandLines_data()
-    {
+    void refusesBadCommandLines_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("exitCode");
         QTest::newRow("port not a number") << QStringList{"--port", "http"} << 2;
@@ -303,8 +320,7 @@ private Q_SLOTS:
         QTest::newRow("stray argument") << QStringList{"extra"} << 2;
     }
 
-    void refusesBadCommandLines()
-    {
+    void refusesBadCommandLines() {
         QFETCH(QStringList, arguments);
         QFETCH(int, exitCode);
         QProcess process;
@@ -315,15 +331,13 @@ private Q_SLOTS:
         QVERIFY(process.readAllStandardOutput().isEmpty());
     }
 
-    void stopsCleanlyOnSignal_data()
-    {
+    void stopsCleanlyOnSignal_data() {
         QTest::addColumn<int>("signal");
         QTest::newRow("SIGTERM") << int(SIGTERM);
         QTest::newRow("SIGINT") << int(SIGINT);
     }
 
-    void stopsCleanlyOnSignal()
-    {
+    void stopsCleanlyOnSignal() {
         QFETCH(int, signal);
         QTemporaryDir dir;
         QProcess server;
@@ -331,9 +345,11 @@ private Q_SLOTS:
                      {"--port", "0", "--kubeconfig", dir.filePath("kc")});
         QVERIFY(server.waitForStarted(30000));
         QDeadlineTimer deadline(60000);
-        while (!server.canReadLine() && !deadline.hasExpired() && server.state() == QProcess::Running)
+        while (!server.canReadLine() && !deadline.hasExpired() &&
+               server.state() == QProcess::Running)
             server.waitForReadyRead(1000);
-        QVERIFY(server.readLine().startsWith("Quillmar demo cluster listening on http://127.0.0.1:"));
+        QVERIFY(
+            server.readLine().startsWith("Quillmar demo cluster listening on http://127.0.0.1:"));
         QVERIFY(QFile::exists(dir.filePath("kc")));
 
         QCOMPARE(::kill(pid_t(server.processId()), signal), 0);
@@ -343,8 +359,7 @@ private Q_SLOTS:
         QVERIFY(server.readAllStandardError().contains("stopped"));
     }
 
-    void busyPortIsReported()
-    {
+    void busyPortIsReported() {
         DemoClusterProcess first;
         QVERIFY2(first.isRunning(), qPrintable(first.errorString()));
         QTemporaryDir dir;

@@ -16,9 +16,9 @@ using OptText = std::optional<QString>;
 
 namespace {
 
-QString textOf(const CommandResult &result)
-{
-    return QStringLiteral("%1 | out: %2 | err: %3").arg(result.toString(), result.output.left(300), result.error);
+QString textOf(const CommandResult &result) {
+    return QStringLiteral("%1 | out: %2 | err: %3")
+        .arg(result.toString(), result.output.left(300), result.error);
 }
 
 } // namespace
@@ -30,8 +30,8 @@ private:
     // The read-only tests share one server; the ones that change the cluster start their own.
     std::unique_ptr<DemoClusterProcess> m_shared;
 
-    KubectlService serviceFor(const DemoClusterProcess &cluster, OptText ns = QStringLiteral("default"))
-    {
+    KubectlService serviceFor(const DemoClusterProcess &cluster,
+                              OptText ns = QStringLiteral("default")) {
         KubectlService service;
         service.setKubeconfigPath(cluster.kubeconfigPath());
         service.setNamespaceName(std::move(ns));
@@ -39,23 +39,20 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
+    void initTestCase() {
         QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("kubectl")).isEmpty(),
                  "kubectl is not on PATH; scripts/install-deps.sh installs it");
         m_shared = std::make_unique<DemoClusterProcess>();
         QVERIFY2(m_shared->isRunning(), qPrintable(m_shared->errorString()));
     }
 
-    void cleanupTestCase()
-    {
+    void cleanupTestCase() {
         if (m_shared)
             QCOMPARE(m_shared->stop(), 0);
         m_shared.reset();
     }
 
-    void listsPodsWithReadinessRestartsAndAge_data()
-    {
+    void listsPodsWithReadinessRestartsAndAge_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("ready");
@@ -63,17 +60,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("age");
         QTest::addColumn<bool>("hasHostIP");
 
-        QTest::newRow("running") << "web-frontend-7d9f8b6c4-x2k9p" << "Running" << "1/1" << qint64(0) << "2d" << true;
-        QTest::newRow("two containers") << "api-server-5c6b7d8f9-qw7rt" << "Running" << "2/2" << qint64(3) << "5h" << true;
-        QTest::newRow("half ready") << "worker-queue-0" << "Running" << "1/2" << qint64(8) << "45m" << true;
-        QTest::newRow("crash looping") << "checkout-6f5d4c3b2-lm4np" << "Running" << "0/1" << qint64(42) << "3d" << true;
-        QTest::newRow("succeeded") << "report-28391745-zt6vb" << "Succeeded" << "0/1" << qint64(0) << "1d" << true;
-        QTest::newRow("unscheduled") << "image-resizer-pending-8kq2d" << "Pending" << "0/0" << qint64(0) << "" << false;
-        QTest::newRow("unknown") << "legacy-db-0" << "Unknown" << "0/1" << qint64(2) << "10d" << true;
+        QTest::newRow("running") << "web-frontend-7d9f8b6c4-x2k9p"
+                                 << "Running"
+                                 << "1/1" << qint64(0) << "2d" << true;
+        QTest::newRow("two containers") << "api-server-5c6b7d8f9-qw7rt"
+                                        << "Running"
+                                        << "2/2" << qint64(3) << "5h" << true;
+        QTest::newRow("half ready") << "worker-queue-0"
+                                    << "Running"
+                                    << "1/2" << qint64(8) << "45m" << true;
+        QTest::newRow("crash looping") << "checkout-6f5d4c3b2-lm4np"
+                                       << "Running"
+                                       << "0/1" << qint64(42) << "3d" << true;
+        QTest::newRow("succeeded") << "report-28391745-zt6vb"
+                                   << "Succeeded"
+                                   << "0/1" << qint64(0) << "1d" << true;
+        QTest::newRow("unscheduled") << "image-resizer-pending-8kq2d"
+                                     << "Pending"
+                                     << "0/0" << qint64(0) << "" << false;
+        QTest::newRow("unknown") << "legacy-db-0"
+                                 << "Unknown"
+                                 << "0/1" << qint64(2) << "10d" << true;
     }
 
-    void listsPodsWithReadinessRestartsAndAge()
-    {
+    void listsPodsWithReadinessRestartsAndAge() {
         QFETCH(QString, name);
         QFETCH(QString, status);
         QFETCH(QString, ready);
@@ -84,7 +94,8 @@ private Q_SLOTS:
         KubectlService service = serviceFor(*m_shared);
         const QList<Pod> pods = QCoro::waitFor(service.getPodsList(QStringLiteral("default")));
         QCOMPARE(pods.size(), 9);
-        const auto it = std::find_if(pods.cbegin(), pods.cend(), [&](const Pod &p) { return p.name == name; });
+        const auto it =
+            std::find_if(pods.cbegin(), pods.cend(), [&](const Pod &p) { return p.name == name; });
         QVERIFY2(it != pods.cend(), qPrintable(name));
         QCOMPARE(it->namespaceName, QStringLiteral("default"));
         QCOMPARE(it->status, status);
@@ -99,19 +110,18 @@ private Q_SLOTS:
             QVERIFY(it->hostIP->startsWith(QStringLiteral("192.168.")));
     }
 
-    void listsPodsOfOtherNamespaces_data()
-    {
+    void listsPodsOfOtherNamespaces_data() {
         QTest::addColumn<QString>("ns");
         QTest::addColumn<QStringList>("names");
         QTest::newRow("dev") << "dev"
-                             << QStringList{"db-migrate-k8j7h", "dev-shell", "preview-ui-4d5e6-f7g8h",
-                                            "sidecar-demo-9z8y7", "test-runner-n5m6b"};
+                             << QStringList{"db-migrate-k8j7h", "dev-shell",
+                                            "preview-ui-4d5e6-f7g8h", "sidecar-demo-9z8y7",
+                                            "test-runner-n5m6b"};
         QTest::newRow("empty namespace") << "kube-public" << QStringList{};
         QTest::newRow("no such namespace") << "nowhere" << QStringList{};
     }
 
-    void listsPodsOfOtherNamespaces()
-    {
+    void listsPodsOfOtherNamespaces() {
         QFETCH(QString, ns);
         QFETCH(QStringList, names);
         KubectlService service = serviceFor(*m_shared);
@@ -124,8 +134,7 @@ private Q_SLOTS:
         QCOMPARE(got, names);
     }
 
-    void listsNamespaces()
-    {
+    void listsNamespaces() {
         KubectlService service = serviceFor(*m_shared);
         const QList<Namespace> namespaces = QCoro::waitFor(service.getNamespacesList());
         QStringList names;
@@ -134,25 +143,27 @@ private Q_SLOTS:
             QCOMPARE(ns.namespaceName, ns.name);
         }
         // kubectl keeps the server's order: byte order of the names.
-        QCOMPARE(names, (QStringList{"app-10", "app-9", "cert-manager", "default", "dev", "kube-node-lease",
-                                     "kube-public", "kube-system", "monitoring", "payments", "staging",
-                                     "zz-sandbox"}));
+        QCOMPARE(names, (QStringList{"app-10", "app-9", "cert-manager", "default", "dev",
+                                     "kube-node-lease", "kube-public", "kube-system", "monitoring",
+                                     "payments", "staging", "zz-sandbox"}));
     }
 
-    void logsAreTheLastThousandLines_data()
-    {
+    void logsAreTheLastThousandLines_data() {
         QTest::addColumn<QString>("pod");
         QTest::addColumn<QString>("ns");
         QTest::addColumn<int>("lines");
         QTest::addColumn<QString>("lastLineContains");
-        QTest::newRow("access log of 1500 lines") << "web-frontend-7d9f8b6c4-x2k9p" << "default" << 1000 << "HTTP/1.1\"";
-        QTest::newRow("default container of two") << "api-server-5c6b7d8f9-qw7rt" << "default" << 1000 << "Z ";
-        QTest::newRow("klog, 1100 lines") << "kube-apiserver-control-plane" << "kube-system" << 1000 << "controller.go:";
-        QTest::newRow("short json log") << "sidecar-demo-9z8y7" << "dev" << 90 << "\"level\":";
+        QTest::newRow("access log of 1500 lines") << "web-frontend-7d9f8b6c4-x2k9p"
+                                                  << "default" << 1000 << "HTTP/1.1\"";
+        QTest::newRow("default container of two") << "api-server-5c6b7d8f9-qw7rt"
+                                                  << "default" << 1000 << "Z ";
+        QTest::newRow("klog, 1100 lines") << "kube-apiserver-control-plane"
+                                          << "kube-system" << 1000 << "controller.go:";
+        QTest::newRow("short json log") << "sidecar-demo-9z8y7"
+                                        << "dev" << 90 << "\"level\":";
     }
 
-    void logsAreTheLastThousandLines()
-    {
+    void logsAreTheLastThousandLines() {
         QFETCH(QString, pod);
         QFETCH(QString, ns);
         QFETCH(int, lines);
@@ -165,30 +176,31 @@ private Q_SLOTS:
         QVERIFY2(all.last().contains(lastLineContains), qPrintable(all.last()));
     }
 
-    void logWithABrokenByteIsStillShown()
-    {
+    void logWithABrokenByteIsStillShown() {
         KubectlService service = serviceFor(*m_shared);
-        const CommandResult result = QCoro::waitFor(service.getLogs(QStringLiteral("log-garbler-54c8d-h7j2k"),
-                                                                    QStringLiteral("default")));
+        const CommandResult result = QCoro::waitFor(
+            service.getLogs(QStringLiteral("log-garbler-54c8d-h7j2k"), QStringLiteral("default")));
         QVERIFY2(result.success, qPrintable(textOf(result)));
         QVERIFY(result.output.contains(QStringLiteral("-> \uFFFD <- and the line goes on")));
         QCOMPARE(result.output.count(QLatin1Char('\n')), 60);
     }
 
-    void logsOfMissingOrWaitingPodsFail_data()
-    {
+    void logsOfMissingOrWaitingPodsFail_data() {
         QTest::addColumn<QString>("pod");
         QTest::addColumn<QString>("ns");
         QTest::addColumn<QString>("error");
-        QTest::newRow("missing pod") << "ghost" << "default"
-                                     << "error: error from server (NotFound): pods \"ghost\" not found in namespace \"default\"\n";
-        QTest::newRow("container not started") << "preview-ui-4d5e6-f7g8h" << "dev"
-                                               << "Error from server (BadRequest): container \"ui\" in pod "
-                                                  "\"preview-ui-4d5e6-f7g8h\" is waiting to start: ContainerCreating\n";
+        QTest::newRow("missing pod") << "ghost"
+                                     << "default"
+                                     << "error: error from server (NotFound): pods \"ghost\" not "
+                                        "found in namespace \"default\"\n";
+        QTest::newRow("container not started")
+            << "preview-ui-4d5e6-f7g8h"
+            << "dev"
+            << "Error from server (BadRequest): container \"ui\" in pod "
+               "\"preview-ui-4d5e6-f7g8h\" is waiting to start: ContainerCreating\n";
     }
 
-    void logsOfMissingOrWaitingPodsFail()
-    {
+    void logsOfMissingOrWaitingPodsFail() {
         QFETCH(QString, pod);
         QFETCH(QString, ns);
         QFETCH(QString, error);
@@ -200,33 +212,37 @@ private Q_SLOTS:
         QCOMPARE(result.error, error);
     }
 
-    void customCommands_data()
-    {
+    void customCommands_data() {
         QTest::addColumn<QString>("command");
         QTest::addColumn<bool>("success");
         QTest::addColumn<QStringList>("outputHas");
         QTest::addColumn<QString>("errorHas");
         QTest::newRow("get pods -n dev")
-            << "kubectl get pods -n dev" << true
-            << QStringList{"NAME", "READY", "STATUS", "RESTARTS", "AGE", "dev-shell", "1/1", "ContainerCreating",
-                           "Completed", "test-runner-n5m6b"}
+            << "kubectl get pods -n dev" << true << QStringList{"NAME",      "READY",
+                                                                "STATUS",    "RESTARTS",
+                                                                "AGE",       "dev-shell",
+                                                                "1/1",       "ContainerCreating",
+                                                                "Completed", "test-runner-n5m6b"}
             << "";
-        QTest::newRow("all namespaces") << "get pods -A" << true
-                                        << QStringList{"NAMESPACE", "kube-system", "coredns-76f75df574-8xk2p", "app-9"}
-                                        << "";
-        QTest::newRow("single namespace") << "get namespace dev" << true << QStringList{"dev", "Active"} << "";
-        QTest::newRow("json of one pod") << "get pod dev-shell -n dev -o json" << true
-                                         << QStringList{"\"kind\": \"Pod\"", "\"containers\""} << "";
-        QTest::newRow("field selector") << "get pods -n default --field-selector=status.phase=Pending" << true
-                                        << QStringList{"image-resizer-pending-8kq2d"} << "";
-        QTest::newRow("unknown resource type") << "get deployments" << false << QStringList{}
-                                               << "the server doesn't have a resource type \"deployments\"";
+        QTest::newRow("all namespaces")
+            << "get pods -A" << true
+            << QStringList{"NAMESPACE", "kube-system", "coredns-76f75df574-8xk2p", "app-9"} << "";
+        QTest::newRow("single namespace")
+            << "get namespace dev" << true << QStringList{"dev", "Active"} << "";
+        QTest::newRow("json of one pod")
+            << "get pod dev-shell -n dev -o json" << true
+            << QStringList{"\"kind\": \"Pod\"", "\"containers\""} << "";
+        QTest::newRow("field selector")
+            << "get pods -n default --field-selector=status.phase=Pending" << true
+            << QStringList{"image-resizer-pending-8kq2d"} << "";
+        QTest::newRow("unknown resource type")
+            << "get deployments" << false << QStringList{}
+            << "the server doesn't have a resource type \"deployments\"";
         QTest::newRow("missing pod") << "get pod ghost -n dev" << false << QStringList{}
                                      << "Error from server (NotFound): pods \"ghost\" not found";
     }
 
-    void customCommands()
-    {
+    void customCommands() {
         QFETCH(QString, command);
         QFETCH(bool, success);
         QFETCH(QStringList, outputHas);
@@ -235,32 +251,43 @@ private Q_SLOTS:
         const CommandResult result = QCoro::waitFor(service.executeCustomCommand(command));
         QCOMPARE(result.success, success);
         for (const QString &text : outputHas)
-            QVERIFY2(result.output.contains(text), qPrintable(text + QStringLiteral(" in ") + textOf(result)));
+            QVERIFY2(result.output.contains(text),
+                     qPrintable(text + QStringLiteral(" in ") + textOf(result)));
         if (!errorHas.isEmpty())
             QVERIFY2(result.error.contains(errorHas), qPrintable(textOf(result)));
     }
 
     // kubectl prints the server's table rows; ages and readiness must read as on a real cluster.
-    void tableRowsAsKubectlPrintsThem_data()
-    {
+    void tableRowsAsKubectlPrintsThem_data() {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("row");
-        QTest::newRow("running") << "get pods -n dev" << "dev-shell\\s+1/1\\s+Running\\s+0\\s+5h";
-        QTest::newRow("half ready") << "get pods -n default" << "worker-queue-0\\s+1/2\\s+Running\\s+8\\s+45m";
-        QTest::newRow("waiting reason") << "get pods -n default"
-                                        << "checkout-6f5d4c3b2-lm4np\\s+0/1\\s+CrashLoopBackOff\\s+42\\s+3d";
-        QTest::newRow("seconds old") << "get pods -n default" << "image-resizer-pending-8kq2d\\s+0/0\\s+Pending\\s+0\\s+\\d+s";
-        QTest::newRow("days and hours") << "get pods -n default" << "web-frontend-7d9f8b6c4-x2k9p\\s+1/1\\s+Running\\s+0\\s+2d3h";
+        QTest::newRow("running") << "get pods -n dev"
+                                 << "dev-shell\\s+1/1\\s+Running\\s+0\\s+5h";
+        QTest::newRow("half ready") << "get pods -n default"
+                                    << "worker-queue-0\\s+1/2\\s+Running\\s+8\\s+45m";
+        QTest::newRow("waiting reason")
+            << "get pods -n default"
+            << "checkout-6f5d4c3b2-lm4np\\s+0/1\\s+CrashLoopBackOff\\s+42\\s+3d";
+        QTest::newRow("seconds old")
+            << "get pods -n default"
+            << "image-resizer-pending-8kq2d\\s+0/0\\s+Pending\\s+0\\s+\\d+s";
+        QTest::newRow("days and hours")
+            << "get pods -n default"
+            << "web-frontend-7d9f8b6c4-x2k9p\\s+1/1\\s+Running\\s+0\\s+2d3h";
         QTest::newRow("wide") << "get pods -n default -o wide"
-                              << "legacy-db-0\\s+0/1\\s+Unknown\\s+2\\s+10d\\s+10\\.244\\.\\d+\\.\\d+\\s+worker-\\d\\s+<none>\\s+<none>";
-        QTest::newRow("labels") << "get pods -n dev --show-labels"
-                                << "dev-shell\\s+1/1\\s+Running\\s+0\\s+5h\\s+app=dev,pod-template-hash=\\w+";
-        QTest::newRow("namespace") << "get namespaces" << "app-9\\s+Active\\s+3d";
-        QTest::newRow("one namespace") << "get namespace dev" << "dev\\s+Active\\s+5h";
+                              << "legacy-db-0\\s+0/"
+                                 "1\\s+Unknown\\s+2\\s+10d\\s+10\\.244\\.\\d+\\.\\d+\\s+worker-"
+                                 "\\d\\s+<none>\\s+<none>";
+        QTest::newRow("labels")
+            << "get pods -n dev --show-labels"
+            << "dev-shell\\s+1/1\\s+Running\\s+0\\s+5h\\s+app=dev,pod-template-hash=\\w+";
+        QTest::newRow("namespace") << "get namespaces"
+                                   << "app-9\\s+Active\\s+3d";
+        QTest::newRow("one namespace") << "get namespace dev"
+                                       << "dev\\s+Active\\s+5h";
     }
 
-    void tableRowsAsKubectlPrintsThem()
-    {
+    void tableRowsAsKubectlPrintsThem() {
         QFETCH(QString, command);
         QFETCH(QString, row);
         KubectlService service = serviceFor(*m_shared);
@@ -271,79 +298,95 @@ private Q_SLOTS:
         QVERIFY2(re.match(result.output).hasMatch(), qPrintable(result.output));
     }
 
-    void deletedPodIsGone()
-    {
+    void deletedPodIsGone() {
         DemoClusterProcess cluster;
         QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));
         KubectlService service = serviceFor(cluster);
 
-        const CommandResult deleted = QCoro::waitFor(service.deletePod(QStringLiteral("legacy-db-0"), QStringLiteral("default")));
+        const CommandResult deleted = QCoro::waitFor(
+            service.deletePod(QStringLiteral("legacy-db-0"), QStringLiteral("default")));
         QVERIFY2(deleted.success, qPrintable(textOf(deleted)));
         QCOMPARE(deleted.output, QStringLiteral("pod \"legacy-db-0\" deleted\n"));
 
         const QList<Pod> pods = QCoro::waitFor(service.getPodsList(QStringLiteral("default")));
         QCOMPARE(pods.size(), 8);
-        QVERIFY(std::none_of(pods.cbegin(), pods.cend(), [](const Pod &p) { return p.name == "legacy-db-0"; }));
+        QVERIFY(std::none_of(pods.cbegin(), pods.cend(),
+                             [](const Pod &p) { return p.name == "legacy-db-0"; }));
 
-        const CommandResult again = QCoro::waitFor(service.deletePod(QStringLiteral("legacy-db-0"), QStringLiteral("default")));
+        const CommandResult again = QCoro::waitFor(
+            service.deletePod(QStringLiteral("legacy-db-0"), QStringLiteral("default")));
         QVERIFY(!again.success);
         QCOMPARE(again.exitCode, qint64(1));
-        QCOMPARE(again.error, QStringLiteral("Error from server (NotFound): pods \"legacy-db-0\" not found\n"));
+        QCOMPARE(again.error,
+                 QStringLiteral("Error from server (NotFound): pods \"legacy-db-0\" not found\n"));
         QCOMPARE(cluster.stop(), 0);
     }
 
-    void createNamespaceThenConflict()
-    {
+    void createNamespaceThenConflict() {
         DemoClusterProcess cluster;
         QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));
         KubectlService service = serviceFor(cluster);
 
-        const CommandResult created = QCoro::waitFor(service.createNamespace(QStringLiteral("team-b")));
+        const CommandResult created =
+            QCoro::waitFor(service.createNamespace(QStringLiteral("team-b")));
         QVERIFY2(created.success, qPrintable(textOf(created)));
         QCOMPARE(created.output, QStringLiteral("namespace/team-b created\n"));
 
         const QList<Namespace> namespaces = QCoro::waitFor(service.getNamespacesList());
-        QVERIFY(std::any_of(namespaces.cbegin(), namespaces.cend(), [](const Namespace &n) { return n.name == "team-b"; }));
+        QVERIFY(std::any_of(namespaces.cbegin(), namespaces.cend(),
+                            [](const Namespace &n) { return n.name == "team-b"; }));
 
-        const CommandResult again = QCoro::waitFor(service.createNamespace(QStringLiteral("team-b")));
+        const CommandResult again =
+            QCoro::waitFor(service.createNamespace(QStringLiteral("team-b")));
         QVERIFY(!again.success);
         QCOMPARE(again.exitCode, qint64(1));
         QCOMPARE(again.output, QString());
-        QCOMPARE(again.error, QStringLiteral("Error from server (AlreadyExists): namespaces \"team-b\" already exists\n"));
+        QCOMPARE(again.error,
+                 QStringLiteral(
+                     "Error from server (AlreadyExists): namespaces \"team-b\" already exists\n"));
 
-        const CommandResult invalid = QCoro::waitFor(service.createNamespace(QStringLiteral("Team_B")));
+        const CommandResult invalid =
+            QCoro::waitFor(service.createNamespace(QStringLiteral("Team_B")));
         QVERIFY(!invalid.success);
-        QVERIFY2(invalid.error.startsWith(QStringLiteral("The Namespace \"Team_B\" is invalid: metadata.name: Invalid value")),
+        QVERIFY2(invalid.error.startsWith(QStringLiteral(
+                     "The Namespace \"Team_B\" is invalid: metadata.name: Invalid value")),
                  qPrintable(invalid.error));
     }
 
-    void createRegistrySecretThenConflict()
-    {
+    void createRegistrySecretThenConflict() {
         DemoClusterProcess cluster;
         QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));
         KubectlService service = serviceFor(cluster);
 
         const CommandResult created = QCoro::waitFor(service.createDockerRegistrySecret(
-            QStringLiteral("regcred"), QStringLiteral("registry.example.com"), QStringLiteral("alice"),
-            QStringLiteral("pa ss\"word"), QString(), QStringLiteral("dev")));
+            QStringLiteral("regcred"), QStringLiteral("registry.example.com"),
+            QStringLiteral("alice"), QStringLiteral("pa ss\"word"), QString(),
+            QStringLiteral("dev")));
         QVERIFY2(created.success, qPrintable(textOf(created)));
         QCOMPARE(created.output, QStringLiteral("secret/regcred created\n"));
 
-        const CommandResult listed = QCoro::waitFor(service.executeCustomCommand(QStringLiteral("get secrets -n dev")));
-        QVERIFY2(listed.output.contains(QStringLiteral("kubernetes.io/dockerconfigjson")), qPrintable(textOf(listed)));
+        const CommandResult listed =
+            QCoro::waitFor(service.executeCustomCommand(QStringLiteral("get secrets -n dev")));
+        QVERIFY2(listed.output.contains(QStringLiteral("kubernetes.io/dockerconfigjson")),
+                 qPrintable(textOf(listed)));
         QVERIFY(!listed.output.contains(QStringLiteral("pa ss")));
 
         const CommandResult again = QCoro::waitFor(service.createDockerRegistrySecret(
-            QStringLiteral("regcred"), QStringLiteral("registry.example.com"), QStringLiteral("alice"),
-            QStringLiteral("other"), QStringLiteral("a@example.com"), QStringLiteral("dev")));
+            QStringLiteral("regcred"), QStringLiteral("registry.example.com"),
+            QStringLiteral("alice"), QStringLiteral("other"), QStringLiteral("a@example.com"),
+            QStringLiteral("dev")));
         QVERIFY(!again.success);
-        QCOMPARE(again.error, QStringLiteral("error: failed to create secret secrets \"regcred\" already exists\n"));
+        QCOMPARE(
+            again.error,
+            QStringLiteral("error: failed to create secret secrets \"regcred\" already exists\n"));
 
         const CommandResult nowhere = QCoro::waitFor(service.createDockerRegistrySecret(
-            QStringLiteral("regcred"), QStringLiteral("r"), QStringLiteral("u"), QStringLiteral("p"), QString(),
-            QStringLiteral("nowhere")));
+            QStringLiteral("regcred"), QStringLiteral("r"), QStringLiteral("u"),
+            QStringLiteral("p"), QString(), QStringLiteral("nowhere")));
         QVERIFY(!nowhere.success);
-        QCOMPARE(nowhere.error, QStringLiteral("error: failed to create secret namespaces \"nowhere\" not found\n"));
+        QCOMPARE(
+            nowhere.error,
+            QStringLiteral("error: failed to create secret namespaces \"nowhere\" not found\n"));
     }
 };
 

@@ -15,22 +15,28 @@ namespace {
 
 constexpr QByteArrayView protobufMagic("k8s\0", 4);
 
-HttpResponse jsonResponse(QByteArray body, int code = 200)
-{
+HttpResponse jsonResponse(QByteArray body, int code = 200) {
     return HttpResponse{code, "application/json", std::move(body)};
 }
 
-QString reasonFor(int code)
-{
+QString reasonFor(int code) {
     switch (code) {
-    case 404: return QStringLiteral("NotFound");
-    case 405: return QStringLiteral("MethodNotAllowed");
-    case 409: return QStringLiteral("AlreadyExists");
-    case 413: return QStringLiteral("RequestEntityTooLarge");
-    case 415: return QStringLiteral("UnsupportedMediaType");
-    case 422: return QStringLiteral("Invalid");
-    case 500: return QStringLiteral("InternalError");
-    default: return QStringLiteral("BadRequest");
+    case 404:
+        return QStringLiteral("NotFound");
+    case 405:
+        return QStringLiteral("MethodNotAllowed");
+    case 409:
+        return QStringLiteral("AlreadyExists");
+    case 413:
+        return QStringLiteral("RequestEntityTooLarge");
+    case 415:
+        return QStringLiteral("UnsupportedMediaType");
+    case 422:
+        return QStringLiteral("Invalid");
+    case 500:
+        return QStringLiteral("InternalError");
+    default:
+        return QStringLiteral("BadRequest");
     }
 }
 
@@ -41,21 +47,23 @@ struct Requirement {
     Op op = Op::Equals;
     QString value;
 
-    [[nodiscard]] bool matches(const std::optional<QString> &actual) const
-    {
+    [[nodiscard]] bool matches(const std::optional<QString> &actual) const {
         switch (op) {
-        case Op::Equals: return actual && *actual == value;
-        case Op::NotEquals: return !actual || *actual != value;
-        case Op::Exists: return actual.has_value();
-        case Op::NotExists: return !actual.has_value();
+        case Op::Equals:
+            return actual && *actual == value;
+        case Op::NotEquals:
+            return !actual || *actual != value;
+        case Op::Exists:
+            return actual.has_value();
+        case Op::NotExists:
+            return !actual.has_value();
         }
         return false;
     }
 };
 
 // "a=b,c!=d,e,!f"; nullopt for syntax we do not support (set-based selectors).
-std::optional<QList<Requirement>> parseSelector(const QString &text, bool allowExistence)
-{
+std::optional<QList<Requirement>> parseSelector(const QString &text, bool allowExistence) {
     QList<Requirement> out;
     for (const QString &rawTerm : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QString term = rawTerm.trimmed();
@@ -80,21 +88,20 @@ std::optional<QList<Requirement>> parseSelector(const QString &text, bool allowE
         } else {
             return std::nullopt;
         }
-        if (r.key.isEmpty() || r.key.contains(QLatin1Char(' ')) || r.value.contains(QLatin1Char(' ')))
+        if (r.key.isEmpty() || r.key.contains(QLatin1Char(' ')) ||
+            r.value.contains(QLatin1Char(' ')))
             return std::nullopt;
         out.append(r);
     }
     return out;
 }
 
-bool isDnsLabel(const QString &name)
-{
+bool isDnsLabel(const QString &name) {
     static const QRegularExpression re(QStringLiteral("^[a-z0-9]([-a-z0-9]*[a-z0-9])?$"));
     return name.size() <= 63 && re.match(name).hasMatch();
 }
 
-bool isDnsSubdomain(const QString &name)
-{
+bool isDnsSubdomain(const QString &name) {
     static const QRegularExpression re(
         QStringLiteral("^[a-z0-9]([-a-z0-9]*[a-z0-9])?(\\.[a-z0-9]([-a-z0-9]*[a-z0-9])?)*$"));
     return name.size() <= 253 && re.match(name).hasMatch();
@@ -111,13 +118,11 @@ struct DecodedObject {
     QStringList dataKeys;
 };
 
-QString text(QByteArrayView bytes)
-{
+QString text(QByteArrayView bytes) {
     return QString::fromUtf8(bytes.data(), bytes.size());
 }
 
-std::optional<DecodedObject> decodeProtobuf(QByteArrayView body)
-{
+std::optional<DecodedObject> decodeProtobuf(QByteArrayView body) {
     const auto unknown = protobuf::parseMessage(body.sliced(protobufMagic.size()));
     if (!unknown)
         return std::nullopt;
@@ -148,8 +153,8 @@ std::optional<DecodedObject> decodeProtobuf(QByteArrayView body)
         // data (2) and stringData (4) are maps: repeated entries {1: key, 2: value}. Only the
         // keys are read; the values are never looked at.
         for (const protobuf::Field &field : *object) {
-            if ((field.number != 2 && field.number != 4)
-                || field.type != protobuf::WireType::LengthDelimited)
+            if ((field.number != 2 && field.number != 4) ||
+                field.type != protobuf::WireType::LengthDelimited)
                 continue;
             const auto entry = protobuf::parseMessage(field.bytes);
             if (!entry)
@@ -162,13 +167,12 @@ std::optional<DecodedObject> decodeProtobuf(QByteArrayView body)
     return out;
 }
 
-std::optional<DecodedObject> decodeJson(const QByteArray &body, QString &error)
-{
+std::optional<DecodedObject> decodeJson(const QByteArray &body, QString &error) {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
         error = parseError.error != QJsonParseError::NoError ? parseError.errorString()
-                                                              : QStringLiteral("not a JSON object");
+                                                             : QStringLiteral("not a JSON object");
         return std::nullopt;
     }
     const QJsonObject object = document.object();
@@ -190,35 +194,43 @@ std::optional<DecodedObject> decodeJson(const QByteArray &body, QString &error)
     return out;
 }
 
-std::variant<DecodedObject, HttpResponse> decodeBody(const HttpRequest &request, const QString &expectedKind)
-{
+std::variant<DecodedObject, HttpResponse> decodeBody(const HttpRequest &request,
+                                                     const QString &expectedKind) {
     const QByteArray contentType = request.header("content-type").toLower();
     const bool protobufType = contentType.startsWith("application/vnd.kubernetes.protobuf");
     std::optional<DecodedObject> decoded;
     if (protobufType || request.body.startsWith(protobufMagic)) {
         if (!request.body.startsWith(protobufMagic))
-            return ApiServer::status(400, QStringLiteral("the body is not a Kubernetes protobuf object (missing header)"));
+            return ApiServer::status(
+                400,
+                QStringLiteral("the body is not a Kubernetes protobuf object (missing header)"));
         decoded = decodeProtobuf(request.body);
         if (!decoded)
-            return ApiServer::status(400, QStringLiteral("the body is not a well-formed protobuf object"));
-    } else if (contentType.isEmpty() || contentType.startsWith("application/json")
-               || contentType.startsWith("*/*")) {
+            return ApiServer::status(
+                400, QStringLiteral("the body is not a well-formed protobuf object"));
+    } else if (contentType.isEmpty() || contentType.startsWith("application/json") ||
+               contentType.startsWith("*/*")) {
         QString error;
         decoded = decodeJson(request.body, error);
         if (!decoded)
-            return ApiServer::status(400, QStringLiteral("couldn't get version/kind; json parse error: %1").arg(error));
+            return ApiServer::status(
+                400, QStringLiteral("couldn't get version/kind; json parse error: %1").arg(error));
     } else {
-        return ApiServer::status(415, QStringLiteral("the body of the request was in an unknown format - "
-                                                     "accepted media types include: application/json, "
-                                                     "application/vnd.kubernetes.protobuf"));
+        return ApiServer::status(
+            415, QStringLiteral("the body of the request was in an unknown format - "
+                                "accepted media types include: application/json, "
+                                "application/vnd.kubernetes.protobuf"));
     }
     if (!decoded->kind.isEmpty() && decoded->kind != expectedKind)
-        return ApiServer::status(400, QStringLiteral("the kind in the data (%1) does not match the expected "
-                                                     "kind (%2)")
-                                          .arg(decoded->kind, expectedKind));
+        return ApiServer::status(
+            400, QStringLiteral("the kind in the data (%1) does not match the expected "
+                                "kind (%2)")
+                     .arg(decoded->kind, expectedKind));
     if (!decoded->apiVersion.isEmpty() && decoded->apiVersion != QLatin1String("v1"))
-        return ApiServer::status(400, QStringLiteral("the API version in the data (%1) does not match the "
-                                                     "expected API version (v1)").arg(decoded->apiVersion));
+        return ApiServer::status(
+            400, QStringLiteral("the API version in the data (%1) does not match the "
+                                "expected API version (v1)")
+                     .arg(decoded->apiVersion));
     return *decoded;
 }
 
@@ -230,9 +242,10 @@ struct Column {
     const char *format = "";
 };
 
-void appendTableHead(QByteArray &out, std::initializer_list<Column> columns, qint64 resourceVersion)
-{
-    out.append("{\"kind\":\"Table\",\"apiVersion\":\"meta.k8s.io/v1\",\"metadata\":{\"resourceVersion\":\"");
+void appendTableHead(QByteArray &out, std::initializer_list<Column> columns,
+                     qint64 resourceVersion) {
+    out.append("{\"kind\":\"Table\",\"apiVersion\":\"meta.k8s.io/"
+               "v1\",\"metadata\":{\"resourceVersion\":\"");
     out.append(QByteArray::number(resourceVersion)).append("\"},\"columnDefinitions\":[");
     bool first = true;
     for (const Column &c : columns) {
@@ -240,15 +253,16 @@ void appendTableHead(QByteArray &out, std::initializer_list<Column> columns, qin
             out.append(',');
         first = false;
         out.append("{\"name\":\"").append(c.name).append("\",\"type\":\"").append(c.type);
-        out.append("\",\"format\":\"").append(c.format).append("\",\"description\":\"\",\"priority\":");
+        out.append("\",\"format\":\"")
+            .append(c.format)
+            .append("\",\"description\":\"\",\"priority\":");
         out.append(QByteArray::number(c.priority)).append('}');
     }
     out.append("],\"rows\":[");
 }
 
 void appendRowObject(QByteArray &out, const QString &name, const QString &ns, const QString &uid,
-                     const QDateTime &created, const QMap<QString, QString> &labels = {})
-{
+                     const QDateTime &created, const QMap<QString, QString> &labels = {}) {
     out.append("],\"object\":{\"kind\":\"PartialObjectMetadata\",\"apiVersion\":\"meta.k8s.io/v1\","
                "\"metadata\":{\"name\":");
     appendString(out, name);
@@ -275,8 +289,7 @@ void appendRowObject(QByteArray &out, const QString &name, const QString &ns, co
     out.append("}}}");
 }
 
-QString podStatusText(const PodRecord &pod)
-{
+QString podStatusText(const PodRecord &pod) {
     for (const ContainerRecord &c : pod.containers) {
         if (!c.waitingReason.isEmpty())
             return c.waitingReason;
@@ -296,8 +309,7 @@ struct ApiServer::Query {
     bool table = false;
     bool dryRun = false;
 
-    [[nodiscard]] std::optional<QString> value(const char *key) const
-    {
+    [[nodiscard]] std::optional<QString> value(const char *key) const {
         const QString k = QString::fromLatin1(key);
         if (!items.hasQueryItem(k))
             return std::nullopt;
@@ -305,14 +317,15 @@ struct ApiServer::Query {
     }
 };
 
-ApiServer::ApiServer(ClusterState &state, Clock clock) : m_state(state), m_clock(std::move(clock)) {}
+ApiServer::ApiServer(ClusterState &state, Clock clock)
+    : m_state(state), m_clock(std::move(clock)) {}
 
 HttpResponse ApiServer::status(int code, const QString &message, const QString &reason,
                                const QString &name, const QString &kind, const QString &causeField,
-                               const QString &causeMessage)
-{
+                               const QString &causeMessage) {
     QByteArray out;
-    out.append("{\"kind\":\"Status\",\"apiVersion\":\"v1\",\"metadata\":{},\"status\":\"Failure\",\"message\":");
+    out.append("{\"kind\":\"Status\",\"apiVersion\":\"v1\",\"metadata\":{},\"status\":\"Failure\","
+               "\"message\":");
     appendString(out, message);
     out.append(",\"reason\":");
     appendString(out, reason.isEmpty() ? reasonFor(code) : reason);
@@ -335,8 +348,7 @@ HttpResponse ApiServer::status(int code, const QString &message, const QString &
     return jsonResponse(out, code);
 }
 
-HttpResponse ApiServer::handle(const HttpRequest &request)
-{
+HttpResponse ApiServer::handle(const HttpRequest &request) {
     QList<QString> segments;
     for (const QByteArray &part : request.path.split('/')) {
         if (!part.isEmpty())
@@ -350,7 +362,8 @@ HttpResponse ApiServer::handle(const HttpRequest &request)
     const QByteArray &method = request.method;
     const bool get = method == "GET";
     auto notAllowed = [] {
-        return status(405, QStringLiteral("the server does not allow this method on the requested resource"));
+        return status(
+            405, QStringLiteral("the server does not allow this method on the requested resource"));
     };
 
     if (get && query.value("watch").value_or(QString()) == QLatin1String("true"))
@@ -390,8 +403,9 @@ HttpResponse ApiServer::handle(const HttpRequest &request)
         // No events are recorded; an empty list lets "kubectl describe" finish its page.
         if (!get)
             return notAllowed();
-        return jsonResponse("{\"kind\":\"EventList\",\"apiVersion\":\"v1\",\"metadata\":{\"resourceVersion\":\""
-                            + QByteArray::number(m_state.resourceVersion()) + "\"},\"items\":[]}");
+        return jsonResponse(
+            "{\"kind\":\"EventList\",\"apiVersion\":\"v1\",\"metadata\":{\"resourceVersion\":\"" +
+            QByteArray::number(m_state.resourceVersion()) + "\"},\"items\":[]}");
     }
     if (kind == QLatin1String("pods")) {
         if (n == 5)
@@ -424,8 +438,7 @@ HttpResponse ApiServer::handle(const HttpRequest &request)
     return status(404, QStringLiteral("the server could not find the requested resource"));
 }
 
-HttpResponse ApiServer::discovery(const QList<QString> &segments) const
-{
+HttpResponse ApiServer::discovery(const QList<QString> &segments) const {
     const QString path = segments.join(QLatin1Char('/'));
     if (path == QLatin1String("version")) {
         return jsonResponse(
@@ -443,22 +456,27 @@ HttpResponse ApiServer::discovery(const QList<QString> &segments) const
         return jsonResponse("{\"kind\":\"APIGroupList\",\"apiVersion\":\"v1\",\"groups\":[]}");
     if (path == QLatin1String("api/v1")) {
         return jsonResponse(
-            "{\"kind\":\"APIResourceList\",\"apiVersion\":\"v1\",\"groupVersion\":\"v1\",\"resources\":["
-            "{\"name\":\"namespaces\",\"singularName\":\"namespace\",\"namespaced\":false,\"kind\":\"Namespace\","
+            "{\"kind\":\"APIResourceList\",\"apiVersion\":\"v1\",\"groupVersion\":\"v1\","
+            "\"resources\":["
+            "{\"name\":\"namespaces\",\"singularName\":\"namespace\",\"namespaced\":false,\"kind\":"
+            "\"Namespace\","
             "\"verbs\":[\"create\",\"delete\",\"get\",\"list\"],\"shortNames\":[\"ns\"]},"
             "{\"name\":\"pods\",\"singularName\":\"pod\",\"namespaced\":true,\"kind\":\"Pod\","
-            "\"verbs\":[\"delete\",\"get\",\"list\"],\"shortNames\":[\"po\"],\"categories\":[\"all\"]},"
-            "{\"name\":\"pods/log\",\"singularName\":\"\",\"namespaced\":true,\"kind\":\"Pod\",\"verbs\":[\"get\"]},"
-            "{\"name\":\"secrets\",\"singularName\":\"secret\",\"namespaced\":true,\"kind\":\"Secret\","
+            "\"verbs\":[\"delete\",\"get\",\"list\"],\"shortNames\":[\"po\"],\"categories\":["
+            "\"all\"]},"
+            "{\"name\":\"pods/"
+            "log\",\"singularName\":\"\",\"namespaced\":true,\"kind\":\"Pod\",\"verbs\":[\"get\"]},"
+            "{\"name\":\"secrets\",\"singularName\":\"secret\",\"namespaced\":true,\"kind\":"
+            "\"Secret\","
             "\"verbs\":[\"create\",\"delete\",\"get\",\"list\"]}]}");
     }
-    if (path == QLatin1String("healthz") || path == QLatin1String("livez") || path == QLatin1String("readyz"))
+    if (path == QLatin1String("healthz") || path == QLatin1String("livez") ||
+        path == QLatin1String("readyz"))
         return HttpResponse{200, "text/plain; charset=utf-8", "ok"};
     return status(404, QStringLiteral("the server could not find the requested resource"));
 }
 
-HttpResponse ApiServer::listNamespaces(const Query &query) const
-{
+HttpResponse ApiServer::listNamespaces(const Query &query) const {
     const auto fields = parseSelector(query.value("fieldSelector").value_or(QString()), false);
     if (!fields)
         return status(400, QStringLiteral("invalid field selector"));
@@ -479,8 +497,9 @@ HttpResponse ApiServer::listNamespaces(const Query &query) const
     QByteArray out;
     const QDateTime now = m_clock();
     if (query.table) {
-        appendTableHead(out, {{"Name", "string", 0, "name"}, {"Status", "string", 0}, {"Age", "string", 0}},
-                        m_state.resourceVersion());
+        appendTableHead(
+            out, {{"Name", "string", 0, "name"}, {"Status", "string", 0}, {"Age", "string", 0}},
+            m_state.resourceVersion());
         for (qsizetype i = 0; i < selected.size(); ++i) {
             const NamespaceRecord *ns = selected[i];
             out.append(i ? ",{\"cells\":[" : "{\"cells\":[");
@@ -492,7 +511,8 @@ HttpResponse ApiServer::listNamespaces(const Query &query) const
         out.append("]}");
         return jsonResponse(out);
     }
-    out.append("{\"kind\":\"NamespaceList\",\"apiVersion\":\"v1\",\"metadata\":{\"resourceVersion\":\"");
+    out.append(
+        "{\"kind\":\"NamespaceList\",\"apiVersion\":\"v1\",\"metadata\":{\"resourceVersion\":\"");
     out.append(QByteArray::number(m_state.resourceVersion())).append("\"},\"items\":[");
     for (qsizetype i = 0; i < selected.size(); ++i) {
         if (i)
@@ -503,15 +523,16 @@ HttpResponse ApiServer::listNamespaces(const Query &query) const
     return jsonResponse(out);
 }
 
-HttpResponse ApiServer::getNamespace(const QString &name, const Query &query) const
-{
+HttpResponse ApiServer::getNamespace(const QString &name, const Query &query) const {
     const NamespaceRecord *ns = m_state.findNamespace(name);
     if (!ns)
-        return status(404, QStringLiteral("namespaces \"%1\" not found").arg(name), {}, name, QStringLiteral("namespaces"));
+        return status(404, QStringLiteral("namespaces \"%1\" not found").arg(name), {}, name,
+                      QStringLiteral("namespaces"));
     if (!query.table)
         return jsonResponse(ns->json);
     QByteArray out;
-    appendTableHead(out, {{"Name", "string", 0, "name"}, {"Status", "string", 0}, {"Age", "string", 0}},
+    appendTableHead(out,
+                    {{"Name", "string", 0, "name"}, {"Status", "string", 0}, {"Age", "string", 0}},
                     m_state.resourceVersion());
     out.append("{\"cells\":[");
     appendString(out, ns->name);
@@ -522,60 +543,67 @@ HttpResponse ApiServer::getNamespace(const QString &name, const Query &query) co
     return jsonResponse(out);
 }
 
-HttpResponse ApiServer::createNamespace(const HttpRequest &request, const Query &query)
-{
+HttpResponse ApiServer::createNamespace(const HttpRequest &request, const Query &query) {
     auto decoded = decodeBody(request, QStringLiteral("Namespace"));
     if (auto *error = std::get_if<HttpResponse>(&decoded))
         return *error;
     const DecodedObject &object = std::get<DecodedObject>(decoded);
     if (object.name.isEmpty()) {
-        return status(422, QStringLiteral("Namespace \"\" is invalid: metadata.name: Required value: name or "
-                                          "generateName is required"),
-                      {}, {}, QStringLiteral("Namespace"));
+        return status(
+            422,
+            QStringLiteral("Namespace \"\" is invalid: metadata.name: Required value: name or "
+                           "generateName is required"),
+            {}, {}, QStringLiteral("Namespace"));
     }
     if (!isDnsLabel(object.name)) {
-        return status(422,
-                      QStringLiteral("Namespace \"%1\" is invalid: metadata.name: Invalid value: \"%1\": a lowercase "
-                                     "RFC 1123 label must consist of lower case alphanumeric characters or '-', "
-                                     "and must start and end with an alphanumeric character (e.g. 'my-name',  or "
-                                     "'123-abc', regex used for validation is '[a-z0-9]([-a-z0-9]*[a-z0-9])?')")
-                          .arg(object.name),
-                      {}, object.name, QStringLiteral("Namespace"), QStringLiteral("metadata.name"),
-                      QStringLiteral("Invalid value: \"%1\": a lowercase RFC 1123 label must consist of lower case "
-                                     "alphanumeric characters or '-', and must start and end with an alphanumeric "
-                                     "character").arg(object.name));
+        return status(
+            422,
+            QStringLiteral(
+                "Namespace \"%1\" is invalid: metadata.name: Invalid value: \"%1\": a lowercase "
+                "RFC 1123 label must consist of lower case alphanumeric characters or '-', "
+                "and must start and end with an alphanumeric character (e.g. 'my-name',  or "
+                "'123-abc', regex used for validation is '[a-z0-9]([-a-z0-9]*[a-z0-9])?')")
+                .arg(object.name),
+            {}, object.name, QStringLiteral("Namespace"), QStringLiteral("metadata.name"),
+            QStringLiteral(
+                "Invalid value: \"%1\": a lowercase RFC 1123 label must consist of lower case "
+                "alphanumeric characters or '-', and must start and end with an alphanumeric "
+                "character")
+                .arg(object.name));
     }
     if (m_state.findNamespace(object.name)) {
-        return status(409, QStringLiteral("namespaces \"%1\" already exists").arg(object.name), {}, object.name,
-                      QStringLiteral("namespaces"));
+        return status(409, QStringLiteral("namespaces \"%1\" already exists").arg(object.name), {},
+                      object.name, QStringLiteral("namespaces"));
     }
     if (query.dryRun) {
-        NamespaceRecord preview{object.name, QStringLiteral("00000000-0000-0000-0000-000000000000"), m_clock(), {}};
-        return jsonResponse(resource_json::renderNamespace(preview, m_state.resourceVersion()), 201);
+        NamespaceRecord preview{
+            object.name, QStringLiteral("00000000-0000-0000-0000-000000000000"), m_clock(), {}};
+        return jsonResponse(resource_json::renderNamespace(preview, m_state.resourceVersion()),
+                            201);
     }
     m_state.addNamespace(object.name, m_clock());
     return jsonResponse(m_state.findNamespace(object.name)->json, 201);
 }
 
-HttpResponse ApiServer::deleteNamespace(const QString &name, const Query &query)
-{
+HttpResponse ApiServer::deleteNamespace(const QString &name, const Query &query) {
     const NamespaceRecord *ns = m_state.findNamespace(name);
     if (!ns)
-        return status(404, QStringLiteral("namespaces \"%1\" not found").arg(name), {}, name, QStringLiteral("namespaces"));
+        return status(404, QStringLiteral("namespaces \"%1\" not found").arg(name), {}, name,
+                      QStringLiteral("namespaces"));
     if (query.dryRun)
         return jsonResponse(ns->json);
     return jsonResponse(m_state.removeNamespace(name)->json);
 }
 
-HttpResponse ApiServer::listPods(const std::optional<QString> &ns, const Query &query) const
-{
+HttpResponse ApiServer::listPods(const std::optional<QString> &ns, const Query &query) const {
     const auto fields = parseSelector(query.value("fieldSelector").value_or(QString()), false);
     if (!fields)
         return status(400, QStringLiteral("invalid field selector"));
     const auto labels = parseSelector(query.value("labelSelector").value_or(QString()), true);
     if (!labels)
-        return status(400, QStringLiteral("unable to parse requirement: only =, ==, != and existence "
-                                          "selectors are supported by the Quillmar demo cluster"));
+        return status(400,
+                      QStringLiteral("unable to parse requirement: only =, ==, != and existence "
+                                     "selectors are supported by the Quillmar demo cluster"));
     QList<const PodRecord *> selected;
     const QList<const PodRecord *> all = m_state.pods(ns);
     selected.reserve(all.size());
@@ -595,7 +623,8 @@ HttpResponse ApiServer::listPods(const std::optional<QString> &ns, const Query &
         }
         for (const Requirement &r : *labels) {
             const auto it = pod->labels.constFind(r.key);
-            keep = keep && r.matches(it == pod->labels.cend() ? std::nullopt : std::optional<QString>(*it));
+            keep = keep &&
+                   r.matches(it == pod->labels.cend() ? std::nullopt : std::optional<QString>(*it));
         }
         if (keep)
             selected.append(pod);
@@ -606,9 +635,15 @@ HttpResponse ApiServer::listPods(const std::optional<QString> &ns, const Query &
         const QDateTime now = m_clock();
         out.reserve(300 * selected.size() + 1000);
         appendTableHead(out,
-                        {{"Name", "string", 0, "name"}, {"Ready", "string", 0}, {"Status", "string", 0},
-                         {"Restarts", "string", 0}, {"Age", "string", 0}, {"IP", "string", 1},
-                         {"Node", "string", 1}, {"Nominated Node", "string", 1}, {"Readiness Gates", "string", 1}},
+                        {{"Name", "string", 0, "name"},
+                         {"Ready", "string", 0},
+                         {"Status", "string", 0},
+                         {"Restarts", "string", 0},
+                         {"Age", "string", 0},
+                         {"IP", "string", 1},
+                         {"Node", "string", 1},
+                         {"Nominated Node", "string", 1},
+                         {"Readiness Gates", "string", 1}},
                         m_state.resourceVersion());
         for (qsizetype i = 0; i < selected.size(); ++i) {
             const PodRecord *pod = selected[i];
@@ -622,7 +657,10 @@ HttpResponse ApiServer::listPods(const std::optional<QString> &ns, const Query &
                 ready = 0;
             out.append(i ? ",{\"cells\":[" : "{\"cells\":[");
             appendString(out, pod->name);
-            out.append(",\"").append(QByteArray::number(ready)).append('/').append(QByteArray::number(total));
+            out.append(",\"")
+                .append(QByteArray::number(ready))
+                .append('/')
+                .append(QByteArray::number(total));
             out.append("\",");
             appendString(out, podStatusText(*pod));
             out.append(",\"").append(QByteArray::number(restarts)).append("\",");
@@ -632,7 +670,8 @@ HttpResponse ApiServer::listPods(const std::optional<QString> &ns, const Query &
             out.append(',');
             appendString(out, pod->nodeName.isEmpty() ? QStringLiteral("<none>") : pod->nodeName);
             out.append(",\"<none>\",\"<none>\"");
-            appendRowObject(out, pod->name, pod->namespaceName, pod->uid, pod->created, pod->labels);
+            appendRowObject(out, pod->name, pod->namespaceName, pod->uid, pod->created,
+                            pod->labels);
         }
         out.append("]}");
         return jsonResponse(out);
@@ -652,83 +691,94 @@ HttpResponse ApiServer::listPods(const std::optional<QString> &ns, const Query &
     return jsonResponse(out);
 }
 
-HttpResponse ApiServer::getPod(const QString &ns, const QString &name, const Query &query) const
-{
+HttpResponse ApiServer::getPod(const QString &ns, const QString &name, const Query &query) const {
     const PodRecord *pod = m_state.findPod(ns, name);
     if (!pod)
-        return status(404, QStringLiteral("pods \"%1\" not found").arg(name), {}, name, QStringLiteral("pods"));
+        return status(404, QStringLiteral("pods \"%1\" not found").arg(name), {}, name,
+                      QStringLiteral("pods"));
     if (!query.table)
         return jsonResponse(pod->json);
     Query one = query;
     one.items.removeAllQueryItems(QStringLiteral("fieldSelector"));
-    one.items.addQueryItem(QStringLiteral("fieldSelector"), QStringLiteral("metadata.name=") + name);
+    one.items.addQueryItem(QStringLiteral("fieldSelector"),
+                           QStringLiteral("metadata.name=") + name);
     return listPods(ns, one);
 }
 
-HttpResponse ApiServer::deletePod(const QString &ns, const QString &name, const Query &query)
-{
+HttpResponse ApiServer::deletePod(const QString &ns, const QString &name, const Query &query) {
     const PodRecord *pod = m_state.findPod(ns, name);
     if (!pod)
-        return status(404, QStringLiteral("pods \"%1\" not found").arg(name), {}, name, QStringLiteral("pods"));
+        return status(404, QStringLiteral("pods \"%1\" not found").arg(name), {}, name,
+                      QStringLiteral("pods"));
     if (query.dryRun)
         return jsonResponse(pod->json);
     // Removed at once (no grace period), so kubectl's wait for the deletion ends immediately.
     return jsonResponse(m_state.removePod(ns, name)->json);
 }
 
-HttpResponse ApiServer::podLog(const QString &ns, const QString &name, const Query &query) const
-{
+HttpResponse ApiServer::podLog(const QString &ns, const QString &name, const Query &query) const {
     const PodRecord *pod = m_state.findPod(ns, name);
     if (!pod)
-        return status(404, QStringLiteral("pods \"%1\" not found").arg(name), {}, name, QStringLiteral("pods"));
+        return status(404, QStringLiteral("pods \"%1\" not found").arg(name), {}, name,
+                      QStringLiteral("pods"));
     QString container = query.value("container").value_or(QString());
     if (container.isEmpty()) {
         if (pod->containers.size() != 1) {
             QStringList names;
             for (const ContainerRecord &c : pod->containers)
                 names.append(c.name);
-            return status(400, QStringLiteral("a container name must be specified for pod %1, choose one of: [%2]")
-                                   .arg(name, names.join(QLatin1Char(' '))));
+            return status(
+                400,
+                QStringLiteral("a container name must be specified for pod %1, choose one of: [%2]")
+                    .arg(name, names.join(QLatin1Char(' '))));
         }
         container = pod->containers.first().name;
     }
     const auto it = std::find_if(pod->containers.cbegin(), pod->containers.cend(),
                                  [&](const ContainerRecord &c) { return c.name == container; });
     if (it == pod->containers.cend())
-        return status(400, QStringLiteral("container %1 is not valid for pod %2").arg(container, name));
-    static const QStringList notStarted{QStringLiteral("ContainerCreating"), QStringLiteral("PodInitializing"),
-                                        QStringLiteral("ImagePullBackOff"), QStringLiteral("ErrImagePull")};
+        return status(400,
+                      QStringLiteral("container %1 is not valid for pod %2").arg(container, name));
+    static const QStringList notStarted{
+        QStringLiteral("ContainerCreating"), QStringLiteral("PodInitializing"),
+        QStringLiteral("ImagePullBackOff"), QStringLiteral("ErrImagePull")};
     if (!pod->reportsContainerStatuses || notStarted.contains(it->waitingReason)) {
-        const QString reason = it->waitingReason.isEmpty() ? QStringLiteral("ContainerCreating") : it->waitingReason;
+        const QString reason =
+            it->waitingReason.isEmpty() ? QStringLiteral("ContainerCreating") : it->waitingReason;
         return status(400, QStringLiteral("container \"%1\" in pod \"%2\" is waiting to start: %3")
                                .arg(container, name, reason));
     }
-    if (query.value("previous").value_or(QString()) == QLatin1String("true") && it->restartCount == 0) {
-        return status(400, QStringLiteral("previous terminated container \"%1\" in pod \"%2\" not found")
-                               .arg(container, name));
+    if (query.value("previous").value_or(QString()) == QLatin1String("true") &&
+        it->restartCount == 0) {
+        return status(400,
+                      QStringLiteral("previous terminated container \"%1\" in pod \"%2\" not found")
+                          .arg(container, name));
     }
     qint64 tail = -1;
     if (const auto tailText = query.value("tailLines")) {
         bool ok = false;
         tail = tailText->toLongLong(&ok);
         if (!ok || tail < 0)
-            return status(400, QStringLiteral("tailLines: Invalid value: %1: must be greater than or equal to 0")
-                                   .arg(*tailText));
+            return status(
+                400,
+                QStringLiteral("tailLines: Invalid value: %1: must be greater than or equal to 0")
+                    .arg(*tailText));
     }
     QByteArray log = tailLines(renderLog(*pod, container, m_state.start()), tail);
     if (const auto limitText = query.value("limitBytes")) {
         bool ok = false;
         const qint64 limit = limitText->toLongLong(&ok);
         if (!ok || limit < 1)
-            return status(400, QStringLiteral("limitBytes: Invalid value: %1: must be greater than 0").arg(*limitText));
+            return status(400,
+                          QStringLiteral("limitBytes: Invalid value: %1: must be greater than 0")
+                              .arg(*limitText));
         if (log.size() > limit)
             log.truncate(limit);
     }
     return HttpResponse{200, "text/plain", log};
 }
 
-HttpResponse ApiServer::listSecrets(const std::optional<QString> &ns, const Query &query) const
-{
+HttpResponse ApiServer::listSecrets(const std::optional<QString> &ns, const Query &query) const {
     const auto fields = parseSelector(query.value("fieldSelector").value_or(QString()), false);
     if (!fields)
         return status(400, QStringLiteral("invalid field selector"));
@@ -751,8 +801,11 @@ HttpResponse ApiServer::listSecrets(const std::optional<QString> &ns, const Quer
     QByteArray out;
     if (query.table) {
         const QDateTime now = m_clock();
-        appendTableHead(out, {{"Name", "string", 0, "name"}, {"Type", "string", 0}, {"Data", "string", 0},
-                              {"Age", "string", 0}},
+        appendTableHead(out,
+                        {{"Name", "string", 0, "name"},
+                         {"Type", "string", 0},
+                         {"Data", "string", 0},
+                         {"Age", "string", 0}},
                         m_state.resourceVersion());
         for (qsizetype i = 0; i < selected.size(); ++i) {
             const SecretRecord *secret = selected[i];
@@ -767,7 +820,8 @@ HttpResponse ApiServer::listSecrets(const std::optional<QString> &ns, const Quer
         out.append("]}");
         return jsonResponse(out);
     }
-    out.append("{\"kind\":\"SecretList\",\"apiVersion\":\"v1\",\"metadata\":{\"resourceVersion\":\"");
+    out.append(
+        "{\"kind\":\"SecretList\",\"apiVersion\":\"v1\",\"metadata\":{\"resourceVersion\":\"");
     out.append(QByteArray::number(m_state.resourceVersion())).append("\"},\"items\":[");
     for (qsizetype i = 0; i < selected.size(); ++i) {
         if (i)
@@ -778,50 +832,60 @@ HttpResponse ApiServer::listSecrets(const std::optional<QString> &ns, const Quer
     return jsonResponse(out);
 }
 
-HttpResponse ApiServer::getSecret(const QString &ns, const QString &name, const Query &query) const
-{
+HttpResponse ApiServer::getSecret(const QString &ns, const QString &name,
+                                  const Query &query) const {
     const SecretRecord *secret = m_state.findSecret(ns, name);
     if (!secret)
-        return status(404, QStringLiteral("secrets \"%1\" not found").arg(name), {}, name, QStringLiteral("secrets"));
+        return status(404, QStringLiteral("secrets \"%1\" not found").arg(name), {}, name,
+                      QStringLiteral("secrets"));
     if (!query.table)
         return jsonResponse(secret->json);
     Query one = query;
     one.items.removeAllQueryItems(QStringLiteral("fieldSelector"));
-    one.items.addQueryItem(QStringLiteral("fieldSelector"), QStringLiteral("metadata.name=") + name);
+    one.items.addQueryItem(QStringLiteral("fieldSelector"),
+                           QStringLiteral("metadata.name=") + name);
     return listSecrets(ns, one);
 }
 
-HttpResponse ApiServer::createSecret(const QString &ns, const HttpRequest &request, const Query &query)
-{
+HttpResponse ApiServer::createSecret(const QString &ns, const HttpRequest &request,
+                                     const Query &query) {
     auto decoded = decodeBody(request, QStringLiteral("Secret"));
     if (auto *error = std::get_if<HttpResponse>(&decoded))
         return *error;
     const DecodedObject &object = std::get<DecodedObject>(decoded);
     if (!object.namespaceName.isEmpty() && object.namespaceName != ns) {
-        return status(400, QStringLiteral("the namespace of the provided object does not match the namespace "
-                                          "sent on the request"));
+        return status(
+            400, QStringLiteral("the namespace of the provided object does not match the namespace "
+                                "sent on the request"));
     }
     if (object.name.isEmpty()) {
-        return status(422, QStringLiteral("Secret \"\" is invalid: metadata.name: Required value: name or "
-                                          "generateName is required"),
-                      {}, {}, QStringLiteral("Secret"));
+        return status(
+            422,
+            QStringLiteral("Secret \"\" is invalid: metadata.name: Required value: name or "
+                           "generateName is required"),
+            {}, {}, QStringLiteral("Secret"));
     }
     if (!isDnsSubdomain(object.name)) {
-        return status(422,
-                      QStringLiteral("Secret \"%1\" is invalid: metadata.name: Invalid value: \"%1\": a lowercase "
-                                     "RFC 1123 subdomain must consist of lower case alphanumeric characters, '-' "
-                                     "or '.', and must start and end with an alphanumeric character")
-                          .arg(object.name),
-                      {}, object.name, QStringLiteral("Secret"), QStringLiteral("metadata.name"),
-                      QStringLiteral("Invalid value: \"%1\": a lowercase RFC 1123 subdomain must consist of lower "
-                                     "case alphanumeric characters, '-' or '.', and must start and end with an "
-                                     "alphanumeric character").arg(object.name));
+        return status(
+            422,
+            QStringLiteral(
+                "Secret \"%1\" is invalid: metadata.name: Invalid value: \"%1\": a lowercase "
+                "RFC 1123 subdomain must consist of lower case alphanumeric characters, '-' "
+                "or '.', and must start and end with an alphanumeric character")
+                .arg(object.name),
+            {}, object.name, QStringLiteral("Secret"), QStringLiteral("metadata.name"),
+            QStringLiteral(
+                "Invalid value: \"%1\": a lowercase RFC 1123 subdomain must consist of lower "
+                "case alphanumeric characters, '-' or '.', and must start and end with an "
+                "alphanumeric character")
+                .arg(object.name));
     }
     if (!m_state.findNamespace(ns))
-        return status(404, QStringLiteral("namespaces \"%1\" not found").arg(ns), {}, ns, QStringLiteral("namespaces"));
+        return status(404, QStringLiteral("namespaces \"%1\" not found").arg(ns), {}, ns,
+                      QStringLiteral("namespaces"));
     if (m_state.findSecret(ns, object.name)) {
-        return status(409, QStringLiteral("secrets \"%1\" already exists").arg(object.name), {}, object.name,
-                      QStringLiteral("secrets"));
+        return status(409, QStringLiteral("secrets \"%1\" already exists").arg(object.name), {},
+                      object.name, QStringLiteral("secrets"));
     }
     SecretRecord secret;
     secret.name = object.name;
@@ -837,11 +901,11 @@ HttpResponse ApiServer::createSecret(const QString &ns, const HttpRequest &reque
     return jsonResponse(m_state.findSecret(ns, object.name)->json, 201);
 }
 
-HttpResponse ApiServer::deleteSecret(const QString &ns, const QString &name, const Query &query)
-{
+HttpResponse ApiServer::deleteSecret(const QString &ns, const QString &name, const Query &query) {
     const SecretRecord *secret = m_state.findSecret(ns, name);
     if (!secret)
-        return status(404, QStringLiteral("secrets \"%1\" not found").arg(name), {}, name, QStringLiteral("secrets"));
+        return status(404, QStringLiteral("secrets \"%1\" not found").arg(name), {}, name,
+                      QStringLiteral("secrets"));
     if (query.dryRun)
         return jsonResponse(secret->json);
     return jsonResponse(m_state.removeSecret(ns, name)->json);

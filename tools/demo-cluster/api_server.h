@@ -20,9 +20,10 @@ public:
 
     // A Kubernetes Status object for a failure: reason derived from the code unless given.
     [[nodiscard]] static HttpResponse status(int code, const QString &message,
-                                             const QString &reason = {},
-                                             const QString &name = {}, const QString &kind = {},
-                                             const QString &causeField = {}, const QString &causeMessage = {});
+                                             const QString &reason = {}, const QString &name = {},
+                                             const QString &kind = {},
+                                             const QString &causeField = {},
+                                             const QString &causeMessage = {});
 
 private:
     struct Query;

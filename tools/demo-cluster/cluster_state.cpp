@@ -1,7 +1,6 @@
 #include "cluster_state.h"
 
-bool ClusterState::addNamespace(const QString &name, const QDateTime &created)
-{
+bool ClusterState::addNamespace(const QString &name, const QDateTime &created) {
     if (m_namespaces.contains(name))
         return false;
     NamespaceRecord record{name, newUid(), created, {}};
@@ -10,8 +9,7 @@ bool ClusterState::addNamespace(const QString &name, const QDateTime &created)
     return true;
 }
 
-bool ClusterState::addPod(PodRecord pod)
-{
+bool ClusterState::addPod(PodRecord pod) {
     auto &inNamespace = m_pods[pod.namespaceName];
     if (inNamespace.contains(pod.name))
         return false;
@@ -23,8 +21,7 @@ bool ClusterState::addPod(PodRecord pod)
     return true;
 }
 
-bool ClusterState::addSecret(SecretRecord secret)
-{
+bool ClusterState::addSecret(SecretRecord secret) {
     auto &inNamespace = m_secrets[secret.namespaceName];
     if (inNamespace.contains(secret.name))
         return false;
@@ -36,8 +33,7 @@ bool ClusterState::addSecret(SecretRecord secret)
     return true;
 }
 
-std::optional<PodRecord> ClusterState::removePod(const QString &ns, const QString &name)
-{
+std::optional<PodRecord> ClusterState::removePod(const QString &ns, const QString &name) {
     const auto byNamespace = m_pods.find(ns);
     if (byNamespace == m_pods.end())
         return std::nullopt;
@@ -50,8 +46,7 @@ std::optional<PodRecord> ClusterState::removePod(const QString &ns, const QStrin
     return removed;
 }
 
-std::optional<SecretRecord> ClusterState::removeSecret(const QString &ns, const QString &name)
-{
+std::optional<SecretRecord> ClusterState::removeSecret(const QString &ns, const QString &name) {
     const auto byNamespace = m_secrets.find(ns);
     if (byNamespace == m_secrets.end())
         return std::nullopt;
@@ -64,8 +59,7 @@ std::optional<SecretRecord> ClusterState::removeSecret(const QString &ns, const 
     return removed;
 }
 
-std::optional<NamespaceRecord> ClusterState::removeNamespace(const QString &name)
-{
+std::optional<NamespaceRecord> ClusterState::removeNamespace(const QString &name) {
     const auto it = m_namespaces.find(name);
     if (it == m_namespaces.end())
         return std::nullopt;
@@ -77,14 +71,12 @@ std::optional<NamespaceRecord> ClusterState::removeNamespace(const QString &name
     return removed;
 }
 
-const NamespaceRecord *ClusterState::findNamespace(const QString &name) const
-{
+const NamespaceRecord *ClusterState::findNamespace(const QString &name) const {
     const auto it = m_namespaces.find(name);
     return it == m_namespaces.end() ? nullptr : &it->second;
 }
 
-const PodRecord *ClusterState::findPod(const QString &ns, const QString &name) const
-{
+const PodRecord *ClusterState::findPod(const QString &ns, const QString &name) const {
     const auto byNamespace = m_pods.find(ns);
     if (byNamespace == m_pods.end())
         return nullptr;
@@ -92,8 +84,7 @@ const PodRecord *ClusterState::findPod(const QString &ns, const QString &name) c
     return it == byNamespace->second.end() ? nullptr : &it->second;
 }
 
-const SecretRecord *ClusterState::findSecret(const QString &ns, const QString &name) const
-{
+const SecretRecord *ClusterState::findSecret(const QString &ns, const QString &name) const {
     const auto byNamespace = m_secrets.find(ns);
     if (byNamespace == m_secrets.end())
         return nullptr;
@@ -102,10 +93,9 @@ const SecretRecord *ClusterState::findSecret(const QString &ns, const QString &n
 }
 
 namespace {
-template<typename Record>
+template <typename Record>
 QList<const Record *> collect(const std::map<QString, std::map<QString, Record>> &all,
-                              const std::optional<QString> &ns)
-{
+                              const std::optional<QString> &ns) {
     QList<const Record *> out;
     for (const auto &[namespaceName, records] : all) {
         if (ns && namespaceName != *ns)
@@ -117,26 +107,22 @@ QList<const Record *> collect(const std::map<QString, std::map<QString, Record>>
 }
 } // namespace
 
-QList<const PodRecord *> ClusterState::pods(const std::optional<QString> &ns) const
-{
+QList<const PodRecord *> ClusterState::pods(const std::optional<QString> &ns) const {
     return collect(m_pods, ns);
 }
 
-QList<const SecretRecord *> ClusterState::secrets(const std::optional<QString> &ns) const
-{
+QList<const SecretRecord *> ClusterState::secrets(const std::optional<QString> &ns) const {
     return collect(m_secrets, ns);
 }
 
-QList<const NamespaceRecord *> ClusterState::namespaces() const
-{
+QList<const NamespaceRecord *> ClusterState::namespaces() const {
     QList<const NamespaceRecord *> out;
     for (const auto &[name, record] : m_namespaces)
         out.append(&record);
     return out;
 }
 
-QString ClusterState::newUid()
-{
+QString ClusterState::newUid() {
     // Deterministic, UUID-shaped: runs are reproducible and no random source is needed.
     const quint64 n = ++m_uidCounter;
     return QStringLiteral("de30c1a5-0000-4000-8000-%1").arg(n, 12, 16, QLatin1Char('0'));

@@ -8,45 +8,58 @@
 
 namespace {
 
-QByteArray reasonPhrase(int status)
-{
+QByteArray reasonPhrase(int status) {
     switch (status) {
-    case 100: return "Continue";
-    case 200: return "OK";
-    case 201: return "Created";
-    case 400: return "Bad Request";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 409: return "Conflict";
-    case 411: return "Length Required";
-    case 413: return "Payload Too Large";
-    case 415: return "Unsupported Media Type";
-    case 422: return "Unprocessable Entity";
-    case 431: return "Request Header Fields Too Large";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 505: return "HTTP Version Not Supported";
-    default: return "Status";
+    case 100:
+        return "Continue";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 400:
+        return "Bad Request";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 409:
+        return "Conflict";
+    case 411:
+        return "Length Required";
+    case 413:
+        return "Payload Too Large";
+    case 415:
+        return "Unsupported Media Type";
+    case 422:
+        return "Unprocessable Entity";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 500:
+        return "Internal Server Error";
+    case 501:
+        return "Not Implemented";
+    case 505:
+        return "HTTP Version Not Supported";
+    default:
+        return "Status";
     }
 }
 
-bool isToken(const QByteArray &text)
-{
+bool isToken(const QByteArray &text) {
     if (text.isEmpty())
         return false;
     for (char c : text) {
         const auto u = static_cast<unsigned char>(c);
-        if (u <= 32 || u >= 127 || c == '(' || c == ')' || c == '<' || c == '>' || c == '@'
-            || c == ',' || c == ';' || c == ':' || c == '\\' || c == '"' || c == '/' || c == '['
-            || c == ']' || c == '?' || c == '=' || c == '{' || c == '}')
+        if (u <= 32 || u >= 127 || c == '(' || c == ')' || c == '<' || c == '>' || c == '@' ||
+            c == ',' || c == ';' || c == ':' || c == '\\' || c == '"' || c == '/' || c == '[' ||
+            c == ']' || c == '?' || c == '=' || c == '{' || c == '}')
             return false;
     }
     return true;
 }
 
 // Non-negative decimal without sign or spaces; nullopt when malformed or absurdly large.
-std::optional<qint64> parseLength(const QByteArray &text, int base = 10)
-{
+std::optional<qint64> parseLength(const QByteArray &text, int base = 10) {
     if (text.isEmpty() || text.size() > 15)
         return std::nullopt;
     qint64 value = 0;
@@ -67,8 +80,7 @@ std::optional<qint64> parseLength(const QByteArray &text, int base = 10)
 
 } // namespace
 
-QByteArray HttpRequest::header(const QByteArray &lowerName) const
-{
+QByteArray HttpRequest::header(const QByteArray &lowerName) const {
     for (const auto &[name, value] : headers) {
         if (name == lowerName)
             return value;
@@ -80,8 +92,7 @@ QByteArray HttpRequest::header(const QByteArray &lowerName) const
 class HttpServer::Connection : public QObject {
 public:
     Connection(QTcpSocket *socket, HttpServer *server)
-        : QObject(socket), m_socket(socket), m_server(server)
-    {
+        : QObject(socket), m_socket(socket), m_server(server) {
         connect(socket, &QTcpSocket::readyRead, this, &Connection::onReadyRead);
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }
@@ -89,8 +100,7 @@ public:
 private:
     enum class State { Headers, Body, ChunkSize, ChunkData, ChunkTrailer, Closing };
 
-    void onReadyRead()
-    {
+    void onReadyRead() {
         m_buffer.append(m_socket->readAll());
         if (m_state == State::Closing) {
             m_buffer.clear(); // draining what the client still sends after a fatal error
@@ -101,21 +111,25 @@ private:
     }
 
     // Advances the parser by one unit; false when more input is needed.
-    bool step()
-    {
+    bool step() {
         switch (m_state) {
-        case State::Headers: return readHeaders();
-        case State::Body: return readBody();
-        case State::ChunkSize: return readChunkSize();
-        case State::ChunkData: return readChunkData();
-        case State::ChunkTrailer: return readChunkTrailer();
-        case State::Closing: return false;
+        case State::Headers:
+            return readHeaders();
+        case State::Body:
+            return readBody();
+        case State::ChunkSize:
+            return readChunkSize();
+        case State::ChunkData:
+            return readChunkData();
+        case State::ChunkTrailer:
+            return readChunkTrailer();
+        case State::Closing:
+            return false;
         }
         return false;
     }
 
-    bool readHeaders()
-    {
+    bool readHeaders() {
         // Tolerate stray line breaks between pipelined requests.
         while (m_buffer.startsWith("\r\n"))
             m_buffer.remove(0, 2);
@@ -137,8 +151,8 @@ private:
         const QList<QByteArray> lines = head.split('\n');
         const QByteArray requestLine = lines.first().chopped(lines.first().endsWith('\r') ? 1 : 0);
         const QList<QByteArray> parts = requestLine.split(' ');
-        if (parts.size() != 3 || !isToken(parts[0]) || !parts[1].startsWith('/')
-            || !parts[2].startsWith("HTTP/")) {
+        if (parts.size() != 3 || !isToken(parts[0]) || !parts[1].startsWith('/') ||
+            !parts[2].startsWith("HTTP/")) {
             fail(400, QStringLiteral("malformed request line"));
             return false;
         }
@@ -198,8 +212,7 @@ private:
         return true;
     }
 
-    bool readBody()
-    {
+    bool readBody() {
         if (m_buffer.size() < m_remaining)
             return false;
         m_request.body = m_buffer.left(m_remaining);
@@ -208,8 +221,7 @@ private:
         return true;
     }
 
-    bool readChunkSize()
-    {
+    bool readChunkSize() {
         const qsizetype end = m_buffer.indexOf("\r\n");
         if (end < 0) {
             if (m_buffer.size() > 1024)
@@ -235,8 +247,7 @@ private:
         return true;
     }
 
-    bool readChunkData()
-    {
+    bool readChunkData() {
         if (m_buffer.size() < m_remaining + 2)
             return false;
         if (m_buffer.mid(m_remaining, 2) != "\r\n") {
@@ -249,8 +260,7 @@ private:
         return true;
     }
 
-    bool readChunkTrailer()
-    {
+    bool readChunkTrailer() {
         // Trailer fields are read and dropped; an empty line ends the message.
         const qsizetype end = m_buffer.indexOf("\r\n");
         if (end < 0) {
@@ -264,14 +274,12 @@ private:
         return true;
     }
 
-    void sendContinueIfAsked()
-    {
+    void sendContinueIfAsked() {
         if (m_request.header("expect").toLower() == "100-continue")
             m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
     }
 
-    void dispatch()
-    {
+    void dispatch() {
         m_state = State::Headers;
         HttpResponse response = m_server->m_handler(m_request);
         send(response, !m_keepAlive);
@@ -279,8 +287,7 @@ private:
             closeGracefully();
     }
 
-    void send(const HttpResponse &response, bool closing)
-    {
+    void send(const HttpResponse &response, bool closing) {
         QByteArray head;
         head.reserve(160);
         head.append("HTTP/1.1 ").append(QByteArray::number(response.status)).append(' ');
@@ -298,26 +305,28 @@ private:
     }
 
     // The request cannot be framed: answer it, then stop reading requests from this client.
-    void fail(int status, const QString &message)
-    {
+    void fail(int status, const QString &message) {
         send(m_server->m_errorResponder(status, message), true);
         closeGracefully();
     }
 
     // Half-close after the reply is out and keep draining input for a moment: closing a socket
     // with unread input makes the kernel send a reset, which can destroy the reply in flight.
-    void closeGracefully()
-    {
+    void closeGracefully() {
         m_state = State::Closing;
         m_buffer.clear();
         auto shutdownWrite = [this] {
-            if (m_socket->bytesToWrite() == 0 && m_socket->state() == QAbstractSocket::ConnectedState)
+            if (m_socket->bytesToWrite() == 0 &&
+                m_socket->state() == QAbstractSocket::ConnectedState)
                 ::shutdown(int(m_socket->socketDescriptor()), SHUT_WR);
         };
         connect(m_socket, &QTcpSocket::bytesWritten, this, shutdownWrite);
         m_socket->flush();
         shutdownWrite();
-        QTimer::singleShot(5000, m_socket, [socket = m_socket] { socket->abort(); socket->deleteLater(); });
+        QTimer::singleShot(5000, m_socket, [socket = m_socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
     }
 
     QTcpSocket *m_socket;
@@ -331,30 +340,25 @@ private:
 
 HttpServer::HttpServer(Handler handler, ErrorResponder errorResponder, QObject *parent)
     : QObject(parent), m_handler(std::move(handler)), m_errorResponder(std::move(errorResponder)),
-      m_server(new QTcpServer(this))
-{
+      m_server(new QTcpServer(this)) {
     connect(m_server, &QTcpServer::newConnection, this, &HttpServer::onNewConnection);
 }
 
 HttpServer::~HttpServer() = default;
 
-bool HttpServer::listen(const QHostAddress &address, quint16 port)
-{
+bool HttpServer::listen(const QHostAddress &address, quint16 port) {
     return m_server->listen(address, port);
 }
 
-quint16 HttpServer::port() const
-{
+quint16 HttpServer::port() const {
     return m_server->serverPort();
 }
 
-QString HttpServer::errorString() const
-{
+QString HttpServer::errorString() const {
     return m_server->errorString();
 }
 
-void HttpServer::onNewConnection()
-{
+void HttpServer::onNewConnection() {
     while (QTcpSocket *socket = m_server->nextPendingConnection())
         new Connection(socket, this);
 }

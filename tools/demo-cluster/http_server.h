@@ -14,9 +14,9 @@ class QTcpSocket;
 
 struct HttpRequest {
     QByteArray method;
-    QByteArray target;   // as sent: path plus optional "?query"
-    QByteArray path;     // percent-decoding is left to the handler
-    QByteArray query;    // without the "?"
+    QByteArray target;                            // as sent: path plus optional "?query"
+    QByteArray path;                              // percent-decoding is left to the handler
+    QByteArray query;                             // without the "?"
     QList<QPair<QByteArray, QByteArray>> headers; // names lower-cased
     QByteArray body;
 

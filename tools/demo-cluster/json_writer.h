@@ -8,8 +8,7 @@
 // DOM-based writer could not do without re-serialising every object on every request.
 namespace json {
 
-inline void appendString(QByteArray &out, QStringView text)
-{
+inline void appendString(QByteArray &out, QStringView text) {
     static constexpr char hex[] = "0123456789abcdef";
     out.append('"');
     const QByteArray utf8 = text.toUtf8();
@@ -19,10 +18,17 @@ inline void appendString(QByteArray &out, QStringView text)
             out.append('\\').append(c);
         } else if (u < 0x20) {
             switch (c) {
-            case '\n': out.append("\\n"); break;
-            case '\t': out.append("\\t"); break;
-            case '\r': out.append("\\r"); break;
-            default: out.append("\\u00").append(hex[u >> 4]).append(hex[u & 15]);
+            case '\n':
+                out.append("\\n");
+                break;
+            case '\t':
+                out.append("\\t");
+                break;
+            case '\r':
+                out.append("\\r");
+                break;
+            default:
+                out.append("\\u00").append(hex[u >> 4]).append(hex[u & 15]);
             }
         } else {
             out.append(c);
@@ -31,16 +37,14 @@ inline void appendString(QByteArray &out, QStringView text)
     out.append('"');
 }
 
-inline QByteArray quoted(QStringView text)
-{
+inline QByteArray quoted(QStringView text) {
     QByteArray out;
     appendString(out, text);
     return out;
 }
 
 // Kubernetes timestamps: RFC 3339, UTC, whole seconds.
-inline QString timestamp(const QDateTime &time)
-{
+inline QString timestamp(const QDateTime &time) {
     return time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"));
 }
 

@@ -4,8 +4,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-QString writeKubeconfig(const QString &path, const QString &serverUrl)
-{
+QString writeKubeconfig(const QString &path, const QString &serverUrl) {
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
         return QStringLiteral("cannot create the directory %1").arg(info.absolutePath());
@@ -17,20 +16,20 @@ QString writeKubeconfig(const QString &path, const QString &serverUrl)
                                               "clusters:\n"
                                               "- name: quillmar-demo\n"
                                               "  cluster:\n"
-                                              "    server: \"")
-        + serverUrl.toUtf8()
-        + QByteArrayLiteral("\"\n"
-                            "users:\n"
-                            "- name: quillmar-demo\n"
-                            "  user: {}\n"
-                            "contexts:\n"
-                            "- name: quillmar-demo\n"
-                            "  context:\n"
-                            "    cluster: quillmar-demo\n"
-                            "    user: quillmar-demo\n"
-                            "    namespace: default\n"
-                            "current-context: quillmar-demo\n"
-                            "preferences: {}\n");
+                                              "    server: \"") +
+                            serverUrl.toUtf8() +
+                            QByteArrayLiteral("\"\n"
+                                              "users:\n"
+                                              "- name: quillmar-demo\n"
+                                              "  user: {}\n"
+                                              "contexts:\n"
+                                              "- name: quillmar-demo\n"
+                                              "  context:\n"
+                                              "    cluster: quillmar-demo\n"
+                                              "    user: quillmar-demo\n"
+                                              "    namespace: default\n"
+                                              "current-context: quillmar-demo\n"
+                                              "preferences: {}\n");
     file.write(text);
     if (!file.commit())
         return file.errorString();

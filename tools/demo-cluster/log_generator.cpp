@@ -25,13 +25,16 @@ constexpr std::array messages{
 };
 
 // Info-heavy like real services; warnings and errors are the exception.
-const char *levelFor(quint32 n)
-{
+const char *levelFor(quint32 n) {
     switch (n % 10) {
-    case 3: return "WARN";
-    case 7: return "ERROR";
-    case 9: return "DEBUG";
-    default: return "INFO";
+    case 3:
+        return "WARN";
+    case 7:
+        return "ERROR";
+    case 9:
+        return "DEBUG";
+    default:
+        return "INFO";
     }
 }
 
@@ -42,99 +45,129 @@ struct Writer {
     quint32 seed;
 
     [[nodiscard]] QDateTime at(int i) const { return base.addMSecs(stepMs * i); }
-    [[nodiscard]] const char *message(int i) const { return messages[(seed + quint32(i) * 7u) % messages.size()]; }
+    [[nodiscard]] const char *message(int i) const {
+        return messages[(seed + quint32(i) * 7u) % messages.size()];
+    }
     [[nodiscard]] const char *level(int i) const { return levelFor(seed + quint32(i) * 3u); }
 
-    void isoLine(int i)
-    {
+    void isoLine(int i) {
         out.append(at(i).toUTC().toString(Qt::ISODateWithMs).toLatin1()).append(' ');
         out.append(level(i)).append(' ').append(message(i)).append('\n');
     }
-    void logfmtLine(int i)
-    {
+    void logfmtLine(int i) {
         out.append("time=\"").append(at(i).toUTC().toString(Qt::ISODate).toLatin1());
         out.append("\" level=").append(QByteArray(level(i)).toLower());
-        out.append(" msg=\"").append(QByteArray(message(i)).replace('"', "\\\"")).append("\" component=api\n");
+        out.append(" msg=\"")
+            .append(QByteArray(message(i)).replace('"', "\\\""))
+            .append("\" component=api\n");
     }
-    void bracketLine(int i)
-    {
-        out.append('[').append(at(i).toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1());
+    void bracketLine(int i) {
+        out.append('[').append(
+            at(i).toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1());
         out.append("] ").append(level(i)).append(' ').append(message(i)).append('\n');
     }
-    void bareLine(int i)
-    {
+    void bareLine(int i) {
         out.append(at(i).toUTC().toString(QStringLiteral("HH:mm:ss")).toLatin1()).append(' ');
         out.append(level(i)).append(' ').append(message(i)).append('\n');
     }
-    void klogLine(int i)
-    {
+    void klogLine(int i) {
         const char severity = level(i)[0] == 'D' ? 'I' : level(i)[0];
-        out.append(severity).append(at(i).toUTC().toString(QStringLiteral("MMdd HH:mm:ss.zzz000")).toLatin1());
-        out.append("       1 controller.go:").append(QByteArray::number(100 + i % 250)).append("] ");
+        out.append(severity).append(
+            at(i).toUTC().toString(QStringLiteral("MMdd HH:mm:ss.zzz000")).toLatin1());
+        out.append("       1 controller.go:")
+            .append(QByteArray::number(100 + i % 250))
+            .append("] ");
         out.append(message(i)).append('\n');
     }
-    void jsonLine(int i)
-    {
+    void jsonLine(int i) {
         out.append("{\"ts\":\"").append(at(i).toUTC().toString(Qt::ISODateWithMs).toLatin1());
         out.append("\",\"level\":\"").append(QByteArray(level(i)).toLower());
         out.append("\",\"msg\":\"").append(QByteArray(message(i)).replace('"', "\\\""));
-        out.append("\",\"caller\":\"server/handler.go:").append(QByteArray::number(40 + i % 90)).append("\"}\n");
+        out.append("\",\"caller\":\"server/handler.go:")
+            .append(QByteArray::number(40 + i % 90))
+            .append("\"}\n");
     }
-    void javaLine(int i)
-    {
+    void javaLine(int i) {
         if (i % 25 == 12) {
-            out.append(at(i).toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1());
-            out.append(" ERROR [http-nio-8080-exec-3] c.e.orders.OrderController : Request failed\n"
-                       "java.lang.IllegalStateException: Order 7781 is already closed\n"
-                       "\tat com.example.orders.OrderService.close(OrderService.java:214)\n"
-                       "\tat com.example.orders.OrderController.closeOrder(OrderController.java:88)\n"
-                       "\tat java.base/jdk.internal.reflect.DirectMethodHandleAccessor.invoke(DirectMethodHandleAccessor.java:103)\n"
-                       "Caused by: java.sql.SQLException: Connection is not available, request timed out after 30000ms\n"
-                       "\tat com.zaxxer.hikari.pool.HikariPool.createTimeoutException(HikariPool.java:696)\n"
-                       "\t... 42 more\n");
+            out.append(
+                at(i).toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1());
+            out.append(
+                " ERROR [http-nio-8080-exec-3] c.e.orders.OrderController : Request failed\n"
+                "java.lang.IllegalStateException: Order 7781 is already closed\n"
+                "\tat com.example.orders.OrderService.close(OrderService.java:214)\n"
+                "\tat com.example.orders.OrderController.closeOrder(OrderController.java:88)\n"
+                "\tat "
+                "java.base/"
+                "jdk.internal.reflect.DirectMethodHandleAccessor.invoke(DirectMethodHandleAccessor."
+                "java:103)\n"
+                "Caused by: java.sql.SQLException: Connection is not available, request timed out "
+                "after 30000ms\n"
+                "\tat "
+                "com.zaxxer.hikari.pool.HikariPool.createTimeoutException(HikariPool.java:696)\n"
+                "\t... 42 more\n");
             return;
         }
         out.append(at(i).toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1());
         out.append("  ").append(level(i)).append(" 1 --- [main] c.e.orders.Application : ");
         out.append(message(i)).append('\n');
     }
-    void accessLine(int i)
-    {
-        static constexpr std::array paths{"/", "/api/items", "/api/items/42", "/login", "/static/app.js", "/healthz"};
+    void accessLine(int i) {
+        static constexpr std::array paths{"/",      "/api/items",     "/api/items/42",
+                                          "/login", "/static/app.js", "/healthz"};
         static constexpr std::array codes{200, 200, 200, 304, 201, 404, 500, 200};
-        out.append("10.0.").append(QByteArray::number(i % 7)).append('.').append(QByteArray::number(10 + i % 200));
+        out.append("10.0.")
+            .append(QByteArray::number(i % 7))
+            .append('.')
+            .append(QByteArray::number(10 + i % 200));
         out.append(" - - [");
-        out.append(QLocale::c().toString(at(i).toUTC(), QStringLiteral("dd/MMM/yyyy:HH:mm:ss +0000")).toLatin1());
+        out.append(QLocale::c()
+                       .toString(at(i).toUTC(), QStringLiteral("dd/MMM/yyyy:HH:mm:ss +0000"))
+                       .toLatin1());
         out.append("] \"GET ").append(paths[(seed + i) % paths.size()]).append(" HTTP/1.1\" ");
         out.append(QByteArray::number(codes[(seed + i * 5) % codes.size()])).append(' ');
-        out.append(QByteArray::number(200 + (i * 37) % 5000)).append(" \"-\" \"Mozilla/5.0 (X11; Linux x86_64)\"\n");
+        out.append(QByteArray::number(200 + (i * 37) % 5000))
+            .append(" \"-\" \"Mozilla/5.0 (X11; Linux x86_64)\"\n");
     }
-    void mixedLine(int i)
-    {
+    void mixedLine(int i) {
         switch (i % 9) {
-        case 0: isoLine(i); break;
-        case 1: logfmtLine(i); break;
-        case 2: out.append('\n'); break; // empty line
-        case 3: bracketLine(i); break;
-        case 4: klogLine(i); break;
-        case 5: jsonLine(i); break;
+        case 0:
+            isoLine(i);
+            break;
+        case 1:
+            logfmtLine(i);
+            break;
+        case 2:
+            out.append('\n');
+            break; // empty line
+        case 3:
+            bracketLine(i);
+            break;
+        case 4:
+            klogLine(i);
+            break;
+        case 5:
+            jsonLine(i);
+            break;
         case 6:
             out.append(at(i).toUTC().toString(Qt::ISODate).toLatin1()).append(" INFO payload=");
             for (int k = 0; k < 60; ++k)
                 out.append("abcdefghij0123456789");
             out.append('\n');
             break;
-        case 7: bareLine(i); break;
+        case 7:
+            bareLine(i);
+            break;
         default:
-            out.append("plain text without a level or a timestamp, line ").append(QByteArray::number(i)).append('\n');
+            out.append("plain text without a level or a timestamp, line ")
+                .append(QByteArray::number(i))
+                .append('\n');
         }
     }
 };
 
 } // namespace
 
-QByteArray renderLog(const PodRecord &pod, const QString &container, const QDateTime &now)
-{
+QByteArray renderLog(const PodRecord &pod, const QString &container, const QDateTime &now) {
     const int lines = pod.logLines;
     Writer w;
     w.seed = quint32(qHash(pod.name + container));
@@ -143,29 +176,48 @@ QByteArray renderLog(const PodRecord &pod, const QString &container, const QDate
     w.out.reserve(lines * 110);
     for (int i = 0; i < lines; ++i) {
         switch (pod.logFormat) {
-        case LogFormat::IsoLevels: w.isoLine(i); break;
-        case LogFormat::Logfmt: w.logfmtLine(i); break;
-        case LogFormat::Bracketed: w.bracketLine(i); break;
-        case LogFormat::BareTime: w.bareLine(i); break;
-        case LogFormat::Klog: w.klogLine(i); break;
-        case LogFormat::JsonLines: w.jsonLine(i); break;
-        case LogFormat::JavaStack: w.javaLine(i); break;
-        case LogFormat::AccessLog: w.accessLine(i); break;
-        case LogFormat::Mixed: w.mixedLine(i); break;
+        case LogFormat::IsoLevels:
+            w.isoLine(i);
+            break;
+        case LogFormat::Logfmt:
+            w.logfmtLine(i);
+            break;
+        case LogFormat::Bracketed:
+            w.bracketLine(i);
+            break;
+        case LogFormat::BareTime:
+            w.bareLine(i);
+            break;
+        case LogFormat::Klog:
+            w.klogLine(i);
+            break;
+        case LogFormat::JsonLines:
+            w.jsonLine(i);
+            break;
+        case LogFormat::JavaStack:
+            w.javaLine(i);
+            break;
+        case LogFormat::AccessLog:
+            w.accessLine(i);
+            break;
+        case LogFormat::Mixed:
+            w.mixedLine(i);
+            break;
         case LogFormat::InvalidUtf8:
             if (i == lines / 2)
-                w.out.append("WARN upstream sent a broken byte here -> \xff <- and the line goes on\n");
+                w.out.append(
+                    "WARN upstream sent a broken byte here -> \xff <- and the line goes on\n");
             else
                 w.isoLine(i);
             break;
-        case LogFormat::Empty: break;
+        case LogFormat::Empty:
+            break;
         }
     }
     return w.out;
 }
 
-QByteArray tailLines(const QByteArray &log, qint64 lines)
-{
+QByteArray tailLines(const QByteArray &log, qint64 lines) {
     if (lines < 0)
         return log;
     if (lines == 0)

@@ -4,8 +4,7 @@ namespace protobuf {
 
 namespace {
 
-std::optional<quint64> readVarint(QByteArrayView data, qsizetype &pos)
-{
+std::optional<quint64> readVarint(QByteArrayView data, qsizetype &pos) {
     quint64 value = 0;
     for (int shift = 0; shift < 64; shift += 7) {
         if (pos >= data.size())
@@ -20,8 +19,7 @@ std::optional<quint64> readVarint(QByteArrayView data, qsizetype &pos)
     return std::nullopt;
 }
 
-std::optional<quint64> readFixed(QByteArrayView data, qsizetype &pos, int width)
-{
+std::optional<quint64> readFixed(QByteArrayView data, qsizetype &pos, int width) {
     if (data.size() - pos < width)
         return std::nullopt;
     quint64 value = 0;
@@ -33,8 +31,7 @@ std::optional<quint64> readFixed(QByteArrayView data, qsizetype &pos, int width)
 
 } // namespace
 
-std::optional<QList<Field>> parseMessage(QByteArrayView data)
-{
+std::optional<QList<Field>> parseMessage(QByteArrayView data) {
     QList<Field> fields;
     qsizetype pos = 0;
     while (pos < data.size()) {
@@ -78,8 +75,7 @@ std::optional<QList<Field>> parseMessage(QByteArrayView data)
     return fields;
 }
 
-std::optional<QByteArrayView> lastBytes(const QList<Field> &fields, int number)
-{
+std::optional<QByteArrayView> lastBytes(const QList<Field> &fields, int number) {
     std::optional<QByteArrayView> found;
     for (const Field &field : fields) {
         if (field.number == number && field.type == WireType::LengthDelimited)

@@ -15,8 +15,8 @@ enum class WireType { Varint = 0, Fixed64 = 1, LengthDelimited = 2, Fixed32 = 5 
 struct Field {
     int number = 0;
     WireType type = WireType::Varint;
-    quint64 varint = 0;      // Varint, Fixed64, Fixed32
-    QByteArrayView bytes;    // LengthDelimited: a view into the parsed buffer
+    quint64 varint = 0;   // Varint, Fixed64, Fixed32
+    QByteArrayView bytes; // LengthDelimited: a view into the parsed buffer
 };
 
 // Splits one message into its fields, in wire order; nullopt when the bytes are not a

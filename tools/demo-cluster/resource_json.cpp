@@ -5,8 +5,7 @@ using json::appendString;
 
 namespace {
 
-void appendLabels(QByteArray &out, const QMap<QString, QString> &labels)
-{
+void appendLabels(QByteArray &out, const QMap<QString, QString> &labels) {
     out.append('{');
     bool first = true;
     for (auto it = labels.cbegin(); it != labels.cend(); ++it) {
@@ -20,8 +19,7 @@ void appendLabels(QByteArray &out, const QMap<QString, QString> &labels)
     out.append('}');
 }
 
-void appendContainerSpec(QByteArray &out, const ContainerRecord &c)
-{
+void appendContainerSpec(QByteArray &out, const ContainerRecord &c) {
     out.append("{\"name\":");
     appendString(out, c.name);
     out.append(",\"image\":");
@@ -41,8 +39,7 @@ void appendContainerSpec(QByteArray &out, const ContainerRecord &c)
                "\"terminationMessagePolicy\":\"File\",\"imagePullPolicy\":\"IfNotPresent\"}");
 }
 
-void appendContainerStatus(QByteArray &out, const PodRecord &pod, const ContainerRecord &c)
-{
+void appendContainerStatus(QByteArray &out, const PodRecord &pod, const ContainerRecord &c) {
     const QString started = json::timestamp(pod.created.addSecs(5));
     out.append("{\"name\":");
     appendString(out, c.name);
@@ -72,17 +69,20 @@ void appendContainerStatus(QByteArray &out, const PodRecord &pod, const Containe
     out.append(",\"image\":");
     appendString(out, c.image);
     out.append(",\"imageID\":");
-    appendString(out, c.image + QStringLiteral("@sha256:4f1b0c6a9d2e3b7a8c5d9e0f1a2b3c4d5e6f708192a3b4c5d6e7f8091a2b3c4d"));
+    appendString(
+        out,
+        c.image + QStringLiteral(
+                      "@sha256:4f1b0c6a9d2e3b7a8c5d9e0f1a2b3c4d5e6f708192a3b4c5d6e7f8091a2b3c4d"));
     out.append(",\"containerID\":\"containerd://");
     out.append(QByteArray::number(qHash(pod.uid + c.name), 16));
     out.append("\",\"started\":").append(c.waitingReason.isEmpty() ? "true" : "false");
     out.append('}');
 }
 
-void appendCondition(QByteArray &out, const char *type, bool status, const QString &time)
-{
+void appendCondition(QByteArray &out, const char *type, bool status, const QString &time) {
     out.append("{\"type\":\"").append(type).append("\",\"status\":\"");
-    out.append(status ? "True" : "False").append("\",\"lastProbeTime\":null,\"lastTransitionTime\":");
+    out.append(status ? "True" : "False")
+        .append("\",\"lastProbeTime\":null,\"lastTransitionTime\":");
     appendString(out, time);
     out.append('}');
 }
@@ -91,8 +91,7 @@ void appendCondition(QByteArray &out, const char *type, bool status, const QStri
 
 namespace resource_json {
 
-QByteArray renderPod(const PodRecord &pod, qint64 resourceVersion)
-{
+QByteArray renderPod(const PodRecord &pod, qint64 resourceVersion) {
     QByteArray out;
     out.reserve(3000 + 1200 * pod.containers.size());
     const QString created = json::timestamp(pod.created);
@@ -112,7 +111,8 @@ QByteArray renderPod(const PodRecord &pod, qint64 resourceVersion)
     out.append(",\"annotations\":{\"kubectl.kubernetes.io/default-container\":");
     appendString(out, pod.containers.isEmpty() ? QString() : pod.containers.first().name);
     out.append(",\"prometheus.io/scrape\":\"true\",\"prometheus.io/port\":\"8080\"}");
-    out.append(",\"ownerReferences\":[{\"apiVersion\":\"apps/v1\",\"kind\":\"ReplicaSet\",\"name\":");
+    out.append(
+        ",\"ownerReferences\":[{\"apiVersion\":\"apps/v1\",\"kind\":\"ReplicaSet\",\"name\":");
     appendString(out, pod.name.section(QLatin1Char('-'), 0, -2));
     out.append(",\"uid\":\"00000000-0000-4000-8000-000000000001\",\"controller\":true,"
                "\"blockOwnerDeletion\":true}]},");
@@ -137,13 +137,14 @@ QByteArray renderPod(const PodRecord &pod, qint64 resourceVersion)
                "\"effect\":\"NoExecute\",\"tolerationSeconds\":300},"
                "{\"key\":\"node.kubernetes.io/unreachable\",\"operator\":\"Exists\","
                "\"effect\":\"NoExecute\",\"tolerationSeconds\":300}],"
-               "\"priority\":0,\"enableServiceLinks\":true,\"preemptionPolicy\":\"PreemptLowerPriority\"},");
+               "\"priority\":0,\"enableServiceLinks\":true,\"preemptionPolicy\":"
+               "\"PreemptLowerPriority\"},");
 
     out.append("\"status\":{\"phase\":");
     appendString(out, pod.phase);
-    const bool allReady = !pod.containers.isEmpty()
-        && std::all_of(pod.containers.cbegin(), pod.containers.cend(),
-                       [](const ContainerRecord &c) { return c.ready; });
+    const bool allReady =
+        !pod.containers.isEmpty() && std::all_of(pod.containers.cbegin(), pod.containers.cend(),
+                                                 [](const ContainerRecord &c) { return c.ready; });
     out.append(",\"conditions\":[");
     appendCondition(out, "Initialized", true, created);
     out.append(',');
@@ -184,8 +185,7 @@ QByteArray renderPod(const PodRecord &pod, qint64 resourceVersion)
     return out;
 }
 
-QByteArray renderNamespace(const NamespaceRecord &ns, qint64 resourceVersion)
-{
+QByteArray renderNamespace(const NamespaceRecord &ns, qint64 resourceVersion) {
     QByteArray out;
     out.append("{\"kind\":\"Namespace\",\"apiVersion\":\"v1\",\"metadata\":{\"name\":");
     appendString(out, ns.name);
@@ -200,8 +200,7 @@ QByteArray renderNamespace(const NamespaceRecord &ns, qint64 resourceVersion)
     return out;
 }
 
-QByteArray renderSecret(const SecretRecord &secret, qint64 resourceVersion)
-{
+QByteArray renderSecret(const SecretRecord &secret, qint64 resourceVersion) {
     // Values are deliberately absent (see SecretRecord); kubectl only needs the metadata.
     QByteArray out;
     out.append("{\"kind\":\"Secret\",\"apiVersion\":\"v1\",\"metadata\":{\"name\":");
@@ -219,8 +218,7 @@ QByteArray renderSecret(const SecretRecord &secret, qint64 resourceVersion)
     return out;
 }
 
-QString humanAge(qint64 seconds)
-{
+QString humanAge(qint64 seconds) {
     if (seconds < 0)
         seconds = 0;
     const qint64 minutes = seconds / 60, hours = seconds / 3600, days = seconds / 86400;
@@ -228,13 +226,15 @@ QString humanAge(qint64 seconds)
         return QStringLiteral("%1s").arg(seconds);
     if (minutes < 10) {
         const qint64 s = seconds % 60;
-        return s == 0 ? QStringLiteral("%1m").arg(minutes) : QStringLiteral("%1m%2s").arg(minutes).arg(s);
+        return s == 0 ? QStringLiteral("%1m").arg(minutes)
+                      : QStringLiteral("%1m%2s").arg(minutes).arg(s);
     }
     if (minutes < 180)
         return QStringLiteral("%1m").arg(minutes);
     if (hours < 8) {
         const qint64 m = minutes % 60;
-        return m == 0 ? QStringLiteral("%1h").arg(hours) : QStringLiteral("%1h%2m").arg(hours).arg(m);
+        return m == 0 ? QStringLiteral("%1h").arg(hours)
+                      : QStringLiteral("%1h%2m").arg(hours).arg(m);
     }
     if (hours < 48)
         return QStringLiteral("%1h").arg(hours);

@@ -15,8 +15,8 @@ struct PodSeed {
     qint64 ageSeconds;
     // Containers as "name:image:ready:restarts[:waitingReason]", separated by "|".
     const char *containers;
-    bool scheduled;       // has a node, hostIP and podIP
-    bool statuses;        // reports containerStatuses
+    bool scheduled; // has a node, hostIP and podIP
+    bool statuses;  // reports containerStatuses
     LogFormat log;
     int logLines;
 };
@@ -79,14 +79,13 @@ struct NamespaceSeed {
 };
 
 constexpr NamespaceSeed namespaces[] = {
-    {"default", 30 * day},     {"kube-system", 30 * day}, {"kube-public", 30 * day},
+    {"default", 30 * day},         {"kube-system", 30 * day},  {"kube-public", 30 * day},
     {"kube-node-lease", 30 * day}, {"cert-manager", 20 * day}, {"monitoring", 15 * day},
-    {"staging", 12 * day},     {"payments", 8 * day},     {"app-9", 3 * day},
-    {"app-10", 2 * day},       {"dev", 5 * hour},         {"zz-sandbox", 90},
+    {"staging", 12 * day},         {"payments", 8 * day},      {"app-9", 3 * day},
+    {"app-10", 2 * day},           {"dev", 5 * hour},          {"zz-sandbox", 90},
 };
 
-QList<ContainerRecord> parseContainers(const char *spec)
-{
+QList<ContainerRecord> parseContainers(const char *spec) {
     QList<ContainerRecord> out;
     for (const QString &entry : QString::fromLatin1(spec).split(QLatin1Char('|'))) {
         // Images hold ':' themselves, so fields are taken from both ends.
@@ -107,8 +106,7 @@ QList<ContainerRecord> parseContainers(const char *spec)
 
 } // namespace
 
-void seedCluster(ClusterState &state)
-{
+void seedCluster(ClusterState &state) {
     const QDateTime start = state.start();
     for (const NamespaceSeed &ns : namespaces)
         state.addNamespace(QString::fromLatin1(ns.name), start.addSecs(-ns.ageSeconds));
@@ -137,8 +135,7 @@ void seedCluster(ClusterState &state)
     }
 }
 
-void addGeneratedPods(ClusterState &state, int count)
-{
+void addGeneratedPods(ClusterState &state, int count) {
     const QDateTime start = state.start();
     constexpr std::array formats{LogFormat::IsoLevels, LogFormat::Logfmt, LogFormat::JsonLines,
                                  LogFormat::Klog, LogFormat::AccessLog};
@@ -148,14 +145,18 @@ void addGeneratedPods(ClusterState &state, int count)
         pod.name = QStringLiteral("bench-%1-%2").arg(i / 10, 5, 10, QLatin1Char('0')).arg(i % 10);
         pod.phase = i % 97 == 0 ? QStringLiteral("Pending") : QStringLiteral("Running");
         pod.created = start.addSecs(-qint64(i) * 37 - 5);
-        ContainerRecord app{QStringLiteral("app"), QStringLiteral("registry.example.com/bench:1.0"),
-                            i % 13 != 0, i % 7, {}};
+        ContainerRecord app{QStringLiteral("app"),
+                            QStringLiteral("registry.example.com/bench:1.0"),
+                            i % 13 != 0,
+                            i % 7,
+                            {}};
         // One container keeps kubectl's printed list near 5 KB a pod, the size of typical pods.
         pod.containers = {app};
         const int node = i % 20 + 1;
         pod.nodeName = QStringLiteral("worker-%1").arg(node);
         pod.hostIP = QStringLiteral("192.168.%1.%2").arg(node / 250).arg(node % 250 + 2);
-        pod.podIP = QStringLiteral("10.%1.%2.%3").arg(16 + i / 65000).arg((i / 250) % 256).arg(i % 250 + 2);
+        pod.podIP =
+            QStringLiteral("10.%1.%2.%3").arg(16 + i / 65000).arg((i / 250) % 256).arg(i % 250 + 2);
         pod.labels.insert(QStringLiteral("app"), QStringLiteral("bench"));
         pod.labels.insert(QStringLiteral("shard"), QString::number(i % 16));
         pod.logFormat = formats[i % formats.size()];

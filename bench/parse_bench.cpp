@@ -10,9 +10,9 @@
 #include <QElapsedTimer>
 
 #include <cstdio>
-#include <thread>
 #include <map>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -21,8 +21,7 @@ const QDateTime kNow = QDateTime(QDate(2026, 3, 10), QTime(12, 0, 0), Qt::UTC);
 const QByteArray &document(int pods) {
     static std::map<int, QByteArray> cache;
     auto it = cache.find(pods);
-    if (it == cache.end())
-    {
+    if (it == cache.end()) {
         QByteArray json = generatePodListJson(pods, kNow);
         json.reserve(json.size() + 64); // the spare room kubectl output gets when it is read
         it = cache.emplace(pods, std::move(json)).first;
@@ -54,7 +53,11 @@ void BM_BytesToModel(benchmark::State &state) {
 
 // Warm-up: the first listing grows the parser's buffers; later ones reuse them.
 BENCHMARK(BM_ParsePods)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.3);
-BENCHMARK(BM_BytesToModel)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.3);
+BENCHMARK(BM_BytesToModel)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinWarmUpTime(0.3);
 
 // Keeps the real time per iteration of every run for the summary lines.
 class SummaryReporter : public benchmark::ConsoleReporter {
@@ -63,7 +66,8 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
             if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.run_name.function_name + "/" + run.run_name.args] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+                times[run.run_name.function_name + "/" + run.run_name.args] = {
+                    run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
         }
     }
     struct Times {
@@ -94,9 +98,9 @@ int main(int argc, char **argv) {
                     "bytes -> model %.2f ms wall, %.2f ms CPU%s\n",
                     pods, json.size() / 1e6, json.size() / 1024.0 / pods, parse->second.realMs,
                     parse->second.cpuMs, model->second.realMs, model->second.cpuMs,
-                    pods != 5000                     ? ""
+                    pods != 5000                   ? ""
                     : parse->second.realMs <= 20.0 ? "  [target <= 20 ms: met]"
-                                                     : "  [target <= 20 ms: MISSED]");
+                                                   : "  [target <= 20 ms: MISSED]");
     }
     // The parser keeps its buffers between listings; the first listing of a run (a new thread
     // has a new parser) also pays for touching that memory once.

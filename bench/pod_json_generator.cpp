@@ -15,7 +15,8 @@ QJsonObject container(const QString &name, const QString &image, int port) {
         {"image", image},
         {"imagePullPolicy", "IfNotPresent"},
         {"name", name},
-        {"ports", QJsonArray{QJsonObject{{"containerPort", port}, {"name", "http"}, {"protocol", "TCP"}}}},
+        {"ports",
+         QJsonArray{QJsonObject{{"containerPort", port}, {"name", "http"}, {"protocol", "TCP"}}}},
         {"resources", QJsonObject{{"requests", QJsonObject{{"cpu", "100m"}, {"memory", "128Mi"}}}}},
         {"terminationMessagePath", "/dev/termination-log"},
         {"terminationMessagePolicy", "File"},
@@ -42,8 +43,8 @@ QJsonObject containerStatus(const QString &name, const QString &image, bool read
 }
 
 QJsonArray volumes() {
-    const QJsonObject token{{"serviceAccountToken",
-                             QJsonObject{{"expirationSeconds", 3607}, {"path", "token"}}}};
+    const QJsonObject token{
+        {"serviceAccountToken", QJsonObject{{"expirationSeconds", 3607}, {"path", "token"}}}};
     const QJsonObject rootCa{
         {"configMap",
          QJsonObject{{"items", QJsonArray{QJsonObject{{"key", "ca.crt"}, {"path", "ca.crt"}}}},
@@ -58,17 +59,17 @@ QJsonObject pod(int index, const QDateTime &now) {
     const QString ns = QStringLiteral("team-%1").arg(index % 7);
     const QString app = QStringLiteral("service-%1").arg(index % 40);
     const QString hash = QStringLiteral("%1").arg(0x5d8f7c9b + index % 97, 0, 16);
-    const QString name = QStringLiteral("%1-%2-%3").arg(app, hash).arg(index, 5, 36, QLatin1Char('x'));
+    const QString name =
+        QStringLiteral("%1-%2-%3").arg(app, hash).arg(index, 5, 36, QLatin1Char('x'));
     const QString created = now.addSecs(-(index * 37 % 864000)).toString(Qt::ISODate);
     const QString image = QStringLiteral("registry.example.com/%1:1.%2.3").arg(app).arg(index % 9);
     const bool ready = index % 11 != 0;
     const QJsonArray conditions{
+        QJsonObject{{"lastTransitionTime", created}, {"status", "True"}, {"type", "Initialized"}},
         QJsonObject{{"lastTransitionTime", created},
-                    {"status", "True"}, {"type", "Initialized"}},
-        QJsonObject{{"lastTransitionTime", created},
-                    {"status", ready ? "True" : "False"}, {"type", "Ready"}},
-        QJsonObject{{"lastTransitionTime", created},
-                    {"status", "True"}, {"type", "PodScheduled"}},
+                    {"status", ready ? "True" : "False"},
+                    {"type", "Ready"}},
+        QJsonObject{{"lastTransitionTime", created}, {"status", "True"}, {"type", "PodScheduled"}},
     };
     const QString node = QStringLiteral("worker-%1").arg(index % 12);
     const QString hostIP = QStringLiteral("10.0.%1.%2").arg(index % 12).arg(10 + index % 200);
@@ -78,8 +79,7 @@ QJsonObject pod(int index, const QDateTime &now) {
         {"kind", "Pod"},
         {"metadata",
          QJsonObject{
-             {"annotations",
-              QJsonObject{{"kubectl.kubernetes.io/restartedAt", created}}},
+             {"annotations", QJsonObject{{"kubectl.kubernetes.io/restartedAt", created}}},
              {"creationTimestamp", created},
              {"generateName", QStringLiteral("%1-%2-").arg(app, hash)},
              {"labels", QJsonObject{{"app.kubernetes.io/name", app},
@@ -95,7 +95,8 @@ QJsonObject pod(int index, const QDateTime &now) {
                                      {"name", QStringLiteral("%1-%2").arg(app, hash)},
                                      {"uid", "6f1c2a9e-8d3b-4c7a-9e21-0b5d4f3a2c1e"}}}},
              {"resourceVersion", QString::number(100000 + index)},
-             {"uid", QStringLiteral("a1b2c3d4-%1-4e5f-8a9b-0c1d2e3f4a5b").arg(index % 10000, 4, 10, QLatin1Char('0'))},
+             {"uid", QStringLiteral("a1b2c3d4-%1-4e5f-8a9b-0c1d2e3f4a5b")
+                         .arg(index % 10000, 4, 10, QLatin1Char('0'))},
          }},
         {"spec",
          QJsonObject{

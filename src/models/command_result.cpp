@@ -9,7 +9,8 @@ CommandResult CommandResult::failure(const QString &message) {
 }
 
 QString CommandResult::toString() const {
-    return QStringLiteral("CommandResult(success: %1, exitCode: %2, output: %3 chars, error: %4 chars)")
+    return QStringLiteral(
+               "CommandResult(success: %1, exitCode: %2, output: %3 chars, error: %4 chars)")
         .arg(success ? QStringLiteral("true") : QStringLiteral("false"))
         .arg(exitCode)
         .arg(output.size())

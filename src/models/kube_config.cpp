@@ -14,8 +14,8 @@ bool isNull(const QVariant &value) {
 std::optional<QString> scalarText(const QVariant &value) {
     if (value.typeId() == QMetaType::QString)
         return value.toString();
-    if (value.typeId() == QMetaType::QVariantList || value.typeId() == QMetaType::QVariantMap
-        || value.typeId() == QMetaType::QStringList)
+    if (value.typeId() == QMetaType::QVariantList || value.typeId() == QMetaType::QVariantMap ||
+        value.typeId() == QMetaType::QStringList)
         return std::nullopt;
     if (value.canConvert<QString>())
         return value.toString();
@@ -41,8 +41,8 @@ QString requiredField(const QVariantMap &map, const QString &key) {
 } // namespace
 
 QString KubeConfig::toString() const {
-    return QStringLiteral("KubeConfig(name: ") + name + QStringLiteral(", path: ") + path
-           + QLatin1Char(')');
+    return QStringLiteral("KubeConfig(name: ") + name + QStringLiteral(", path: ") + path +
+           QLatin1Char(')');
 }
 
 size_t qHash(const KubeConfig &config, size_t seed) noexcept {
@@ -86,8 +86,8 @@ AppConfig AppConfig::fromMap(const QVariantMap &map) {
                     throw Exception(QStringLiteral("kube-configs[%1] must be a map").arg(i));
                 config.kubeConfigs.append(KubeConfig::fromMap(items[i].toMap()));
             } catch (...) {
-                throw Exception(QStringLiteral("Error parsing kube-configs[%1]: ").arg(i)
-                                + currentExceptionText());
+                throw Exception(QStringLiteral("Error parsing kube-configs[%1]: ").arg(i) +
+                                currentExceptionText());
             }
         }
         const auto defaultCluster = map.constFind(QStringLiteral("default-cluster"));

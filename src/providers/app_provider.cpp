@@ -9,13 +9,14 @@ namespace {
 // Reloads after a custom command: words that change the cluster, matched as exact,
 // case-sensitive substrings of what the user typed.
 bool changesCluster(const QString &command) {
-    return command.contains(QStringLiteral("create")) || command.contains(QStringLiteral("delete"))
-           || command.contains(QStringLiteral("apply"));
+    return command.contains(QStringLiteral("create")) ||
+           command.contains(QStringLiteral("delete")) || command.contains(QStringLiteral("apply"));
 }
 
 } // namespace
 
-AppProvider::AppProvider(QObject *parent) : AppProvider(std::make_unique<ConfigService>(), parent) {}
+AppProvider::AppProvider(QObject *parent)
+    : AppProvider(std::make_unique<ConfigService>(), parent) {}
 
 AppProvider::AppProvider(std::unique_ptr<ConfigService> configService, QObject *parent)
     : QObject(parent), m_configService(std::move(configService)),
@@ -253,7 +254,9 @@ QCoro::Task<> AppProvider::removeKubeConfig(QString name) {
     }
 }
 
-bool AppProvider::hasConfigs() const { return m_config && !m_config->kubeConfigs.isEmpty(); }
+bool AppProvider::hasConfigs() const {
+    return m_config && !m_config->kubeConfigs.isEmpty();
+}
 
 void AppProvider::setLoading(bool loading) {
     m_isLoading = loading;
@@ -265,7 +268,9 @@ void AppProvider::clearError() {
     Q_EMIT changed();
 }
 
-QVariant AppProvider::errorVariant() const { return m_error ? QVariant(*m_error) : QVariant(); }
+QVariant AppProvider::errorVariant() const {
+    return m_error ? QVariant(*m_error) : QVariant();
+}
 
 QVariant AppProvider::currentConfigVariant() const {
     return m_currentConfig ? QVariant::fromValue(*m_currentConfig) : QVariant();

@@ -32,8 +32,8 @@ QVariant PodListModel::data(const QModelIndex &index, int role) const {
 }
 
 QHash<int, QByteArray> PodListModel::roleNames() const {
-    return {{NameRole, "name"},         {NamespaceRole, "namespace"}, {StatusRole, "status"},
-            {ReadyRole, "ready"},       {RestartsRole, "restarts"},   {AgeRole, "age"},
+    return {{NameRole, "name"},    {NamespaceRole, "namespace"}, {StatusRole, "status"},
+            {ReadyRole, "ready"},  {RestartsRole, "restarts"},   {AgeRole, "age"},
             {HostIPRole, "hostIP"}};
 }
 
@@ -58,7 +58,9 @@ QVariant NamespaceListModel::data(const QModelIndex &index, int role) const {
     return {};
 }
 
-QHash<int, QByteArray> NamespaceListModel::roleNames() const { return {{NameRole, "name"}}; }
+QHash<int, QByteArray> NamespaceListModel::roleNames() const {
+    return {{NameRole, "name"}};
+}
 
 void NamespaceListModel::reset(const QList<Namespace> &namespaces) {
     QStringList names = visibleNames(namespaces);
@@ -72,10 +74,10 @@ void NamespaceListModel::reset(const QList<Namespace> &namespaces) {
 
 const QStringList &NamespaceListModel::systemNamespaces() {
     static const QStringList names{
-        QStringLiteral("kube-system"),      QStringLiteral("kube-public"),
-        QStringLiteral("kube-node-lease"),  QStringLiteral("kubernetes-dashboard"),
-        QStringLiteral("ingress-nginx"),    QStringLiteral("cert-manager"),
-        QStringLiteral("metallb-system"),   QStringLiteral("calico-system"),
+        QStringLiteral("kube-system"),     QStringLiteral("kube-public"),
+        QStringLiteral("kube-node-lease"), QStringLiteral("kubernetes-dashboard"),
+        QStringLiteral("ingress-nginx"),   QStringLiteral("cert-manager"),
+        QStringLiteral("metallb-system"),  QStringLiteral("calico-system"),
         QStringLiteral("tigera-operator"),
     };
     return names;

@@ -45,17 +45,30 @@ QString escapeQuoted(const QString &value) {
     for (const QChar c : value) {
         const char16_t u = c.unicode();
         switch (u) {
-        case u'\\': out += QStringLiteral("\\\\"); continue;
-        case u'"': out += QStringLiteral("\\\""); continue;
-        case u'\n': out += QStringLiteral("\\n"); continue;
-        case u'\t': out += QStringLiteral("\\t"); continue;
-        case u'\r': out += QStringLiteral("\\r"); continue;
-        case u'\0': out += QStringLiteral("\\0"); continue;
-        default: break;
+        case u'\\':
+            out += QStringLiteral("\\\\");
+            continue;
+        case u'"':
+            out += QStringLiteral("\\\"");
+            continue;
+        case u'\n':
+            out += QStringLiteral("\\n");
+            continue;
+        case u'\t':
+            out += QStringLiteral("\\t");
+            continue;
+        case u'\r':
+            out += QStringLiteral("\\r");
+            continue;
+        case u'\0':
+            out += QStringLiteral("\\0");
+            continue;
+        default:
+            break;
         }
         if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
-            out += QStringLiteral("\\x")
-                   + QString::number(uint(u), 16).rightJustified(2, QLatin1Char('0')).toUpper();
+            out += QStringLiteral("\\x") +
+                   QString::number(uint(u), 16).rightJustified(2, QLatin1Char('0')).toUpper();
         else if (u == 0x2028 || u == 0x2029 || u == 0xFEFF || u == 0xFFFE || u == 0xFFFF)
             out += QStringLiteral("\\u%1").arg(uint(u), 4, 16, QLatin1Char('0'));
         else
@@ -110,10 +123,9 @@ QString kindOf(const YAML::Node &node) {
         return QStringLiteral("unknown");
     if (node.Tag() != "?") // quoted or explicitly tagged
         return QStringLiteral("string");
-    static const QRegularExpression number(
-        QStringLiteral(R"(^[-+]?(\d[\d_]*|0x[0-9a-fA-F]+|0o[0-7]+|(\d[\d_]*)?\.\d+([eE][-+]?\d+)?|\d+[eE][-+]?\d+|\.inf|\.Inf|\.INF|\.nan|\.NaN|\.NAN)$)"));
-    static const QRegularExpression boolean(
-        QStringLiteral("^(true|True|TRUE|false|False|FALSE)$"));
+    static const QRegularExpression number(QStringLiteral(
+        R"(^[-+]?(\d[\d_]*|0x[0-9a-fA-F]+|0o[0-7]+|(\d[\d_]*)?\.\d+([eE][-+]?\d+)?|\d+[eE][-+]?\d+|\.inf|\.Inf|\.INF|\.nan|\.NaN|\.NAN)$)"));
+    static const QRegularExpression boolean(QStringLiteral("^(true|True|TRUE|false|False|FALSE)$"));
     const QString text = QString::fromStdString(node.Scalar());
     if (number.match(text).hasMatch())
         return QStringLiteral("number");
@@ -137,8 +149,8 @@ AppConfig parseConfig(const QByteArray &bytes) {
         return AppConfig{}; // empty document, only white space or only comments
     if (!root.IsMap())
         throw Exception(
-            QStringLiteral("Config file must contain a YAML map/object at root level. Got: ")
-            + kindOf(root));
+            QStringLiteral("Config file must contain a YAML map/object at root level. Got: ") +
+            kindOf(root));
     QVariantMap map = toVariantMap(root, true);
     // The items are maps of text keys as well.
     const auto configs = root["kube-configs"];
@@ -157,29 +169,30 @@ ConfigService::ConfigService(DirectoryProvider workingDirectory,
                              DirectoryProvider documentsDirectory)
     : m_workingDirectory(workingDirectory ? std::move(workingDirectory)
                                           : DirectoryProvider([] { return QDir::currentPath(); })),
-      m_documentsDirectory(documentsDirectory ? std::move(documentsDirectory)
-                                              : DirectoryProvider([] {
-                                                    return QStandardPaths::writableLocation(
-                                                        QStandardPaths::DocumentsLocation);
-                                                })),
+      m_documentsDirectory(
+          documentsDirectory ? std::move(documentsDirectory) : DirectoryProvider([] {
+              return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+          })),
       m_now([] { return QDateTime::currentDateTime(); }) {}
 
-QString ConfigService::workingPath() const { return joinPath(m_workingDirectory()); }
+QString ConfigService::workingPath() const {
+    return joinPath(m_workingDirectory());
+}
 
 QString ConfigService::defaultContent() {
 #ifdef Q_OS_WIN
     QString user = qEnvironmentVariable("USERNAME");
     if (user.isEmpty())
         user = QDir(QDir::homePath()).dirName();
-    const QString path = QStringLiteral("C:\\\\Users\\\\") + user
-                         + QStringLiteral("\\\\.kube\\\\config");
+    const QString path =
+        QStringLiteral("C:\\\\Users\\\\") + user + QStringLiteral("\\\\.kube\\\\config");
 #else
     // Elsewhere the user's own kubeconfig is <home>/.kube/config.
     const QString path = escapeQuoted(QDir::homePath() + QStringLiteral("/.kube/config"));
 #endif
-    return QStringLiteral("kube-configs:\n  - name: \"default-cluster\"\n    path: \"") + path
-           + QStringLiteral("\"\n\n# Optional: default cluster to load at startup\n"
-                            "default-cluster: \"default-cluster\"");
+    return QStringLiteral("kube-configs:\n  - name: \"default-cluster\"\n    path: \"") + path +
+           QStringLiteral("\"\n\n# Optional: default cluster to load at startup\n"
+                          "default-cluster: \"default-cluster\"");
 }
 
 QCoro::Task<> ConfigService::initialize() {
@@ -262,8 +275,8 @@ void ConfigService::keepUnreadableCopy() {
     if (!m_unreadableFile || *m_unreadableFile != *m_configPath)
         return;
     if (fileExists(*m_unreadableFile)) {
-        const QString base = *m_unreadableFile + QStringLiteral(".unreadable-")
-                             + m_now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        const QString base = *m_unreadableFile + QStringLiteral(".unreadable-") +
+                             m_now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
         QString target = base;
         for (int n = 2; QFileInfo::exists(target); ++n)
             target = base + QLatin1Char('-') + QString::number(n);
@@ -297,16 +310,17 @@ QString ConfigService::convertToYaml(const QVariantMap &map) {
         out += QStringLiteral("kube-configs:\n");
         for (const QVariant &item : configs) {
             const QVariantMap config = item.toMap();
-            out += QStringLiteral("  - name: \"") + text(config.value(QStringLiteral("name")))
-                   + QStringLiteral("\"\n");
-            out += QStringLiteral("    path: \"") + text(config.value(QStringLiteral("path")))
-                   + QStringLiteral("\"\n");
+            out += QStringLiteral("  - name: \"") + text(config.value(QStringLiteral("name"))) +
+                   QStringLiteral("\"\n");
+            out += QStringLiteral("    path: \"") + text(config.value(QStringLiteral("path"))) +
+                   QStringLiteral("\"\n");
         }
     }
     const QVariant defaultCluster = map.value(QStringLiteral("default-cluster"));
     if (!isNullVariant(defaultCluster)) {
         out += QStringLiteral("\n# Optional: default cluster to load at startup\n");
-        out += QStringLiteral("default-cluster: \"") + text(defaultCluster) + QStringLiteral("\"\n");
+        out +=
+            QStringLiteral("default-cluster: \"") + text(defaultCluster) + QStringLiteral("\"\n");
     }
     return out;
 }

@@ -77,7 +77,9 @@ using simdjson::dom::object;
 
 using Where = std::function<QString()>;
 
-[[noreturn]] void fail(const QString &message) { throw Exception(message); }
+[[noreturn]] void fail(const QString &message) {
+    throw Exception(message);
+}
 
 // A field that is absent or null is "not given" in kubectl's output.
 std::optional<element> field(const object &obj, std::string_view key) {
@@ -111,8 +113,6 @@ std::optional<QString> optionalText(const object &obj, std::string_view key, con
     return fromJson(text);
 }
 
-// Parses the document and calls `each(object, index)` for every element of "items", which
-// must be a list of objects.
 // The input and whether SIMDJSON_PADDING readable bytes follow it (then it is parsed in place).
 struct Input {
     QByteArrayView bytes;
@@ -123,12 +123,17 @@ Input inputOf(const QByteArray &bytes) {
     return {bytes, bytes.capacity() - bytes.size() >= qsizetype(simdjson::SIMDJSON_PADDING)};
 }
 
-template <typename Each>
-void forEachItem(Input input, Each &&each) {
-    // Kept for the next listing: a fresh parser touches new memory for every document, which
-    // costs more than the parse itself. Everything runs on the GUI thread; thread_local only
-    // keeps other threads (benchmarks) apart.
-    static thread_local simdjson::dom::parser parser;
+// Parses the document and calls `each(object, index)` for every element of "items", which
+// must be a list of objects.
+template <typename Each> void forEachItem(Input input, Each &&each) {
+    // The parser's buffers are kept for the next listing: touching fresh memory for every
+    // document costs more than the parse itself. Documents beyond the limit get a parser of
+    // their own, so that one huge listing does not hold its memory for the rest of the run.
+    // Everything runs on the GUI thread; thread_local only keeps other threads apart.
+    constexpr qsizetype kKeptParserLimit = 64 * 1024 * 1024;
+    static thread_local simdjson::dom::parser kept;
+    simdjson::dom::parser oneOff;
+    simdjson::dom::parser &parser = input.bytes.size() <= kKeptParserLimit ? kept : oneOff;
     element root;
     const auto parsed = input.padded
                             ? parser.parse(input.bytes.data(), size_t(input.bytes.size()), false)
@@ -146,7 +151,8 @@ void forEachItem(Input input, Each &&each) {
         fail(QStringLiteral("\"items\" must be a list"));
     qsizetype index = 0;
     for (const element item : list) {
-        const object obj = asObject(item, [index] { return QStringLiteral("items[%1]").arg(index); });
+        const object obj =
+            asObject(item, [index] { return QStringLiteral("items[%1]").arg(index); });
         each(obj, index);
         ++index;
     }
@@ -154,8 +160,7 @@ void forEachItem(Input input, Each &&each) {
 
 // Bytes that are not valid UTF-8 are decoded with replacement characters and parsed again, as
 // the rest of kubectl's output is treated.
-template <typename Parse>
-auto withUtf8Fallback(Input input, Parse &&parse) {
+template <typename Parse> auto withUtf8Fallback(Input input, Parse &&parse) {
     if (simdjson::validate_utf8(input.bytes.data(), size_t(input.bytes.size())))
         return parse(input);
     const QByteArray repaired = QString::fromUtf8(input.bytes).toUtf8();
@@ -169,7 +174,9 @@ QString place(qsizetype item, const char *path) {
 } // namespace json
 
 Pod parsePod(const json::object &item, qsizetype index, const QDateTime &now) {
-    const auto at = [index](const char *path) { return [index, path] { return json::place(index, path); }; };
+    const auto at = [index](const char *path) {
+        return [index, path] { return json::place(index, path); };
+    };
     Pod pod;
     const json::object metadata = json::requiredObject(item, "metadata", at("metadata"));
     const json::object status = json::requiredObject(item, "status", at("status"));
@@ -183,18 +190,19 @@ Pod parsePod(const json::object &item, qsizetype index, const QDateTime &now) {
     if (const auto containers = json::field(status, "containerStatuses")) {
         simdjson::dom::array list;
         if (containers->get_array().get(list))
-            json::fail(json::place(index, "status.containerStatuses") + QStringLiteral(" must be a list"));
+            json::fail(json::place(index, "status.containerStatuses") +
+                       QStringLiteral(" must be a list"));
         for (const json::element entryValue : list) {
             const auto entryAt = [index, total](const char *suffix) {
                 return [index, total, suffix] {
-                    return json::place(index, "status.containerStatuses")
-                           + QStringLiteral("[%1]%2").arg(total).arg(QLatin1String(suffix));
+                    return json::place(index, "status.containerStatuses") +
+                           QStringLiteral("[%1]%2").arg(total).arg(QLatin1String(suffix));
                 };
             };
             const json::object entry = json::asObject(entryValue, entryAt(""));
             // Only the JSON value true counts; a text "true" or a number does not.
-            if (const auto ready = json::field(entry, "ready"); ready && ready->is_bool()
-                                                                && bool(ready->get_bool()))
+            if (const auto ready = json::field(entry, "ready");
+                ready && ready->is_bool() && bool(ready->get_bool()))
                 ++readyCount;
             if (const auto count = json::field(entry, "restartCount")) {
                 int64_t value = 0;
@@ -226,14 +234,14 @@ std::optional<qint64> parseIsoMSecs(const QString &text) {
         }
         return value;
     };
-    if (text.size() == 20 && text[4] == QLatin1Char('-') && text[7] == QLatin1Char('-')
-        && text[10] == QLatin1Char('T') && text[13] == QLatin1Char(':')
-        && text[16] == QLatin1Char(':') && text[19] == QLatin1Char('Z')) {
+    if (text.size() == 20 && text[4] == QLatin1Char('-') && text[7] == QLatin1Char('-') &&
+        text[10] == QLatin1Char('T') && text[13] == QLatin1Char(':') &&
+        text[16] == QLatin1Char(':') && text[19] == QLatin1Char('Z')) {
         const int year = digits(0, 4), month = digits(5, 2), day = digits(8, 2);
         const int hour = digits(11, 2), minute = digits(14, 2), second = digits(17, 2);
         const QDate date(year, month, day);
-        if (year >= 0 && date.isValid() && hour >= 0 && hour < 24 && minute >= 0 && minute < 60
-            && second >= 0 && second < 60) {
+        if (year >= 0 && date.isValid() && hour >= 0 && hour < 24 && minute >= 0 && minute < 60 &&
+            second >= 0 && second < 60) {
             const qint64 days = date.toJulianDay() - QDate(1970, 1, 1).toJulianDay();
             return ((days * 24 + hour) * 60 + minute) * 60000LL + second * 1000LL;
         }
@@ -283,8 +291,8 @@ QStringList KubectlService::commandLine(const QStringList &arguments) const {
     if (m_kubeconfigPath)
         line << QStringLiteral("--kubeconfig") << *m_kubeconfigPath;
     // Whole elements only: "--namespace=dev" or "-ndev" do not count as the operation's own.
-    if (m_namespace && !arguments.contains(QStringLiteral("-n"))
-        && !arguments.contains(QStringLiteral("--namespace")))
+    if (m_namespace && !arguments.contains(QStringLiteral("-n")) &&
+        !arguments.contains(QStringLiteral("--namespace")))
         line << QStringLiteral("-n") << *m_namespace;
     line += arguments;
     return line;
@@ -342,8 +350,8 @@ QCoro::Task<QList<Pod>> KubectlService::getPodsList(std::optional<QString> ns) {
 }
 
 QCoro::Task<QList<Namespace>> KubectlService::getNamespacesList() {
-    QStringList arguments{QStringLiteral("get"), QStringLiteral("namespaces"),
-                          QStringLiteral("-o"), QStringLiteral("json")};
+    QStringList arguments{QStringLiteral("get"), QStringLiteral("namespaces"), QStringLiteral("-o"),
+                          QStringLiteral("json")};
     const RawRun raw = co_await run(std::move(arguments));
     if (!raw.succeeded())
         throw Exception(QStringLiteral("Failed to get namespaces: ") + raw.result(false).error);
@@ -385,7 +393,8 @@ QList<Namespace> KubectlService::parseNamespaces(const QByteArray &bytes) {
             ns.name = json::optionalText(metadata, "name", at("metadata.name")).value_or(QString());
             ns.namespaceName = ns.name;
             // Checked for their type only; their values are not kept.
-            (void)json::optionalText(metadata, "creationTimestamp", at("metadata.creationTimestamp"));
+            (void)json::optionalText(metadata, "creationTimestamp",
+                                     at("metadata.creationTimestamp"));
             (void)json::optionalText(status, "phase", at("status.phase"));
             namespaces.append(ns);
         });
@@ -442,9 +451,11 @@ QCoro::Task<CommandResult> KubectlService::executeCustomCommand(QString command)
     co_return co_await executeCommand(customCommandArguments(command));
 }
 
-QCoro::Task<CommandResult> KubectlService::createDockerRegistrySecret(
-    QString name, QString server, QString username, QString password, QString email,
-    std::optional<QString> ns) {
+QCoro::Task<CommandResult> KubectlService::createDockerRegistrySecret(QString name, QString server,
+                                                                      QString username,
+                                                                      QString password,
+                                                                      QString email,
+                                                                      std::optional<QString> ns) {
     QStringList arguments{QStringLiteral("create"),
                           QStringLiteral("secret"),
                           QStringLiteral("docker-registry"),

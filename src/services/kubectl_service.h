@@ -41,8 +41,7 @@ public:
     QCoro::Task<CommandResult> executeCustomCommand(QString command);
     QCoro::Task<CommandResult> createDockerRegistrySecret(QString name, QString server,
                                                           QString username, QString password,
-                                                          QString email,
-                                                          std::optional<QString> ns);
+                                                          QString email, std::optional<QString> ns);
     QCoro::Task<CommandResult> createNamespace(QString name);
 
     // The words a custom command is split into ("kubectl " stripped, split at spaces only).

@@ -33,9 +33,10 @@ QByteArray podsJson(const QStringList &names, const QString &ns = QStringLiteral
 QByteArray namespacesJson(const QStringList &names) {
     QByteArrayList items;
     for (const QString &name : names)
-        items.append(QStringLiteral(R"({"metadata": {"name": "%1"}, "status": {"phase": "Active"}})")
-                         .arg(name)
-                         .toUtf8());
+        items.append(
+            QStringLiteral(R"({"metadata": {"name": "%1"}, "status": {"phase": "Active"}})")
+                .arg(name)
+                .toUtf8());
     return "{\"items\": [" + items.join(",") + "]}";
 }
 
@@ -77,8 +78,8 @@ struct Fixture {
         QObject::connect(provider.get(), &AppProvider::changed, provider.get(), [this] {
             seen.append(snapshot(*provider));
             const bool podsInStep = provider->podModel()->pods() == provider->pods();
-            const bool namesInStep = provider->namespaceModel()->names()
-                                     == NamespaceListModel::visibleNames(provider->namespaces());
+            const bool namesInStep = provider->namespaceModel()->names() ==
+                                     NamespaceListModel::visibleNames(provider->namespaces());
             modelsInStep = modelsInStep && podsInStep && namesInStep;
         });
     }
@@ -142,13 +143,13 @@ void TestAppProvider::initializeSelectsDefaultCluster() {
                  commandLine("/k/b", {"-n", "default", "get", "namespaces", "-o", "json"}),
                  commandLine("/k/b", {"get", "pods", "-o", "json", "-n", "default"})}));
     QCOMPARE(f.seen, (QStringList{
-                         "L1|-||0",              // initialize marks itself busy
-                         "L1|-||0",              // loadNamespaces starts
-                         "L0|-||3",              // ... and ends
-                         "L1|-||3",              // loadPods starts
-                         "L0|-|web-1,web-2|3",   // ... and ends
-                         "L0|-|web-1,web-2|3",   // setKubeConfig notifies
-                         "L0|-|web-1,web-2|3",   // initialize ends
+                         "L1|-||0",            // initialize marks itself busy
+                         "L1|-||0",            // loadNamespaces starts
+                         "L0|-||3",            // ... and ends
+                         "L1|-||3",            // loadPods starts
+                         "L0|-|web-1,web-2|3", // ... and ends
+                         "L0|-|web-1,web-2|3", // setKubeConfig notifies
+                         "L0|-|web-1,web-2|3", // initialize ends
                      }));
     QVERIFY(f.modelsInStep);
 }
@@ -167,9 +168,11 @@ void TestAppProvider::initializeWithUnreadableConfig() {
     FakeKubectl fake;
     Fixture f("kube-configs:\n  - path: /k/a\n");
     runTask(f.provider->initialize());
-    QCOMPARE(f.provider->error(),
-             OptText("Exception: Failed to load configuration: Exception: Failed to parse AppConfig: "
-                     "Exception: Error parsing kube-configs[0]: Exception: Missing or empty \"name\" field"));
+    QCOMPARE(
+        f.provider->error(),
+        OptText("Exception: Failed to load configuration: Exception: Failed to parse AppConfig: "
+                "Exception: Error parsing kube-configs[0]: Exception: Missing or empty \"name\" "
+                "field"));
     QVERIFY(f.provider->configLoaded());
     QCOMPARE(f.provider->config(), std::optional<AppConfig>(AppConfig{}));
     QVERIFY(!f.provider->hasConfigs());
@@ -208,10 +211,12 @@ void TestAppProvider::failedLoadEmptiesList() {
     failing.respond({"pods"}, {}, "error: connection refused\n", 1);
     f.seen.clear();
     runTask(f.provider->loadPods());
-    QCOMPARE(f.provider->error(), OptText("Exception: Failed to get pods: error: connection refused\n"));
+    QCOMPARE(f.provider->error(),
+             OptText("Exception: Failed to get pods: error: connection refused\n"));
     QCOMPARE(f.provider->podCount(), 0);
-    QCOMPARE(f.seen, (QStringList{"L1|-|web-1|0",
-                                  "L0|Exception: Failed to get pods: error: connection refused\n||0"}));
+    QCOMPARE(f.seen,
+             (QStringList{"L1|-|web-1|0",
+                          "L0|Exception: Failed to get pods: error: connection refused\n||0"}));
     QVERIFY(f.modelsInStep);
 
     f.seen.clear();
@@ -249,14 +254,22 @@ void TestAppProvider::nothingRunsWithoutCluster() {
 void TestAppProvider::customCommandReloads_data() {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("reload"); // "", "pods" or "namespaces"
-    QTest::newRow("get pods") << "get pods" << "";
-    QTest::newRow("delete pod") << "delete pod web-1" << "pods";
-    QTest::newRow("create namespace") << "create namespace team-b" << "namespaces";
-    QTest::newRow("apply") << "apply -f app.yaml" << "pods";
-    QTest::newRow("recreate in a label") << "get pods -l app=recreate" << "pods";
-    QTest::newRow("Delete is not delete") << "Delete pod web-1" << "";
-    QTest::newRow("delete namespace") << "kubectl delete namespace old" << "namespaces";
-    QTest::newRow("namespace without a change") << "get namespaces" << "";
+    QTest::newRow("get pods") << "get pods"
+                              << "";
+    QTest::newRow("delete pod") << "delete pod web-1"
+                                << "pods";
+    QTest::newRow("create namespace") << "create namespace team-b"
+                                      << "namespaces";
+    QTest::newRow("apply") << "apply -f app.yaml"
+                           << "pods";
+    QTest::newRow("recreate in a label") << "get pods -l app=recreate"
+                                         << "pods";
+    QTest::newRow("Delete is not delete") << "Delete pod web-1"
+                                          << "";
+    QTest::newRow("delete namespace") << "kubectl delete namespace old"
+                                      << "namespaces";
+    QTest::newRow("namespace without a change") << "get namespaces"
+                                                << "";
 }
 
 void TestAppProvider::customCommandReloads() {
@@ -272,12 +285,14 @@ void TestAppProvider::customCommandReloads() {
     runTask(f.provider->executeCustomCommand(command));
     const QList<QStringList> calls = fake.calls();
     QCOMPARE(calls.size(), reload.isEmpty() ? 1 : 2);
-    QCOMPARE(calls.first(), commandLine("/k/b", QStringList{"-n", "default"}
-                                                    + KubectlService::customCommandArguments(command)));
+    QCOMPARE(calls.first(),
+             commandLine("/k/b", QStringList{"-n", "default"} +
+                                     KubectlService::customCommandArguments(command)));
     if (reload == "pods")
         QCOMPARE(calls.last(), commandLine("/k/b", {"get", "pods", "-o", "json", "-n", "default"}));
     if (reload == "namespaces")
-        QCOMPARE(calls.last(), commandLine("/k/b", {"-n", "default", "get", "namespaces", "-o", "json"}));
+        QCOMPARE(calls.last(),
+                 commandLine("/k/b", {"-n", "default", "get", "namespaces", "-o", "json"}));
     QCOMPARE(f.seen.size(), reload.isEmpty() ? 2 : 4);
     QVERIFY(f.provider->lastCommandResult());
     QVERIFY(f.provider->lastCommandResult() != before);
@@ -331,10 +346,12 @@ void TestAppProvider::createNamespace() {
         f.seen.clear();
         runTask(f.provider->createNamespace("team-b"));
         QCOMPARE(f.provider->error(), std::nullopt);
-        QCOMPARE(f.provider->lastCommandResult()->output, QStringLiteral("namespace/team-b created\n"));
+        QCOMPARE(f.provider->lastCommandResult()->output,
+                 QStringLiteral("namespace/team-b created\n"));
         QCOMPARE(fake.calls().size(), 2);
         QCOMPARE(f.seen.size(), 4);
-        QCOMPARE(f.seen.at(2), QStringLiteral("L0|Exception: Failed to get namespaces: timeout||0"));
+        QCOMPARE(f.seen.at(2),
+                 QStringLiteral("L0|Exception: Failed to get namespaces: timeout||0"));
         QCOMPARE(f.seen.at(3), QStringLiteral("L0|-||0"));
     }
     {
@@ -355,11 +372,10 @@ void TestAppProvider::createSecretUsesSelectedNamespace() {
     runTask(f.provider->setNamespace(QStringLiteral("dev")));
     fake.clearCalls();
     runTask(f.provider->createDockerRegistrySecret("reg", "r.io", "me", "pw", ""));
-    QCOMPARE(fake.calls(),
-             (QList<QStringList>{commandLine(
-                 "/k/b", {"create", "secret", "docker-registry", "reg", "--docker-server=r.io",
-                          "--docker-username=me", "--docker-password=pw", "--docker-email=", "-n",
-                          "dev"})}));
+    QCOMPARE(fake.calls(), (QList<QStringList>{commandLine(
+                               "/k/b", {"create", "secret", "docker-registry", "reg",
+                                        "--docker-server=r.io", "--docker-username=me",
+                                        "--docker-password=pw", "--docker-email=", "-n", "dev"})}));
     QCOMPARE(f.provider->error(), std::nullopt);
 
     FakeKubectl failing;
@@ -368,11 +384,10 @@ void TestAppProvider::createSecretUsesSelectedNamespace() {
     failing.clearCalls();
     f.seen.clear();
     runTask(f.provider->createDockerRegistrySecret("reg", "r.io", "me", "pw", "e@x"));
-    QCOMPARE(failing.calls(),
-             (QList<QStringList>{commandLine(
-                 "/k/b", {"-n", "", "create", "secret", "docker-registry", "reg",
-                          "--docker-server=r.io", "--docker-username=me", "--docker-password=pw",
-                          "--docker-email=e@x"})}));
+    QCOMPARE(failing.calls(), (QList<QStringList>{commandLine(
+                                  "/k/b", {"-n", "", "create", "secret", "docker-registry", "reg",
+                                           "--docker-server=r.io", "--docker-username=me",
+                                           "--docker-password=pw", "--docker-email=e@x"})}));
     QCOMPARE(f.provider->error(), OptText("secret exists"));
     QCOMPARE(f.seen, (QStringList{"L1|-||0", "L0|secret exists||0"}));
 }
@@ -388,7 +403,8 @@ void TestAppProvider::setNamespaceNone() {
     QCOMPARE(f.provider->currentNamespace(), std::nullopt);
     QCOMPARE(f.provider->currentNamespaceVariant(), QVariant());
     QCOMPARE(f.provider->kubectlService().namespaceName(), OptText(""));
-    QCOMPARE(fake.calls(), (QList<QStringList>{commandLine("/k/b", {"-n", "", "get", "pods", "-o", "json"})}));
+    QCOMPARE(fake.calls(),
+             (QList<QStringList>{commandLine("/k/b", {"-n", "", "get", "pods", "-o", "json"})}));
     QCOMPARE(f.seen, (QStringList{"L1|-|p|0", "L0|-|p|0", "L0|-|p|0"}));
 }
 
@@ -409,9 +425,10 @@ void TestAppProvider::deletePodAndLogs() {
     const CommandResult logs = runTask(f.provider->getPodLogs("web-1"));
     QCOMPARE(logs.output, QStringLiteral("hello\n"));
     QCOMPARE(fake.calls(),
-             (QList<QStringList>{commandLine("/k/b", {"delete", "pod", "web-1", "-n", "prod"}),
-                                 commandLine("/k/b", {"get", "pods", "-o", "json", "-n", "dev"}),
-                                 commandLine("/k/b", {"logs", "web-1", "-n", "dev", "--tail", "1000"})}));
+             (QList<QStringList>{
+                 commandLine("/k/b", {"delete", "pod", "web-1", "-n", "prod"}),
+                 commandLine("/k/b", {"get", "pods", "-o", "json", "-n", "dev"}),
+                 commandLine("/k/b", {"logs", "web-1", "-n", "dev", "--tail", "1000"})}));
     QCOMPARE(f.seen.size(), 2); // the reload's busy marking only
     QCOMPARE(f.provider->lastCommandResult(), nullptr);
 
@@ -432,7 +449,8 @@ void TestAppProvider::addAndRemoveClusters() {
     runTask(f.provider->addKubeConfig(KubeConfig{"c", "/k/c"}));
     QCOMPARE(f.provider->config()->kubeConfigs.size(), 3);
     QCOMPARE(f.provider->kubeConfigsVariant().size(), 3);
-    QCOMPARE(f.provider->kubeConfigsVariant().last().value<KubeConfig>(), (KubeConfig{"c", "/k/c"}));
+    QCOMPARE(f.provider->kubeConfigsVariant().last().value<KubeConfig>(),
+             (KubeConfig{"c", "/k/c"}));
     QCOMPARE(f.provider->currentConfig()->name, QStringLiteral("b")); // adding does not select
     QCOMPARE(f.seen.size(), 1);
 
@@ -477,8 +495,9 @@ void TestAppProvider::failedAddKeepsConfig() {
     runTask(f.provider->addKubeConfig(KubeConfig{"c", "/k/c"}));
     QCOMPARE(f.provider->config(), before);
     QVERIFY(f.provider->error());
-    QVERIFY2(f.provider->error()->startsWith("Exception: Failed to save configuration: Exception: "),
-             qPrintable(*f.provider->error()));
+    QVERIFY2(
+        f.provider->error()->startsWith("Exception: Failed to save configuration: Exception: "),
+        qPrintable(*f.provider->error()));
     QCOMPARE(f.seen.size(), 1);
 
     runTask(f.provider->removeKubeConfig("b"));

@@ -55,14 +55,16 @@ struct Dirs {
     [[nodiscard]] QString p1() const { return work + QStringLiteral("/config.yaml"); }
     [[nodiscard]] QString p2() const { return docs + QStringLiteral("/config.yaml"); }
     [[nodiscard]] std::unique_ptr<ConfigService> store() const {
-        auto service = std::make_unique<ConfigService>([w = work] { return w; },
-                                                       [d = docs] { return d; });
+        auto service =
+            std::make_unique<ConfigService>([w = work] { return w; }, [d = docs] { return d; });
         service->setClock([] { return QDateTime(QDate(2026, 3, 10), QTime(9, 5, 7)); });
         return service;
     }
 };
 
-KubeConfig cluster(const QString &name, const QString &path) { return KubeConfig{name, path}; }
+KubeConfig cluster(const QString &name, const QString &path) {
+    return KubeConfig{name, path};
+}
 
 } // namespace
 
@@ -102,10 +104,10 @@ void TestConfigService::defaultFileWhenMissingEverywhere() {
     QCOMPARE(store->configPath(), OptText(dirs.p1()));
     QVERIFY(!QFile::exists(dirs.p2()));
     const QString expected =
-        QStringLiteral("kube-configs:\n  - name: \"default-cluster\"\n    path: \"")
-        + QString(home).replace("\\", "\\\\").replace("\"", "\\\"")
-        + QStringLiteral("/.kube/config\"\n\n") + kComment
-        + QStringLiteral("\ndefault-cluster: \"default-cluster\"");
+        QStringLiteral("kube-configs:\n  - name: \"default-cluster\"\n    path: \"") +
+        QString(home).replace("\\", "\\\\").replace("\"", "\\\"") +
+        QStringLiteral("/.kube/config\"\n\n") + kComment +
+        QStringLiteral("\ndefault-cluster: \"default-cluster\"");
     QCOMPARE(defaultText, expected);
     QCOMPARE(QString::fromUtf8(readBytes(dirs.p1())), expected);
     QVERIFY(store->config());
@@ -125,8 +127,8 @@ void TestConfigService::documentsDirectoryOnly() {
 
     QCOMPARE(failureOf(store->addKubeConfig(cluster("new", "/n"))), std::nullopt);
     QVERIFY(!QFile::exists(dirs.p1()));
-    QCOMPARE(readBytes(dirs.p2()),
-             "kube-configs:\n  - name: \"docs\"\n    path: \"/d\"\n  - name: \"new\"\n    path: \"/n\"\n");
+    QCOMPARE(readBytes(dirs.p2()), "kube-configs:\n  - name: \"docs\"\n    path: \"/d\"\n  - name: "
+                                   "\"new\"\n    path: \"/n\"\n");
 }
 
 void TestConfigService::workingDirectoryWins() {
@@ -163,8 +165,8 @@ void TestConfigService::load_data() {
 
     QTest::newRow("empty file") << QByteArray() << none << none << absent << QString();
     QTest::newRow("white space") << QByteArray("  \n\n\t\n") << none << none << absent << QString();
-    QTest::newRow("comments only") << QByteArray("# one\n  # two\n") << none << none << absent
-                                   << QString();
+    QTest::newRow("comments only")
+        << QByteArray("# one\n  # two\n") << none << none << absent << QString();
     QTest::newRow("empty list") << QByteArray("kube-configs: []") << none << none << absent
                                 << QString();
     QTest::newRow("plain values, extra keys ignored")
@@ -187,18 +189,20 @@ void TestConfigService::load_data() {
     QTest::newRow("quoted null is a text")
         << QByteArray("kube-configs:\n  - name: \"null\"\n    path: \"~\"\n") << QStringList{"null"}
         << QStringList{"~"} << absent << QString();
-    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBFkube-configs:\n  - name: a\n    path: /a\n")
-                                     << QStringList{"a"} << QStringList{"/a"} << absent << QString();
-    QTest::newRow("CRLF line ends") << QByteArray("kube-configs:\r\n  - name: a\r\n    path: /a\r\n")
-                                    << QStringList{"a"} << QStringList{"/a"} << absent << QString();
+    QTest::newRow("byte-order mark")
+        << QByteArray("\xEF\xBB\xBFkube-configs:\n  - name: a\n    path: /a\n") << QStringList{"a"}
+        << QStringList{"/a"} << absent << QString();
+    QTest::newRow("CRLF line ends")
+        << QByteArray("kube-configs:\r\n  - name: a\r\n    path: /a\r\n") << QStringList{"a"}
+        << QStringList{"/a"} << absent << QString();
     QTest::newRow("empty quoted default") << QByteArray("kube-configs: []\ndefault-cluster: \"\"\n")
                                           << none << none << OptText("") << QString();
 
     QTest::newRow("kube-configs null") << QByteArray("kube-configs:\n") << none << none << absent
                                        << parse + "Missing \"kube-configs\" field in configuration";
-    QTest::newRow("kube-configs missing") << QByteArray("default-cluster: a\n") << none << none
-                                          << absent
-                                          << parse + "Missing \"kube-configs\" field in configuration";
+    QTest::newRow("kube-configs missing")
+        << QByteArray("default-cluster: a\n") << none << none << absent
+        << parse + "Missing \"kube-configs\" field in configuration";
     QTest::newRow("kube-configs a map") << QByteArray("kube-configs:\n  a: b\n") << none << none
                                         << absent << parse + "\"kube-configs\" must be a list";
     QTest::newRow("kube-configs a text") << QByteArray("kube-configs: many\n") << none << none
@@ -213,24 +217,28 @@ void TestConfigService::load_data() {
         << QByteArray("kube-configs:\n  - name: a\n    path: /a\n  - name: b\n") << none << none
         << absent
         << parse + "Error parsing kube-configs[1]: Exception: Missing or empty \"path\" field";
-    QTest::newRow("blank name") << QByteArray("kube-configs:\n  - name: \"   \"\n    path: /a\n")
-                                << none << none << absent
-                                << parse + "Error parsing kube-configs[0]: Exception: Missing or empty \"name\" field";
-    QTest::newRow("null path") << QByteArray("kube-configs:\n  - name: a\n    path:\n") << none
-                               << none << absent
-                               << parse + "Error parsing kube-configs[0]: Exception: Missing or empty \"path\" field";
+    QTest::newRow("blank name")
+        << QByteArray("kube-configs:\n  - name: \"   \"\n    path: /a\n") << none << none << absent
+        << parse + "Error parsing kube-configs[0]: Exception: Missing or empty \"name\" field";
+    QTest::newRow("null path")
+        << QByteArray("kube-configs:\n  - name: a\n    path:\n") << none << none << absent
+        << parse + "Error parsing kube-configs[0]: Exception: Missing or empty \"path\" field";
     QTest::newRow("item not a map")
         << QByteArray("kube-configs:\n  - name: a\n    path: /a\n  - just-text\n") << none << none
         << absent
         << parse + "Error parsing kube-configs[1]: Exception: kube-configs[1] must be a map";
-    QTest::newRow("root a list") << QByteArray("- a\n- b\n") << none << none << absent
-                                 << load + "Config file must contain a YAML map/object at root level. Got: list";
-    QTest::newRow("root a text") << QByteArray("hello\n") << none << none << absent
-                                 << load + "Config file must contain a YAML map/object at root level. Got: string";
-    QTest::newRow("root a number") << QByteArray("42\n") << none << none << absent
-                                   << load + "Config file must contain a YAML map/object at root level. Got: number";
-    QTest::newRow("root a truth value") << QByteArray("true\n") << none << none << absent
-                                        << load + "Config file must contain a YAML map/object at root level. Got: boolean";
+    QTest::newRow("root a list")
+        << QByteArray("- a\n- b\n") << none << none << absent
+        << load + "Config file must contain a YAML map/object at root level. Got: list";
+    QTest::newRow("root a text")
+        << QByteArray("hello\n") << none << none << absent
+        << load + "Config file must contain a YAML map/object at root level. Got: string";
+    QTest::newRow("root a number")
+        << QByteArray("42\n") << none << none << absent
+        << load + "Config file must contain a YAML map/object at root level. Got: number";
+    QTest::newRow("root a truth value")
+        << QByteArray("true\n") << none << none << absent
+        << load + "Config file must contain a YAML map/object at root level. Got: boolean";
     QTest::newRow("syntax error") << QByteArray("kube-configs: [\n") << none << none << absent
                                   << "prefix:" + load;
     QTest::newRow("invalid UTF-8") << QByteArray("kube-configs: []\n# caf\xe9\n") << none << none
@@ -287,18 +295,18 @@ void TestConfigService::writtenLayout() {
     QCOMPARE(failureOf(store->initialize()), std::nullopt);
 
     AppConfig config;
-    config.kubeConfigs = {cluster("a\"b", "C:\\Users\\me\\.kube\\config"), cluster("dev", "/k/dev")};
+    config.kubeConfigs = {cluster("a\"b", "C:\\Users\\me\\.kube\\config"),
+                          cluster("dev", "/k/dev")};
     config.defaultCluster = QStringLiteral("dev");
     QCOMPARE(failureOf(store->saveConfig(config)), std::nullopt);
-    QCOMPARE(readBytes(dirs.p1()),
-             "kube-configs:\n"
-             "  - name: \"a\\\"b\"\n"
-             "    path: \"C:\\\\Users\\\\me\\\\.kube\\\\config\"\n"
-             "  - name: \"dev\"\n"
-             "    path: \"/k/dev\"\n"
-             "\n"
-             "# Optional: default cluster to load at startup\n"
-             "default-cluster: \"dev\"\n");
+    QCOMPARE(readBytes(dirs.p1()), "kube-configs:\n"
+                                   "  - name: \"a\\\"b\"\n"
+                                   "    path: \"C:\\\\Users\\\\me\\\\.kube\\\\config\"\n"
+                                   "  - name: \"dev\"\n"
+                                   "    path: \"/k/dev\"\n"
+                                   "\n"
+                                   "# Optional: default cluster to load at startup\n"
+                                   "default-cluster: \"dev\"\n");
     QCOMPARE(store->config(), std::optional<AppConfig>(config));
 
     QCOMPARE(failureOf(store->saveConfig(AppConfig{})), std::nullopt);
@@ -308,13 +316,17 @@ void TestConfigService::writtenLayout() {
 void TestConfigService::roundTrip_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("path");
-    QTest::newRow("quotes and backslashes") << "say \"hi\" \\o/" << "C:\\k\\\"x\".cfg";
-    QTest::newRow("line breaks and tabs") << "two\nlines\tand\rreturn" << "/k/a\nb";
-    QTest::newRow("other control characters") << QString("bell\x07 esc\x1b del\x7f nul") + QChar(0)
-                                                     + "x"
-                                              << QString("c1") + QChar(0x85) + QChar(0x9f);
-    QTest::newRow("non-ASCII") << QString::fromUtf8("prød-集群-😀") << QString::fromUtf8("/home/zoë/.kube/cønfig");
-    QTest::newRow("YAML look-alikes") << "- [a]: {b} # c" << "&anchor *alias !tag %x @y `z";
+    QTest::newRow("quotes and backslashes") << "say \"hi\" \\o/"
+                                            << "C:\\k\\\"x\".cfg";
+    QTest::newRow("line breaks and tabs") << "two\nlines\tand\rreturn"
+                                          << "/k/a\nb";
+    QTest::newRow("other control characters")
+        << QString("bell\x07 esc\x1b del\x7f nul") + QChar(0) + "x"
+        << QString("c1") + QChar(0x85) + QChar(0x9f);
+    QTest::newRow("non-ASCII") << QString::fromUtf8("prød-集群-😀")
+                               << QString::fromUtf8("/home/zoë/.kube/cønfig");
+    QTest::newRow("YAML look-alikes") << "- [a]: {b} # c"
+                                      << "&anchor *alias !tag %x @y `z";
     QTest::newRow("separators") << QString::fromUtf8("a\u2028b\u2029c\uFEFF") << "'single'";
 }
 
@@ -440,7 +452,8 @@ void TestConfigService::failedSave() {
 
 void TestConfigService::unreadableFileCopiedAside() {
     Dirs dirs;
-    const QByteArray handWritten = "kube-configs:\n  - name: prod\n    path: /p\n  - name: broken\n";
+    const QByteArray handWritten =
+        "kube-configs:\n  - name: prod\n    path: /p\n  - name: broken\n";
     writeBytes(dirs.p1(), handWritten);
     auto store = dirs.store();
     QVERIFY(failureOf(store->initialize()));

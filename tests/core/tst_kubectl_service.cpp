@@ -1,7 +1,7 @@
 // KubectlService against the fake kubectl: command lines, results, listings and ages.
 #include "fake_kubectl_control.h"
-#include "task_runner.h"
 #include "services/kubectl_service.h"
+#include "task_runner.h"
 #include "utils/exception.h"
 
 #include <QCoroTask>
@@ -35,8 +35,7 @@ QByteArray itemsOf(const QList<QByteArray> &items) {
 }
 
 // Runs a listing and gives the text form of what it raised, or nothing.
-template <typename T>
-std::optional<QString> failureOf(QCoro::Task<T> task) {
+template <typename T> std::optional<QString> failureOf(QCoro::Task<T> task) {
     try {
         runTask(std::move(task));
     } catch (const Exception &e) {
@@ -82,22 +81,22 @@ void TestKubectlService::commonOptions_data() {
     QTest::newRow("nothing set") << none << none << "get pods" << QStringList{"get", "pods"};
     QTest::newRow("kubeconfig and default namespace")
         << OptText("/k/a.cfg") << OptText("default") << "get namespaces -o json"
-        << QStringList{"--kubeconfig", "/k/a.cfg", "-n", "default", "get", "namespaces", "-o", "json"};
+        << QStringList{"--kubeconfig", "/k/a.cfg",   "-n", "default",
+                       "get",          "namespaces", "-o", "json"};
     QTest::newRow("empty namespace is a value")
         << none << OptText("") << "get pods -o json"
         << QStringList{"-n", "", "get", "pods", "-o", "json"};
-    QTest::newRow("own -n wins")
-        << OptText("C:\\k\\a.cfg") << OptText("team-a") << "get pods -o json -n dev"
-        << QStringList{"--kubeconfig", "C:\\k\\a.cfg", "get", "pods", "-o", "json", "-n", "dev"};
-    QTest::newRow("own --namespace wins")
-        << none << OptText("team-a") << "get pods --namespace dev"
-        << QStringList{"get", "pods", "--namespace", "dev"};
+    QTest::newRow("own -n wins") << OptText("C:\\k\\a.cfg") << OptText("team-a")
+                                 << "get pods -o json -n dev"
+                                 << QStringList{"--kubeconfig", "C:\\k\\a.cfg", "get", "pods",
+                                                "-o",           "json",         "-n",  "dev"};
+    QTest::newRow("own --namespace wins") << none << OptText("team-a") << "get pods --namespace dev"
+                                          << QStringList{"get", "pods", "--namespace", "dev"};
     QTest::newRow("--namespace=dev is not a whole -n")
         << none << OptText("team-a") << "get pods --namespace=dev"
         << QStringList{"-n", "team-a", "get", "pods", "--namespace=dev"};
-    QTest::newRow("-ndev is not a whole -n")
-        << none << OptText("team-a") << "get pods -ndev"
-        << QStringList{"-n", "team-a", "get", "pods", "-ndev"};
+    QTest::newRow("-ndev is not a whole -n") << none << OptText("team-a") << "get pods -ndev"
+                                             << QStringList{"-n", "team-a", "get", "pods", "-ndev"};
     QTest::newRow("-N is not -n") << none << OptText("team-a") << "get pods -N x"
                                   << QStringList{"-n", "team-a", "get", "pods", "-N", "x"};
     QTest::newRow("kubeconfig with spaces stays one argument")
@@ -129,7 +128,8 @@ void TestKubectlService::operationArguments() {
     runTask(service.getLogs("web-1", QStringLiteral("dev")));
     runTask(service.getLogs("web-1", std::nullopt));
     runTask(service.createNamespace("team-b"));
-    runTask(service.createDockerRegistrySecret("reg", "r.io", "me", "p w\"d", "", QStringLiteral("dev")));
+    runTask(service.createDockerRegistrySecret("reg", "r.io", "me", "p w\"d", "",
+                                               QStringLiteral("dev")));
     runTask(service.createDockerRegistrySecret("reg", "r.io", "me", "pw", "a@b.c", std::nullopt));
     (void)failureOf(service.getPodsList(std::nullopt));
     (void)failureOf(service.getPodsList(QStringLiteral("")));
@@ -154,11 +154,14 @@ void TestKubectlService::operationArguments() {
 void TestKubectlService::customCommandSplit_data() {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("prefix stripped") << "kubectl get pods -n dev" << QStringList{"get", "pods", "-n", "dev"};
+    QTest::newRow("prefix stripped")
+        << "kubectl get pods -n dev" << QStringList{"get", "pods", "-n", "dev"};
     QTest::newRow("runs of spaces") << "get   pods" << QStringList{"get", "pods"};
-    QTest::newRow("capitalised prefix kept") << "Kubectl get pods" << QStringList{"Kubectl", "get", "pods"};
+    QTest::newRow("capitalised prefix kept")
+        << "Kubectl get pods" << QStringList{"Kubectl", "get", "pods"};
     QTest::newRow("bare kubectl kept") << "kubectl" << QStringList{"kubectl"};
-    QTest::newRow("prefix then blanks trimmed") << "kubectl   get\tpods  " << QStringList{"get\tpods"};
+    QTest::newRow("prefix then blanks trimmed")
+        << "kubectl   get\tpods  " << QStringList{"get\tpods"};
     QTest::newRow("tab and newline stay inside words")
         << "get\tpods x\ny" << QStringList{"get\tpods", "x\ny"};
     QTest::newRow("quotes are plain characters")
@@ -184,11 +187,12 @@ void TestKubectlService::runOutcomes_data() {
     QTest::addColumn<qint64>("expectedExit");
 
     QTest::newRow("success") << QByteArray("ok\n") << QByteArray() << 0 << true << qint64(0);
-    QTest::newRow("stderr with exit 0") << QByteArray("x") << QByteArray("Warning: y\n") << 0 << true
-                                         << qint64(0);
-    QTest::newRow("exit 2") << QByteArray() << QByteArray("error: nope\n") << 2 << false << qint64(2);
-    QTest::newRow("exit 1 with output") << QByteArray("partial") << QByteArray("bad") << 1 << false
-                                         << qint64(1);
+    QTest::newRow("stderr with exit 0")
+        << QByteArray("x") << QByteArray("Warning: y\n") << 0 << true << qint64(0);
+    QTest::newRow("exit 2") << QByteArray() << QByteArray("error: nope\n") << 2 << false
+                            << qint64(2);
+    QTest::newRow("exit 1 with output")
+        << QByteArray("partial") << QByteArray("bad") << 1 << false << qint64(1);
 }
 
 void TestKubectlService::runOutcomes() {
@@ -217,15 +221,16 @@ void TestKubectlService::missingExecutable() {
     QCOMPARE(result.success, false);
     QCOMPARE(result.exitCode, qint64(1));
     QCOMPARE(result.output, QString());
-    QVERIFY2(result.error.startsWith("Failed to execute kubectl command: ")
-                 && result.error.size() > 35,
+    QVERIFY2(result.error.startsWith("Failed to execute kubectl command: ") &&
+                 result.error.size() > 35,
              qPrintable(result.error));
 
     // The listings carry the runner's message inside their own.
     const auto failure = failureOf(service.getPodsList(std::nullopt));
     QVERIFY(failure);
-    QVERIFY2(failure->startsWith("Exception: Failed to get pods: Failed to execute kubectl command: "),
-             qPrintable(*failure));
+    QVERIFY2(
+        failure->startsWith("Exception: Failed to get pods: Failed to execute kubectl command: "),
+        qPrintable(*failure));
 }
 
 void TestKubectlService::crashIsAFailure() {
@@ -237,7 +242,8 @@ void TestKubectlService::crashIsAFailure() {
     QCOMPARE(result.success, false);
     QCOMPARE(result.exitCode, qint64(-1));
     QCOMPARE(result.output, QStringLiteral("half a log"));
-    QVERIFY2(result.error.startsWith("Failed to execute kubectl command: "), qPrintable(result.error));
+    QVERIFY2(result.error.startsWith("Failed to execute kubectl command: "),
+             qPrintable(result.error));
 
     fake.respond({"pods"}, itemsOf({}), "killed", -9);
     QCOMPARE(failureOf(service.getPodsList(std::nullopt)),
@@ -246,7 +252,8 @@ void TestKubectlService::crashIsAFailure() {
 
 void TestKubectlService::invalidUtf8IsReplaced() {
     FakeKubectl fake;
-    fake.respond({"logs"}, QByteArray("line one\nbad \xff\xfe byte\nlast"), QByteArray("warn \xc3"), 0);
+    fake.respond({"logs"}, QByteArray("line one\nbad \xff\xfe byte\nlast"), QByteArray("warn \xc3"),
+                 0);
     KubectlService service;
     const CommandResult result = runTask(service.getLogs("web-1", std::nullopt));
     QVERIFY(result.success);
@@ -255,7 +262,9 @@ void TestKubectlService::invalidUtf8IsReplaced() {
 
     // A stray byte inside the JSON of a listing does not fail it either.
     FakeKubectl listing;
-    listing.respond({"pods"}, itemsOf({podItem("we\xff" "b", "dev", "Running", "")}));
+    listing.respond({"pods"}, itemsOf({podItem("we\xff"
+                                               "b",
+                                               "dev", "Running", "")}));
     const QList<Pod> pods = runTask(service.getPodsList(std::nullopt));
     QCOMPARE(pods.size(), 1);
     QCOMPARE(pods[0].name, QString::fromUtf8("we\uFFFDb"));
@@ -331,10 +340,12 @@ void TestKubectlService::podListingFailures_data() {
     const QString parse = QStringLiteral("Exception: Failed to parse pods: Exception: ");
     const QString any = QStringLiteral("…");
     QTest::newRow("tool fails") << QByteArray() << QByteArray("error: forbidden") << 1
-                                << QStringLiteral("Exception: Failed to get pods: error: forbidden");
+                                << QStringLiteral(
+                                       "Exception: Failed to get pods: error: forbidden");
     QTest::newRow("not JSON") << QByteArray("No resources found") << QByteArray() << 0
                               << parse + "invalid JSON: " + any;
-    QTest::newRow("empty output") << QByteArray() << QByteArray() << 0 << parse + "invalid JSON: " + any;
+    QTest::newRow("empty output") << QByteArray() << QByteArray() << 0
+                                  << parse + "invalid JSON: " + any;
     QTest::newRow("truncated") << itemsOf({podItem("ok", "dev", "Running", "")}).chopped(3)
                                << QByteArray() << 0 << parse + "invalid JSON: " + any;
     QTest::newRow("no items") << QByteArray(R"({"kind": "List"})") << QByteArray() << 0
@@ -343,41 +354,48 @@ void TestKubectlService::podListingFailures_data() {
                                       << parse + "\"items\" must be a list";
     QTest::newRow("items null") << QByteArray(R"({"items": null})") << QByteArray() << 0
                                 << parse + "\"items\" must be a list";
-    QTest::newRow("top level a list") << QByteArray("[]") << QByteArray() << 0
-                                      << parse + "the top-level value must be an object";
-    QTest::newRow("item not an object") << itemsOf({"42"}) << QByteArray() << 0
-                                        << parse + "items[0] must be an object";
+    QTest::newRow("top level a list")
+        << QByteArray("[]") << QByteArray() << 0 << parse + "the top-level value must be an object";
+    QTest::newRow("item not an object")
+        << itemsOf({"42"}) << QByteArray() << 0 << parse + "items[0] must be an object";
     QTest::newRow("no metadata") << itemsOf({R"({"status": {}})"}) << QByteArray() << 0
                                  << parse + "items[0].metadata must be an object";
     QTest::newRow("no status") << itemsOf({R"({"metadata": {}})"}) << QByteArray() << 0
                                << parse + "items[0].status must be an object";
-    QTest::newRow("metadata a list") << itemsOf({R"({"metadata": [], "status": {}})"}) << QByteArray()
-                                     << 0 << parse + "items[0].metadata must be an object";
-    QTest::newRow("name a number") << itemsOf({R"({"metadata": {"name": 7}, "status": {}})"})
-                                   << QByteArray() << 0 << parse + "items[0].metadata.name must be a string";
+    QTest::newRow("metadata a list")
+        << itemsOf({R"({"metadata": [], "status": {}})"}) << QByteArray() << 0
+        << parse + "items[0].metadata must be an object";
+    QTest::newRow("name a number")
+        << itemsOf({R"({"metadata": {"name": 7}, "status": {}})"}) << QByteArray() << 0
+        << parse + "items[0].metadata.name must be a string";
     QTest::newRow("phase a bool") << itemsOf({R"({"metadata": {}, "status": {"phase": true}})"})
-                                  << QByteArray() << 0 << parse + "items[0].status.phase must be a string";
+                                  << QByteArray() << 0
+                                  << parse + "items[0].status.phase must be a string";
     QTest::newRow("creationTimestamp a number")
         << itemsOf({R"({"metadata": {"creationTimestamp": 5}, "status": {}})"}) << QByteArray() << 0
         << parse + "items[0].metadata.creationTimestamp must be a string";
-    QTest::newRow("hostIP a list") << itemsOf({R"({"metadata": {}, "status": {"hostIP": []}})"})
-                                   << QByteArray() << 0 << parse + "items[0].status.hostIP must be a string";
+    QTest::newRow("hostIP a list")
+        << itemsOf({R"({"metadata": {}, "status": {"hostIP": []}})"}) << QByteArray() << 0
+        << parse + "items[0].status.hostIP must be a string";
     QTest::newRow("containerStatuses an object")
-        << itemsOf({R"({"metadata": {}, "status": {"containerStatuses": {}}})"}) << QByteArray() << 0
-        << parse + "items[0].status.containerStatuses must be a list";
+        << itemsOf({R"({"metadata": {}, "status": {"containerStatuses": {}}})"}) << QByteArray()
+        << 0 << parse + "items[0].status.containerStatuses must be a list";
     QTest::newRow("container not an object")
-        << itemsOf({R"({"metadata": {}, "status": {"containerStatuses": [{}, "c"]}})"}) << QByteArray()
-        << 0 << parse + "items[0].status.containerStatuses[1] must be an object";
+        << itemsOf({R"({"metadata": {}, "status": {"containerStatuses": [{}, "c"]}})"})
+        << QByteArray() << 0 << parse + "items[0].status.containerStatuses[1] must be an object";
     QTest::newRow("restartCount a text")
-        << itemsOf({R"({"metadata": {}, "status": {"containerStatuses": [{"restartCount": "1"}]}})"})
+        << itemsOf(
+               {R"({"metadata": {}, "status": {"containerStatuses": [{"restartCount": "1"}]}})"})
         << QByteArray() << 0
         << parse + "items[0].status.containerStatuses[0].restartCount must be an integer";
     QTest::newRow("restartCount a fraction")
-        << itemsOf({R"({"metadata": {}, "status": {"containerStatuses": [{"restartCount": 1.5}]}})"})
+        << itemsOf(
+               {R"({"metadata": {}, "status": {"containerStatuses": [{"restartCount": 1.5}]}})"})
         << QByteArray() << 0
         << parse + "items[0].status.containerStatuses[0].restartCount must be an integer";
     QTest::newRow("restartCount too large")
-        << itemsOf({R"({"metadata": {}, "status": {"containerStatuses": [{"restartCount": 18446744073709551615}]}})"})
+        << itemsOf(
+               {R"({"metadata": {}, "status": {"containerStatuses": [{"restartCount": 18446744073709551615}]}})"})
         << QByteArray() << 0
         << parse + "items[0].status.containerStatuses[0].restartCount must be an integer";
     QTest::newRow("one bad item of two")
@@ -398,7 +416,8 @@ void TestKubectlService::podListingFailures() {
     QVERIFY(failure);
     if (expected.endsWith(QStringLiteral("…"))) {
         const QString prefix = expected.chopped(1);
-        QVERIFY2(failure->startsWith(prefix) && failure->size() > prefix.size(), qPrintable(*failure));
+        QVERIFY2(failure->startsWith(prefix) && failure->size() > prefix.size(),
+                 qPrintable(*failure));
     } else {
         QCOMPARE(*failure, expected);
     }
@@ -406,11 +425,12 @@ void TestKubectlService::podListingFailures() {
 
 void TestKubectlService::namespaces() {
     FakeKubectl fake;
-    fake.respond({"namespaces"},
-                 itemsOf({R"({"metadata": {"name": "dev", "creationTimestamp": "2020-01-01T00:00:00Z"},
+    fake.respond(
+        {"namespaces"},
+        itemsOf({R"({"metadata": {"name": "dev", "creationTimestamp": "2020-01-01T00:00:00Z"},
                               "status": {"phase": "Active"}})",
-                          R"({"metadata": {}, "status": {}})",
-                          R"({"metadata": {"name": "caf\u00e9"}, "status": {"phase": null}})"}));
+                 R"({"metadata": {}, "status": {}})",
+                 R"({"metadata": {"name": "caf\u00e9"}, "status": {"phase": null}})"}));
     KubectlService service;
     const QList<Namespace> namespaces = runTask(service.getNamespacesList());
     QCOMPARE(namespaces.size(), 3);
@@ -438,7 +458,8 @@ void TestKubectlService::namespaceListingFailures() {
         FakeKubectl inner;
         inner.respond({"namespaces"}, out);
         const auto failure = failureOf(service.getNamespacesList());
-        QVERIFY2(failure && failure->startsWith("Exception: Failed to parse namespaces: Exception: "),
+        QVERIFY2(failure &&
+                     failure->startsWith("Exception: Failed to parse namespaces: Exception: "),
                  out.constData());
     }
 }

@@ -23,10 +23,14 @@ void TestModels::commandResultText_data() {
     QTest::addColumn<QString>("error");
     QTest::addColumn<qint64>("exitCode");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("success") << true << "abc" << "" << qint64(0)
-                             << "CommandResult(success: true, exitCode: 0, output: 3 chars, error: 0 chars)";
-    QTest::newRow("failure") << false << "" << "no %1 such" << qint64(2)
-                             << "CommandResult(success: false, exitCode: 2, output: 0 chars, error: 10 chars)";
+    QTest::newRow("success")
+        << true << "abc"
+        << "" << qint64(0)
+        << "CommandResult(success: true, exitCode: 0, output: 3 chars, error: 0 chars)";
+    QTest::newRow("failure")
+        << false << ""
+        << "no %1 such" << qint64(2)
+        << "CommandResult(success: false, exitCode: 2, output: 0 chars, error: 10 chars)";
     QTest::newRow("negative exit, non-ASCII counted in UTF-16 units")
         << false << QString::fromUtf8("é😀") << "x" << qint64(-1)
         << "CommandResult(success: false, exitCode: -1, output: 3 chars, error: 1 chars)";
@@ -84,17 +88,19 @@ void TestModels::mapForms() {
         (void)AppConfig::fromMap({{"kube-configs", QVariantList{QVariantMap{{"name", "x"}}}}});
         QFAIL("a cluster without path was accepted");
     } catch (const Exception &e) {
-        QCOMPARE(e.toString(), QStringLiteral("Exception: Failed to parse AppConfig: Exception: Error "
-                                              "parsing kube-configs[0]: Exception: Missing or empty "
-                                              "\"path\" field"));
+        QCOMPARE(e.toString(),
+                 QStringLiteral("Exception: Failed to parse AppConfig: Exception: Error "
+                                "parsing kube-configs[0]: Exception: Missing or empty "
+                                "\"path\" field"));
     }
 }
 
 void TestModels::exceptionText() {
     const Exception inner("Missing or empty \"name\" field");
     const Exception outer("Error parsing kube-configs[0]: " + inner.toString());
-    QCOMPARE(outer.toString(), QStringLiteral("Exception: Error parsing kube-configs[0]: Exception: "
-                                              "Missing or empty \"name\" field"));
+    QCOMPARE(outer.toString(),
+             QStringLiteral("Exception: Error parsing kube-configs[0]: Exception: "
+                            "Missing or empty \"name\" field"));
     QCOMPARE(QString::fromUtf8(outer.what()), outer.message());
 }
 

@@ -1,1 +1,119 @@
 # The QML module "Quillmar" (static library quillmar_qml) and the executable "quillmar".
+#
+# Each helper adds its files to the lists below. QML files keep their folder in the resource
+# path: qrc:/Quillmar/qml/Main.qml, qrc:/Quillmar/screens/HomeScreen.qml, ...
+# The module is a static plugin: executables and tests link quillmar_qml + quillmar_qmlplugin,
+# write Q_IMPORT_QML_PLUGIN(QuillmarPlugin) once and add the import path "qrc:/".
+
+find_package(Qt6 REQUIRED COMPONENTS Quick QuickControls2)
+
+qt_add_library(quillmar_qml STATIC)
+
+set(QUILLMAR_QML_SOURCES
+    # the shell: theme, router, platform seams
+    utils/theme.h utils/theme.cpp
+    qml/app_theme.h qml/app_theme.cpp
+    qml/app_provider_foreign.h
+    qml/provider_scope.h qml/provider_scope.cpp
+    qml/app_router_state.h qml/app_router_state.cpp
+    platform/clipboard.h platform/clipboard.cpp
+    platform/file_picker.h platform/file_picker.cpp
+    platform/window_controller.h platform/window_controller.cpp
+    # screens
+    screens/config_setup_state.h screens/config_setup_state.cpp
+    screens/home_screen_state.h screens/home_screen_state.cpp
+    screens/home_screen_logs.cpp
+    screens/log_filter.h screens/log_filter.cpp
+    screens/home_screen_dialogs.cpp
+    # dialogs
+    widgets/dialogs/validators.h widgets/dialogs/validators.cpp
+)
+
+set(QUILLMAR_QML_FILES
+    qml/Main.qml
+    qml/AppRouter.qml
+    qml/LoadingPage.qml
+    qml/SnackBar.qml
+    qml/AppIcon.qml
+    qml/FilePickerDialog.qml
+    screens/ConfigSetupScreen.qml
+    screens/HomeScreen.qml
+    screens/HomeTopBar.qml
+    screens/ClusterSelector.qml
+    screens/HomeBody.qml
+    screens/PaneHeader.qml
+    screens/NamespaceList.qml
+    screens/NamespaceListItem.qml
+    screens/PodList.qml
+    screens/PodListItem.qml
+    screens/RowCopyButton.qml
+    screens/DetailsPanel.qml
+    screens/DetailsIcon.qml
+    screens/PanelIconButton.qml
+    screens/DetailRow.qml
+    screens/PodFactsSection.qml
+    screens/LogLevelChip.qml
+    screens/LogsHeader.qml
+    screens/CheckpointTab.qml
+    screens/CheckpointTabRow.qml
+    screens/LogArea.qml
+    screens/LogsCopiedLabel.qml
+    screens/DeletePodDialog.qml
+    screens/HomeDialogs.qml
+    # dialogs
+    widgets/dialogs/DialogFrame.qml
+    widgets/dialogs/DialogIcon.qml
+    widgets/dialogs/DialogButton.qml
+    widgets/dialogs/DialogIconButton.qml
+    widgets/dialogs/DialogTextField.qml
+    widgets/dialogs/CommandResultDialog.qml
+    widgets/dialogs/CustomCommandDialog.qml
+    widgets/dialogs/CreateNamespaceDialog.qml
+    widgets/dialogs/CreateDockerRegistrySecretDialog.qml
+    widgets/dialogs/ClusterConfigDialog.qml
+    widgets/dialogs/AddClusterConfigDialog.qml
+    widgets/dialogs/DeleteClusterConfigDialog.qml
+)
+
+qt_add_qml_module(quillmar_qml
+    URI Quillmar
+    VERSION 1.0
+    # Qt 6.4 has no default for the prefix: fix it so that qrc paths are stable.
+    RESOURCE_PREFIX /
+    QML_FILES ${QUILLMAR_QML_FILES}
+    SOURCES ${QUILLMAR_QML_SOURCES}
+)
+target_include_directories(quillmar_qml PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+# The generated type registrations include registered headers by their file name.
+target_include_directories(quillmar_qml PRIVATE
+    ${CMAKE_CURRENT_SOURCE_DIR}/qml ${CMAKE_CURRENT_SOURCE_DIR}/platform
+    ${CMAKE_CURRENT_SOURCE_DIR}/screens ${CMAKE_CURRENT_SOURCE_DIR}/widgets/dialogs
+    ${CMAKE_CURRENT_SOURCE_DIR}/providers ${CMAKE_CURRENT_SOURCE_DIR}/models)
+target_link_libraries(quillmar_qml PUBLIC
+    quillmar_core Qt6::Gui Qt6::Qml Qt6::Quick Qt6::QuickControls2 QCoro6::Qml)
+
+# The logo: qrc:/Quillmar/images/logo.png
+qt_add_resources(quillmar_qml quillmar_images
+    PREFIX /Quillmar
+    BASE ${PROJECT_SOURCE_DIR}/assets
+    FILES ${PROJECT_SOURCE_DIR}/assets/images/logo.png)
+
+# The font: embedded from the Debian package when it is there at configure time, else the
+# system monospace family stands in (see AppTheme::fontFamily).
+set(QUILLMAR_FONT_DIR /usr/share/fonts/truetype/jetbrains-mono)
+if(EXISTS ${QUILLMAR_FONT_DIR}/JetBrainsMono-Regular.ttf)
+    set(quillmar_fonts)
+    foreach(weight Regular Medium SemiBold Bold)
+        if(EXISTS ${QUILLMAR_FONT_DIR}/JetBrainsMono-${weight}.ttf)
+            list(APPEND quillmar_fonts ${QUILLMAR_FONT_DIR}/JetBrainsMono-${weight}.ttf)
+        endif()
+    endforeach()
+    qt_add_resources(quillmar_qml quillmar_fonts
+        PREFIX /fonts
+        BASE ${QUILLMAR_FONT_DIR}
+        FILES ${quillmar_fonts})
+    target_compile_definitions(quillmar_qml PRIVATE QUILLMAR_EMBEDDED_FONTS)
+endif()
+
+qt_add_executable(quillmar main.cpp)
+target_link_libraries(quillmar PRIVATE quillmar_qml quillmar_qmlplugin quillmar_core)

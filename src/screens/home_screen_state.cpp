@@ -7,3 +7,74 @@
 HomeScreenState::HomeScreenState(QObject *parent) : QObject(parent) {}
 
 HomeScreenState::~HomeScreenState() = default;
+
+void HomeScreenState::setProvider(AppProvider *provider) {
+    if (m_provider == provider)
+        return;
+    m_provider = provider;
+    Q_EMIT providerChanged();
+}
+
+void HomeScreenState::refresh() {
+    if (!m_provider || !m_provider->currentConfig())
+        return;
+    // Both loads start at once; neither is awaited (the provider applies whichever ends last).
+    m_provider->loadNamespaces();
+    m_provider->loadPods();
+}
+
+void HomeScreenState::retry() {
+    if (!m_provider)
+        return;
+    m_provider->clearError();
+    if (m_provider && m_provider->currentConfig())
+        m_provider->loadNamespaces();
+}
+
+void HomeScreenState::chooseNamespace(const QString &name) {
+    m_selectedPod.reset();
+    m_logs.reset();
+    m_isLoadingLogs = false;
+    ++m_logRequest; // a fetch still under way for the old pod no longer applies
+    Q_EMIT changed();
+    if (!m_provider)
+        return;
+    // The "default" row stands for no namespace at all.
+    if (name == QLatin1String("default"))
+        m_provider->setNamespace(std::nullopt);
+    else
+        m_provider->setNamespace(name);
+}
+
+void HomeScreenState::selectPod(int row) {
+    if (!m_provider || row < 0 || row >= m_provider->pods().size())
+        return;
+    selectPod(m_provider->pods().at(row));
+}
+
+void HomeScreenState::selectPod(const Pod &pod) {
+    m_selectedPod = pod;
+    m_logs.reset();
+    m_checkpoints.clear();
+    m_selectedCheckpointIndex = -1;
+    Q_EMIT changed();
+    loadPodLogs(pod); // not awaited: the fetch reports through `changed`
+}
+
+QVariant HomeScreenState::selectedPodVariant() const {
+    return m_selectedPod ? QVariant::fromValue(*m_selectedPod) : QVariant();
+}
+
+QVariant HomeScreenState::selectedPodNameVariant() const {
+    return m_selectedPod ? QVariant(m_selectedPod->name) : QVariant();
+}
+
+QVariant HomeScreenState::logsVariant() const { return m_logs ? QVariant(*m_logs) : QVariant(); }
+
+QVariantList HomeScreenState::checkpointsVariant() const {
+    QVariantList list;
+    list.reserve(m_checkpoints.size());
+    for (const QVariantMap &checkpoint : m_checkpoints)
+        list.append(checkpoint);
+    return list;
+}

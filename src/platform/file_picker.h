@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QCoroQmlTask>
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QQmlEngine>
+#include <QStringList>
+#include <QUrl>
+
+#include <deque>
+#include <optional>
+#include <variant>
+
+// The file-open dialog for one file, with a title and an optional list of allowed extensions.
+// The dialog itself is QML (FilePickerDialog.qml, a QtQuick.Dialogs FileDialog): it listens to
+// `requested` and answers with accept/reject/fail. Tests script the answers instead
+// (scriptPick/scriptCancel/scriptFailure); a scripted answer is used without opening anything.
+class FilePicker : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool isOpen READ isOpen NOTIFY isOpenChanged)
+
+public:
+    using QObject::QObject;
+    ~FilePicker() override;
+
+    // The chosen file's full local path, or nothing when the user cancelled. Throws Exception
+    // when the dialog cannot be shown or fails.
+    QCoro::Task<std::optional<QString>> pick(QString title, QStringList extensions);
+
+    // QML form: resolves to the path text, or null on cancel or failure (use `.then(fn)`).
+    Q_INVOKABLE QCoro::QmlTask pickFile(const QString &title, const QStringList &extensions);
+
+    // The dialog's answers.
+    Q_INVOKABLE void accept(const QUrl &file);
+    Q_INVOKABLE void reject();
+    Q_INVOKABLE void fail(const QString &message);
+
+    // Scripted answers for tests, used in order, one per pick.
+    Q_INVOKABLE void scriptPick(const QString &path);
+    Q_INVOKABLE void scriptCancel();
+    Q_INVOKABLE void scriptFailure(const QString &message);
+
+    struct Request {
+        QString title;
+        QStringList extensions;
+    };
+    [[nodiscard]] const QList<Request> &requests() const { return m_requests; }
+    [[nodiscard]] Q_INVOKABLE int requestCount() const { return int(m_requests.size()); }
+    [[nodiscard]] bool isOpen() const { return m_open; }
+
+    // "Kube config (*.yaml *.yml)"-style filters for the dialog; empty for no restriction.
+    [[nodiscard]] static QStringList nameFilters(const QStringList &extensions);
+
+Q_SIGNALS:
+    void requested(const QString &title, const QStringList &nameFilters);
+    void answered();
+    void isOpenChanged();
+
+private:
+    struct Cancelled {};
+    struct Failed {
+        QString message;
+    };
+    using Answer = std::variant<QString, Cancelled, Failed>;
+
+    void answer(Answer answer);
+
+    std::deque<Answer> m_script;
+    std::optional<Answer> m_answer;
+    QList<Request> m_requests;
+    bool m_open = false;
+};

@@ -1,0 +1,62 @@
+import QtQuick
+import QtQuick.Controls
+
+import Quillmar
+
+// Chooses the page from the application state: loading, setup or home (AppRouterState holds
+// the rules and the maximise-once flag). A page's own state goes when it is replaced.
+Item {
+    id: router
+
+    objectName: "appRouter"
+
+    required property ProviderScope providerScope
+    property FilePicker filePicker: null
+    readonly property alias routerState: routerState
+    readonly property AppProvider provider: routerState.provider
+    readonly property Item page: pageLoader.item
+
+    AppRouterState {
+        id: routerState
+
+        windowController: WindowController
+    }
+
+    Loader {
+        id: pageLoader
+
+        anchors.fill: parent
+        sourceComponent: routerState.page === "home" ? homeComponent
+                       : routerState.page === "setup" ? setupComponent : loadingComponent
+    }
+
+    Component {
+        id: loadingComponent
+
+        LoadingPage {}
+    }
+
+    Component {
+        id: setupComponent
+
+        ConfigSetupScreen {
+            router: routerState
+            filePicker: router.filePicker
+        }
+    }
+
+    Component {
+        id: homeComponent
+
+        HomeScreen {
+            provider: routerState.provider
+            filePicker: router.filePicker
+        }
+    }
+
+    Component.onCompleted: {
+        routerState.window = router.Window.window;
+        // The first request creates the provider and starts its first load.
+        routerState.provider = providerScope.provider();
+    }
+}

@@ -1,0 +1,64 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+
+import Quillmar
+
+// QuillmarApp: the root. Holds the one AppProvider (through ProviderScope), the dark theme,
+// the router and the snack bar every screen reports through:
+//     ApplicationWindow.window.showSnackBar(text, kind)   // kind: "success" | "warning" | "error"
+ApplicationWindow {
+    id: root
+
+    objectName: "quillmarApp"
+    // Shown by the window controller once it has applied the start size and centring.
+    visible: false
+    width: 600
+    height: 700
+    title: "Quillmar - Kubernetes Management"
+    color: AppTheme.background
+    font.family: AppTheme.fontFamily
+    locale: Qt.locale("en_US")
+
+    Material.theme: Material.Dark
+    Material.primary: AppTheme.surface
+    Material.accent: AppTheme.green
+    Material.background: AppTheme.background
+    Material.foreground: AppTheme.text
+
+    readonly property alias providerScope: scope
+    readonly property alias router: router
+    readonly property alias filePicker: picker
+
+    function showSnackBar(text, kind) {
+        snackBar.show(text, kind);
+    }
+
+    ProviderScope {
+        id: scope
+    }
+
+    FilePicker {
+        id: picker
+    }
+
+    FilePickerDialog {
+        picker: picker
+    }
+
+    AppRouter {
+        id: router
+
+        anchors.fill: parent
+        providerScope: scope
+        filePicker: picker
+    }
+
+    SnackBar {
+        id: snackBar
+
+        z: 1000
+    }
+
+    Component.onCompleted: WindowController.attach(root)
+}

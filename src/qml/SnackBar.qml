@@ -1,0 +1,56 @@
+import QtQuick
+import QtQuick.Controls
+
+import Quillmar
+
+// One message at a time at the bottom of the window, for four seconds; a new one replaces it.
+Rectangle {
+    id: bar
+
+    property string text: ""
+    property string kind: "success"
+    readonly property bool shown: hideTimer.running
+
+    function show(message, messageKind) {
+        text = message;
+        kind = messageKind || "success";
+        hideTimer.restart();
+    }
+
+    objectName: "snackBar"
+    visible: shown
+    anchors.horizontalCenter: parent.horizontalCenter
+    anchors.bottom: parent.bottom
+    anchors.bottomMargin: 16
+    width: Math.min(parent.width - 32, Math.max(320, label.implicitWidth + 32))
+    height: label.implicitHeight + 24
+    radius: 4
+    color: kind === "error" ? AppTheme.red : kind === "warning" ? AppTheme.amber : AppTheme.green
+
+    Label {
+        id: label
+
+        objectName: "snackBarText"
+        anchors.fill: parent
+        anchors.margins: 12
+        text: bar.text
+        color: AppTheme.background
+        font.family: AppTheme.fontFamily
+        font.pixelSize: 14
+        font.weight: Font.Medium
+        wrapMode: Text.Wrap
+        verticalAlignment: Text.AlignVCenter
+    }
+
+    MouseArea {
+        objectName: "snackBarDismiss"
+        anchors.fill: parent
+        onClicked: hideTimer.stop()
+    }
+
+    Timer {
+        id: hideTimer
+
+        interval: 4000
+    }
+}

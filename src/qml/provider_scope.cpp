@@ -1,0 +1,23 @@
+#include "qml/provider_scope.h"
+
+namespace {
+ProviderScope::Factory &factory() {
+    static ProviderScope::Factory f;
+    return f;
+}
+} // namespace
+
+ProviderScope::~ProviderScope() = default;
+
+void ProviderScope::setFactory(Factory f) { factory() = std::move(f); }
+
+AppProvider *ProviderScope::provider() {
+    if (!m_provider) {
+        AppProvider *created = factory() ? factory()() : new AppProvider;
+        created->setParent(this);
+        QJSEngine::setObjectOwnership(created, QJSEngine::CppOwnership);
+        m_provider = created;
+        created->initialize(); // runs on by itself; the router follows its notifications
+    }
+    return m_provider;
+}

@@ -1,0 +1,82 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+
+import Quillmar
+
+// The home screen: top bar, the body in one of its four states, the floating refresh button and
+// the dialogs. Screen-local state (selected pod, logs, filter, checkpoints) is in homeState.
+Item {
+    id: root
+
+    required property AppProvider provider
+    property FilePicker filePicker: null
+    readonly property alias homeState: homeState
+    readonly property alias dialogs: dialogs
+
+    objectName: "homeScreen"
+
+    HomeScreenState {
+        id: homeState
+
+        provider: root.provider
+        onSnackBar: (text, kind) => root.ApplicationWindow.window.showSnackBar(text, kind)
+        onCommandResultReady: (title, result) => dialogs.showCommandResult(title, result)
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: AppTheme.background
+    }
+
+    HomeTopBar {
+        id: topBar
+
+        anchors.left: parent.left
+        anchors.right: parent.right
+        provider: root.provider
+        onCreateNamespaceClicked: dialogs.openCreateNamespace()
+        onCreateSecretClicked: dialogs.openCreateSecret()
+        onCustomCommandClicked: dialogs.openCustomCommand()
+        onRefreshClicked: homeState.refresh()
+        onClusterSelectorClicked: dialogs.openClusterConfig()
+    }
+
+    HomeBody {
+        anchors.top: topBar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        provider: root.provider
+        homeState: homeState
+    }
+
+    RoundButton {
+        objectName: "floatingRefreshButton"
+        visible: root.provider.currentConfig != null
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 24
+        width: 56
+        height: 56
+        Material.background: AppTheme.accent
+        Material.elevation: 6
+        onClicked: homeState.refresh()
+
+        AppIcon {
+            anchors.centerIn: parent
+            width: 24
+            height: 24
+            name: "refresh"
+            color: AppTheme.background
+        }
+    }
+
+    HomeDialogs {
+        id: dialogs
+
+        homeState: homeState
+        provider: root.provider
+        filePicker: root.filePicker
+    }
+}

@@ -1,0 +1,81 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+import Quillmar
+
+// Logo, cluster selector and the four action buttons (always enabled).
+Rectangle {
+    id: bar
+
+    required property AppProvider provider
+
+    signal createNamespaceClicked
+    signal createSecretClicked
+    signal customCommandClicked
+    signal refreshClicked
+    signal clusterSelectorClicked
+
+    objectName: "homeTopBar"
+    height: 56
+    color: AppTheme.surface
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 12
+        anchors.rightMargin: 8
+        spacing: 16
+
+        Image {
+            objectName: "homeLogo"
+            source: "qrc:/Quillmar/images/logo.png"
+            sourceSize.height: 32
+            Layout.preferredHeight: 32
+            Layout.preferredWidth: 32 * (implicitWidth > 0 ? implicitWidth / implicitHeight : 1)
+            fillMode: Image.PreserveAspectFit
+        }
+
+        ClusterSelector {
+            provider: bar.provider
+            onClicked: bar.clusterSelectorClicked()
+        }
+
+        Item {
+            Layout.fillWidth: true
+        }
+
+        Repeater {
+            model: [
+                { "key": "createNamespaceButton", "tip": "Create Namespace", "icon": "plus" },
+                { "key": "createSecretButton", "tip": "Create Docker Registry Secret", "icon": "key" },
+                { "key": "customCommandButton", "tip": "Execute Custom Command", "icon": "terminal" },
+                { "key": "refreshButton", "tip": "Refresh", "icon": "refresh" }
+            ]
+
+            delegate: ToolButton {
+                required property var modelData
+
+                objectName: modelData.key
+                ToolTip.visible: hovered
+                ToolTip.delay: 500
+                ToolTip.text: modelData.tip
+                onClicked: {
+                    switch (modelData.key) {
+                    case "createNamespaceButton": bar.createNamespaceClicked(); break;
+                    case "createSecretButton": bar.createSecretClicked(); break;
+                    case "customCommandButton": bar.customCommandClicked(); break;
+                    default: bar.refreshClicked();
+                    }
+                }
+
+                AppIcon {
+                    anchors.centerIn: parent
+                    width: 22
+                    height: 22
+                    name: modelData.icon
+                    color: AppTheme.text
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,97 @@
+import QtQuick
+import QtQuick.Controls
+
+import Quillmar
+
+// One namespace row: icon, name, the copy button while hovered, a check mark when selected.
+Rectangle {
+    id: row
+
+    property string namespaceName
+    property bool isSelected: false
+    readonly property bool isHovered: hover.hovered
+    readonly property alias isCopied: copyButton.isCopied
+
+    signal tap
+    signal copy
+
+    objectName: "namespaceRow_" + namespaceName
+    implicitHeight: 44
+    color: isSelected ? Qt.rgba(0x39 / 255, 0xC5 / 255, 0xCF / 255, 0.10)
+                      : isHovered ? AppTheme.surface : "transparent"
+
+    HoverHandler {
+        id: hover
+
+        cursorShape: Qt.PointingHandCursor
+    }
+
+    MouseArea {
+        objectName: "namespaceRowArea"
+        anchors.fill: parent
+        cursorShape: Qt.PointingHandCursor
+        onClicked: row.tap()
+    }
+
+    AppIcon {
+        id: icon
+
+        objectName: "namespaceIcon"
+        anchors.left: parent.left
+        anchors.leftMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        width: 18
+        height: 18
+        name: row.namespaceName === "default" ? "home" : "folder"
+        color: row.isSelected ? AppTheme.accent : AppTheme.green
+    }
+
+    Label {
+        objectName: "namespaceName"
+        anchors.left: icon.right
+        anchors.leftMargin: 10
+        anchors.right: trailing.left
+        anchors.rightMargin: 6
+        anchors.verticalCenter: parent.verticalCenter
+        text: row.namespaceName
+        elide: Text.ElideRight
+        color: row.isSelected ? AppTheme.accent : AppTheme.text
+        font.bold: row.isSelected
+        font.pixelSize: 14
+    }
+
+    Row {
+        id: trailing
+
+        anchors.right: parent.right
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 4
+
+        RowCopyButton {
+            id: copyButton
+
+            anchors.verticalCenter: parent.verticalCenter
+            visible: row.isHovered
+            idleText: "Copy namespace name"
+            onCopy: row.copy()
+        }
+
+        AppIcon {
+            objectName: "selectedMark"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: row.isSelected
+            width: 18
+            height: 18
+            name: "check-circle"
+            color: AppTheme.accent
+        }
+    }
+
+    Rectangle {
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: 1
+        color: AppTheme.field
+    }
+}

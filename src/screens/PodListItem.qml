@@ -1,0 +1,169 @@
+import QtQuick
+import QtQuick.Controls
+
+import Quillmar
+
+// One pod row: status-coloured icon; name (+ copy button while hovered); status badge, Ready
+// and Restarts; "Age: … | Namespace: …"; a check mark when selected. The model's roles come in
+// as required properties.
+Rectangle {
+    id: row
+
+    required property string name
+    required property string namespace
+    required property string status
+    required property string ready
+    required property int restarts
+    required property string age
+    property bool isSelected: false
+    readonly property bool isHovered: hover.hovered
+    readonly property alias isCopied: copyButton.isCopied
+    readonly property color statusColor: AppTheme.getStatusColor(status)
+    // No container ready: "0/1", "0/3", also "0/0".
+    readonly property color readyColor: ready.startsWith("0/") ? AppTheme.red : AppTheme.green
+    readonly property color restartsColor: restarts >= 1 ? AppTheme.amber : AppTheme.mutedText
+
+    signal tap
+    signal copy
+
+    objectName: "podRow_" + name
+    implicitHeight: content.implicitHeight + 16
+    color: isSelected ? Qt.rgba(0x39 / 255, 0xC5 / 255, 0xCF / 255, 0.10)
+                      : isHovered ? AppTheme.surface : "transparent"
+
+    HoverHandler {
+        id: hover
+
+        cursorShape: Qt.PointingHandCursor
+    }
+
+    MouseArea {
+        objectName: "podRowArea"
+        anchors.fill: parent
+        cursorShape: Qt.PointingHandCursor
+        onClicked: row.tap()
+    }
+
+    AppIcon {
+        id: icon
+
+        objectName: "podIcon"
+        x: 12
+        y: 10
+        width: 20
+        height: 20
+        name: "pod"
+        color: row.statusColor
+    }
+
+    Column {
+        id: content
+
+        anchors.left: icon.right
+        anchors.leftMargin: 10
+        anchors.right: selectedMark.left
+        anchors.rightMargin: 6
+        y: 8
+        spacing: 4
+
+        Row {
+            width: parent.width
+            height: Math.max(nameLabel.implicitHeight, copyButton.visible ? copyButton.height : 0)
+            spacing: 2
+
+            Label {
+                id: nameLabel
+
+                objectName: "podName"
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, parent.width - (copyButton.visible ? copyButton.width + 2 : 0))
+                text: row.name
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                color: row.isSelected ? AppTheme.accent : AppTheme.text
+                font.pixelSize: 14
+                font.weight: row.isSelected ? Font.Bold : Font.Medium
+            }
+
+            RowCopyButton {
+                id: copyButton
+
+                anchors.verticalCenter: parent.verticalCenter
+                visible: row.isHovered
+                idleText: "Copy pod name"
+                onCopy: row.copy()
+            }
+        }
+
+        Flow {
+            width: parent.width
+            spacing: 10
+
+            Rectangle {
+                objectName: "statusBadge"
+                width: badgeText.implicitWidth + 12
+                height: badgeText.implicitHeight + 4
+                radius: 4
+                color: Qt.rgba(row.statusColor.r, row.statusColor.g, row.statusColor.b, 0.2)
+                border.width: 1
+                border.color: row.statusColor
+
+                Label {
+                    id: badgeText
+
+                    objectName: "statusBadgeText"
+                    anchors.centerIn: parent
+                    text: row.status.toUpperCase()
+                    color: row.statusColor
+                    font.pixelSize: 10
+                    font.bold: true
+                }
+            }
+
+            Label {
+                objectName: "readyText"
+                text: "Ready: " + row.ready
+                color: row.readyColor
+                font.pixelSize: 12
+            }
+
+            Label {
+                objectName: "restartsText"
+                text: "Restarts: " + row.restarts
+                color: row.restartsColor
+                font.pixelSize: 12
+            }
+        }
+
+        Label {
+            objectName: "ageText"
+            width: parent.width
+            text: "Age: " + row.age + " | Namespace: " + row.namespace
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            color: AppTheme.mutedText
+            font.pixelSize: 11
+        }
+    }
+
+    AppIcon {
+        id: selectedMark
+
+        objectName: "selectedMark"
+        anchors.right: parent.right
+        anchors.rightMargin: 10
+        anchors.verticalCenter: parent.verticalCenter
+        width: row.isSelected ? 18 : 0
+        height: 18
+        visible: row.isSelected
+        name: "check-circle"
+        color: AppTheme.accent
+    }
+
+    Rectangle {
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: 1
+        color: AppTheme.field
+    }
+}

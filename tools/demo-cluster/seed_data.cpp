@@ -85,9 +85,9 @@ constexpr NamespaceSeed namespaces[] = {
     {"app-10", 2 * day},           {"dev", 5 * hour},          {"zz-sandbox", 90},
 };
 
-QList<ContainerRecord> parseContainers(const char *spec) {
+QList<ContainerRecord> parseContainers(const char *text) {
     QList<ContainerRecord> out;
-    for (const QString &entry : QString::fromLatin1(spec).split(QLatin1Char('|'))) {
+    for (const QString &entry : QString::fromLatin1(text).split(QLatin1Char('|'))) {
         // Images hold ':' themselves, so fields are taken from both ends.
         const QStringList parts = entry.split(QLatin1Char(':'));
         ContainerRecord c;

@@ -1,0 +1,121 @@
+import QtQuick
+import QtQuick.Controls
+
+import Quillmar
+
+// The third pane of the home screen: the empty state while no pod is selected, otherwise the
+// pod's facts, the logs header, the checkpoint tabs (only while there are checkpoints) and the
+// log area. A thin view over HomeScreenState.
+Item {
+    id: panel
+
+    property HomeScreenState homeState: null
+    property AppProvider provider: null
+    readonly property bool hasPod: homeState !== null && homeState.selectedPod !== null
+                                   && homeState.selectedPod !== undefined
+    readonly property alias deleteDialog: deleteDialog
+
+    // The floating confirmation of "Copy Logs": one label per press that copied something.
+    function copyLogs() {
+        if (!homeState.copyLogs())
+            return;
+        // On the window's overlay layer, above the whole home screen.
+        copiedLabel.createObject(panel.Overlay.overlay);
+    }
+
+    objectName: "detailsPanel"
+
+    Column {
+        objectName: "detailsEmpty"
+        anchors.centerIn: parent
+        spacing: 12
+        visible: !panel.hasPod
+
+        AppIcon {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 64
+            height: 64
+            name: "touch"
+            color: "#B1BAC4"
+        }
+
+        Label {
+            objectName: "detailsEmptyText"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Select a pod to view details and logs"
+            color: "#B1BAC4"
+        }
+    }
+
+    Loader {
+        objectName: "detailsContentLoader"
+        anchors.fill: parent
+        active: panel.hasPod
+        sourceComponent: content
+    }
+
+    Component {
+        id: content
+
+        Item {
+            objectName: "detailsContent"
+
+            PodFactsSection {
+                id: facts
+
+                objectName: "podFacts"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                pod: panel.homeState.selectedPod
+                onDeleteRequested: deleteDialog.openForSelectedPod()
+            }
+
+            LogsHeader {
+                id: logsHeader
+
+                objectName: "logsHeader"
+                anchors.top: facts.bottom
+                anchors.left: parent.left
+                anchors.right: parent.right
+                homeState: panel.homeState
+                onCopyRequested: panel.copyLogs()
+            }
+
+            Loader {
+                id: tabsLoader
+
+                objectName: "checkpointTabsLoader"
+                anchors.top: logsHeader.bottom
+                anchors.left: parent.left
+                anchors.right: parent.right
+                active: panel.homeState.checkpoints.length > 0
+                height: active ? item.implicitHeight : 0
+
+                sourceComponent: CheckpointTabRow {
+                    homeState: panel.homeState
+                }
+            }
+
+            LogArea {
+                objectName: "logArea"
+                anchors.top: tabsLoader.bottom
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                homeState: panel.homeState
+            }
+        }
+    }
+
+    DeletePodDialog {
+        id: deleteDialog
+
+        homeState: panel.homeState
+    }
+
+    Component {
+        id: copiedLabel
+
+        LogsCopiedLabel {}
+    }
+}

@@ -1,0 +1,84 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+import Quillmar
+
+// The facts of the selected pod with the "Delete Pod" button in its header.
+Rectangle {
+    id: section
+
+    required property var pod
+    signal deleteRequested
+
+    implicitHeight: column.implicitHeight + 24 + 1
+    color: "#21262D"
+
+    ColumnLayout {
+        id: column
+
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 12
+        spacing: 6
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+
+            AppIcon {
+                Layout.preferredWidth: 16
+                Layout.preferredHeight: 16
+                name: "info"
+                color: "#39C5CF"
+            }
+
+            Label {
+                text: "Pod Details"
+                color: "#F0F6FC"
+                font.pixelSize: 14
+                font.bold: true
+                Layout.fillWidth: true
+            }
+
+            PanelIconButton {
+                objectName: "deletePodButton"
+                text: "Delete Pod"
+                iconName: "delete-outline"
+                tint: "#F85149"
+                onClicked: section.deleteRequested()
+            }
+        }
+
+        Repeater {
+            objectName: "factRows"
+            model: {
+                const p = section.pod;
+                const rows = [["Name", p.name], ["Namespace", p.namespaceName],
+                              ["Status", p.status], ["Ready", p.ready],
+                              ["Restarts", String(p.restarts)], ["Age", p.age]];
+                if (p.hostIP !== null && p.hostIP !== undefined)
+                    rows.push(["Node", p.hostIP]);
+                return rows;
+            }
+
+            delegate: DetailRow {
+                required property var modelData
+
+                objectName: "fact" + modelData[0]
+                Layout.fillWidth: true
+                label: modelData[0]
+                value: modelData[1]
+            }
+        }
+    }
+
+    Rectangle {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 0.5
+        color: "#B1BAC4"
+    }
+}

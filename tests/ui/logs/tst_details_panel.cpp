@@ -1,0 +1,382 @@
+// The details panel and the delete-pod dialog in an offscreen window, driven by real mouse and
+// key events, over the home screen state, the fake kubectl, an injected clock and random source.
+#include "fake_kubectl_control.h"
+#include "platform/clipboard.h"
+#include "providers/app_provider.h"
+#include "screens/home_screen_state.h"
+#include "services/config_service.h"
+
+#include <QCoroTask>
+#include <QFile>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(QuillmarPlugin)
+
+namespace {
+
+const QByteArray kEmptyList = R"({"apiVersion": "v1", "items": [], "kind": "List"})";
+
+// The window the panel lives in: the snack bar function every screen calls, recorded.
+const char *kHarness = R"(
+import QtQuick
+import QtQuick.Controls
+import Quillmar
+
+ApplicationWindow {
+    width: 1200
+    height: 800
+    visible: true
+    property var snackBars: []
+    property alias panel: panel
+    function showSnackBar(text, kind) {
+        snackBars = snackBars.concat([text + "|" + kind]);
+    }
+    DetailsPanel {
+        id: panel
+        anchors.fill: parent
+    }
+}
+)";
+
+Pod makePod(const QString &name, std::optional<QString> hostIP = std::nullopt) {
+    Pod pod;
+    pod.name = name;
+    pod.namespaceName = QStringLiteral("team-a");
+    pod.status = QStringLiteral("Running");
+    pod.ready = QStringLiteral("1/1");
+    pod.restarts = 0;
+    pod.age = QStringLiteral("5m");
+    pod.hostIP = std::move(hostIP);
+    return pod;
+}
+
+} // namespace
+
+class TestDetailsPanel : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<FakeKubectl> m_kubectl;
+    std::unique_ptr<QTemporaryDir> m_workDir;
+    std::unique_ptr<AppProvider> m_provider;
+    std::unique_ptr<HomeScreenState> m_state;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow *m_window = nullptr;
+    int m_nextRandom = 0;
+
+    // Delegates of repeaters and list views are no QObject children of the view: walk the
+    // visual tree as well.
+    static QQuickItem *findItem(QQuickItem *root, QLatin1StringView name) {
+        if (!root)
+            return nullptr;
+        if (root->objectName() == name)
+            return root;
+        for (QQuickItem *child : root->childItems()) {
+            if (QQuickItem *found = findItem(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+    QQuickItem *item(const char *name) const {
+        if (!m_window)
+            return nullptr;
+        if (auto *found = m_window->findChild<QQuickItem *>(QLatin1StringView(name)))
+            return found;
+        return findItem(m_window->contentItem(), QLatin1StringView(name));
+    }
+    QObject *object(const char *name) const {
+        return m_window ? m_window->findChild<QObject *>(QLatin1StringView(name)) : nullptr;
+    }
+    bool isShown(const char *name) const {
+        QQuickItem *i = item(name);
+        return i && i->isVisible();
+    }
+    // A real left click in the middle of the item.
+    void click(const char *name) {
+        QQuickItem *i = item(name);
+        QVERIFY2(i, name);
+        QVERIFY2(i->isVisible(), name);
+        const QPointF centre = i->mapToScene(QPointF(i->width() / 2, i->height() / 2));
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
+    }
+    void typeText(const QString &text) {
+        for (const QChar c : text)
+            QTest::keyClick(m_window, c.toLatin1());
+    }
+    QStringList snackBars() const { return m_window->property("snackBars").toStringList(); }
+
+    void selectAndLoad(const Pod &pod) {
+        m_state->selectPod(pod);
+        QTRY_VERIFY(!m_state->isLoadingLogs());
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
+        qputenv("QT_QUICK_CONTROLS_MATERIAL_THEME", "Dark");
+    }
+
+    void init() {
+        m_kubectl = std::make_unique<FakeKubectl>();
+        m_kubectl->respond({"get", "namespaces"}, kEmptyList);
+        m_kubectl->respond({"get", "pods", "-o", "json"}, kEmptyList);
+        m_kubectl->respond({"logs", "web-1"}, "2024-01-15T10:30:45Z ERROR boom\nINFO fine\n");
+        m_kubectl->respond({"delete", "pod", "web-1"}, "pod \"web-1\" deleted\n");
+        m_workDir = std::make_unique<QTemporaryDir>();
+        QFile config(m_workDir->filePath(QStringLiteral("config.yaml")));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write("kube-configs:\n  - name: \"alpha\"\n    path: \"/k/alpha.cfg\"\n");
+        config.close();
+        const QString work = m_workDir->path();
+        m_provider = std::make_unique<AppProvider>(
+            std::make_unique<ConfigService>([work] { return work; }, [work] { return work; }));
+        QCoro::waitFor(m_provider->initialize());
+        m_state = std::make_unique<HomeScreenState>();
+        m_state->setProvider(m_provider.get());
+        m_state->setClock([] { return QDateTime(QDate(2024, 3, 4), QTime(9, 5, 3)); });
+        m_state->setRandom([this](int, int) { return m_nextRandom; });
+
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        m_engine->addImportPath(QStringLiteral("qrc:/"));
+        m_engine->loadData(kHarness);
+        QVERIFY(!m_engine->rootObjects().isEmpty());
+        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
+        QVERIFY(m_window);
+        QObject *panel = m_window->property("panel").value<QObject *>();
+        QVERIFY(panel);
+        panel->setProperty("homeState", QVariant::fromValue<QObject *>(m_state.get()));
+        panel->setProperty("provider", QVariant::fromValue<QObject *>(m_provider.get()));
+        // The panel's snack bars come through the state's signal, as the home screen wires it.
+        connect(m_state.get(), &HomeScreenState::snackBar, m_window,
+                [this](const QString &text, const QString &kind) {
+                    QMetaObject::invokeMethod(m_window, "showSnackBar", Q_ARG(QVariant, text),
+                                              Q_ARG(QVariant, kind));
+                });
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    }
+
+    void cleanup() {
+        m_engine.reset();
+        m_window = nullptr;
+        m_state.reset();
+        m_provider.reset();
+        m_kubectl.reset();
+        m_workDir.reset();
+    }
+
+    void emptyStateOnly() {
+        QVERIFY(isShown("detailsEmptyText"));
+        QVERIFY(!item("podFacts"));
+        QVERIFY(!item("logsHeader"));
+        QVERIFY(!item("logArea"));
+    }
+
+    void factRows_data() {
+        QTest::addColumn<bool>("withHostIP");
+        QTest::newRow("without hostIP: six rows") << false;
+        QTest::newRow("with hostIP: seven rows") << true;
+    }
+    void factRows() {
+        QFETCH(bool, withHostIP);
+        selectAndLoad(makePod("web-1", withHostIP ? std::optional<QString>("10.0.0.7")
+                                                  : std::nullopt));
+        QVERIFY(!isShown("detailsEmptyText"));
+        const QList<QPair<const char *, QString>> expected{
+            {"factName", "web-1"},   {"factNamespace", "team-a"}, {"factStatus", "Running"},
+            {"factReady", "1/1"},    {"factRestarts", "0"},       {"factAge", "5m"}};
+        for (const auto &[name, value] : expected) {
+            const QByteArray valueName = QByteArray(name) + "Value";
+            QQuickItem *v = item(valueName.constData());
+            QVERIFY2(v, name);
+            QCOMPARE(v->property("text").toString(), value);
+        }
+        QCOMPARE(item("factRestartsLabel")->property("text").toString(), QStringLiteral("Restarts:"));
+        QCOMPARE(item("factNodeValue") != nullptr, withHostIP);
+        if (withHostIP)
+            QCOMPARE(item("factNodeValue")->property("text").toString(), QStringLiteral("10.0.0.7"));
+    }
+
+    void buttonsChangeTheState() {
+        selectAndLoad(makePod("web-1"));
+        QCOMPARE(item("orderButton")->property("text").toString(), QStringLiteral("Newest First"));
+        click("orderButton");
+        QVERIFY(m_state->newestFirst());
+        QCOMPARE(item("orderButton")->property("text").toString(), QStringLiteral("Oldest First"));
+
+        click("increaseFontButton");
+        QCOMPARE(m_state->logFontSize(), 12.0);
+        QCOMPARE(item("logText")->property("font").value<QFont>().pixelSize(), 12);
+        click("decreaseFontButton");
+        click("decreaseFontButton");
+        QCOMPARE(m_state->logFontSize(), 10.0);
+
+        click("chip_info");
+        QVERIFY(m_state->selectedLogLevels().contains(QStringLiteral("info")));
+        QVERIFY(item("chip_info")->property("selected").toBool());
+        click("chip_error");
+        QVERIFY(!m_state->selectedLogLevels().contains(QStringLiteral("error")));
+        QVERIFY(!item("chip_error")->property("selected").toBool());
+    }
+
+    // The log area shows the highlighted text, the spinner alone while a fetch runs.
+    void logAreaFollowsTheState() {
+        selectAndLoad(makePod("web-1"));
+        QQuickItem *text = item("logText");
+        QVERIFY(text);
+        // The item holds the styled text (its own serialisation of it).
+        QVERIFY(text->property("text").toString().contains(QStringLiteral("#f85149"),
+                                                           Qt::CaseInsensitive));
+        QVERIFY(isShown("logScroll"));
+        QVERIFY(!isShown("logsLoading"));
+        // The document shows the filtered lines (starting levels: the INFO line is dropped).
+        QMetaObject::invokeMethod(text, "selectAll");
+        QCOMPARE(text->property("selectedText").toString(),
+                 QStringLiteral("2024-01-15T10:30:45Z ERROR boom"));
+
+        m_state->refreshLogs();
+        QVERIFY(isShown("logsLoading"));
+        QVERIFY(!isShown("logScroll"));
+        QTRY_VERIFY(!m_state->isLoadingLogs());
+        QVERIFY(isShown("logScroll"));
+    }
+
+    void checkpointTabs() {
+        selectAndLoad(makePod("web-1"));
+        QVERIFY(!item("checkpointTabs"));
+        click("checkpointButton");
+        QCOMPARE(m_state->checkpoints().size(), 1);
+        QTRY_VERIFY(item("checkpointTab0"));
+        QCOMPARE(item("checkpointTabCurrentLabel")->property("text").toString(),
+                 QStringLiteral("Current"));
+        QCOMPARE(item("checkpointTab0Label")->property("text").toString(),
+                 QStringLiteral("CP 1 (09:05:03)"));
+        QVERIFY(item("checkpointTabCurrent")->property("selected").toBool());
+        // "Current" has no close mark (MouseArea's own "enabled" property says whether it reacts).
+        QVERIFY(!item("checkpointTabCurrentRemove")->property("enabled").toBool());
+        QVERIFY(item("checkpointTab0Remove")->property("enabled").toBool());
+
+        click("checkpointTab0Select");
+        QCOMPARE(m_state->selectedCheckpointIndex(), 0);
+        QTRY_VERIFY(item("checkpointTab0")->property("selected").toBool());
+        click("checkpointTab0Remove");
+        QVERIFY(m_state->checkpoints().isEmpty());
+        QCOMPARE(m_state->selectedCheckpointIndex(), -1);
+        QTRY_VERIFY(!item("checkpointTabs"));
+    }
+
+    // Each press that copies adds its own label, which goes after 1500 ms; nothing to copy, no
+    // label.
+    void copyShowsItsOwnLabel() {
+        const auto labels = [this] {
+            QList<QQuickItem *> found;
+            const std::function<void(QQuickItem *)> walk = [&](QQuickItem *i) {
+                if (i->objectName() == QLatin1StringView("logsCopiedLabel"))
+                    found.append(i);
+                for (QQuickItem *child : i->childItems())
+                    walk(child);
+            };
+            walk(m_window->contentItem());
+            return found;
+        };
+        selectAndLoad(makePod("web-1"));
+        click("copyLogsButton");
+        QTest::qWait(500);
+        click("copyLogsButton");
+        QCOMPARE(labels().size(), 2);
+        QCOMPARE(Clipboard::text(), QStringLiteral("2024-01-15T10:30:45Z ERROR boom\nINFO fine\n"));
+        QTRY_COMPARE_WITH_TIMEOUT(labels().size(), 1, 1400);
+        QTRY_COMPARE_WITH_TIMEOUT(labels().size(), 0, 1000);
+
+        m_state->createCheckpoint();
+        click("copyLogsButton");
+        QCOMPARE(labels().size(), 0);
+    }
+
+    // The code must be typed exactly: wrong, short and blank-padded entries are refused and
+    // the dialog stays open with the text unchanged.
+    void codeDialogRefusesInexactCodes_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("wrong") << "4321";
+        QTest::newRow("short") << "123";
+        QTest::newRow("blank-padded") << " 234";
+        QTest::newRow("empty") << "";
+    }
+    void codeDialogRefusesInexactCodes() {
+        QFETCH(QString, typed);
+        selectAndLoad(makePod("web-1"));
+        m_nextRandom = 234;
+        click("deletePodButton");
+        QObject *dialog = object("deletePodDialog");
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QCOMPARE(item("confirmationCode")->property("text").toString(), QStringLiteral("1234"));
+        QQuickItem *input = item("confirmationInput");
+        QTRY_VERIFY(input->hasActiveFocus());
+        typeText(typed);
+        QCOMPARE(input->property("text").toString(), typed);
+        click("deletePodConfirm");
+        QCOMPARE(snackBars(), QStringList{"Invalid confirmation code|error"});
+        QVERIFY(dialog->property("opened").toBool());
+        QCOMPARE(input->property("text").toString(), typed);
+        QCOMPARE(item("confirmationCode")->property("text").toString(), QStringLiteral("1234"));
+        QVERIFY(m_state->selectedPod());
+    }
+
+    void exactCodeDeletesThePod() {
+        selectAndLoad(makePod("web-1"));
+        m_nextRandom = 8999;
+        click("deletePodButton");
+        QObject *dialog = object("deletePodDialog");
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QTRY_VERIFY(item("confirmationInput")->hasActiveFocus());
+        typeText(QStringLiteral("99990")); // a fifth character is refused
+        QCOMPARE(item("confirmationInput")->property("text").toString(), QStringLiteral("9999"));
+        QTest::keyClick(m_window, Qt::Key_Return); // Enter does not confirm
+        QVERIFY(dialog->property("opened").toBool());
+        QVERIFY(snackBars().isEmpty());
+        m_kubectl->clearCalls();
+        click("deletePodConfirm");
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QTRY_COMPARE(snackBars(), QStringList{"Pod \"web-1\" deleted successfully|success"});
+        QVERIFY(!m_kubectl->calls().isEmpty());
+        QCOMPARE(m_kubectl->calls().first(),
+                 (QStringList{"--kubeconfig", "/k/alpha.cfg", "delete", "pod", "web-1", "-n",
+                              "team-a"}));
+        QVERIFY(!m_state->selectedPod());
+        QTRY_VERIFY(isShown("detailsEmptyText"));
+    }
+
+    // A fresh code per opening; Escape closes without deleting and the next opening starts empty.
+    void escapeClosesAndTheNextOpeningIsFresh() {
+        selectAndLoad(makePod("web-1"));
+        m_nextRandom = 1;
+        click("deletePodButton");
+        QObject *dialog = object("deletePodDialog");
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QTRY_VERIFY(item("confirmationInput")->hasActiveFocus());
+        typeText(QStringLiteral("10"));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QVERIFY(m_state->selectedPod());
+
+        m_nextRandom = 2;
+        click("deletePodButton");
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QCOMPARE(item("confirmationCode")->property("text").toString(), QStringLiteral("1002"));
+        QCOMPARE(item("confirmationInput")->property("text").toString(), QString());
+        click("deletePodCancel");
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QVERIFY(m_state->selectedPod());
+        QVERIFY(snackBars().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestDetailsPanel)
+#include "tst_details_panel.moc"

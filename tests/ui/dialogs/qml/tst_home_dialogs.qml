@@ -21,8 +21,6 @@ TestCase {
         property var calls: []
         property bool dialogShownAtCall: false
 
-        signal commandResultReady(string title, var result)
-
         function record(call) {
             dialogShownAtCall = dialogShownAtCall || (home.lastOpened !== null && home.lastOpened.visible);
             calls = calls.concat([call]);
@@ -146,7 +144,7 @@ TestCase {
     }
 
     function test_commandResultShown() {
-        fakeState.commandResultReady("Create Namespace", {
+        home.showCommandResult("Create Namespace", {
                                          "success": false,
                                          "output": "",
                                          "error": "AlreadyExists",

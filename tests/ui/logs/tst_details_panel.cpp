@@ -113,6 +113,13 @@ private:
     }
     QStringList snackBars() const { return m_window->property("snackBars").toStringList(); }
 
+    // <build>/screenshots/<name>.png, for the README's pictures.
+    void saveScreenshot(const QString &name) {
+        const QString dir = QStringLiteral(QUILLMAR_SCREENSHOT_DIR);
+        QVERIFY(QDir().mkpath(dir));
+        QVERIFY(m_window->grabWindow().save(dir + u'/' + name + QStringLiteral(".png")));
+    }
+
     void selectAndLoad(const Pod &pod) {
         m_state->selectPod(pod);
         QTRY_VERIFY(!m_state->isLoadingLogs());
@@ -259,6 +266,7 @@ private Q_SLOTS:
         QCOMPARE(item("checkpointTab0Label")->property("text").toString(),
                  QStringLiteral("CP 1 (09:05:03)"));
         QVERIFY(item("checkpointTabCurrent")->property("selected").toBool());
+        saveScreenshot(QStringLiteral("details-panel-checkpoint"));
         // "Current" has no close mark (MouseArea's own "enabled" property says whether it reacts).
         QVERIFY(!item("checkpointTabCurrentRemove")->property("enabled").toBool());
         QVERIFY(item("checkpointTab0Remove")->property("enabled").toBool());
@@ -338,6 +346,7 @@ private Q_SLOTS:
         QTRY_VERIFY(item("confirmationInput")->hasActiveFocus());
         typeText(QStringLiteral("99990")); // a fifth character is refused
         QCOMPARE(item("confirmationInput")->property("text").toString(), QStringLiteral("9999"));
+        saveScreenshot(QStringLiteral("delete-pod-dialog"));
         QTest::keyClick(m_window, Qt::Key_Return); // Enter does not confirm
         QVERIFY(dialog->property("opened").toBool());
         QVERIFY(snackBars().isEmpty());

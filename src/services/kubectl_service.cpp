@@ -130,15 +130,23 @@ template <typename Each> void forEachItem(Input input, Each &&each) {
     // document costs more than the parse itself. Documents beyond the limit get a parser of
     // their own, so that one huge listing does not hold its memory for the rest of the run.
     // Everything runs on the GUI thread; thread_local only keeps other threads apart.
-    constexpr qsizetype kKeptParserLimit = 64 * 1024 * 1024;
+    constexpr qsizetype kKeptParserLimit = 256 * 1024 * 1024;
     static thread_local simdjson::dom::parser kept;
     simdjson::dom::parser oneOff;
     simdjson::dom::parser &parser = input.bytes.size() <= kKeptParserLimit ? kept : oneOff;
     element root;
-    const auto parsed = input.padded
-                            ? parser.parse(input.bytes.data(), size_t(input.bytes.size()), false)
-                            : parser.parse(input.bytes.data(), size_t(input.bytes.size()), true);
-    if (const auto error = parsed.get(root))
+    const auto parseInto = [&](Input from) {
+        return parser.parse(from.bytes.data(), size_t(from.bytes.size()), !from.padded).get(root);
+    };
+    auto error = parseInto(input);
+    QByteArray repaired;
+    if (error == simdjson::UTF8_ERROR) {
+        // Bytes that are not valid UTF-8 are decoded with replacement characters and parsed
+        // again, as the rest of kubectl's output is treated.
+        repaired = QString::fromUtf8(input.bytes).toUtf8();
+        error = parseInto(Input{repaired, false});
+    }
+    if (error)
         fail(QStringLiteral("invalid JSON: ") + QString::fromUtf8(simdjson::error_message(error)));
     object top;
     if (root.get_object().get(top))
@@ -156,15 +164,6 @@ template <typename Each> void forEachItem(Input input, Each &&each) {
         each(obj, index);
         ++index;
     }
-}
-
-// Bytes that are not valid UTF-8 are decoded with replacement characters and parsed again, as
-// the rest of kubectl's output is treated.
-template <typename Parse> auto withUtf8Fallback(Input input, Parse &&parse) {
-    if (simdjson::validate_utf8(input.bytes.data(), size_t(input.bytes.size())))
-        return parse(input);
-    const QByteArray repaired = QString::fromUtf8(input.bytes).toUtf8();
-    return parse(Input{repaired, false});
 }
 
 QString place(qsizetype item, const char *path) {
@@ -367,13 +366,11 @@ QList<Pod> KubectlService::parsePods(QByteArrayView bytes, const QDateTime &now)
 }
 
 QList<Pod> KubectlService::parsePods(const QByteArray &bytes, const QDateTime &now) {
-    return json::withUtf8Fallback(json::inputOf(bytes), [&](json::Input valid) {
-        QList<Pod> pods;
-        json::forEachItem(valid, [&](const json::object &item, qsizetype index) {
-            pods.append(parsePod(item, index, now));
-        });
-        return pods;
+    QList<Pod> pods;
+    json::forEachItem(json::inputOf(bytes), [&](const json::object &item, qsizetype index) {
+        pods.append(parsePod(item, index, now));
     });
+    return pods;
 }
 
 QList<Namespace> KubectlService::parseNamespaces(QByteArrayView bytes) {
@@ -381,25 +378,22 @@ QList<Namespace> KubectlService::parseNamespaces(QByteArrayView bytes) {
 }
 
 QList<Namespace> KubectlService::parseNamespaces(const QByteArray &bytes) {
-    return json::withUtf8Fallback(json::inputOf(bytes), [&](json::Input valid) {
-        QList<Namespace> namespaces;
-        json::forEachItem(valid, [&](const json::object &item, qsizetype index) {
-            const auto at = [index](const char *path) {
-                return [index, path] { return json::place(index, path); };
-            };
-            const json::object metadata = json::requiredObject(item, "metadata", at("metadata"));
-            const json::object status = json::requiredObject(item, "status", at("status"));
-            Namespace ns;
-            ns.name = json::optionalText(metadata, "name", at("metadata.name")).value_or(QString());
-            ns.namespaceName = ns.name;
-            // Checked for their type only; their values are not kept.
-            (void)json::optionalText(metadata, "creationTimestamp",
-                                     at("metadata.creationTimestamp"));
-            (void)json::optionalText(status, "phase", at("status.phase"));
-            namespaces.append(ns);
-        });
-        return namespaces;
+    QList<Namespace> namespaces;
+    json::forEachItem(json::inputOf(bytes), [&](const json::object &item, qsizetype index) {
+        const auto at = [index](const char *path) {
+            return [index, path] { return json::place(index, path); };
+        };
+        const json::object metadata = json::requiredObject(item, "metadata", at("metadata"));
+        const json::object status = json::requiredObject(item, "status", at("status"));
+        Namespace ns;
+        ns.name = json::optionalText(metadata, "name", at("metadata.name")).value_or(QString());
+        ns.namespaceName = ns.name;
+        // Checked for their type only; their values are not kept.
+        (void)json::optionalText(metadata, "creationTimestamp", at("metadata.creationTimestamp"));
+        (void)json::optionalText(status, "phase", at("status.phase"));
+        namespaces.append(ns);
     });
+    return namespaces;
 }
 
 QString KubectlService::ageAt(const std::optional<QString> &creationTimestamp,

@@ -483,6 +483,8 @@ void TestKubectlService::age_data() {
     QTest::newRow("2 days ahead") << before(-2 * 86400) << "-172800s";
     QTest::newRow("fraction of a second ahead") << OptText("2026-03-10T12:00:00.500Z") << "0s";
     QTest::newRow("with milliseconds") << OptText("2026-03-10T11:58:59.250Z") << "1m";
+    QTest::newRow("with microseconds") << OptText("2026-03-10T11:59:00.123456Z") << "59s";
+    QTest::newRow("space instead of T") << OptText("2026-03-10 10:00:00Z") << "2h";
     QTest::newRow("with offset") << OptText("2026-03-10T13:00:00+02:00") << "1h";
     QTest::newRow("not a date") << OptText("yesterday") << "Unknown";
     QTest::newRow("empty text") << OptText("") << "Unknown";

@@ -38,6 +38,7 @@ Dialog {
     modal: true
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    width: Math.min(440, parent ? parent.width - 32 : 440)
     padding: 20
     topPadding: 20
     font.family: AppTheme.fontFamily
@@ -46,6 +47,10 @@ Dialog {
         color: "#161B22"
         radius: 0
         border.color: "#21262D"
+    }
+
+    Overlay.modal: Rectangle {
+        color: "#99000000"
     }
 
     header: Rectangle {
@@ -89,7 +94,7 @@ Dialog {
 
         Label {
             objectName: "deletePodQuestion"
-            Layout.maximumWidth: 420
+            Layout.fillWidth: true
             text: "Delete pod \"" + dialog.podName + "\"?"
             textFormat: Text.PlainText
             wrapMode: Text.WrapAtWordBoundaryOrAnywhere

@@ -266,7 +266,6 @@ private Q_SLOTS:
         QCOMPARE(item("checkpointTab0Label")->property("text").toString(),
                  QStringLiteral("CP 1 (09:05:03)"));
         QVERIFY(item("checkpointTabCurrent")->property("selected").toBool());
-        saveScreenshot(QStringLiteral("details-panel-checkpoint"));
         // "Current" has no close mark (MouseArea's own "enabled" property says whether it reacts).
         QVERIFY(!item("checkpointTabCurrentRemove")->property("enabled").toBool());
         QVERIFY(item("checkpointTab0Remove")->property("enabled").toBool());
@@ -274,6 +273,7 @@ private Q_SLOTS:
         click("checkpointTab0Select");
         QCOMPARE(m_state->selectedCheckpointIndex(), 0);
         QTRY_VERIFY(item("checkpointTab0")->property("selected").toBool());
+        saveScreenshot(QStringLiteral("details-panel-checkpoint"));
         click("checkpointTab0Remove");
         QVERIFY(m_state->checkpoints().isEmpty());
         QCOMPARE(m_state->selectedCheckpointIndex(), -1);

@@ -24,6 +24,8 @@ Dialog {
     }
 
     function confirm() {
+        if (!opened) // a second press during the closing animation
+            return;
         if (codeField.text === code) {
             close();
             homeState.deleteSelectedPod();
@@ -221,4 +223,9 @@ Dialog {
     }
 
     onOpened: codeField.forceActiveFocus()
+    // The code and the typed text exist only while the dialog is open.
+    onClosed: {
+        code = "";
+        codeField.text = "";
+    }
 }

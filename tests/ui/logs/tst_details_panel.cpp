@@ -374,6 +374,7 @@ private Q_SLOTS:
         QTest::keyClick(m_window, Qt::Key_Escape);
         QTRY_VERIFY(!dialog->property("visible").toBool());
         QVERIFY(m_state->selectedPod());
+        QCOMPARE(dialog->property("code").toString(), QString()); // not kept once closed
 
         m_nextRandom = 2;
         click("deletePodButton");

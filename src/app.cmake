@@ -112,7 +112,7 @@ if(EXISTS ${QUILLMAR_FONT_DIR}/JetBrainsMono-Regular.ttf)
         PREFIX /fonts
         BASE ${QUILLMAR_FONT_DIR}
         FILES ${quillmar_fonts})
-    target_compile_definitions(quillmar_qml PRIVATE QUILLMAR_EMBEDDED_FONTS)
+    target_compile_definitions(quillmar_qml PUBLIC QUILLMAR_EMBEDDED_FONTS)
 endif()
 
 qt_add_executable(quillmar main.cpp)

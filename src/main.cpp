@@ -19,7 +19,7 @@ int main(int argc, char *argv[]) {
     QGuiApplication::setFont(QFont(AppThemeSingleton::fontFamily()));
 
     // The window is shown and focused once it is ready, at its start size, centred.
-    WindowController windowController;
+    WindowController windowController(nullptr);
     windowController.waitUntilReadyToShow(
         {QSize(600, 700), true, QStringLiteral("Quillmar - Kubernetes Management")},
         [&windowController] {

@@ -37,7 +37,7 @@ WindowController *WindowController::create(QQmlEngine *engine, QJSEngine *) {
         QJSEngine::setObjectOwnership(controller, QJSEngine::CppOwnership);
         return controller;
     }
-    return new WindowController; // the engine owns it
+    return new WindowController(nullptr); // the engine owns it
 }
 
 void WindowController::waitUntilReadyToShow(Options options, std::function<void()> ready) {

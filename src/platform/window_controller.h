@@ -30,7 +30,9 @@ public:
         QString title;
     };
 
-    explicit WindowController(QObject *parent = nullptr);
+    // No default argument: QML must build its singleton through create(), which hands out the
+    // installed controller.
+    explicit WindowController(QObject *parent);
     ~WindowController() override;
 
     // Makes `controller` the singleton of `engine` (it stays owned by the caller).

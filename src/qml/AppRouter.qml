@@ -6,7 +6,7 @@ import Quillmar
 // Chooses the page from the application state: loading, setup or home (AppRouterState holds
 // the rules and the maximise-once flag). A page's own state goes when it is replaced.
 Item {
-    id: router
+    id: appRouter
 
     objectName: "appRouter"
 
@@ -41,7 +41,7 @@ Item {
 
         ConfigSetupScreen {
             router: routerState
-            filePicker: router.filePicker
+            filePicker: appRouter.filePicker
         }
     }
 
@@ -50,12 +50,12 @@ Item {
 
         HomeScreen {
             provider: routerState.provider
-            filePicker: router.filePicker
+            filePicker: appRouter.filePicker
         }
     }
 
     Component.onCompleted: {
-        routerState.window = router.Window.window;
+        routerState.window = appRouter.Window.window;
         // The first request creates the provider and starts its first load.
         routerState.provider = providerScope.provider();
     }

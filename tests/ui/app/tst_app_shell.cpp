@@ -1,0 +1,143 @@
+// The window and the router: start-up, page choice, maximise-once, the setup screen driven
+// through its controls with a scripted file picker, and the snack bar.
+#include "app_harness.h"
+#include "fake_kubectl_control.h"
+#include "task_runner.h"
+
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QTest>
+
+using quillmar::test::runTask;
+
+class TstAppShell : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void startsAt600x700CentredShownAndFocused() {
+        FakeKubectl kubectl;
+        AppHarness app(clusterYaml({}));
+        QVERIFY(app.window());
+        QCOMPARE(app.window()->title(), QStringLiteral("Quillmar - Kubernetes Management"));
+        QTRY_COMPARE(app.controller.showCount(), 1);
+        QCOMPARE(app.controller.focusCount(), 1);
+        QVERIFY(app.window()->isVisible());
+        QTRY_COMPARE(app.page(), QStringLiteral("setup"));
+        QVERIFY(app.settle());
+        QCOMPARE(app.window()->size(), QSize(600, 700));
+        QCOMPARE(app.controller.maximizeCount(), 0);
+        QVERIFY(app.visibleItem(QStringLiteral("configSetupScreen")));
+        app.screenshot(QStringLiteral("setup-screen"));
+    }
+
+    void clustersLeadHomeAndMaximiseOnce() {
+        FakeKubectl kubectl;
+        kubectl.respond({QStringLiteral("namespaces")}, namespacesJson({QStringLiteral("default")}), {}, 0, 150);
+        kubectl.respond({QStringLiteral("pods")}, podsJson({}), {}, 0, 150);
+        AppHarness app(clusterYaml({QStringLiteral("alpha")}));
+        QTRY_COMPARE(app.page(), QStringLiteral("home"));
+        QTRY_COMPARE(app.controller.maximizeCount(), 1);
+        QVERIFY(app.routerState()->property("hasMaximized").toBool());
+        QVERIFY(app.settle());
+        // Later loads of the home screen do not maximise again.
+        app.click(app.visibleItem(QStringLiteral("floatingRefreshButton")));
+        QTRY_VERIFY(app.provider()->isLoading());
+        QVERIFY(app.settle());
+        QTest::qWait(100);
+        QCOMPARE(app.controller.maximizeCount(), 1);
+    }
+
+    void unreadableConfigShowsSetup() {
+        FakeKubectl kubectl;
+        AppHarness app("kube-configs: [unclosed\n");
+        QTRY_COMPARE(app.page(), QStringLiteral("setup"));
+        QVERIFY(app.provider()->error().has_value());
+        QVERIFY(app.settle());
+        QCOMPARE(app.controller.maximizeCount(), 0);
+    }
+
+    // The first cluster through the setup screen's controls: home, maximised; after the last
+    // cluster is removed and another added, maximised again.
+    void setupFlowThenRemoveAndAddAgain() {
+        FakeKubectl kubectl;
+        kubectl.respond({QStringLiteral("namespaces")}, namespacesJson({QStringLiteral("default")}));
+        kubectl.respond({QStringLiteral("pods")}, podsJson({}));
+        AppHarness app(clusterYaml({}));
+        QTRY_COMPARE(app.page(), QStringLiteral("setup"));
+        QVERIFY(app.settle());
+
+        // Submit with nothing: only the name warning.
+        app.click(app.visibleItem(QStringLiteral("submitButton")));
+        QTRY_VERIFY(app.visibleItem(QStringLiteral("snackBar")));
+        QCOMPARE(app.item(QStringLiteral("snackBarText"))->property("text").toString(),
+                 QStringLiteral("Please enter a name for the configuration"));
+        QCOMPARE(app.item(QStringLiteral("snackBar"))->property("color").value<QColor>(), QColor("#D29922"));
+
+        app.filePicker()->scriptPick(app.workDir() + QStringLiteral("/staging.yml"));
+        app.click(app.visibleItem(QStringLiteral("selectFileButton")));
+        QTRY_COMPARE(app.item(QStringLiteral("configNameField"))->property("text").toString(), QStringLiteral("staging"));
+        QCOMPARE(app.item(QStringLiteral("fileBoxText"))->property("text").toString(), app.workDir() + QStringLiteral("/staging.yml"));
+
+        app.click(app.visibleItem(QStringLiteral("submitButton")));
+        QTRY_COMPARE(app.page(), QStringLiteral("home"));
+        QTRY_COMPARE(app.controller.maximizeCount(), 1);
+        QVERIFY(app.settle());
+        QCOMPARE(app.provider()->currentConfig()->name, QStringLiteral("staging"));
+
+        runTask(app.provider()->removeKubeConfig(QStringLiteral("staging")));
+        QTRY_COMPARE(app.page(), QStringLiteral("setup"));
+        QVERIFY(!app.routerState()->property("hasMaximized").toBool());
+
+        app.filePicker()->scriptPick(app.workDir() + QStringLiteral("/prod.yaml"));
+        app.click(app.visibleItem(QStringLiteral("selectFileButton")));
+        QTRY_COMPARE(app.item(QStringLiteral("configNameField"))->property("text").toString(), QStringLiteral("prod"));
+        app.click(app.visibleItem(QStringLiteral("submitButton")));
+        QTRY_COMPARE(app.page(), QStringLiteral("home"));
+        QTRY_COMPARE(app.controller.maximizeCount(), 2);
+        QVERIFY(app.settle());
+    }
+
+    // A failed save: the setup screen stays, nothing is selected, and the message carries the
+    // provider's error text.
+    void failedAddKeepsSetup() {
+        FakeKubectl kubectl;
+        AppHarness app(clusterYaml({}));
+        QTRY_COMPARE(app.page(), QStringLiteral("setup"));
+        QVERIFY(app.settle());
+        // config.yaml replaced by a directory: the atomic save cannot replace it.
+        QDir work(app.workDir());
+        QVERIFY(work.remove(QStringLiteral("config.yaml")));
+        QVERIFY(work.mkpath(QStringLiteral("config.yaml/blocker")));
+
+        app.filePicker()->scriptPick(QStringLiteral("/k/prod.yaml"));
+        app.click(app.visibleItem(QStringLiteral("selectFileButton")));
+        QTRY_COMPARE(app.item(QStringLiteral("configNameField"))->property("text").toString(), QStringLiteral("prod"));
+        app.click(app.visibleItem(QStringLiteral("submitButton")));
+        QTRY_VERIFY(app.provider()->error().has_value());
+        QTRY_COMPARE(app.item(QStringLiteral("submitButton"))->property("enabled").toBool(), true);
+        QCOMPARE(app.page(), QStringLiteral("setup"));
+        QVERIFY(!app.provider()->currentConfig().has_value());
+        const QString text = app.item(QStringLiteral("snackBarText"))->property("text").toString();
+        QCOMPARE(text, QStringLiteral("Error adding configuration: ") + *app.provider()->error());
+        QVERIFY(text.startsWith(QStringLiteral("Error adding configuration: Exception: ")));
+        QCOMPARE(app.item(QStringLiteral("snackBar"))->property("color").value<QColor>(), QColor("#F85149"));
+        QVERIFY(kubectl.calls().isEmpty());
+    }
+
+    void snackBarLastsFourSeconds() {
+        FakeKubectl kubectl;
+        AppHarness app(clusterYaml({}));
+        QTRY_COMPARE(app.page(), QStringLiteral("setup"));
+        QMetaObject::invokeMethod(app.window(), "showSnackBar", Q_ARG(QVariant, QStringLiteral("Saved")),
+                                  Q_ARG(QVariant, QStringLiteral("success")));
+        QQuickItem *bar = app.item(QStringLiteral("snackBar"));
+        QVERIFY(bar->isVisible());
+        QCOMPARE(bar->property("color").value<QColor>(), QColor("#3FB950"));
+        QTest::qWait(3500);
+        QVERIFY(bar->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!bar->isVisible(), 2000);
+    }
+};
+
+QTEST_MAIN(TstAppShell)
+#include "tst_app_shell.moc"

@@ -1,0 +1,301 @@
+// The home screen against the fake kubectl: body states and their order, header texts, the
+// namespace and pod lists, copying, refresh and Retry.
+#include "app_harness.h"
+#include "fake_kubectl_control.h"
+#include "platform/clipboard.h"
+#include "task_runner.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QTest>
+
+using quillmar::test::runTask;
+
+namespace {
+const QStringList kNamespaces{QStringLiteral("default"), QStringLiteral("kube-system"), QStringLiteral("kube-public"),
+                              QStringLiteral("kube-node-lease"), QStringLiteral("app-b"), QStringLiteral("app-a")};
+
+QString bodyState(AppHarness &app) { return app.item(QStringLiteral("homeBody"))->property("bodyState").toString(); }
+QString text(AppHarness &app, const QString &name) { return app.item(name)->property("text").toString(); }
+
+int countCalls(const FakeKubectl &kubectl, const QString &word) {
+    int n = 0;
+    for (const QStringList &call : kubectl.calls())
+        n += call.contains(word) ? 1 : 0;
+    return n;
+}
+
+// Child of `row` with that objectName.
+QQuickItem *part(QQuickItem *row, const QString &name) {
+    const auto children = row->findChildren<QQuickItem *>(name);
+    return children.isEmpty() ? nullptr : children.constFirst();
+}
+} // namespace
+
+class TstHomeScreen : public QObject {
+    Q_OBJECT
+
+    // Home screen on cluster alpha with the standard namespaces and the given pods.
+    static void script(FakeKubectl &kubectl, const QByteArray &pods) {
+        kubectl.respond({QStringLiteral("namespaces")}, namespacesJson(kNamespaces));
+        kubectl.respond({QStringLiteral("pods")}, pods);
+    }
+
+private Q_SLOTS:
+    void panesHeadersAndNamespaceOrder() {
+        FakeKubectl kubectl;
+        script(kubectl, podsJson({podJson(QStringLiteral("web-1"), QStringLiteral("default")),
+                                  podJson(QStringLiteral("web-2"), QStringLiteral("default"))}));
+        AppHarness app(clusterYaml({QStringLiteral("alpha")}));
+        QTRY_COMPARE(app.page(), QStringLiteral("home"));
+        QVERIFY(app.settle());
+        QCOMPARE(bodyState(app), QStringLiteral("panes"));
+        QCOMPARE(text(app, QStringLiteral("clusterSelectorText")), QStringLiteral("alpha"));
+        QCOMPARE(text(app, QStringLiteral("namespacesHeaderText")), QStringLiteral("Namespaces (6)"));
+        QCOMPARE(text(app, QStringLiteral("podsHeaderText")), QStringLiteral("Pods (2) in default"));
+        QCOMPARE(text(app, QStringLiteral("detailsHeaderText")), QStringLiteral("Details & Logs"));
+        QVERIFY(app.visibleItem(QStringLiteral("floatingRefreshButton")));
+
+        // Rows: default, app-a, app-b; system namespaces hidden; default marked.
+        auto *list = app.item(QStringLiteral("namespaceList"));
+        QCOMPARE(list->property("count").toInt(), 3);
+        QVERIFY(app.item(QStringLiteral("namespaceRow_default")));
+        QVERIFY(!app.item(QStringLiteral("namespaceRow_kube-system")));
+        QVERIFY(app.item(QStringLiteral("namespaceRow_default"))->y() < app.item(QStringLiteral("namespaceRow_app-a"))->y());
+        QVERIFY(app.item(QStringLiteral("namespaceRow_app-a"))->y() < app.item(QStringLiteral("namespaceRow_app-b"))->y());
+        QVERIFY(app.item(QStringLiteral("namespaceRow_default"))->property("isSelected").toBool());
+        QVERIFY(!app.item(QStringLiteral("namespaceRow_app-a"))->property("isSelected").toBool());
+        // Panes 1 : 1 : 3.
+        const qreal unit = app.item(QStringLiteral("namespaceList"))->width();
+        QVERIFY(qAbs(app.item(QStringLiteral("podList"))->width() - unit) < 1.5);
+        QVERIFY(qAbs(app.item(QStringLiteral("detailsHeader"))->width() - 3 * unit) < 3);
+        app.screenshot(QStringLiteral("home-screen"));
+    }
+
+    // Choosing "default" means no namespace; another row is passed by name. Each choice clears
+    // the selected pod.
+    void choosingNamespaces() {
+        FakeKubectl kubectl;
+        script(kubectl, podsJson({podJson(QStringLiteral("web-1"), QStringLiteral("default"))}));
+        AppHarness app(clusterYaml({QStringLiteral("alpha")}));
+        QTRY_COMPARE(app.page(), QStringLiteral("home"));
+        QVERIFY(app.settle());
+
+        app.click(app.item(QStringLiteral("podRow_web-1")));
+        QTRY_COMPARE(app.homeState()->property("selectedPodName").toString(), QStringLiteral("web-1"));
+        QVERIFY(app.settle());
+
+        kubectl.clearCalls();
+        app.click(app.item(QStringLiteral("namespaceRow_app-a")));
+        QVERIFY(app.homeState()->property("selectedPodName").isNull());
+        QVERIFY(app.settle());
+        QCOMPARE(app.provider()->currentNamespace(), std::optional<QString>(QStringLiteral("app-a")));
+        QCOMPARE(text(app, QStringLiteral("podsHeaderText")), QStringLiteral("Pods (1) in app-a"));
+        QVERIFY(app.item(QStringLiteral("namespaceRow_app-a"))->property("isSelected").toBool());
+        QVERIFY(!kubectl.calls().isEmpty());
+        QVERIFY(kubectl.calls().constLast().contains(QStringLiteral("app-a")));
+
+        app.click(app.item(QStringLiteral("namespaceRow_default")));
+        QVERIFY(app.settle());
+        QCOMPARE(app.provider()->currentNamespace(), std::nullopt);
+        QVERIFY(text(app, QStringLiteral("podsHeaderText")).endsWith(QStringLiteral(" (All Namespaces)")));
+        QVERIFY(app.item(QStringLiteral("namespaceRow_default"))->property("isSelected").toBool());
+        QVERIFY(!app.item(QStringLiteral("namespaceRow_app-a"))->property("isSelected").toBool());
+    }
+
+    void noPodsAndAllNamespacesHeader() {
+        FakeKubectl kubectl;
+        script(kubectl, podsJson({}));
+        AppHarness app(clusterYaml({QStringLiteral("alpha")}));
+        QTRY_COMPARE(app.page(), QStringLiteral("home"));
+        QVERIFY(app.settle());
+        QVERIFY(app.visibleItem(QStringLiteral("noPodsText")));
+        QCOMPARE(text(app, QStringLiteral("noPodsText")), QStringLiteral("No pods found"));
+        runTask(app.provider()->setNamespace(std::nullopt));
+        QVERIFY(app.settle());
+        QCOMPARE(text(app, QStringLiteral("podsHeaderText")), QStringLiteral("Pods (0) (All Namespaces)"));
+    }
+
+    void rowColours() {
+        FakeKubectl kubectl;
+        script(kubectl, podsJson({
+                            podJson(QStringLiteral("p-01"), QStringLiteral("default"), QStringLiteral("Running"), 0, 1, 0),
+                            podJson(QStringLiteral("p-00"), QStringLiteral("default"), QStringLiteral("Pending"), 0, 0, 0),
+                            podJson(QStringLiteral("p-11"), QStringLiteral("default"), QStringLiteral("Running"), 1, 1, 1),
+                            podJson(QStringLiteral("p-12"), QStringLiteral("default"), QStringLiteral("Failed"), 1, 2, 5),
+                            podJson(QStringLiteral("p-1010"), QStringLiteral("default"), QStringLiteral("Succeeded"), 10, 10, 0),
+                        }));
+        AppHarness app(clusterYaml({QStringLiteral("alpha")}));
+        QTRY_COMPARE(app.page(), QStringLiteral("home"));
+        QVERIFY(app.settle());
+        struct Case {
+            QString pod, ready, readyColour, restartsColour, statusColour;
+        };
+        const QList<Case> cases{
+            {QStringLiteral("p-01"), QStringLiteral("Ready: 0/1"), QStringLiteral("#F85149"), QStringLiteral("#B1BAC4"), QStringLiteral("#3FB950")},
+            {QStringLiteral("p-00"), QStringLiteral("Ready: 0/0"), QStringLiteral("#F85149"), QStringLiteral("#B1BAC4"), QStringLiteral("#D29922")},
+            {QStringLiteral("p-11"), QStringLiteral("Ready: 1/1"), QStringLiteral("#3FB950"), QStringLiteral("#D29922"), QStringLiteral("#3FB950")},
+            {QStringLiteral("p-12"), QStringLiteral("Ready: 1/2"), QStringLiteral("#3FB950"), QStringLiteral("#D29922"), QStringLiteral("#F85149")},
+            {QStringLiteral("p-1010"), QStringLiteral("Ready: 10/10"), QStringLiteral("#3FB950"), QStringLiteral("#B1BAC4"), QStringLiteral("#56D4DD")},
+        };
+        for (const Case &c : cases) {
+            QQuickItem *row = app.item(QStringLiteral("podRow_") + c.pod);
+            QVERIFY2(row, qPrintable(c.pod));
+            QCOMPARE(part(row, QStringLiteral("readyText"))->property("text").toString(), c.ready);
+            QCOMPARE(part(row, QStringLiteral("readyText"))->property("color").value<QColor>(), QColor(c.readyColour));
+            QCOMPARE(part(row, QStringLiteral("restartsText"))->property("color").value<QColor>(), QColor(c.restartsColour));
+            QCOMPARE(part(row, QStringLiteral("podIcon"))->property("color").value<QColor>(), QColor(c.statusColour));
+            QCOMPARE(part(row, QStringLiteral("statusBadgeText"))->property("color").value<QColor>(), QColor(c.statusColour));
+        }
+        QQuickItem *row = app.item(QStringLiteral("podRow_p-12"));
+        QCOMPARE(part(row, QStringLiteral("statusBadgeText"))->property("text").toString(), QStringLiteral("FAILED"));
+        QCOMPARE(part(row, QStringLiteral("restartsText"))->property("text").toString(), QStringLiteral("Restarts: 5"));
+        QVERIFY(part(row, QStringLiteral("ageText"))->property("text").toString().endsWith(QStringLiteral(" | Namespace: default")));
+        QVERIFY(part(row, QStringLiteral("ageText"))->property("text").toString().startsWith(QStringLiteral("Age: ")));
+        app.screenshot(QStringLiteral("pod-rows"));
+    }
+
+    // Same-named pods in two namespaces are both marked; choosing one starts its log fetch.
+    void selectingAPod() {
+        FakeKubectl kubectl;
+        script(kubectl, podsJson({podJson(QStringLiteral("api"), QStringLiteral("a")),
+                                  podJson(QStringLiteral("api"), QStringLiteral("b")),
+                                  podJson(QStringLiteral("db"), QStringLiteral("a"))}));
+        AppHarness app(clusterYaml({QStringLiteral("alpha")}));
+        QTRY_COMPARE(app.page(), QStringLiteral("home"));
+        QVERIFY(app.settle());
+        kubectl.clearCalls();
+        app.click(app.item(QStringLiteral("podRow_db")));
+        QTRY_COMPARE(app.homeState()->property("selectedPodName").toString(), QStringLiteral("db"));
+        QTRY_VERIFY(countCalls(kubectl, QStringLiteral("logs")) == 1);
+        QVERIFY(app.settle());
+        QVERIFY(app.item(QStringLiteral("podRow_db"))->property("isSelected").toBool());
+        QMetaObject::invokeMethod(app.homeState(), "selectPod", Q_ARG(int, 1));
+        QTRY_COMPARE(app.homeState()->property("selectedPodName").toString(), QStringLiteral("api"));
+        QVERIFY(app.settle());
+        const QList<QQuickItem *> rows = app.items(QStringLiteral("podRow_api"));
+        QCOMPARE(rows.size(), 2);
+        for (QQuickItem *row : rows)
+            QVERIFY(row->property("isSelected").toBool());
+        QVERIFY(!app.item(QStringLiteral("podRow_db"))->property("isSelected").toBool());
+    }
+
+    void copyButtonAndCopiedReset() {
+        FakeKubectl kubectl;
+        script(kubectl, podsJson({podJson(QStringLiteral("web-1"), QStringLiteral("default"))}));
+        AppHarness app(clusterYaml({QStringLiteral("alpha")}));
+        QTRY_COMPARE(app.page(), QStringLiteral("home"));
+        QVERIFY(app.settle());
+
+        QQuickItem *row = app.item(QStringLiteral("podRow_web-1"));
+        QQuickItem *copy = part(row, QStringLiteral("copyButton"));
+        QVERIFY(copy && !copy->isVisible());
+        app.hover(row);
+        QTRY_VERIFY(copy->isVisible());
+        QCOMPARE(copy->property("idleText").toString(), QStringLiteral("Copy pod name"));
+        Clipboard::setText(QStringLiteral("before"));
+        QElapsedTimer sinceFirst;
+        app.click(copy);
+        sinceFirst.start();
+        QCOMPARE(Clipboard::text(), QStringLiteral("web-1"));
+        QVERIFY(row->property("isCopied").toBool());
+        // A second click within the second does not prolong the first one's "Copied!".
+        QTest::qWait(500);
+        app.click(copy);
+        QTRY_VERIFY_WITH_TIMEOUT(!row->property("isCopied").toBool(), 3000);
+        QVERIFY2(sinceFirst.elapsed() < 1450, qPrintable(QString::number(sinceFirst.elapsed())));
+        // Leaving the row hides the button at once.
+        app.hoverAway();
+        QTRY_VERIFY(!copy->isVisible());
+
+        QQuickItem *nsRow = app.item(QStringLiteral("namespaceRow_app-a"));
+        QQuickItem *nsCopy = part(nsRow, QStringLiteral("copyButton"));
+        app.hover(nsRow);
+        QTRY_VERIFY(nsCopy->isVisible());
+        QCOMPARE(nsCopy->property("idleText").toString(), QStringLiteral("Copy namespace name"));
+        kubectl.clearCalls();
+        app.click(nsCopy);
+        QCOMPARE(Clipboard::text(), QStringLiteral("app-a"));
+        QVERIFY(nsRow->property("isCopied").toBool());
+        // The copy did not choose the namespace.
+        QTest::qWait(50);
+        QVERIFY(kubectl.calls().isEmpty());
+        QCOMPARE(app.provider()->currentNamespace(), std::optional<QString>(QStringLiteral("default")));
+    }
+
+    // loading > error > no cluster > panes; Retry clears the error and reloads namespaces only.
+    void bodyStatesAndRetry() {
+        FakeKubectl kubectl;
+        kubectl.respond({QStringLiteral("namespaces")}, namespacesJson(kNamespaces));
+        kubectl.respond({QStringLiteral("pods"), QStringLiteral("broken")}, {}, "pods are forbidden", 1);
+        kubectl.respond({QStringLiteral("pods"), QStringLiteral("slow")}, podsJson({}), {}, 0, 400);
+        kubectl.respond({QStringLiteral("pods")}, podsJson({}));
+        AppHarness app(clusterYaml({QStringLiteral("alpha"), QStringLiteral("beta")}));
+        QTRY_COMPARE(app.page(), QStringLiteral("home"));
+        QVERIFY(app.settle());
+
+        // setNamespace clears what its load recorded; a plain reload keeps it.
+        runTask(app.provider()->setNamespace(QStringLiteral("broken")));
+        runTask(app.provider()->loadPods());
+        QVERIFY(app.provider()->error().has_value());
+        QCOMPARE(bodyState(app), QStringLiteral("error"));
+        QCOMPARE(text(app, QStringLiteral("bodyErrorText")), QStringLiteral("Error: ") + *app.provider()->error());
+        QVERIFY(text(app, QStringLiteral("bodyErrorText")).contains(QStringLiteral("pods are forbidden")));
+        QVERIFY(!app.visibleItem(QStringLiteral("bodyPanes")));
+        app.screenshot(QStringLiteral("home-error"));
+
+        // A load under way wins over the error.
+        app.provider()->setNamespace(QStringLiteral("slow"));
+        QTRY_VERIFY(app.provider()->isLoading());
+        QVERIFY(app.provider()->error().has_value());
+        QCOMPARE(bodyState(app), QStringLiteral("loading"));
+        QVERIFY(app.settle());
+        QCOMPARE(bodyState(app), QStringLiteral("panes"));
+
+        runTask(app.provider()->setNamespace(QStringLiteral("broken")));
+        runTask(app.provider()->loadPods());
+        QCOMPARE(bodyState(app), QStringLiteral("error"));
+        kubectl.clearCalls();
+        app.click(app.visibleItem(QStringLiteral("retryButton")));
+        QVERIFY(!app.provider()->error().has_value() || app.provider()->isLoading());
+        QVERIFY(app.settle());
+        QCOMPARE(countCalls(kubectl, QStringLiteral("namespaces")), 1);
+        QCOMPARE(countCalls(kubectl, QStringLiteral("pods")), 0);
+        QCOMPARE(bodyState(app), QStringLiteral("panes"));
+
+        // No cluster selected: hint, no floating button, Refresh does nothing, Retry only clears.
+        runTask(app.provider()->removeKubeConfig(QStringLiteral("alpha")));
+        QCOMPARE(app.page(), QStringLiteral("home"));
+        QCOMPARE(bodyState(app), QStringLiteral("noCluster"));
+        QCOMPARE(text(app, QStringLiteral("clusterSelectorText")), QStringLiteral("Select Cluster"));
+        QVERIFY(!app.visibleItem(QStringLiteral("floatingRefreshButton")));
+        QVERIFY(app.visibleItem(QStringLiteral("refreshButton"))->isEnabled());
+        kubectl.clearCalls();
+        app.click(app.visibleItem(QStringLiteral("refreshButton")));
+        QTest::qWait(100);
+        QVERIFY(kubectl.calls().isEmpty());
+        app.screenshot(QStringLiteral("home-no-cluster"));
+    }
+
+    void refreshStartsBothLoads() {
+        FakeKubectl kubectl;
+        kubectl.respond({QStringLiteral("namespaces")}, namespacesJson(kNamespaces), {}, 0, 200);
+        kubectl.respond({QStringLiteral("pods")}, podsJson({}), {}, 0, 200);
+        AppHarness app(clusterYaml({QStringLiteral("alpha")}));
+        QTRY_COMPARE(app.page(), QStringLiteral("home"));
+        QVERIFY(app.settle());
+        for (const QString &button : {QStringLiteral("refreshButton"), QStringLiteral("floatingRefreshButton")}) {
+            kubectl.clearCalls();
+            app.click(app.visibleItem(button));
+            // Both start without waiting for each other.
+            QTRY_COMPARE(kubectl.calls().size(), 2);
+            QCOMPARE(countCalls(kubectl, QStringLiteral("namespaces")), 1);
+            QCOMPARE(countCalls(kubectl, QStringLiteral("pods")), 1);
+            QVERIFY(app.settle());
+        }
+    }
+};
+
+QTEST_MAIN(TstHomeScreen)
+#include "tst_home_screen.moc"

@@ -48,6 +48,10 @@ private Q_SLOTS:
             QVERIFY(app.settle(60000));
             QTest::qWait(1500); // the log fetch
         }
+        // A desktop-sized window for the picture (offscreen has no real maximise).
+        app.window()->resize(1280, 800);
+        app.hoverAway();
+        QTest::qWait(300);
         app.screenshot(QStringLiteral("home-demo"));
     }
 };

@@ -11,6 +11,9 @@ Rectangle {
     id: area
 
     required property HomeScreenState homeState
+    // Every state change re-reads the text; a declared string property only notifies when the
+    // value differs, so the TextEdit reparses and lays out only when the shown text changed.
+    readonly property string html: homeState.highlightedLogs
 
     color: "#0D1117"
 
@@ -51,7 +54,7 @@ Rectangle {
             // laying out 1,000 lines several times faster; scripts that need shaping still get it.
             font.preferShaping: false
             font.kerning: false
-            text: area.homeState.highlightedLogs
+            text: area.html
 
             TapHandler {
                 acceptedButtons: Qt.RightButton

@@ -248,6 +248,21 @@ private Q_SLOTS:
         QCOMPARE(text->property("selectedText").toString(),
                  QStringLiteral("2024-01-15T10:30:45Z ERROR boom"));
 
+        // Only a change of the shown text reaches the item: font and order changes that leave
+        // it as it is cause no reparse.
+        QSignalSpy textChanges(text, SIGNAL(textChanged()));
+        click("increaseFontButton");
+        click("chip_warning");
+        QCOMPARE(textChanges.count(), 0);
+        click("chip_info");
+        QCOMPARE(textChanges.count(), 1);
+        QCOMPARE(text->property("selectedText").toString(), QString());
+        QMetaObject::invokeMethod(text, "selectAll");
+        // All five levels: the text as fetched, paragraph by paragraph (the final line break
+        // gives an empty last line of its own).
+        QCOMPARE(text->property("selectedText").toString(),
+                 QStringLiteral("2024-01-15T10:30:45Z ERROR boom\u2029INFO fine\u2029\u2029"));
+
         m_state->refreshLogs();
         QVERIFY(isShown("logsLoading"));
         QVERIFY(!isShown("logScroll"));

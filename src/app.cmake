@@ -24,6 +24,7 @@ set(QUILLMAR_QML_SOURCES
     screens/home_screen_state.h screens/home_screen_state.cpp
     screens/home_screen_logs.cpp
     screens/log_filter.h screens/log_filter.cpp
+    screens/log_document.h screens/log_document.cpp
     screens/home_screen_dialogs.cpp
     # dialogs
     widgets/dialogs/validators.h widgets/dialogs/validators.cpp

@@ -4,17 +4,13 @@ import QtQuick.Controls.Material
 
 import Quillmar
 
-// The log text: the spinner while a fetch runs, else the highlighted text (built in C++ once per
-// state change) in a vertically scrolling, selectable view. Unstyled runs take this item's
-// colour, family and size.
+// The log text: the spinner while a fetch runs, else the highlighted text in a vertically
+// scrolling, selectable view. LogDocument rebuilds the text document from the highlighter's runs
+// whenever the shown text changes; unstyled runs take this item's colour, family and size.
 Rectangle {
     id: area
 
     required property HomeScreenState homeState
-    // Every state change re-reads the text; a declared string property only notifies when the
-    // value differs, so the TextEdit reparses and lays out only when the shown text changed.
-    readonly property string html: homeState.highlightedLogs
-
     color: "#0D1117"
 
     BusyIndicator {
@@ -43,7 +39,8 @@ Rectangle {
             readOnly: true
             selectByMouse: true
             persistentSelection: true
-            textFormat: TextEdit.RichText
+            // The content comes from LogDocument, which fills the text document directly.
+            textFormat: TextEdit.PlainText
             wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
             color: "#F0F6FC"
             selectionColor: "#39C5CF"
@@ -54,7 +51,12 @@ Rectangle {
             // laying out 1,000 lines several times faster; scripts that need shaping still get it.
             font.preferShaping: false
             font.kerning: false
-            text: area.html
+
+            LogDocument {
+                objectName: "logDocument"
+                document: logText.textDocument
+                homeState: area.homeState
+            }
 
             TapHandler {
                 acceptedButtons: Qt.RightButton

@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
+#include <QQuickTextDocument>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QtQml/qqmlextensionplugin.h>
@@ -238,9 +241,14 @@ private Q_SLOTS:
         selectAndLoad(makePod("web-1"));
         QQuickItem *text = item("logText");
         QVERIFY(text);
-        // The item holds the styled text (its own serialisation of it).
-        QVERIFY(text->property("text").toString().contains(QStringLiteral("#f85149"),
-                                                           Qt::CaseInsensitive));
+        // The item's document holds the styled runs.
+        auto *quickDocument = text->property("textDocument").value<QQuickTextDocument *>();
+        QVERIFY(quickDocument);
+        QTextDocument *document = quickDocument->textDocument();
+        const QTextCursor error = document->find(QStringLiteral("ERROR"));
+        QVERIFY(!error.isNull());
+        QCOMPARE(error.charFormat().foreground().color(), QColor("#F85149"));
+        QCOMPARE(error.charFormat().fontWeight(), int(QFont::Bold));
         QVERIFY(isShown("logScroll"));
         QVERIFY(!isShown("logsLoading"));
         // The document shows the filtered lines (starting levels: the INFO line is dropped).
@@ -250,7 +258,9 @@ private Q_SLOTS:
 
         // Only a change of the shown text reaches the item: font and order changes that leave
         // it as it is cause no reparse.
-        QSignalSpy textChanges(text, SIGNAL(textChanged()));
+        QObject *logDocument = object("logDocument");
+        QVERIFY(logDocument);
+        QSignalSpy textChanges(logDocument, SIGNAL(rebuilt()));
         click("increaseFontButton");
         click("chip_warning");
         QCOMPARE(textChanges.count(), 0);
@@ -258,10 +268,10 @@ private Q_SLOTS:
         QCOMPARE(textChanges.count(), 1);
         QCOMPARE(text->property("selectedText").toString(), QString());
         QMetaObject::invokeMethod(text, "selectAll");
-        // All five levels: the text as fetched, paragraph by paragraph (the final line break
-        // gives an empty last line of its own).
+        // All five levels: the text as fetched (the final line break gives an empty last line
+        // of its own).
         QCOMPARE(text->property("selectedText").toString(),
-                 QStringLiteral("2024-01-15T10:30:45Z ERROR boom\u2029INFO fine\u2029\u2029"));
+                 QStringLiteral("2024-01-15T10:30:45Z ERROR boom\nINFO fine\n\n"));
 
         m_state->refreshLogs();
         QVERIFY(isShown("logsLoading"));

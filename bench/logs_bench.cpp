@@ -1,6 +1,7 @@
-// The log viewer on 1,000 realistic lines: filter + highlight, the rich text a chip toggle
+// The log viewer on 1,000 realistic lines: filter + highlight, the text document a chip toggle
 // rebuilds, and the log area's re-render of it (a TextEdit in an offscreen window, laid out and
 // drawn with the software renderer; an upper bound of one frame's work).
+#include "screens/log_document.h"
 #include "screens/log_filter.h"
 
 #include <QGuiApplication>
@@ -8,7 +9,9 @@
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
+#include <QQuickTextDocument>
 #include <QQuickWindow>
+#include <QTextDocument>
 
 #include <benchmark/benchmark.h>
 
@@ -61,18 +64,20 @@ void BM_FilterAndHighlight(benchmark::State &state) {
 }
 BENCHMARK(BM_FilterAndHighlight)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// What a chip press recomputes: the property the log area's text is bound to.
-void BM_RichTextForChipToggle(benchmark::State &state) {
+// What a chip press recomputes before layout: filter, highlight and the document's content.
+void BM_DocumentForChipToggle(benchmark::State &state) {
     const QString logs = realisticLogs(1000);
+    QTextDocument document;
+    document.setUndoRedoEnabled(false);
     bool on = false;
     for (auto _ : state) {
         on = !on;
-        const QString html = logview::richText(
-            logview::highlightedRuns(logview::filteredLogs(logs, on ? kAll : kStart, false)));
-        benchmark::DoNotOptimize(html);
+        logview::fillDocument(document, logview::highlightedRuns(logview::filteredLogs(
+                                            logs, on ? kAll : kStart, false)));
+        benchmark::DoNotOptimize(document.characterCount());
     }
 }
-BENCHMARK(BM_RichTextForChipToggle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocumentForChipToggle)->Unit(benchmark::kMillisecond);
 
 // The log area as the panel builds it, in a window the size of a desktop's third pane.
 const char *kLogAreaQml = R"(
@@ -89,7 +94,7 @@ Window {
                 id: logText
                 width: parent.width; padding: 12
                 readOnly: true; selectByMouse: true
-                textFormat: TextEdit.RichText
+                textFormat: TextEdit.PlainText
                 wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
                 color: "#F0F6FC"; font.family: "JetBrains Mono"; font.pixelSize: 11
                 font.preferShaping: false; font.kerning: false
@@ -99,8 +104,8 @@ Window {
 }
 )";
 
-// One chip toggle on a 1,000-line text (current logs or a checkpoint: the same path): the rich
-// text is rebuilt, handed to the TextEdit, laid out and drawn.
+// One chip toggle on a 1,000-line text (current logs or a checkpoint: the same path): the
+// TextEdit's document is rebuilt from the runs, laid out and drawn.
 void BM_ChipToggleRerender(benchmark::State &state) {
     QQmlApplicationEngine engine;
     engine.loadData(kLogAreaQml);
@@ -110,14 +115,15 @@ void BM_ChipToggleRerender(benchmark::State &state) {
     }
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
     auto *edit = window->property("logText").value<QQuickItem *>();
+    QTextDocument *document = edit->property("textDocument").value<QQuickTextDocument *>()->textDocument();
+    document->setUndoRedoEnabled(false);
     const QString logs = realisticLogs(1000);
     bool on = false;
     for (auto _ : state) {
         on = !on;
-        const QString html = logview::richText(
-            logview::highlightedRuns(logview::filteredLogs(logs, on ? kAll : kStart, false)));
-        edit->setProperty("text", html);
-        const QImage frame = window->grabWindow(); // polish, sync and render one frame
+        logview::fillDocument(*document, logview::highlightedRuns(logview::filteredLogs(
+                                             logs, on ? kAll : kStart, false)));
+        const QImage frame = window->grabWindow(); // layout, sync and render one frame
         benchmark::DoNotOptimize(frame);
     }
 }

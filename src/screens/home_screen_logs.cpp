@@ -98,10 +98,6 @@ QString HomeScreenState::filteredLogs() const {
     return logview::filteredLogs(source, m_selectedLogLevels, m_newestFirst);
 }
 
-QString HomeScreenState::highlightedLogs() const {
-    return logview::richText(logview::highlightedRuns(filteredLogs()));
-}
-
 QVariantList HomeScreenState::logLevelChips() {
     QVariantList chips;
     for (const logview::LogLevel &level : logview::logLevels()) {

@@ -33,8 +33,6 @@ class HomeScreenState : public QObject {
     Q_PROPERTY(bool newestFirst READ newestFirst NOTIFY changed)
     Q_PROPERTY(QVariantList checkpoints READ checkpointsVariant NOTIFY changed) // {name, logs, timestamp}
     Q_PROPERTY(int selectedCheckpointIndex READ selectedCheckpointIndex NOTIFY changed)
-    // The log area's rich text: filteredLogs() highlighted; unstyled text takes the item's style.
-    Q_PROPERTY(QString highlightedLogs READ highlightedLogs NOTIFY changed)
     // The five level chips in order, each {key, label, color}.
     Q_PROPERTY(QVariantList logLevelChips READ logLevelChips CONSTANT)
 
@@ -66,7 +64,6 @@ public:
     Q_INVOKABLE bool copyLogs();                // true when something was copied (show the label)
     QCoro::Task<> loadPodLogs(Pod pod);
     [[nodiscard]] QString filteredLogs() const;
-    [[nodiscard]] QString highlightedLogs() const;
     [[nodiscard]] static QVariantList logLevelChips();
     // --- checkpoints ---
     Q_INVOKABLE void createCheckpoint();

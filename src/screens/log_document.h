@@ -1,5 +1,7 @@
 #pragma once
 
+#include "providers/app_provider.h" // the state's inline provider() needs the full type
+#include "screens/home_screen_state.h"
 #include "screens/log_filter.h"
 
 #include <QObject>
@@ -7,7 +9,6 @@
 #include <QQmlEngine>
 #include <QQuickTextDocument>
 
-class HomeScreenState;
 class QTextDocument;
 
 namespace logview {

@@ -311,36 +311,4 @@ QList<HighlightRun> highlightedRuns(const QString &text) {
     return runs;
 }
 
-QString richText(const QList<HighlightRun> &runs) {
-    QString html;
-    qsizetype size = 0;
-    for (const HighlightRun &run : runs)
-        size += run.text.size();
-    html.reserve(size + runs.size() * 24 + 64);
-    // pre-wrap keeps blanks as they are while long lines still wrap, and makes every line
-    // break a paragraph of its own: many small blocks lay out and draw far faster than one
-    // block of 1,000 lines. The parser drops a line break right after the opening tag and one
-    // right before the closing tag, so one of each is added to keep the text exact.
-    html += QLatin1StringView("<div style=\"white-space: pre-wrap\">\n");
-    for (const HighlightRun &run : runs) {
-        if (run.color.isEmpty() && !run.bold) {
-            html += run.text.toHtmlEscaped();
-            continue;
-        }
-        html += QLatin1StringView("<span style=\"");
-        if (!run.color.isEmpty()) {
-            html += QLatin1StringView("color:");
-            html += run.color;
-            html += u';';
-        }
-        if (run.bold)
-            html += QLatin1StringView("font-weight:bold;");
-        html += QLatin1StringView("\">");
-        html += run.text.toHtmlEscaped();
-        html += QLatin1StringView("</span>");
-    }
-    html += QLatin1StringView("\n</div>");
-    return html;
-}
-
 } // namespace logview

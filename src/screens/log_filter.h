@@ -5,7 +5,7 @@
 #include <QStringList>
 
 // The log viewer's pure logic: the level filter, the ordering, and the highlighter that turns the
-// shown text into styled runs (and the runs into the rich text of the log area). No state, no
+// shown text into styled runs (the log area builds its document from them). No state, no
 // GUI types, so every rule is testable as a table and measurable in the benchmarks.
 namespace logview {
 
@@ -52,10 +52,5 @@ struct HighlightRun {
 // level words (whole words only, ASCII word characters, any case); "\n" runs between lines and
 // one "\n" run for each empty line.
 [[nodiscard]] QList<HighlightRun> highlightedRuns(const QString &text);
-
-// The rich text (HTML subset of Qt's text document) for the runs: white space kept, each
-// styled run a span, everything escaped. Colour, family and size of unstyled text come from
-// the item that shows it.
-[[nodiscard]] QString richText(const QList<HighlightRun> &runs);
 
 } // namespace logview

@@ -1,4 +1,6 @@
-// The log viewer's filter, highlighter and rich text: tables of inputs and the exact output.
+// The log viewer's filter, highlighter and the document built from its runs: tables of inputs
+// and the exact output.
+#include "screens/log_document.h"
 #include "screens/log_filter.h"
 
 #include <QRandomGenerator>
@@ -347,9 +349,9 @@ private Q_SLOTS:
         QCOMPARE(describe(logview::highlightedRuns(shown)), describe(expected));
     }
 
-    // The rich text must show exactly the text it was built from, with the level words and
-    // stamps styled and everything else left to the item's base style.
-    void richTextRoundTrip_data() {
+    // The document must hold exactly the text of the runs, with the level words and stamps
+    // styled and everything else left to the item's base style; refilling replaces it all.
+    void documentFromRuns_data() {
         QTest::addColumn<QString>("text");
         QTest::newRow("markup characters") << "ERROR <b>&amp;</b> \"q\" 'a' > <";
         QTest::newRow("blanks and tabs") << "a    b\t\tc  \n   indented INFO";
@@ -357,14 +359,15 @@ private Q_SLOTS:
         QTest::newRow("stamp and words") << "2024-01-15T10:30:45.123Z ERROR request FAILED";
         QTest::newRow("non-ASCII") << "gr\u00fc\u00dfe \u4f60\u597d WARN \U0001F600";
     }
-    void richTextRoundTrip() {
+    void documentFromRuns() {
         QFETCH(QString, text);
         const QList<HighlightRun> runs = logview::highlightedRuns(text);
         QString shown;
         for (const HighlightRun &run : runs)
             shown += run.text;
         QTextDocument doc;
-        doc.setHtml(logview::richText(runs));
+        logview::fillDocument(doc, logview::highlightedRuns(QStringLiteral("ERROR before\n\nx")));
+        logview::fillDocument(doc, runs);
         QCOMPARE(doc.toPlainText(), shown);
 
         // Each run's characters carry its style, and only those.

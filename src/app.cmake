@@ -36,6 +36,7 @@ set(QUILLMAR_QML_FILES
     qml/LoadingPage.qml
     qml/SnackBar.qml
     qml/AppIcon.qml
+    qml/FilledButton.qml
     qml/FilePickerDialog.qml
     screens/ConfigSetupScreen.qml
     screens/HomeScreen.qml

@@ -143,24 +143,16 @@ Item {
                     }
                 }
 
-                Button {
+                FilledButton {
                     objectName: "selectFileButton"
                     enabled: !setupState.isSubmitting
                     text: "Select Kube Config File"
-                    leftPadding: 40
-                    Material.background: AppTheme.accent
-                    Material.foreground: AppTheme.background
+                    iconName: "file-open"
+                    fillColor: AppTheme.accent
                     onClicked: setupState.pickConfigFile()
-
-                    AppIcon {
-                        x: 14
-                        anchors.verticalCenter: parent.verticalCenter
-                        name: "file-open"
-                        color: AppTheme.background
-                    }
                 }
 
-                Button {
+                FilledButton {
                     id: submitButton
 
                     objectName: "submitButton"
@@ -169,8 +161,8 @@ Item {
                     enabled: !setupState.isSubmitting
                     text: setupState.isSubmitting ? "" : "Add Configuration"
                     font.bold: true
-                    Material.background: AppTheme.green
-                    Material.foreground: AppTheme.background
+                    fillColor: AppTheme.green
+                    keepFillWhenDisabled: setupState.isSubmitting
                     onClicked: setupState.submitConfig()
 
                     BusyIndicator {

@@ -50,11 +50,10 @@ Item {
             color: AppTheme.red
         }
 
-        Button {
+        FilledButton {
             objectName: "retryButton"
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Retry"
-            highlighted: true
             onClicked: body.homeState.retry()
         }
     }

@@ -51,7 +51,9 @@ Item {
         homeState: homeState
     }
 
-    RoundButton {
+    AbstractButton {
+        id: fab
+
         objectName: "floatingRefreshButton"
         visible: root.provider.currentConfig != null
         anchors.right: parent.right
@@ -59,9 +61,15 @@ Item {
         anchors.margins: 24
         width: 56
         height: 56
-        Material.background: AppTheme.accent
-        Material.elevation: 6
+        hoverEnabled: true
         onClicked: homeState.refresh()
+
+        background: Rectangle {
+            radius: width / 2
+            color: fab.down ? Qt.darker(AppTheme.accent, 1.2) : fab.hovered ? Qt.lighter(AppTheme.accent, 1.1) : AppTheme.accent
+            border.width: 1
+            border.color: Qt.darker(AppTheme.accent, 1.4)
+        }
 
         AppIcon {
             anchors.centerIn: parent

@@ -25,9 +25,13 @@ void reportIfNew(const QPointer<HomeScreenState> &screen, const QPointer<AppProv
 
 } // namespace
 
-void HomeScreenState::runCustomCommand(const QString &command) { customCommandFlow(command); }
+void HomeScreenState::runCustomCommand(const QString &command) {
+    customCommandFlow(command);
+}
 
-void HomeScreenState::createNamespace(const QString &name) { createNamespaceFlow(name); }
+void HomeScreenState::createNamespace(const QString &name) {
+    createNamespaceFlow(name);
+}
 
 void HomeScreenState::createSecret(const QVariantMap &values) {
     createSecretFlow(values.value(QStringLiteral("name")).toString(),
@@ -45,7 +49,9 @@ void HomeScreenState::addCluster(const QString &name, const QString &path) {
     addClusterFlow(KubeConfig{name, path});
 }
 
-void HomeScreenState::removeCluster(const QString &name) { removeClusterFlow(name); }
+void HomeScreenState::removeCluster(const QString &name) {
+    removeClusterFlow(name);
+}
 
 // The flows keep only guarded pointers across their waits: the screen may be gone when the
 // provider's operation ends, and then nothing more happens.

@@ -24,7 +24,9 @@ QString required(const QString &text, const char *message) {
 
 } // namespace
 
-QString Validators::trimmed(const QString &text) { return text.trimmed(); }
+QString Validators::trimmed(const QString &text) {
+    return text.trimmed();
+}
 
 bool Validators::isValidNamespaceName(const QString &trimmedText) {
     return namespacePattern().match(trimmedText).hasMatch();
@@ -51,9 +53,13 @@ QString Validators::registryServer(const QString &text) {
     return required(text, "Registry server is required");
 }
 
-QString Validators::username(const QString &text) { return required(text, "Username is required"); }
+QString Validators::username(const QString &text) {
+    return required(text, "Username is required");
+}
 
-QString Validators::password(const QString &text) { return required(text, "Password is required"); }
+QString Validators::password(const QString &text) {
+    return required(text, "Password is required");
+}
 
 QString Validators::email(const QString &text) {
     if (text.trimmed().isEmpty())
@@ -63,4 +69,6 @@ QString Validators::email(const QString &text) {
     return {};
 }
 
-QString Validators::command(const QString &text) { return required(text, "Command is required"); }
+QString Validators::command(const QString &text) {
+    return required(text, "Command is required");
+}

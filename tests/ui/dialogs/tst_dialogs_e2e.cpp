@@ -66,15 +66,16 @@ private:
         const bool open = QTest::qWaitFor(
             [&] {
                 dialog = m_dialogs->property("lastOpened").value<QObject *>();
-                return dialog && dialog->objectName() == QLatin1String("commandResultDialog")
-                       && dialog->property("opened").toBool();
+                return dialog && dialog->objectName() == QLatin1String("commandResultDialog") &&
+                       dialog->property("opened").toBool();
             },
             20000);
         if (!open)
             return {};
         QObject *text = childNamed(dialog, "resultText");
         const std::pair<QString, QString> shown{dialog->property("title").toString(),
-                                                text ? text->property("text").toString() : QString()};
+                                                text ? text->property("text").toString()
+                                                     : QString()};
         QMetaObject::invokeMethod(dialog, "close");
         const bool closed = QTest::qWaitFor(
             [&] { return m_dialogs->property("lastOpened").value<QObject *>() == nullptr; }, 5000);
@@ -92,8 +93,8 @@ private Q_SLOTS:
         m_documentsDir = std::make_unique<QTemporaryDir>();
         QFile config(m_workDir->filePath(QStringLiteral("config.yaml")));
         QVERIFY(config.open(QIODevice::WriteOnly));
-        config.write("kube-configs:\n  - name: \"demo\"\n    path: \""
-                     + m_cluster->kubeconfigPath().toUtf8() + "\"\n");
+        config.write("kube-configs:\n  - name: \"demo\"\n    path: \"" +
+                     m_cluster->kubeconfigPath().toUtf8() + "\"\n");
         config.close();
         const QString work = m_workDir->path();
         const QString documents = m_documentsDir->path();
@@ -146,8 +147,9 @@ private Q_SLOTS:
         QCOMPARE(title, QStringLiteral("Create Namespace"));
         QCOMPARE(text, QStringLiteral("namespace/team-e2e created\n"));
         QVERIFY(!m_provider->error());
-        QVERIFY(std::any_of(m_provider->namespaces().begin(), m_provider->namespaces().end(),
-                            [](const Namespace &ns) { return ns.name == QLatin1String("team-e2e"); }));
+        QVERIFY(
+            std::any_of(m_provider->namespaces().begin(), m_provider->namespaces().end(),
+                        [](const Namespace &ns) { return ns.name == QLatin1String("team-e2e"); }));
 
         // The same name again: the failure is shown and left in the error state behind it.
         QMetaObject::invokeMethod(m_dialogs, "openCreateNamespace");

@@ -181,12 +181,19 @@ private Q_SLOTS:
                                           {"email", "bot@example.com"}});
         QVERIFY(spy.wait(5000));
         QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("Create Docker Registry Secret"));
-        QCOMPARE(spy.at(0).at(1).value<CommandResult>().output, QStringLiteral("secret/regcred created\n"));
+        QCOMPARE(spy.at(0).at(1).value<CommandResult>().output,
+                 QStringLiteral("secret/regcred created\n"));
         const QStringList argv = m_kubectl->calls().value(0);
-        const QStringList expected{"create", "secret", "docker-registry", "regcred",
-                                   "--docker-server=ghcr.io", "--docker-username=bot",
-                                   "--docker-password=s3 cret", "--docker-email=bot@example.com",
-                                   "-n", "default"};
+        const QStringList expected{"create",
+                                   "secret",
+                                   "docker-registry",
+                                   "regcred",
+                                   "--docker-server=ghcr.io",
+                                   "--docker-username=bot",
+                                   "--docker-password=s3 cret",
+                                   "--docker-email=bot@example.com",
+                                   "-n",
+                                   "default"};
         QVERIFY2(argv.mid(argv.size() - expected.size()) == expected, qPrintable(argv.join(' ')));
 
         spy.clear();
@@ -239,7 +246,8 @@ private Q_SLOTS:
 
     void selectCluster() {
         QCoro::waitFor(m_state->selectClusterFlow(KubeConfig{"beta", "/k/beta.cfg"}));
-        QCOMPARE(m_provider->currentConfig(), std::optional<KubeConfig>(KubeConfig{"beta", "/k/beta.cfg"}));
+        QCOMPARE(m_provider->currentConfig(),
+                 std::optional<KubeConfig>(KubeConfig{"beta", "/k/beta.cfg"}));
         QVERIFY(anyCallContains(m_kubectl->calls(), {"--kubeconfig", "/k/beta.cfg", "namespaces"}));
         QVERIFY(anyCallContains(m_kubectl->calls(), {"--kubeconfig", "/k/beta.cfg", "pods"}));
     }
@@ -252,7 +260,8 @@ private Q_SLOTS:
                  (QStringList{"alpha=/k/alpha.cfg", "beta=/k/beta.cfg", "gamma=/k/gamma.cfg"}));
         QCOMPARE(m_provider->currentConfig(), std::optional<KubeConfig>(gamma));
         QVERIFY(configText().contains(QStringLiteral("/k/gamma.cfg")));
-        QVERIFY(anyCallContains(m_kubectl->calls(), {"--kubeconfig", "/k/gamma.cfg", "namespaces"}));
+        QVERIFY(
+            anyCallContains(m_kubectl->calls(), {"--kubeconfig", "/k/gamma.cfg", "namespaces"}));
     }
 
     // A second cluster of an existing name is added like any other; removing the name then
@@ -275,7 +284,8 @@ private Q_SLOTS:
     void removeAnotherClusterKeepsTheSelection() {
         QCoro::waitFor(m_state->removeClusterFlow(QStringLiteral("beta")));
         QCOMPARE(clusterNames(*m_provider), QStringList{"alpha=/k/alpha.cfg"});
-        QCOMPARE(m_provider->currentConfig(), std::optional<KubeConfig>(KubeConfig{"alpha", "/k/alpha.cfg"}));
+        QCOMPARE(m_provider->currentConfig(),
+                 std::optional<KubeConfig>(KubeConfig{"alpha", "/k/alpha.cfg"}));
     }
 
     // With the last cluster gone the router has nothing to show but the setup screen.

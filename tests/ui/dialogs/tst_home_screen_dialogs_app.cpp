@@ -11,7 +11,8 @@ namespace {
 const QStringList kNamespaces{QStringLiteral("default"), QStringLiteral("app-a")};
 
 void script(FakeKubectl &kubectl) {
-    kubectl.respond({QStringLiteral("get"), QStringLiteral("namespaces")}, namespacesJson(kNamespaces));
+    kubectl.respond({QStringLiteral("get"), QStringLiteral("namespaces")},
+                    namespacesJson(kNamespaces));
     kubectl.respond({QStringLiteral("get"), QStringLiteral("pods")}, podsJson({}));
 }
 
@@ -22,7 +23,8 @@ QObject *openedDialog(AppHarness &app, const QString &objectName) {
         [&] {
             QObject *home = app.object(QStringLiteral("homeDialogs"));
             dialog = home ? home->property("lastOpened").value<QObject *>() : nullptr;
-            return dialog && dialog->objectName() == objectName && dialog->property("opened").toBool();
+            return dialog && dialog->objectName() == objectName &&
+                   dialog->property("opened").toBool();
         },
         10000);
     return open ? dialog : nullptr;
@@ -52,7 +54,11 @@ QQuickItem *part(QObject *dialog, const char *name) {
 
 bool noDialogOpen(AppHarness &app) {
     return QTest::qWaitFor(
-        [&] { return app.object(QStringLiteral("homeDialogs"))->property("lastOpened").value<QObject *>() == nullptr; },
+        [&] {
+            return app.object(QStringLiteral("homeDialogs"))
+                       ->property("lastOpened")
+                       .value<QObject *>() == nullptr;
+        },
         5000);
 }
 
@@ -69,7 +75,8 @@ private Q_SLOTS:
         script(kubectl);
         kubectl.respond({QStringLiteral("version")}, "Client Version: v1.32\n");
         kubectl.respond({QStringLiteral("create"), QStringLiteral("namespace")}, {},
-                        "Error from server (AlreadyExists): namespaces \"app-a\" already exists\n", 1);
+                        "Error from server (AlreadyExists): namespaces \"app-a\" already exists\n",
+                        1);
         AppHarness app(clusterYaml({QStringLiteral("alpha")}));
         QTRY_COMPARE(app.page(), QStringLiteral("home"));
         QVERIFY(app.settle());
@@ -90,7 +97,8 @@ private Q_SLOTS:
         QObject *result = openedDialog(app, QStringLiteral("commandResultDialog"));
         QVERIFY(result);
         QCOMPARE(result->property("title").toString(), QStringLiteral("Custom Command"));
-        QCOMPARE(part(result, "resultText")->property("text").toString(), QStringLiteral("Client Version: v1.32\n"));
+        QCOMPARE(part(result, "resultText")->property("text").toString(),
+                 QStringLiteral("Client Version: v1.32\n"));
         app.screenshot(QStringLiteral("dialog-command-result"));
         {
             QQuickItem *target = part(result, "closeButton");
@@ -142,10 +150,12 @@ private Q_SLOTS:
             QVERIFY2(target, "part(dialog, \"clusterRowArea1\")");
             app.click(target);
         }
-        QTRY_COMPARE(app.provider()->currentConfig().value_or(KubeConfig{}).name, QStringLiteral("beta"));
-        QVERIFY(app.settle());
-        QTRY_COMPARE(app.visibleItem(QStringLiteral("clusterSelectorText"))->property("text").toString(),
+        QTRY_COMPARE(app.provider()->currentConfig().value_or(KubeConfig{}).name,
                      QStringLiteral("beta"));
+        QVERIFY(app.settle());
+        QTRY_COMPARE(
+            app.visibleItem(QStringLiteral("clusterSelectorText"))->property("text").toString(),
+            QStringLiteral("beta"));
 
         // Delete the selected cluster: the home screen stays, with no cluster selected.
         QVERIFY(noDialogOpen(app));
@@ -163,7 +173,8 @@ private Q_SLOTS:
         }
         QObject *confirm = openedDialog(app, QStringLiteral("deleteClusterConfigDialog"));
         QVERIFY(confirm);
-        QCOMPARE(part(confirm, "configNameText")->property("text").toString(), QStringLiteral("Name: beta"));
+        QCOMPARE(part(confirm, "configNameText")->property("text").toString(),
+                 QStringLiteral("Name: beta"));
         {
             QQuickItem *target = part(confirm, "deleteButton");
             QVERIFY2(target, "part(confirm, \"deleteButton\")");
@@ -171,8 +182,9 @@ private Q_SLOTS:
         }
         QTRY_VERIFY(!app.provider()->currentConfig());
         QCOMPARE(app.page(), QStringLiteral("home"));
-        QTRY_COMPARE(app.visibleItem(QStringLiteral("clusterSelectorText"))->property("text").toString(),
-                     QStringLiteral("Select Cluster"));
+        QTRY_COMPARE(
+            app.visibleItem(QStringLiteral("clusterSelectorText"))->property("text").toString(),
+            QStringLiteral("Select Cluster"));
 
         // Delete the last one: the setup screen follows.
         QVERIFY(noDialogOpen(app));

@@ -30,12 +30,18 @@ void TestValidators::namespaceName_data() {
     QTest::newRow("empty") << "" << required;
     QTest::newRow("spaces") << "   " << required;
     QTest::newRow("tab and line feed") << "\t\n" << required;
-    QTest::newRow("one letter") << "a" << "";
-    QTest::newRow("one digit") << "7" << "";
-    QTest::newRow("hyphenated") << "team-b-2" << "";
-    QTest::newRow("double hyphen inside") << "a--b" << "";
-    QTest::newRow("blanks around a valid name") << "  my-ns \t" << "";
-    QTest::newRow("system-like name") << "cert-manager" << "";
+    QTest::newRow("one letter") << "a"
+                                << "";
+    QTest::newRow("one digit") << "7"
+                               << "";
+    QTest::newRow("hyphenated") << "team-b-2"
+                                << "";
+    QTest::newRow("double hyphen inside") << "a--b"
+                                          << "";
+    QTest::newRow("blanks around a valid name") << "  my-ns \t"
+                                                << "";
+    QTest::newRow("system-like name") << "cert-manager"
+                                      << "";
     QTest::newRow("no length limit") << QString(300, QLatin1Char('a')) << "";
     QTest::newRow("upper-case letter") << "My-ns" << invalid;
     QTest::newRow("leading hyphen") << "-ns" << invalid;
@@ -77,10 +83,12 @@ void TestValidators::required_data() {
         QTest::newRow((name + ": filled").constData())
             << check << message << "ops@example.com" << true;
     }
-    QTest::newRow("password with blanks around") << Check(&Validators::password)
-                                                 << "Password is required" << "  s3cret  " << true;
+    QTest::newRow("password with blanks around")
+        << Check(&Validators::password) << "Password is required"
+        << "  s3cret  " << true;
     QTest::newRow("command with blanks around")
-        << Check(&Validators::command) << "Command is required" << "  get pods " << true;
+        << Check(&Validators::command) << "Command is required"
+        << "  get pods " << true;
 }
 
 void TestValidators::required() {
@@ -96,11 +104,16 @@ void TestValidators::email_data() {
     QTest::addColumn<QString>("message");
 
     const QString invalid = QStringLiteral("Invalid email format");
-    QTest::newRow("ordinary") << "ops@example.com" << "";
-    QTest::newRow("two-letter end") << "a@b.io" << "";
-    QTest::newRow("four-letter end") << "a@b.info" << "";
-    QTest::newRow("dots, hyphens, underscores") << "first.last-x_y@mail-1.sub.example.co" << "";
-    QTest::newRow("digits and hyphen in the end part") << "a@b.c-9" << "";
+    QTest::newRow("ordinary") << "ops@example.com"
+                              << "";
+    QTest::newRow("two-letter end") << "a@b.io"
+                                    << "";
+    QTest::newRow("four-letter end") << "a@b.info"
+                                     << "";
+    QTest::newRow("dots, hyphens, underscores") << "first.last-x_y@mail-1.sub.example.co"
+                                                << "";
+    QTest::newRow("digits and hyphen in the end part") << "a@b.c-9"
+                                                       << "";
     QTest::newRow("no dot after the at sign") << "ops@example" << invalid;
     QTest::newRow("five-letter end") << "ops@example.email" << invalid;
     QTest::newRow("six-letter end") << "ops@example.museum" << invalid;
@@ -112,12 +125,14 @@ void TestValidators::email_data() {
     QTest::newRow("no local part") << "@example.com" << invalid;
     QTest::newRow("two at signs") << "ops@@example.com" << invalid;
     QTest::newRow("empty label") << "ops@.com" << invalid;
-    QTest::newRow("non-ASCII letter before the at sign") << QStringLiteral("\u00fcser@example.com")
-                                                          << invalid;
-    QTest::newRow("non-ASCII letter in the domain") << QStringLiteral("ops@ex\u00e4mple.com")
-                                                     << invalid;
-    QTest::newRow("empty") << "" << "Email is required";
-    QTest::newRow("blanks only") << "   " << "Email is required";
+    QTest::newRow("non-ASCII letter before the at sign")
+        << QStringLiteral("\u00fcser@example.com") << invalid;
+    QTest::newRow("non-ASCII letter in the domain")
+        << QStringLiteral("ops@ex\u00e4mple.com") << invalid;
+    QTest::newRow("empty") << ""
+                           << "Email is required";
+    QTest::newRow("blanks only") << "   "
+                                 << "Email is required";
 }
 
 void TestValidators::email() {
@@ -129,9 +144,12 @@ void TestValidators::email() {
 void TestValidators::trimmed_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("both ends") << " \t get pods \n" << "get pods";
-    QTest::newRow("inner blanks kept") << "a  b" << "a  b";
-    QTest::newRow("blank only") << "   " << "";
+    QTest::newRow("both ends") << " \t get pods \n"
+                               << "get pods";
+    QTest::newRow("inner blanks kept") << "a  b"
+                                       << "a  b";
+    QTest::newRow("blank only") << "   "
+                                << "";
 }
 
 void TestValidators::trimmed() {

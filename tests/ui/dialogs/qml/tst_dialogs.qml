@@ -466,11 +466,21 @@ TestCase {
         compare(returned(dialog), { "action": "add", "name": "staging", "path": "/home/ops/staging.kubeconfig" });
     }
 
-    function test_addCancelledKeepsClusterList() {
+    function test_addCancelledKeepsClusterList_data() {
+        return [
+            { tag: "Cancel", how: "cancel" },
+            { tag: "Escape", how: "escape" }
+        ];
+    }
+
+    function test_addCancelledKeepsClusterList(data) {
         const picker = createTemporaryObject(pickerComponent, tc);
         const [dialog, add] = openAdd(picker);
         part(add, "configNameInput").text = "staging";
-        mouseClick(part(add, "cancelButton"));
+        if (data.how === "cancel")
+            mouseClick(part(add, "cancelButton"));
+        else
+            keyClick(Qt.Key_Escape);
         tryCompare(dialog, "addDialog", null);
         wait(50);
         verify(dialog.opened);

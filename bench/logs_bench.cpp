@@ -29,7 +29,8 @@ QString realisticLogs(int lines) {
         "(attempt {n} of 5)",
         "10:{m}:{s} DEBUG cache hit key=user:{id} ttl=300s shard={n}",
         "    at com.example.orders.OrderService.process(OrderService.java:{id})",
-        "2024-01-15 10:{m}:{s}.{ms} WARN  Retrying request id={id} after timeout; errors so far: {n}",
+        "2024-01-15 10:{m}:{s}.{ms} WARN  Retrying request id={id} after timeout; errors so far: "
+        "{n}",
         "level=info ts=2024-01-15T10:{m}:{s}.{ms}Z caller=main.go:{id} msg=\"request handled\" "
         "status=SUCCESS",
         "java.lang.IllegalStateException: order {id} FAILED validation <field=\"total\"> & more",
@@ -39,9 +40,12 @@ QString realisticLogs(int lines) {
         if (i > 0)
             text += u'\n';
         QString line = templates[i % templates.size()];
-        line.replace(QStringLiteral("{m}"), QStringLiteral("%1").arg(i / 60 % 60, 2, 10, QLatin1Char('0')))
-            .replace(QStringLiteral("{s}"), QStringLiteral("%1").arg(i % 60, 2, 10, QLatin1Char('0')))
-            .replace(QStringLiteral("{ms}"), QStringLiteral("%1").arg(i % 1000, 3, 10, QLatin1Char('0')))
+        line.replace(QStringLiteral("{m}"),
+                     QStringLiteral("%1").arg(i / 60 % 60, 2, 10, QLatin1Char('0')))
+            .replace(QStringLiteral("{s}"),
+                     QStringLiteral("%1").arg(i % 60, 2, 10, QLatin1Char('0')))
+            .replace(QStringLiteral("{ms}"),
+                     QStringLiteral("%1").arg(i % 1000, 3, 10, QLatin1Char('0')))
             .replace(QStringLiteral("{n}"), QString::number(i % 7))
             .replace(QStringLiteral("{id}"), QString::number(1000 + i));
         text += line;
@@ -115,7 +119,8 @@ void BM_ChipToggleRerender(benchmark::State &state) {
     }
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
     auto *edit = window->property("logText").value<QQuickItem *>();
-    QTextDocument *document = edit->property("textDocument").value<QQuickTextDocument *>()->textDocument();
+    QTextDocument *document =
+        edit->property("textDocument").value<QQuickTextDocument *>()->textDocument();
     document->setUndoRedoEnabled(false);
     const QString logs = realisticLogs(1000);
     bool on = false;

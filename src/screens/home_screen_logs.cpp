@@ -160,7 +160,9 @@ QString HomeScreenState::newConfirmationCode() {
     return QString::number(drawn + 1000);
 }
 
-void HomeScreenState::deleteSelectedPod() { deletePod(); }
+void HomeScreenState::deleteSelectedPod() {
+    deletePod();
+}
 
 QCoro::Task<> HomeScreenState::deletePod() {
     const QPointer<HomeScreenState> screen(this);

@@ -13,7 +13,9 @@ namespace {
 // log area runs them over up to 1000 lines on every chip press, and a scanner states the ASCII
 // rules (digits, word characters, case) without depending on a regex engine's Unicode options.
 
-bool isAsciiDigit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
+bool isAsciiDigit(QChar c) {
+    return c.unicode() >= u'0' && c.unicode() <= u'9';
+}
 
 bool isWordChar(QChar c) {
     const char16_t u = c.unicode();
@@ -32,7 +34,9 @@ bool digitsAt(QStringView s, qsizetype pos, qsizetype count) {
     return true;
 }
 
-bool charAt(QStringView s, qsizetype pos, char16_t c) { return pos < s.size() && s[pos] == c; }
+bool charAt(QStringView s, qsizetype pos, char16_t c) {
+    return pos < s.size() && s[pos] == c;
+}
 
 // dddd-dd-dd at `pos`; returns its end or -1.
 qsizetype dateAt(QStringView s, qsizetype pos) {
@@ -50,7 +54,9 @@ qsizetype timeAt(QStringView s, qsizetype pos) {
     return -1;
 }
 
-bool isSpaceAt(QStringView s, qsizetype pos) { return pos < s.size() && s[pos].isSpace(); }
+bool isSpaceAt(QStringView s, qsizetype pos) {
+    return pos < s.size() && s[pos].isSpace();
+}
 
 // ISO date and time: date, "T" or a blank, time, optional ".digits", optional "Z" or ±hh:mm.
 qsizetype isoTimestamp(QStringView s) {
@@ -88,7 +94,9 @@ qsizetype bracketedTimestamp(QStringView s) {
     return p + 1;
 }
 
-qsizetype bareTime(QStringView s) { return std::max<qsizetype>(timeAt(s, 0), 0); }
+qsizetype bareTime(QStringView s) {
+    return std::max<qsizetype>(timeAt(s, 0), 0);
+}
 
 // time="…" with a non-empty quoted value.
 qsizetype quotedTimeField(QStringView s) {
@@ -193,15 +201,25 @@ void highlightLine(QStringView line, QList<HighlightRun> &runs) {
 
 const QList<LogLevel> &logLevels() {
     static const QList<LogLevel> levels{
-        {QStringLiteral("info"), QStringLiteral("INFO"), QStringLiteral("#39C5CF"),
+        {QStringLiteral("info"),
+         QStringLiteral("INFO"),
+         QStringLiteral("#39C5CF"),
          {QStringLiteral("info"), QStringLiteral("information")}},
-        {QStringLiteral("debug"), QStringLiteral("DEBUG"), QStringLiteral("#B1BAC4"),
+        {QStringLiteral("debug"),
+         QStringLiteral("DEBUG"),
+         QStringLiteral("#B1BAC4"),
          {QStringLiteral("debug"), QStringLiteral("trace")}},
-        {QStringLiteral("error"), QStringLiteral("ERROR"), QStringLiteral("#F85149"),
+        {QStringLiteral("error"),
+         QStringLiteral("ERROR"),
+         QStringLiteral("#F85149"),
          {QStringLiteral("error"), QStringLiteral("exception")}},
-        {QStringLiteral("fail"), QStringLiteral("FAIL"), QStringLiteral("#F85149"),
+        {QStringLiteral("fail"),
+         QStringLiteral("FAIL"),
+         QStringLiteral("#F85149"),
          {QStringLiteral("fail"), QStringLiteral("fatal")}},
-        {QStringLiteral("warning"), QStringLiteral("WARNING"), QStringLiteral("#D29922"),
+        {QStringLiteral("warning"),
+         QStringLiteral("WARNING"),
+         QStringLiteral("#D29922"),
          {QStringLiteral("warn"), QStringLiteral("warning")}},
     };
     return levels;
@@ -228,9 +246,15 @@ bool lineHasLevel(const QString &line, const QString &key) {
     return false;
 }
 
-QString noLogsAvailableText() { return QStringLiteral("No logs available"); }
-QString noLogLevelsSelectedText() { return QStringLiteral("No log levels selected"); }
-QString noMatchingLogEntriesText() { return QStringLiteral("No matching log entries found"); }
+QString noLogsAvailableText() {
+    return QStringLiteral("No logs available");
+}
+QString noLogLevelsSelectedText() {
+    return QStringLiteral("No log levels selected");
+}
+QString noMatchingLogEntriesText() {
+    return QStringLiteral("No matching log entries found");
+}
 
 QString filteredLogs(const QString &source, const QStringList &selectedLevels, bool newestFirst) {
     if (source.isEmpty())
@@ -264,10 +288,10 @@ QString filteredLogs(const QString &source, const QStringList &selectedLevels, b
     for (const QStringView line : lines) {
         if (line.isEmpty())
             continue;
-        const bool keep =
-            (keepRecords && startsLikeRecord(line)) ||
-            std::any_of(active.cbegin(), active.cend(),
-                        [&](const LogLevel *level) { return viewHasLevel(line, *level); });
+        const bool keep = (keepRecords && startsLikeRecord(line)) ||
+                          std::any_of(active.cbegin(), active.cend(), [&](const LogLevel *level) {
+                              return viewHasLevel(line, *level);
+                          });
         if (keep)
             kept.append(line);
     }

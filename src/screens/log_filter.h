@@ -23,9 +23,9 @@ struct LogLevel {
 [[nodiscard]] bool lineHasLevel(const QString &line, const QString &key);
 
 // The texts shown in place of log text; they pass through the highlighter like any line.
-[[nodiscard]] QString noLogsAvailableText();        // "No logs available"
-[[nodiscard]] QString noLogLevelsSelectedText();    // "No log levels selected"
-[[nodiscard]] QString noMatchingLogEntriesText();   // "No matching log entries found"
+[[nodiscard]] QString noLogsAvailableText();      // "No logs available"
+[[nodiscard]] QString noLogLevelsSelectedText();  // "No log levels selected"
+[[nodiscard]] QString noMatchingLogEntriesText(); // "No matching log entries found"
 
 // The text to show for `source` (the current logs or a checkpoint's; empty when absent): the
 // lines of the selected levels, in fetch order or newest first. With all five levels on, the

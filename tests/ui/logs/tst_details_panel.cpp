@@ -11,10 +11,10 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickTextDocument>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
@@ -196,22 +196,24 @@ private Q_SLOTS:
     }
     void factRows() {
         QFETCH(bool, withHostIP);
-        selectAndLoad(makePod("web-1", withHostIP ? std::optional<QString>("10.0.0.7")
-                                                  : std::nullopt));
+        selectAndLoad(
+            makePod("web-1", withHostIP ? std::optional<QString>("10.0.0.7") : std::nullopt));
         QVERIFY(!isShown("detailsEmptyText"));
         const QList<QPair<const char *, QString>> expected{
-            {"factName", "web-1"},   {"factNamespace", "team-a"}, {"factStatus", "Running"},
-            {"factReady", "1/1"},    {"factRestarts", "0"},       {"factAge", "5m"}};
+            {"factName", "web-1"}, {"factNamespace", "team-a"}, {"factStatus", "Running"},
+            {"factReady", "1/1"},  {"factRestarts", "0"},       {"factAge", "5m"}};
         for (const auto &[name, value] : expected) {
             const QByteArray valueName = QByteArray(name) + "Value";
             QQuickItem *v = item(valueName.constData());
             QVERIFY2(v, name);
             QCOMPARE(v->property("text").toString(), value);
         }
-        QCOMPARE(item("factRestartsLabel")->property("text").toString(), QStringLiteral("Restarts:"));
+        QCOMPARE(item("factRestartsLabel")->property("text").toString(),
+                 QStringLiteral("Restarts:"));
         QCOMPARE(item("factNodeValue") != nullptr, withHostIP);
         if (withHostIP)
-            QCOMPARE(item("factNodeValue")->property("text").toString(), QStringLiteral("10.0.0.7"));
+            QCOMPARE(item("factNodeValue")->property("text").toString(),
+                     QStringLiteral("10.0.0.7"));
     }
 
     void buttonsChangeTheState() {
@@ -380,9 +382,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!dialog->property("visible").toBool());
         QTRY_COMPARE(snackBars(), QStringList{"Pod \"web-1\" deleted successfully|success"});
         QVERIFY(!m_kubectl->calls().isEmpty());
-        QCOMPARE(m_kubectl->calls().first(),
-                 (QStringList{"--kubeconfig", "/k/alpha.cfg", "delete", "pod", "web-1", "-n",
-                              "team-a"}));
+        QCOMPARE(m_kubectl->calls().first(), (QStringList{"--kubeconfig", "/k/alpha.cfg", "delete",
+                                                          "pod", "web-1", "-n", "team-a"}));
         QVERIFY(!m_state->selectedPod());
         QTRY_VERIFY(isShown("detailsEmptyText"));
     }

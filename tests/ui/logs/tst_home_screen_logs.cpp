@@ -29,7 +29,8 @@ Pod makePod(const QString &name, const QString &ns = QStringLiteral("default")) 
 
 bool hasCall(const QList<QStringList> &calls, const QStringList &argvTail) {
     return std::any_of(calls.begin(), calls.end(), [&](const QStringList &argv) {
-        return argv.size() >= argvTail.size() && argv.mid(argv.size() - argvTail.size()) == argvTail;
+        return argv.size() >= argvTail.size() &&
+               argv.mid(argv.size() - argvTail.size()) == argvTail;
     });
 }
 
@@ -354,7 +355,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("kind");
-        QTest::newRow("deleted") << 0 << "Pod \"web-1\" deleted successfully" << "success";
+        QTest::newRow("deleted") << 0 << "Pod \"web-1\" deleted successfully"
+                                 << "success";
         QTest::newRow("refused") << 1 << "Failed to delete pod: Error from server (Forbidden)"
                                  << "error";
     }
@@ -415,7 +417,8 @@ private Q_SLOTS:
         QCOMPARE(m_state->selectedPod()->name, QStringLiteral("web-2"));
         QCOMPARE(m_state->logs(), std::optional<QString>("ERROR a\n"));
         QCOMPARE(snack.count(), 1);
-        QCOMPARE(snack.at(0).at(0).toString(), QStringLiteral("Pod \"web-1\" deleted successfully"));
+        QCOMPARE(snack.at(0).at(0).toString(),
+                 QStringLiteral("Pod \"web-1\" deleted successfully"));
     }
 
     // After a deletion, a log reply still under way for the deleted pod is not stored.

@@ -17,12 +17,18 @@ Q_DECLARE_METATYPE(QList<HighlightRun>)
 
 namespace {
 
-HighlightRun plain(const QString &text) { return {text, QString(), false}; }
+HighlightRun plain(const QString &text) {
+    return {text, QString(), false};
+}
 HighlightRun styled(const QString &text, const char *color) {
     return {text, QLatin1StringView(color), true};
 }
-HighlightRun ts(const QString &text) { return styled(text, "#39C5CF"); }
-HighlightRun br() { return plain(QStringLiteral("\n")); }
+HighlightRun ts(const QString &text) {
+    return styled(text, "#39C5CF");
+}
+HighlightRun br() {
+    return plain(QStringLiteral("\n"));
+}
 
 constexpr auto kRed = "#F85149";
 constexpr auto kAmber = "#D29922";
@@ -38,9 +44,9 @@ QString describe(const QList<HighlightRun> &runs) {
     for (const HighlightRun &r : runs) {
         QString text = r.text;
         text.replace(u'\n', QStringLiteral("\\n"));
-        parts << (r.color.isEmpty() && !r.bold ? text
-                                               : QStringLiteral("%1{%2%3}")
-                                                     .arg(text, r.color, r.bold ? "*" : ""));
+        parts << (r.color.isEmpty() && !r.bold
+                      ? text
+                      : QStringLiteral("%1{%2%3}").arg(text, r.color, r.bold ? "*" : ""));
     }
     return parts.join(QStringLiteral(" | "));
 }
@@ -50,7 +56,8 @@ QString describe(const QList<HighlightRun> &runs) {
 // lookarounds.
 QList<HighlightRun> referenceRuns(const QString &text) {
     static const QList<QRegularExpression> stamps{
-        QRegularExpression("^\\d{4}-\\d{2}-\\d{2}[T\\s]\\d{2}:\\d{2}:\\d{2}(\\.\\d+)?(Z|[+-]\\d{2}:\\d{2})?"),
+        QRegularExpression(
+            "^\\d{4}-\\d{2}-\\d{2}[T\\s]\\d{2}:\\d{2}:\\d{2}(\\.\\d+)?(Z|[+-]\\d{2}:\\d{2})?"),
         QRegularExpression("^\\[\\d{4}-\\d{2}-\\d{2}\\s+\\d{2}:\\d{2}:\\d{2}\\]"),
         QRegularExpression("^\\d{2}:\\d{2}:\\d{2}"),
         QRegularExpression("^time=\"[^\"]+\""),
@@ -61,9 +68,9 @@ QList<HighlightRun> referenceRuns(const QString &text) {
             QRegularExpression::CaseInsensitiveOption);
     };
     static const QList<QPair<QRegularExpression, QString>> levels{
-        {word("ERROR|ERR|ERRO"), kRed},     {word("FATAL|CRIT|CRITICAL"), kRed},
-        {word("WARN|WARNING"), kAmber},     {word("INFO"), kGreen},
-        {word("DEBUG|TRACE"), kGrey},       {word("FAIL|FAILED|FAILURE"), kRed},
+        {word("ERROR|ERR|ERRO"), kRed},      {word("FATAL|CRIT|CRITICAL"), kRed},
+        {word("WARN|WARNING"), kAmber},      {word("INFO"), kGreen},
+        {word("DEBUG|TRACE"), kGrey},        {word("FAIL|FAILED|FAILURE"), kRed},
         {word("SUCCESS|SUCCEEDED"), kGreen},
     };
     QList<HighlightRun> runs;
@@ -136,18 +143,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("key");
         QTest::addColumn<bool>("expected");
-        QTest::newRow("information counts for info") << "Some INFORMATION here" << "info" << true;
-        QTest::newRow("no info") << "infinite loop" << "info" << false;
-        QTest::newRow("infomercial") << "infomercial" << "info" << true;
-        QTest::newRow("trace is debug") << "StackTrace follows" << "debug" << true;
-        QTest::newRow("errors") << "3 errors" << "error" << true;
-        QTest::newRow("exception") << "NullPointerEXCEPTION" << "error" << true;
-        QTest::newRow("fatal is fail") << "Fatal: out of memory" << "fail" << true;
-        QTest::newRow("failover") << "failover done" << "fail" << true;
-        QTest::newRow("warn") << "[Warn] disk" << "warning" << true;
-        QTest::newRow("no word") << "all good" << "error" << false;
-        QTest::newRow("dotless i is not i") << "\u0131nfo" << "info" << false;
-        QTest::newRow("unknown key") << "error" << "bogus" << false;
+        QTest::newRow("information counts for info") << "Some INFORMATION here"
+                                                     << "info" << true;
+        QTest::newRow("no info") << "infinite loop"
+                                 << "info" << false;
+        QTest::newRow("infomercial") << "infomercial"
+                                     << "info" << true;
+        QTest::newRow("trace is debug") << "StackTrace follows"
+                                        << "debug" << true;
+        QTest::newRow("errors") << "3 errors"
+                                << "error" << true;
+        QTest::newRow("exception") << "NullPointerEXCEPTION"
+                                   << "error" << true;
+        QTest::newRow("fatal is fail") << "Fatal: out of memory"
+                                       << "fail" << true;
+        QTest::newRow("failover") << "failover done"
+                                  << "fail" << true;
+        QTest::newRow("warn") << "[Warn] disk"
+                              << "warning" << true;
+        QTest::newRow("no word") << "all good"
+                                 << "error" << false;
+        QTest::newRow("dotless i is not i") << "\u0131nfo"
+                                            << "info" << false;
+        QTest::newRow("unknown key") << "error"
+                                     << "bogus" << false;
     }
     void lineHasLevel() {
         QFETCH(QString, line);
@@ -175,8 +194,8 @@ private Q_SLOTS:
                               "debug: tick";
 
         QTest::newRow("empty source") << "" << kStart << false << "No logs available";
-        QTest::newRow("empty source before no levels") << "" << QStringList{} << false
-                                                       << "No logs available";
+        QTest::newRow("empty source before no levels")
+            << "" << QStringList{} << false << "No logs available";
         QTest::newRow("no levels") << mixed << QStringList{} << false << "No log levels selected";
         QTest::newRow("starting selection")
             << mixed << kStart << false
@@ -188,20 +207,22 @@ private Q_SLOTS:
                "fatal: disk\nrequest FAILED\nERROR boom";
         QTest::newRow("all five: unchanged") << mixed << kAll << false << mixed;
         QTest::newRow("all five, newest first: every piece reversed")
-            << "a\n\nb\nplain\n" << kAll << true << "\nplain\nb\n\na";
-        QTest::newRow("all five in another order") << "x\n\ny" << QStringList{"warning", "fail",
-                                                                  "error", "debug", "info"}
-                                                    << false << "x\n\ny";
+            << "a\n\nb\nplain\n"
+            << kAll << true << "\nplain\nb\n\na";
+        QTest::newRow("all five in another order")
+            << "x\n\ny" << QStringList{"warning", "fail", "error", "debug", "info"} << false
+            << "x\n\ny";
         QTest::newRow("only warning") << mixed << QStringList{"warning"} << false << "WARN slow";
-        QTest::newRow("only info, error text") << "Error: pods \"x\" not found"
-                                               << QStringList{"info"} << false
-                                               << "No matching log entries found";
-        QTest::newRow("error text with error level") << "Error: boom" << kStart << false
-                                                     << "Error: boom";
-        QTest::newRow("nothing retained") << "plain\nline" << kStart << false
-                                          << "No matching log entries found";
-        QTest::newRow("empty lines only, four levels") << "\n\n" << kAllButInfo << false
-                                                       << "No matching log entries found";
+        QTest::newRow("only info, error text")
+            << "Error: pods \"x\" not found" << QStringList{"info"} << false
+            << "No matching log entries found";
+        QTest::newRow("error text with error level")
+            << "Error: boom" << kStart << false << "Error: boom";
+        QTest::newRow("nothing retained")
+            << "plain\nline" << kStart << false << "No matching log entries found";
+        QTest::newRow("empty lines only, four levels")
+            << "\n\n"
+            << kAllButInfo << false << "No matching log entries found";
 
         const QString records = "2024-01-02 INFO dated\n"
                                 "INFO undated\n"
@@ -216,12 +237,12 @@ private Q_SLOTS:
         QTest::newRow("four levels keep record lines")
             << records << kAllButInfo << false
             << "2024-01-02 INFO dated\nlevel=info msg=x\ntime=now msg=y\n[1] numbered";
-        QTest::newRow("three levels drop record lines") << records << kStart << false
-                                                        << "No matching log entries found";
+        QTest::newRow("three levels drop record lines")
+            << records << kStart << false << "No matching log entries found";
         QTest::newRow("four levels without error keep a dated error line")
-            << "2024-05-06T07:08:09Z ERROR x\nERROR undated" << QStringList{"info", "debug",
-                                                                             "fail", "warning"}
-            << false << "2024-05-06T07:08:09Z ERROR x";
+            << "2024-05-06T07:08:09Z ERROR x\nERROR undated"
+            << QStringList{"info", "debug", "fail", "warning"} << false
+            << "2024-05-06T07:08:09Z ERROR x";
         QTest::newRow("four levels, newest first")
             << "[2] b\nplain\n[1] a" << kAllButInfo << true << "[1] a\n[2] b";
     }
@@ -255,56 +276,62 @@ private Q_SLOTS:
             << QList<HighlightRun>{ts("2024-01-15T10:30:45.5"), plain("+0200 a")};
         QTest::newRow("bracketed, several blanks")
             << "[2024-01-15  10:30:45] WARN low disk"
-            << QList<HighlightRun>{ts("[2024-01-15  10:30:45]"), plain(" "),
-                                   styled("WARN", kAmber), plain(" low disk")};
+            << QList<HighlightRun>{ts("[2024-01-15  10:30:45]"), plain(" "), styled("WARN", kAmber),
+                                   plain(" low disk")};
         QTest::newRow("bracketed with T is no timestamp")
             << "[2024-01-15T10:30:45] x" << QList<HighlightRun>{plain("[2024-01-15T10:30:45] x")};
         QTest::newRow("bare time") << "10:30:45 DEBUG tick"
                                    << QList<HighlightRun>{ts("10:30:45"), plain(" "),
                                                           styled("DEBUG", kGrey), plain(" tick")};
-        QTest::newRow("hours and minutes only") << "10:30 TRACE"
-                                                << QList<HighlightRun>{plain("10:30 "),
-                                                                       styled("TRACE", kGrey)};
+        QTest::newRow("hours and minutes only")
+            << "10:30 TRACE" << QList<HighlightRun>{plain("10:30 "), styled("TRACE", kGrey)};
         QTest::newRow("rest starts right after the stamp")
             << "10:30:45ERROR" << QList<HighlightRun>{ts("10:30:45"), styled("ERROR", kRed)};
         QTest::newRow("time field and level=warning")
             << "time=\"2024-01-15T10:30:45Z\" level=warning msg=\"slow\""
             << QList<HighlightRun>{ts("time=\"2024-01-15T10:30:45Z\""), plain(" level="),
                                    styled("warning", kAmber), plain(" msg=\"slow\"")};
-        QTest::newRow("empty time field") << "time=\"\" x"
-                                          << QList<HighlightRun>{plain("time=\"\" x")};
-        QTest::newRow("stamp not at the start") << " 10:30:45 x"
-                                                << QList<HighlightRun>{plain(" 10:30:45 x")};
+        QTest::newRow("empty time field")
+            << "time=\"\" x" << QList<HighlightRun>{plain("time=\"\" x")};
+        QTest::newRow("stamp not at the start")
+            << " 10:30:45 x" << QList<HighlightRun>{plain(" 10:30:45 x")};
         QTest::newRow("word boundaries")
             << "errors ERROR: [warn] error_code 2error err Erro Critical crit"
-            << QList<HighlightRun>{plain("errors "), styled("ERROR", kRed), plain(": ["),
-                                   styled("warn", kAmber), plain("] error_code 2error "),
-                                   styled("err", kRed), plain(" "), styled("Erro", kRed),
-                                   plain(" "), styled("Critical", kRed), plain(" "),
+            << QList<HighlightRun>{plain("errors "),
+                                   styled("ERROR", kRed),
+                                   plain(": ["),
+                                   styled("warn", kAmber),
+                                   plain("] error_code 2error "),
+                                   styled("err", kRed),
+                                   plain(" "),
+                                   styled("Erro", kRed),
+                                   plain(" "),
+                                   styled("Critical", kRed),
+                                   plain(" "),
                                    styled("crit", kRed)};
         QTest::newRow("the other words")
             << "fatal failure fail succeeded SUCCESS! debug,trace information Info"
-            << QList<HighlightRun>{styled("fatal", kRed),      plain(" "),
-                                   styled("failure", kRed),    plain(" "),
-                                   styled("fail", kRed),       plain(" "),
+            << QList<HighlightRun>{styled("fatal", kRed),       plain(" "),
+                                   styled("failure", kRed),     plain(" "),
+                                   styled("fail", kRed),        plain(" "),
                                    styled("succeeded", kGreen), plain(" "),
-                                   styled("SUCCESS", kGreen),  plain("! "),
-                                   styled("debug", kGrey),     plain(","),
-                                   styled("trace", kGrey),     plain(" information "),
+                                   styled("SUCCESS", kGreen),   plain("! "),
+                                   styled("debug", kGrey),      plain(","),
+                                   styled("trace", kGrey),      plain(" information "),
                                    styled("Info", kGreen)};
         QTest::newRow("non-ASCII letters are no word characters")
             << "\u00e9error \u0131nfo"
             << QList<HighlightRun>{plain("\u00e9"), styled("error", kRed), plain(" \u0131nfo")};
-        QTest::newRow("empty lines") << "a\n\nb\n"
-                                     << QList<HighlightRun>{plain("a"), br(), br(), plain("b"),
-                                                            br(), br()};
-        QTest::newRow("leading empty line") << "\nINFO"
-                                            << QList<HighlightRun>{br(), styled("INFO", kGreen)};
+        QTest::newRow("empty lines")
+            << "a\n\nb\n"
+            << QList<HighlightRun>{plain("a"), br(), br(), plain("b"), br(), br()};
+        QTest::newRow("leading empty line")
+            << "\nINFO" << QList<HighlightRun>{br(), styled("INFO", kGreen)};
         QTest::newRow("message") << "No logs available"
                                  << QList<HighlightRun>{plain("No logs available")};
-        QTest::newRow("failed fetch text") << "Error: connection refused"
-                                           << QList<HighlightRun>{styled("Error", kRed),
-                                                                  plain(": connection refused")};
+        QTest::newRow("failed fetch text")
+            << "Error: connection refused"
+            << QList<HighlightRun>{styled("Error", kRed), plain(": connection refused")};
     }
     void highlightedRuns() {
         QFETCH(QString, text);
@@ -318,11 +345,13 @@ private Q_SLOTS:
     // regular-expression form of the rules on each of them.
     void highlightedRunsAgreeWithRegexRules() {
         const QStringList pieces{
-            "ERROR", "error", "errors", "ERR", "erro", "Fatal", "CRIT", "critical", "warn",
-            "WARNING", "Info", "information", "DEBUG", "trace", "fail", "FAILED", "failure",
-            "success", "Succeeded", "_", "x", "7", " ", "  ", ":", "[", "]", "=", "\"", ".",
-            "-", "+", "Z", "T", "\u00e9", "\u0131", "\t", "2024-01-15", "10:30:45", "10:30",
-            ".123", "+02:00", "time=", "level=", "\n"};
+            "ERROR",    "error",  "errors",     "ERR",      "erro",        "Fatal", "CRIT",
+            "critical", "warn",   "WARNING",    "Info",     "information", "DEBUG", "trace",
+            "fail",     "FAILED", "failure",    "success",  "Succeeded",   "_",     "x",
+            "7",        " ",      "  ",         ":",        "[",           "]",     "=",
+            "\"",       ".",      "-",          "+",        "Z",           "T",     "\u00e9",
+            "\u0131",   "\t",     "2024-01-15", "10:30:45", "10:30",       ".123",  "+02:00",
+            "time=",    "level=", "\n"};
         QRandomGenerator rng(20240115);
         for (int i = 0; i < 3000; ++i) {
             QString text;
@@ -342,9 +371,17 @@ private Q_SLOTS:
         const QString source = "10:00:00 INFO a\n\nplain\n10:00:02 ERROR c";
         const QString shown = logview::filteredLogs(source, kAll, true);
         QCOMPARE(shown, QStringLiteral("10:00:02 ERROR c\nplain\n\n10:00:00 INFO a"));
-        const QList<HighlightRun> expected{ts("10:00:02"), plain(" "), styled("ERROR", kRed),
-                                           plain(" c"), br(), plain("plain"), br(), br(),
-                                           ts("10:00:00"), plain(" "), styled("INFO", kGreen),
+        const QList<HighlightRun> expected{ts("10:00:02"),
+                                           plain(" "),
+                                           styled("ERROR", kRed),
+                                           plain(" c"),
+                                           br(),
+                                           plain("plain"),
+                                           br(),
+                                           br(),
+                                           ts("10:00:00"),
+                                           plain(" "),
+                                           styled("INFO", kGreen),
                                            plain(" a")};
         QCOMPARE(describe(logview::highlightedRuns(shown)), describe(expected));
     }
@@ -386,8 +423,7 @@ private Q_SLOTS:
                              qPrintable(run.text));
                     QVERIFY(format.fontWeight() != QFont::Bold);
                 } else {
-                    QCOMPARE(format.foreground().color().name(QColor::HexRgb).toUpper(),
-                             run.color);
+                    QCOMPARE(format.foreground().color().name(QColor::HexRgb).toUpper(), run.color);
                     QCOMPARE(format.fontWeight(), int(QFont::Bold));
                 }
             }

@@ -201,10 +201,13 @@ private Q_SLOTS:
         QCOMPARE(Clipboard::text(), QStringLiteral("web-1"));
         QVERIFY(row->property("isCopied").toBool());
         // A second click within the second does not prolong the first one's "Copied!".
-        QTest::qWait(500);
+        // The second click comes at >= 700 ms, so its own reset cannot come before 1700 ms: a
+        // reset seen earlier is the first click's.
+        QTest::qWait(700);
+        QVERIFY(row->property("isCopied").toBool());
         app.click(copy);
         QTRY_VERIFY_WITH_TIMEOUT(!row->property("isCopied").toBool(), 3000);
-        QVERIFY2(sinceFirst.elapsed() < 1450, qPrintable(QString::number(sinceFirst.elapsed())));
+        QVERIFY2(sinceFirst.elapsed() < 1690, qPrintable(QString::number(sinceFirst.elapsed())));
         // Leaving the row hides the button at once.
         app.hoverAway();
         QTRY_VERIFY(!copy->isVisible());

@@ -49,7 +49,8 @@ long peakRssKb() {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
-    const auto match = QRegularExpression(QStringLiteral("VmHWM:\\s+(\\d+)")).match(QString::fromLatin1(status.readAll()));
+    const auto match = QRegularExpression(QStringLiteral("VmHWM:\\s+(\\d+)"))
+                           .match(QString::fromLatin1(status.readAll()));
     return match.hasMatch() ? match.captured(1).toLong() : -1;
 }
 
@@ -79,8 +80,9 @@ void installFakeKubectl(const QString &dir, int pods) {
     p.write(podsJson(pods));
     QFile script(dir + QStringLiteral("/kubectl"));
     script.open(QIODevice::WriteOnly);
-    script.write(("#!/bin/sh\nfor a in \"$@\"; do case \"$a\" in namespaces) exec cat '" + dir.toUtf8() +
-                  "/namespaces.json';; pods) exec cat '" + dir.toUtf8() + "/pods.json';; esac; done\n"));
+    script.write(("#!/bin/sh\nfor a in \"$@\"; do case \"$a\" in namespaces) exec cat '" +
+                  dir.toUtf8() + "/namespaces.json';; pods) exec cat '" + dir.toUtf8() +
+                  "/pods.json';; esac; done\n"));
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("PATH", dir.toUtf8() + ':' + qgetenv("PATH"));
@@ -153,11 +155,17 @@ int main(int argc, char **argv) {
     const double startMs = msSinceProcessStart();
     QElapsedTimer sinceMain;
     sinceMain.start();
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
+                                                                    : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const QString mode = args.value(args.indexOf(QStringLiteral("--mode")) + 1, QStringLiteral("start"));
-    const int pods = mode == QLatin1String("pods") ? args.value(args.indexOf(QStringLiteral("--mode")) + 2, QStringLiteral("20000")).toInt() : 20;
+    const QString mode =
+        args.value(args.indexOf(QStringLiteral("--mode")) + 1, QStringLiteral("start"));
+    const int pods =
+        mode == QLatin1String("pods")
+            ? args.value(args.indexOf(QStringLiteral("--mode")) + 2, QStringLiteral("20000"))
+                  .toInt()
+            : 20;
 
     QTemporaryDir work, docs, bin;
     QString kubeconfig = QStringLiteral("/dev/null");
@@ -165,9 +173,15 @@ int main(int argc, char **argv) {
     if (mode == QLatin1String("rss")) {
         demo.setProcessChannelMode(QProcess::MergedChannels);
         demo.start(QStringLiteral(QUILLMAR_DEMO_CLUSTER_EXE),
-                   {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--kubeconfig"), work.filePath(QStringLiteral("kubeconfig"))});
+                   {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--kubeconfig"),
+                    work.filePath(QStringLiteral("kubeconfig"))});
         QByteArray seen;
-        waitUntil([&] { seen += demo.readAll(); return seen.contains("listening on"); }, 30000);
+        waitUntil(
+            [&] {
+                seen += demo.readAll();
+                return seen.contains("listening on");
+            },
+            30000);
         kubeconfig = work.filePath(QStringLiteral("kubeconfig"));
         qputenv("KUBECACHEDIR", work.filePath(QStringLiteral("cache")).toUtf8());
     } else {
@@ -183,13 +197,15 @@ int main(int argc, char **argv) {
     QGuiApplication::setFont(QFont(AppThemeSingleton::fontFamily()));
     const QString w = work.path(), d = docs.path();
     ProviderScope::setFactory([w, d] {
-        return new AppProvider(std::make_unique<ConfigService>([w] { return w; }, [d] { return d; }));
+        return new AppProvider(
+            std::make_unique<ConfigService>([w] { return w; }, [d] { return d; }));
     });
     WindowController controller(nullptr);
-    controller.waitUntilReadyToShow({QSize(1280, 800), true, QStringLiteral("Quillmar")}, [&controller] {
-        controller.show();
-        controller.focus();
-    });
+    controller.waitUntilReadyToShow({QSize(1280, 800), true, QStringLiteral("Quillmar")},
+                                    [&controller] {
+                                        controller.show();
+                                        controller.focus();
+                                    });
     QQmlApplicationEngine engine;
     WindowController::install(&engine, &controller);
     engine.addImportPath(QStringLiteral("qrc:/"));
@@ -199,18 +215,24 @@ int main(int argc, char **argv) {
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
     if (!window)
         return 1;
-    QObject *routerState = window->property("router").value<QObject *>()->property("routerState").value<QObject *>();
+    QObject *routerState =
+        window->property("router").value<QObject *>()->property("routerState").value<QObject *>();
     auto *provider = routerState->property("provider").value<AppProvider *>();
 
     double firstHomeFrameMs = -1;
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
-        if (firstHomeFrameMs < 0 && routerState->property("page").toString() == QLatin1String("home"))
-            firstHomeFrameMs = startMs + double(sinceMain.nsecsElapsed()) / 1e6;
-    }, Qt::DirectConnection);
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [&] {
+            if (firstHomeFrameMs < 0 &&
+                routerState->property("page").toString() == QLatin1String("home"))
+                firstHomeFrameMs = startMs + double(sinceMain.nsecsElapsed()) / 1e6;
+        },
+        Qt::DirectConnection);
 
     if (mode == QLatin1String("start")) {
         waitUntil([&] { return firstHomeFrameMs >= 0; }, 20000);
-        std::printf("ui: process start -> first home frame: %.1f ms (target <= 250 ms)\n", firstHomeFrameMs);
+        std::printf("ui: process start -> first home frame: %.1f ms (target <= 250 ms)\n",
+                    firstHomeFrameMs);
     } else {
         // Settled: the pods are listed and nothing is loading any more.
         waitUntil([&] { return provider->podCount() > 0 && !provider->isLoading(); }, 120000);
@@ -219,14 +241,18 @@ int main(int argc, char **argv) {
         waitUntil([&] { return false; }, 500);
         const qint64 loadStall = stalls.stop();
         if (mode == QLatin1String("rss")) {
-            std::printf("ui: peak RSS, demo cluster shown (%d namespaces, %d pods): %.1f MB (target <= 90 MB)\n",
-                        provider->namespaceCount(), provider->podCount(), double(peakRssKb()) / 1024.0);
+            std::printf("ui: peak RSS, demo cluster shown (%d namespaces, %d pods): %.1f MB "
+                        "(target <= 90 MB)\n",
+                        provider->namespaceCount(), provider->podCount(),
+                        double(peakRssKb()) / 1024.0);
             demo.terminate();
             demo.waitForFinished(10000);
         } else {
-            auto *list = qobject_cast<QQuickItem *>(find(window->contentItem(), QStringLiteral("podList")));
+            auto *list =
+                qobject_cast<QQuickItem *>(find(window->contentItem(), QStringLiteral("podList")));
             QSet<QObject *> seen;
-            const int rowsBuilt = countNamed(window->contentItem(), QStringLiteral("podRow_"), seen);
+            const int rowsBuilt =
+                countNamed(window->contentItem(), QStringLiteral("podRow_"), seen);
             stalls.start();
             for (int step = 0; step < 40 && list; ++step) {
                 QMetaObject::invokeMethod(list, "flick", Q_ARG(qreal, 0), Q_ARG(qreal, -8000));
@@ -234,11 +260,15 @@ int main(int argc, char **argv) {
             }
             const qint64 scrollStall = stalls.stop();
             QSet<QObject *> seenAfter;
-            const int rowsAfter = countNamed(window->contentItem(), QStringLiteral("podRow_"), seenAfter);
-            std::printf("ui: %d pods: longest GUI stall while loading and showing: %lld ms (target <= 150 ms)\n",
+            const int rowsAfter =
+                countNamed(window->contentItem(), QStringLiteral("podRow_"), seenAfter);
+            std::printf("ui: %d pods: longest GUI stall while loading and showing: %lld ms (target "
+                        "<= 150 ms)\n",
                         provider->podCount(), static_cast<long long>(loadStall));
-            std::printf("ui: %d pods: longest GUI stall while scrolling: %lld ms; rows built: %d before, %d after scrolling\n",
-                        provider->podCount(), static_cast<long long>(scrollStall), rowsBuilt, rowsAfter);
+            std::printf("ui: %d pods: longest GUI stall while scrolling: %lld ms; rows built: %d "
+                        "before, %d after scrolling\n",
+                        provider->podCount(), static_cast<long long>(scrollStall), rowsBuilt,
+                        rowsAfter);
         }
     }
     waitUntil([&] { return !provider->isLoading(); }, 10000);

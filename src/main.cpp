@@ -30,8 +30,9 @@ int main(int argc, char *argv[]) {
     QQmlApplicationEngine engine;
     WindowController::install(&engine, &windowController);
     engine.addImportPath(QStringLiteral("qrc:/"));
-    QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
-                     [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    QObject::connect(
+        &engine, &QQmlApplicationEngine::objectCreationFailed, &app,
+        [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/Quillmar/qml/Main.qml")));
     return QGuiApplication::exec();
 }

@@ -3,6 +3,10 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
-void Clipboard::setText(const QString &text) { QGuiApplication::clipboard()->setText(text); }
+void Clipboard::setText(const QString &text) {
+    QGuiApplication::clipboard()->setText(text);
+}
 
-QString Clipboard::text() { return QGuiApplication::clipboard()->text(); }
+QString Clipboard::text() {
+    return QGuiApplication::clipboard()->text();
+}

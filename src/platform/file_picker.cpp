@@ -69,12 +69,22 @@ void FilePicker::accept(const QUrl &file) {
     answer(file.isLocalFile() ? file.toLocalFile() : file.toString());
 }
 
-void FilePicker::reject() { answer(Cancelled{}); }
+void FilePicker::reject() {
+    answer(Cancelled{});
+}
 
-void FilePicker::fail(const QString &message) { answer(Failed{message}); }
+void FilePicker::fail(const QString &message) {
+    answer(Failed{message});
+}
 
-void FilePicker::scriptPick(const QString &path) { m_script.emplace_back(path); }
+void FilePicker::scriptPick(const QString &path) {
+    m_script.emplace_back(path);
+}
 
-void FilePicker::scriptCancel() { m_script.emplace_back(Cancelled{}); }
+void FilePicker::scriptCancel() {
+    m_script.emplace_back(Cancelled{});
+}
 
-void FilePicker::scriptFailure(const QString &message) { m_script.emplace_back(Failed{message}); }
+void FilePicker::scriptFailure(const QString &message) {
+    m_script.emplace_back(Failed{message});
+}

@@ -63,9 +63,11 @@ void WindowController::prepare() {
     if (!options.title.isEmpty())
         m_window->setTitle(options.title);
     if (options.centred) {
-        if (QScreen *screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen()) {
+        if (QScreen *screen =
+                m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen()) {
             const QRect area = screen->availableGeometry();
-            m_window->setPosition(area.center() - QPoint(options.size.width() / 2, options.size.height() / 2));
+            m_window->setPosition(area.center() -
+                                  QPoint(options.size.width() / 2, options.size.height() / 2));
         }
     }
     if (auto ready = std::exchange(m_ready, {})) {

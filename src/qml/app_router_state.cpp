@@ -15,12 +15,15 @@ void AppRouterState::setProvider(AppProvider *provider) {
         disconnect(m_providerConnection);
     m_provider = provider;
     if (provider)
-        m_providerConnection = connect(provider, &AppProvider::changed, this, &AppRouterState::evaluate);
+        m_providerConnection =
+            connect(provider, &AppProvider::changed, this, &AppRouterState::evaluate);
     Q_EMIT providerChanged();
     evaluate();
 }
 
-WindowController *AppRouterState::windowController() const { return m_windowController; }
+WindowController *AppRouterState::windowController() const {
+    return m_windowController;
+}
 
 void AppRouterState::setWindowController(WindowController *controller) {
     if (m_windowController == controller)
@@ -68,10 +71,13 @@ void AppRouterState::scheduleMaximize() {
     // frame when it is shown). Without a window, the next turn of the event loop stands in.
     if (m_window) {
         auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = connect(m_window, &QQuickWindow::frameSwapped, this, [this, connection] {
-            disconnect(*connection);
-            maximizeWindow();
-        }, Qt::QueuedConnection);
+        *connection = connect(
+            m_window, &QQuickWindow::frameSwapped, this,
+            [this, connection] {
+                disconnect(*connection);
+                maximizeWindow();
+            },
+            Qt::QueuedConnection);
         m_window->update();
     } else {
         QTimer::singleShot(0, this, [this] { maximizeWindow(); });

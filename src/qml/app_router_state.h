@@ -32,7 +32,8 @@ class AppRouterState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(AppProvider *provider READ provider WRITE setProvider NOTIFY providerChanged)
-    Q_PROPERTY(WindowController *windowController READ windowController WRITE setWindowController NOTIFY windowControllerChanged)
+    Q_PROPERTY(WindowController *windowController READ windowController WRITE setWindowController
+                   NOTIFY windowControllerChanged)
     Q_PROPERTY(QQuickWindow *window READ window WRITE setWindow NOTIFY windowChanged)
     Q_PROPERTY(bool hasMaximized READ hasMaximized NOTIFY changed)
     Q_PROPERTY(QString page READ page NOTIFY changed)

@@ -6,19 +6,41 @@
 #include <QFontDatabase>
 
 namespace {
-QColor colour(const char *hex) { return QColor(QLatin1String(hex)); }
+QColor colour(const char *hex) {
+    return QColor(QLatin1String(hex));
+}
 } // namespace
 
-QColor AppThemeSingleton::background() { return colour(AppTheme::background); }
-QColor AppThemeSingleton::surface() { return colour(AppTheme::surface); }
-QColor AppThemeSingleton::field() { return colour(AppTheme::field); }
-QColor AppThemeSingleton::text() { return colour(AppTheme::text); }
-QColor AppThemeSingleton::mutedText() { return colour(AppTheme::mutedText); }
-QColor AppThemeSingleton::green() { return colour(AppTheme::green); }
-QColor AppThemeSingleton::red() { return colour(AppTheme::red); }
-QColor AppThemeSingleton::amber() { return colour(AppTheme::amber); }
-QColor AppThemeSingleton::cyan() { return colour(AppTheme::cyan); }
-QColor AppThemeSingleton::accent() { return colour(AppTheme::accent); }
+QColor AppThemeSingleton::background() {
+    return colour(AppTheme::background);
+}
+QColor AppThemeSingleton::surface() {
+    return colour(AppTheme::surface);
+}
+QColor AppThemeSingleton::field() {
+    return colour(AppTheme::field);
+}
+QColor AppThemeSingleton::text() {
+    return colour(AppTheme::text);
+}
+QColor AppThemeSingleton::mutedText() {
+    return colour(AppTheme::mutedText);
+}
+QColor AppThemeSingleton::green() {
+    return colour(AppTheme::green);
+}
+QColor AppThemeSingleton::red() {
+    return colour(AppTheme::red);
+}
+QColor AppThemeSingleton::amber() {
+    return colour(AppTheme::amber);
+}
+QColor AppThemeSingleton::cyan() {
+    return colour(AppTheme::cyan);
+}
+QColor AppThemeSingleton::accent() {
+    return colour(AppTheme::accent);
+}
 
 QColor AppThemeSingleton::getStatusColor(const QString &status) {
     return QColor(AppTheme::getStatusColor(status));

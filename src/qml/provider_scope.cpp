@@ -9,7 +9,9 @@ ProviderScope::Factory &factory() {
 
 ProviderScope::~ProviderScope() = default;
 
-void ProviderScope::setFactory(Factory f) { factory() = std::move(f); }
+void ProviderScope::setFactory(Factory f) {
+    factory() = std::move(f);
+}
 
 AppProvider *ProviderScope::provider() {
     if (!m_provider) {

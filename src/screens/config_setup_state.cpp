@@ -21,7 +21,9 @@ QVariant ConfigSetupState::selectedFilePathVariant() const {
     return m_selectedFilePath ? QVariant(*m_selectedFilePath) : QVariant();
 }
 
-FilePicker *ConfigSetupState::filePicker() const { return m_filePicker; }
+FilePicker *ConfigSetupState::filePicker() const {
+    return m_filePicker;
+}
 
 void ConfigSetupState::setFilePicker(FilePicker *picker) {
     if (m_filePicker == picker)
@@ -30,7 +32,9 @@ void ConfigSetupState::setFilePicker(FilePicker *picker) {
     Q_EMIT filePickerChanged();
 }
 
-AppRouterState *ConfigSetupState::router() const { return m_router; }
+AppRouterState *ConfigSetupState::router() const {
+    return m_router;
+}
 
 void ConfigSetupState::setRouter(AppRouterState *router) {
     if (m_router == router)
@@ -45,9 +49,13 @@ QString ConfigSetupState::nameFromFileName(QString fileName) {
     return fileName;
 }
 
-void ConfigSetupState::pickConfigFile() { pickConfigFileFlow(); }
+void ConfigSetupState::pickConfigFile() {
+    pickConfigFileFlow();
+}
 
-void ConfigSetupState::submitConfig() { submitConfigFlow(); }
+void ConfigSetupState::submitConfig() {
+    submitConfigFlow();
+}
 
 QCoro::Task<> ConfigSetupState::pickConfigFileFlow() {
     if (m_isSubmitting)
@@ -64,7 +72,8 @@ QCoro::Task<> ConfigSetupState::pickConfigFileFlow() {
     } catch (...) {
         const QString text = currentExceptionText();
         if (self)
-            Q_EMIT self->snackBar(QStringLiteral("Error selecting file: ") + text, QStringLiteral("error"));
+            Q_EMIT self->snackBar(QStringLiteral("Error selecting file: ") + text,
+                                  QStringLiteral("error"));
         co_return;
     }
     if (!self || !path)
@@ -81,7 +90,8 @@ QCoro::Task<> ConfigSetupState::submitConfigFlow() {
         co_return;
     const QString name = m_name.trimmed();
     if (name.isEmpty()) {
-        Q_EMIT snackBar(QStringLiteral("Please enter a name for the configuration"), QStringLiteral("warning"));
+        Q_EMIT snackBar(QStringLiteral("Please enter a name for the configuration"),
+                        QStringLiteral("warning"));
         co_return;
     }
     if (!m_selectedFilePath || m_selectedFilePath->trimmed().isEmpty()) {
@@ -111,5 +121,6 @@ QCoro::Task<> ConfigSetupState::submitConfigFlow() {
         co_return;
     m_isSubmitting = false;
     Q_EMIT changed();
-    Q_EMIT snackBar(QStringLiteral("Error adding configuration: ") + failure, QStringLiteral("error"));
+    Q_EMIT snackBar(QStringLiteral("Error adding configuration: ") + failure,
+                    QStringLiteral("error"));
 }

@@ -20,7 +20,8 @@ class ConfigSetupState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY changed)
-    Q_PROPERTY(QVariant selectedFilePath READ selectedFilePathVariant NOTIFY changed) // text or null
+    Q_PROPERTY(
+        QVariant selectedFilePath READ selectedFilePathVariant NOTIFY changed) // text or null
     Q_PROPERTY(bool isSubmitting READ isSubmitting NOTIFY changed)
     Q_PROPERTY(FilePicker *filePicker READ filePicker WRITE setFilePicker NOTIFY filePickerChanged)
     Q_PROPERTY(AppRouterState *router READ router WRITE setRouter NOTIFY routerChanged)
@@ -33,7 +34,9 @@ public:
 
     [[nodiscard]] QString name() const { return m_name; }
     void setName(const QString &name);
-    [[nodiscard]] const std::optional<QString> &selectedFilePath() const { return m_selectedFilePath; }
+    [[nodiscard]] const std::optional<QString> &selectedFilePath() const {
+        return m_selectedFilePath;
+    }
     [[nodiscard]] QVariant selectedFilePathVariant() const;
     [[nodiscard]] bool isSubmitting() const { return m_isSubmitting; }
     [[nodiscard]] FilePicker *filePicker() const;

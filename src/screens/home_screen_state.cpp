@@ -69,7 +69,9 @@ QVariant HomeScreenState::selectedPodNameVariant() const {
     return m_selectedPod ? QVariant(m_selectedPod->name) : QVariant();
 }
 
-QVariant HomeScreenState::logsVariant() const { return m_logs ? QVariant(*m_logs) : QVariant(); }
+QVariant HomeScreenState::logsVariant() const {
+    return m_logs ? QVariant(*m_logs) : QVariant();
+}
 
 QVariantList HomeScreenState::checkpointsVariant() const {
     QVariantList list;

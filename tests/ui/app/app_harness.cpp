@@ -77,13 +77,14 @@ AppHarness::AppHarness(const QByteArray &configYaml) {
     const QString work = m_work.path();
     const QString docs = m_docs.path();
     ProviderScope::setFactory([work, docs] {
-        return new AppProvider(std::make_unique<ConfigService>([work] { return work; }, [docs] { return docs; }));
+        return new AppProvider(
+            std::make_unique<ConfigService>([work] { return work; }, [docs] { return docs; }));
     });
-    controller.waitUntilReadyToShow({QSize(600, 700), true, QStringLiteral("Quillmar - Kubernetes Management")},
-                                    [this] {
-                                        controller.show();
-                                        controller.focus();
-                                    });
+    controller.waitUntilReadyToShow(
+        {QSize(600, 700), true, QStringLiteral("Quillmar - Kubernetes Management")}, [this] {
+            controller.show();
+            controller.focus();
+        });
     m_engine = std::make_unique<QQmlApplicationEngine>();
     WindowController::install(m_engine.get(), &controller);
     m_engine->addImportPath(QStringLiteral("qrc:/"));
@@ -133,7 +134,8 @@ QQuickItem *AppHarness::item(const QString &objectName) const {
 }
 
 QQuickItem *AppHarness::visibleItem(const QString &objectName) const {
-    return m_window ? qobject_cast<QQuickItem *>(findIn(m_window->contentItem(), objectName, true)) : nullptr;
+    return m_window ? qobject_cast<QQuickItem *>(findIn(m_window->contentItem(), objectName, true))
+                    : nullptr;
 }
 
 void AppHarness::click(QQuickItem *item) {
@@ -148,7 +150,9 @@ void AppHarness::hover(QQuickItem *item) {
     QTest::qWait(30);
 }
 
-void AppHarness::hoverAway() { QTest::mouseMove(m_window, QPoint(m_window->width() - 2, m_window->height() - 2)); }
+void AppHarness::hoverAway() {
+    QTest::mouseMove(m_window, QPoint(m_window->width() - 2, m_window->height() - 2));
+}
 
 bool AppHarness::settle(int timeoutMs) {
     QDeadlineTimer deadline(timeoutMs);
@@ -166,7 +170,8 @@ bool AppHarness::settle(int timeoutMs) {
 
 QString AppHarness::screenshot(const QString &name) {
     QDir().mkpath(QStringLiteral(QUILLMAR_SCREENSHOT_DIR));
-    const QString path = QStringLiteral(QUILLMAR_SCREENSHOT_DIR "/") + name + QStringLiteral(".png");
+    const QString path =
+        QStringLiteral(QUILLMAR_SCREENSHOT_DIR "/") + name + QStringLiteral(".png");
     if (m_window)
         m_window->grabWindow().save(path);
     return path;
@@ -175,11 +180,15 @@ QString AppHarness::screenshot(const QString &name) {
 QByteArray namespacesJson(const QStringList &names) {
     QByteArrayList items;
     for (const QString &name : names)
-        items.append(QStringLiteral(R"({"metadata": {"name": "%1"}, "status": {"phase": "Active"}})").arg(name).toUtf8());
+        items.append(
+            QStringLiteral(R"({"metadata": {"name": "%1"}, "status": {"phase": "Active"}})")
+                .arg(name)
+                .toUtf8());
     return "{\"items\": [" + items.join(",") + "]}";
 }
 
-QByteArray podJson(const QString &name, const QString &ns, const QString &phase, int ready, int total, int restarts) {
+QByteArray podJson(const QString &name, const QString &ns, const QString &phase, int ready,
+                   int total, int restarts) {
     QByteArrayList containers;
     for (int i = 0; i < total; ++i)
         containers.append(QStringLiteral(R"({"name": "c%1", "ready": %2, "restartCount": %3})")
@@ -204,6 +213,7 @@ QByteArray clusterYaml(const QStringList &names) {
         return "kube-configs: []\n";
     QByteArray yaml = "kube-configs:\n";
     for (const QString &name : names)
-        yaml += "  - name: \"" + name.toUtf8() + "\"\n    path: \"/tmp/" + name.toUtf8() + ".kubeconfig\"\n";
+        yaml += "  - name: \"" + name.toUtf8() + "\"\n    path: \"/tmp/" + name.toUtf8() +
+                ".kubeconfig\"\n";
     return yaml;
 }

@@ -53,7 +53,8 @@ private:
 
 // kubectl JSON for the fake.
 QByteArray namespacesJson(const QStringList &names);
-QByteArray podJson(const QString &name, const QString &ns, const QString &phase = QStringLiteral("Running"),
-                   int ready = 1, int total = 1, int restarts = 0);
+QByteArray podJson(const QString &name, const QString &ns,
+                   const QString &phase = QStringLiteral("Running"), int ready = 1, int total = 1,
+                   int restarts = 0);
 QByteArray podsJson(const QList<QByteArray> &items);
 QByteArray clusterYaml(const QStringList &names);

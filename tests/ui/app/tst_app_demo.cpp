@@ -17,10 +17,12 @@ private Q_SLOTS:
             QSKIP("kubectl is not installed");
         DemoClusterProcess demo;
         QVERIFY2(demo.isRunning(), qPrintable(demo.errorString()));
-        AppHarness app("kube-configs:\n  - name: \"demo\"\n    path: \"" + demo.kubeconfigPath().toUtf8() + "\"\n");
+        AppHarness app("kube-configs:\n  - name: \"demo\"\n    path: \"" +
+                       demo.kubeconfigPath().toUtf8() + "\"\n");
         QTRY_COMPARE(app.page(), QStringLiteral("home"));
         QVERIFY(app.settle(60000));
-        QCOMPARE(app.item(QStringLiteral("homeBody"))->property("bodyState").toString(), QStringLiteral("panes"));
+        QCOMPARE(app.item(QStringLiteral("homeBody"))->property("bodyState").toString(),
+                 QStringLiteral("panes"));
         QVERIFY(app.provider()->namespaceCount() > 1);
         QVERIFY(app.provider()->podCount() > 0);
 

@@ -32,7 +32,8 @@ private Q_SLOTS:
 
     void clustersLeadHomeAndMaximiseOnce() {
         FakeKubectl kubectl;
-        kubectl.respond({QStringLiteral("namespaces")}, namespacesJson({QStringLiteral("default")}), {}, 0, 150);
+        kubectl.respond({QStringLiteral("namespaces")}, namespacesJson({QStringLiteral("default")}),
+                        {}, 0, 150);
         kubectl.respond({QStringLiteral("pods")}, podsJson({}), {}, 0, 150);
         AppHarness app(clusterYaml({QStringLiteral("alpha")}));
         QTRY_COMPARE(app.page(), QStringLiteral("home"));
@@ -60,7 +61,8 @@ private Q_SLOTS:
     // cluster is removed and another added, maximised again.
     void setupFlowThenRemoveAndAddAgain() {
         FakeKubectl kubectl;
-        kubectl.respond({QStringLiteral("namespaces")}, namespacesJson({QStringLiteral("default")}));
+        kubectl.respond({QStringLiteral("namespaces")},
+                        namespacesJson({QStringLiteral("default")}));
         kubectl.respond({QStringLiteral("pods")}, podsJson({}));
         AppHarness app(clusterYaml({}));
         QTRY_COMPARE(app.page(), QStringLiteral("setup"));
@@ -71,12 +73,15 @@ private Q_SLOTS:
         QTRY_VERIFY(app.visibleItem(QStringLiteral("snackBar")));
         QCOMPARE(app.item(QStringLiteral("snackBarText"))->property("text").toString(),
                  QStringLiteral("Please enter a name for the configuration"));
-        QCOMPARE(app.item(QStringLiteral("snackBar"))->property("color").value<QColor>(), QColor("#D29922"));
+        QCOMPARE(app.item(QStringLiteral("snackBar"))->property("color").value<QColor>(),
+                 QColor("#D29922"));
 
         app.filePicker()->scriptPick(app.workDir() + QStringLiteral("/staging.yml"));
         app.click(app.visibleItem(QStringLiteral("selectFileButton")));
-        QTRY_COMPARE(app.item(QStringLiteral("configNameField"))->property("text").toString(), QStringLiteral("staging"));
-        QCOMPARE(app.item(QStringLiteral("fileBoxText"))->property("text").toString(), app.workDir() + QStringLiteral("/staging.yml"));
+        QTRY_COMPARE(app.item(QStringLiteral("configNameField"))->property("text").toString(),
+                     QStringLiteral("staging"));
+        QCOMPARE(app.item(QStringLiteral("fileBoxText"))->property("text").toString(),
+                 app.workDir() + QStringLiteral("/staging.yml"));
 
         app.click(app.visibleItem(QStringLiteral("submitButton")));
         QTRY_COMPARE(app.page(), QStringLiteral("home"));
@@ -90,7 +95,8 @@ private Q_SLOTS:
 
         app.filePicker()->scriptPick(app.workDir() + QStringLiteral("/prod.yaml"));
         app.click(app.visibleItem(QStringLiteral("selectFileButton")));
-        QTRY_COMPARE(app.item(QStringLiteral("configNameField"))->property("text").toString(), QStringLiteral("prod"));
+        QTRY_COMPARE(app.item(QStringLiteral("configNameField"))->property("text").toString(),
+                     QStringLiteral("prod"));
         app.click(app.visibleItem(QStringLiteral("submitButton")));
         QTRY_COMPARE(app.page(), QStringLiteral("home"));
         QTRY_COMPARE(app.controller.maximizeCount(), 2);
@@ -111,7 +117,8 @@ private Q_SLOTS:
 
         app.filePicker()->scriptPick(QStringLiteral("/k/prod.yaml"));
         app.click(app.visibleItem(QStringLiteral("selectFileButton")));
-        QTRY_COMPARE(app.item(QStringLiteral("configNameField"))->property("text").toString(), QStringLiteral("prod"));
+        QTRY_COMPARE(app.item(QStringLiteral("configNameField"))->property("text").toString(),
+                     QStringLiteral("prod"));
         app.click(app.visibleItem(QStringLiteral("submitButton")));
         QTRY_VERIFY(app.provider()->error().has_value());
         QTRY_COMPARE(app.item(QStringLiteral("submitButton"))->property("enabled").toBool(), true);
@@ -120,7 +127,8 @@ private Q_SLOTS:
         const QString text = app.item(QStringLiteral("snackBarText"))->property("text").toString();
         QCOMPARE(text, QStringLiteral("Error adding configuration: ") + *app.provider()->error());
         QVERIFY(text.startsWith(QStringLiteral("Error adding configuration: Exception: ")));
-        QCOMPARE(app.item(QStringLiteral("snackBar"))->property("color").value<QColor>(), QColor("#F85149"));
+        QCOMPARE(app.item(QStringLiteral("snackBar"))->property("color").value<QColor>(),
+                 QColor("#F85149"));
         QVERIFY(kubectl.calls().isEmpty());
     }
 
@@ -128,7 +136,8 @@ private Q_SLOTS:
         FakeKubectl kubectl;
         AppHarness app(clusterYaml({}));
         QTRY_COMPARE(app.page(), QStringLiteral("setup"));
-        QMetaObject::invokeMethod(app.window(), "showSnackBar", Q_ARG(QVariant, QStringLiteral("Saved")),
+        QMetaObject::invokeMethod(app.window(), "showSnackBar",
+                                  Q_ARG(QVariant, QStringLiteral("Saved")),
                                   Q_ARG(QVariant, QStringLiteral("success")));
         QQuickItem *bar = app.item(QStringLiteral("snackBar"));
         QVERIFY(bar->isVisible());

@@ -13,11 +13,16 @@
 using quillmar::test::runTask;
 
 namespace {
-const QStringList kNamespaces{QStringLiteral("default"), QStringLiteral("kube-system"), QStringLiteral("kube-public"),
-                              QStringLiteral("kube-node-lease"), QStringLiteral("app-b"), QStringLiteral("app-a")};
+const QStringList kNamespaces{QStringLiteral("default"),     QStringLiteral("kube-system"),
+                              QStringLiteral("kube-public"), QStringLiteral("kube-node-lease"),
+                              QStringLiteral("app-b"),       QStringLiteral("app-a")};
 
-QString bodyState(AppHarness &app) { return app.item(QStringLiteral("homeBody"))->property("bodyState").toString(); }
-QString text(AppHarness &app, const QString &name) { return app.item(name)->property("text").toString(); }
+QString bodyState(AppHarness &app) {
+    return app.item(QStringLiteral("homeBody"))->property("bodyState").toString();
+}
+QString text(AppHarness &app, const QString &name) {
+    return app.item(name)->property("text").toString();
+}
 
 int countCalls(const FakeKubectl &kubectl, const QString &word) {
     int n = 0;
@@ -52,8 +57,10 @@ private Q_SLOTS:
         QVERIFY(app.settle());
         QCOMPARE(bodyState(app), QStringLiteral("panes"));
         QCOMPARE(text(app, QStringLiteral("clusterSelectorText")), QStringLiteral("alpha"));
-        QCOMPARE(text(app, QStringLiteral("namespacesHeaderText")), QStringLiteral("Namespaces (6)"));
-        QCOMPARE(text(app, QStringLiteral("podsHeaderText")), QStringLiteral("Pods (2) in default"));
+        QCOMPARE(text(app, QStringLiteral("namespacesHeaderText")),
+                 QStringLiteral("Namespaces (6)"));
+        QCOMPARE(text(app, QStringLiteral("podsHeaderText")),
+                 QStringLiteral("Pods (2) in default"));
         QCOMPARE(text(app, QStringLiteral("detailsHeaderText")), QStringLiteral("Details & Logs"));
         QVERIFY(app.visibleItem(QStringLiteral("floatingRefreshButton")));
 
@@ -62,8 +69,10 @@ private Q_SLOTS:
         QCOMPARE(list->property("count").toInt(), 3);
         QVERIFY(app.item(QStringLiteral("namespaceRow_default")));
         QVERIFY(!app.item(QStringLiteral("namespaceRow_kube-system")));
-        QVERIFY(app.item(QStringLiteral("namespaceRow_default"))->y() < app.item(QStringLiteral("namespaceRow_app-a"))->y());
-        QVERIFY(app.item(QStringLiteral("namespaceRow_app-a"))->y() < app.item(QStringLiteral("namespaceRow_app-b"))->y());
+        QVERIFY(app.item(QStringLiteral("namespaceRow_default"))->y() <
+                app.item(QStringLiteral("namespaceRow_app-a"))->y());
+        QVERIFY(app.item(QStringLiteral("namespaceRow_app-a"))->y() <
+                app.item(QStringLiteral("namespaceRow_app-b"))->y());
         QVERIFY(app.item(QStringLiteral("namespaceRow_default"))->property("isSelected").toBool());
         QVERIFY(!app.item(QStringLiteral("namespaceRow_app-a"))->property("isSelected").toBool());
         // Panes 1 : 1 : 3.
@@ -83,14 +92,16 @@ private Q_SLOTS:
         QVERIFY(app.settle());
 
         app.click(app.item(QStringLiteral("podRow_web-1")));
-        QTRY_COMPARE(app.homeState()->property("selectedPodName").toString(), QStringLiteral("web-1"));
+        QTRY_COMPARE(app.homeState()->property("selectedPodName").toString(),
+                     QStringLiteral("web-1"));
         QVERIFY(app.settle());
 
         kubectl.clearCalls();
         app.click(app.item(QStringLiteral("namespaceRow_app-a")));
         QVERIFY(app.homeState()->property("selectedPodName").isNull());
         QVERIFY(app.settle());
-        QCOMPARE(app.provider()->currentNamespace(), std::optional<QString>(QStringLiteral("app-a")));
+        QCOMPARE(app.provider()->currentNamespace(),
+                 std::optional<QString>(QStringLiteral("app-a")));
         QCOMPARE(text(app, QStringLiteral("podsHeaderText")), QStringLiteral("Pods (1) in app-a"));
         QVERIFY(app.item(QStringLiteral("namespaceRow_app-a"))->property("isSelected").toBool());
         QVERIFY(!kubectl.calls().isEmpty());
@@ -99,7 +110,8 @@ private Q_SLOTS:
         app.click(app.item(QStringLiteral("namespaceRow_default")));
         QVERIFY(app.settle());
         QCOMPARE(app.provider()->currentNamespace(), std::nullopt);
-        QVERIFY(text(app, QStringLiteral("podsHeaderText")).endsWith(QStringLiteral(" (All Namespaces)")));
+        QVERIFY(text(app, QStringLiteral("podsHeaderText"))
+                    .endsWith(QStringLiteral(" (All Namespaces)")));
         QVERIFY(app.item(QStringLiteral("namespaceRow_default"))->property("isSelected").toBool());
         QVERIFY(!app.item(QStringLiteral("namespaceRow_app-a"))->property("isSelected").toBool());
     }
@@ -114,17 +126,23 @@ private Q_SLOTS:
         QCOMPARE(text(app, QStringLiteral("noPodsText")), QStringLiteral("No pods found"));
         runTask(app.provider()->setNamespace(std::nullopt));
         QVERIFY(app.settle());
-        QCOMPARE(text(app, QStringLiteral("podsHeaderText")), QStringLiteral("Pods (0) (All Namespaces)"));
+        QCOMPARE(text(app, QStringLiteral("podsHeaderText")),
+                 QStringLiteral("Pods (0) (All Namespaces)"));
     }
 
     void rowColours() {
         FakeKubectl kubectl;
         script(kubectl, podsJson({
-                            podJson(QStringLiteral("p-01"), QStringLiteral("default"), QStringLiteral("Running"), 0, 1, 0),
-                            podJson(QStringLiteral("p-00"), QStringLiteral("default"), QStringLiteral("Pending"), 0, 0, 0),
-                            podJson(QStringLiteral("p-11"), QStringLiteral("default"), QStringLiteral("Running"), 1, 1, 1),
-                            podJson(QStringLiteral("p-12"), QStringLiteral("default"), QStringLiteral("Failed"), 1, 2, 5),
-                            podJson(QStringLiteral("p-1010"), QStringLiteral("default"), QStringLiteral("Succeeded"), 10, 10, 0),
+                            podJson(QStringLiteral("p-01"), QStringLiteral("default"),
+                                    QStringLiteral("Running"), 0, 1, 0),
+                            podJson(QStringLiteral("p-00"), QStringLiteral("default"),
+                                    QStringLiteral("Pending"), 0, 0, 0),
+                            podJson(QStringLiteral("p-11"), QStringLiteral("default"),
+                                    QStringLiteral("Running"), 1, 1, 1),
+                            podJson(QStringLiteral("p-12"), QStringLiteral("default"),
+                                    QStringLiteral("Failed"), 1, 2, 5),
+                            podJson(QStringLiteral("p-1010"), QStringLiteral("default"),
+                                    QStringLiteral("Succeeded"), 10, 10, 0),
                         }));
         AppHarness app(clusterYaml({QStringLiteral("alpha")}));
         QTRY_COMPARE(app.page(), QStringLiteral("home"));
@@ -133,26 +151,44 @@ private Q_SLOTS:
             QString pod, ready, readyColour, restartsColour, statusColour;
         };
         const QList<Case> cases{
-            {QStringLiteral("p-01"), QStringLiteral("Ready: 0/1"), QStringLiteral("#F85149"), QStringLiteral("#B1BAC4"), QStringLiteral("#3FB950")},
-            {QStringLiteral("p-00"), QStringLiteral("Ready: 0/0"), QStringLiteral("#F85149"), QStringLiteral("#B1BAC4"), QStringLiteral("#D29922")},
-            {QStringLiteral("p-11"), QStringLiteral("Ready: 1/1"), QStringLiteral("#3FB950"), QStringLiteral("#D29922"), QStringLiteral("#3FB950")},
-            {QStringLiteral("p-12"), QStringLiteral("Ready: 1/2"), QStringLiteral("#3FB950"), QStringLiteral("#D29922"), QStringLiteral("#F85149")},
-            {QStringLiteral("p-1010"), QStringLiteral("Ready: 10/10"), QStringLiteral("#3FB950"), QStringLiteral("#B1BAC4"), QStringLiteral("#56D4DD")},
+            {QStringLiteral("p-01"), QStringLiteral("Ready: 0/1"), QStringLiteral("#F85149"),
+             QStringLiteral("#B1BAC4"), QStringLiteral("#3FB950")},
+            {QStringLiteral("p-00"), QStringLiteral("Ready: 0/0"), QStringLiteral("#F85149"),
+             QStringLiteral("#B1BAC4"), QStringLiteral("#D29922")},
+            {QStringLiteral("p-11"), QStringLiteral("Ready: 1/1"), QStringLiteral("#3FB950"),
+             QStringLiteral("#D29922"), QStringLiteral("#3FB950")},
+            {QStringLiteral("p-12"), QStringLiteral("Ready: 1/2"), QStringLiteral("#3FB950"),
+             QStringLiteral("#D29922"), QStringLiteral("#F85149")},
+            {QStringLiteral("p-1010"), QStringLiteral("Ready: 10/10"), QStringLiteral("#3FB950"),
+             QStringLiteral("#B1BAC4"), QStringLiteral("#56D4DD")},
         };
         for (const Case &c : cases) {
             QQuickItem *row = app.item(QStringLiteral("podRow_") + c.pod);
             QVERIFY2(row, qPrintable(c.pod));
             QCOMPARE(part(row, QStringLiteral("readyText"))->property("text").toString(), c.ready);
-            QCOMPARE(part(row, QStringLiteral("readyText"))->property("color").value<QColor>(), QColor(c.readyColour));
-            QCOMPARE(part(row, QStringLiteral("restartsText"))->property("color").value<QColor>(), QColor(c.restartsColour));
-            QCOMPARE(part(row, QStringLiteral("podIcon"))->property("color").value<QColor>(), QColor(c.statusColour));
-            QCOMPARE(part(row, QStringLiteral("statusBadgeText"))->property("color").value<QColor>(), QColor(c.statusColour));
+            QCOMPARE(part(row, QStringLiteral("readyText"))->property("color").value<QColor>(),
+                     QColor(c.readyColour));
+            QCOMPARE(part(row, QStringLiteral("restartsText"))->property("color").value<QColor>(),
+                     QColor(c.restartsColour));
+            QCOMPARE(part(row, QStringLiteral("podIcon"))->property("color").value<QColor>(),
+                     QColor(c.statusColour));
+            QCOMPARE(
+                part(row, QStringLiteral("statusBadgeText"))->property("color").value<QColor>(),
+                QColor(c.statusColour));
         }
         QQuickItem *row = app.item(QStringLiteral("podRow_p-12"));
-        QCOMPARE(part(row, QStringLiteral("statusBadgeText"))->property("text").toString(), QStringLiteral("FAILED"));
-        QCOMPARE(part(row, QStringLiteral("restartsText"))->property("text").toString(), QStringLiteral("Restarts: 5"));
-        QVERIFY(part(row, QStringLiteral("ageText"))->property("text").toString().endsWith(QStringLiteral(" | Namespace: default")));
-        QVERIFY(part(row, QStringLiteral("ageText"))->property("text").toString().startsWith(QStringLiteral("Age: ")));
+        QCOMPARE(part(row, QStringLiteral("statusBadgeText"))->property("text").toString(),
+                 QStringLiteral("FAILED"));
+        QCOMPARE(part(row, QStringLiteral("restartsText"))->property("text").toString(),
+                 QStringLiteral("Restarts: 5"));
+        QVERIFY(part(row, QStringLiteral("ageText"))
+                    ->property("text")
+                    .toString()
+                    .endsWith(QStringLiteral(" | Namespace: default")));
+        QVERIFY(part(row, QStringLiteral("ageText"))
+                    ->property("text")
+                    .toString()
+                    .startsWith(QStringLiteral("Age: ")));
         app.screenshot(QStringLiteral("pod-rows"));
     }
 
@@ -172,7 +208,8 @@ private Q_SLOTS:
         QVERIFY(app.settle());
         QVERIFY(app.item(QStringLiteral("podRow_db"))->property("isSelected").toBool());
         QMetaObject::invokeMethod(app.homeState(), "selectPod", Q_ARG(int, 1));
-        QTRY_COMPARE(app.homeState()->property("selectedPodName").toString(), QStringLiteral("api"));
+        QTRY_COMPARE(app.homeState()->property("selectedPodName").toString(),
+                     QStringLiteral("api"));
         QVERIFY(app.settle());
         const QList<QQuickItem *> rows = app.items(QStringLiteral("podRow_api"));
         QCOMPARE(rows.size(), 2);
@@ -224,14 +261,16 @@ private Q_SLOTS:
         // The copy did not choose the namespace.
         QTest::qWait(50);
         QVERIFY(kubectl.calls().isEmpty());
-        QCOMPARE(app.provider()->currentNamespace(), std::optional<QString>(QStringLiteral("default")));
+        QCOMPARE(app.provider()->currentNamespace(),
+                 std::optional<QString>(QStringLiteral("default")));
     }
 
     // loading > error > no cluster > panes; Retry clears the error and reloads namespaces only.
     void bodyStatesAndRetry() {
         FakeKubectl kubectl;
         kubectl.respond({QStringLiteral("namespaces")}, namespacesJson(kNamespaces));
-        kubectl.respond({QStringLiteral("pods"), QStringLiteral("broken")}, {}, "pods are forbidden", 1);
+        kubectl.respond({QStringLiteral("pods"), QStringLiteral("broken")}, {},
+                        "pods are forbidden", 1);
         kubectl.respond({QStringLiteral("pods"), QStringLiteral("slow")}, podsJson({}), {}, 0, 400);
         kubectl.respond({QStringLiteral("pods")}, podsJson({}));
         AppHarness app(clusterYaml({QStringLiteral("alpha"), QStringLiteral("beta")}));
@@ -243,8 +282,10 @@ private Q_SLOTS:
         runTask(app.provider()->loadPods());
         QVERIFY(app.provider()->error().has_value());
         QCOMPARE(bodyState(app), QStringLiteral("error"));
-        QCOMPARE(text(app, QStringLiteral("bodyErrorText")), QStringLiteral("Error: ") + *app.provider()->error());
-        QVERIFY(text(app, QStringLiteral("bodyErrorText")).contains(QStringLiteral("pods are forbidden")));
+        QCOMPARE(text(app, QStringLiteral("bodyErrorText")),
+                 QStringLiteral("Error: ") + *app.provider()->error());
+        QVERIFY(text(app, QStringLiteral("bodyErrorText"))
+                    .contains(QStringLiteral("pods are forbidden")));
         QVERIFY(!app.visibleItem(QStringLiteral("bodyPanes")));
         app.screenshot(QStringLiteral("home-error"));
 
@@ -271,7 +312,8 @@ private Q_SLOTS:
         runTask(app.provider()->removeKubeConfig(QStringLiteral("alpha")));
         QCOMPARE(app.page(), QStringLiteral("home"));
         QCOMPARE(bodyState(app), QStringLiteral("noCluster"));
-        QCOMPARE(text(app, QStringLiteral("clusterSelectorText")), QStringLiteral("Select Cluster"));
+        QCOMPARE(text(app, QStringLiteral("clusterSelectorText")),
+                 QStringLiteral("Select Cluster"));
         QVERIFY(!app.visibleItem(QStringLiteral("floatingRefreshButton")));
         QVERIFY(app.visibleItem(QStringLiteral("refreshButton"))->isEnabled());
         kubectl.clearCalls();
@@ -288,7 +330,8 @@ private Q_SLOTS:
         AppHarness app(clusterYaml({QStringLiteral("alpha")}));
         QTRY_COMPARE(app.page(), QStringLiteral("home"));
         QVERIFY(app.settle());
-        for (const QString &button : {QStringLiteral("refreshButton"), QStringLiteral("floatingRefreshButton")}) {
+        for (const QString &button :
+             {QStringLiteral("refreshButton"), QStringLiteral("floatingRefreshButton")}) {
             kubectl.clearCalls();
             app.click(app.visibleItem(button));
             // Both start without waiting for each other.

@@ -34,7 +34,8 @@ class TstSetupState : public QObject {
         [[nodiscard]] QStringList snackTexts() const {
             QStringList texts;
             for (const auto &args : snacks)
-                texts << args.at(0).toString() + QStringLiteral(" [") + args.at(1).toString() + u']';
+                texts << args.at(0).toString() + QStringLiteral(" [") + args.at(1).toString() +
+                             u']';
             return texts;
         }
     };
@@ -43,13 +44,20 @@ private Q_SLOTS:
     void nameFromFileName_data() {
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QString>("name");
-        QTest::newRow("yml") << "staging.yml" << "staging";
-        QTest::newRow("yaml") << "prod.yaml" << "prod";
-        QTest::newRow("inside") << "my.yaml.bak" << "my.bak";
-        QTest::newRow("case") << "PROD.YAML" << "PROD.YAML";
-        QTest::newRow("both") << "a.yaml.yml" << "a";
-        QTest::newRow("only yml inside") << "x.ymlyaml" << "xyaml";
-        QTest::newRow("no extension") << "config" << "config";
+        QTest::newRow("yml") << "staging.yml"
+                             << "staging";
+        QTest::newRow("yaml") << "prod.yaml"
+                              << "prod";
+        QTest::newRow("inside") << "my.yaml.bak"
+                                << "my.bak";
+        QTest::newRow("case") << "PROD.YAML"
+                              << "PROD.YAML";
+        QTest::newRow("both") << "a.yaml.yml"
+                              << "a";
+        QTest::newRow("only yml inside") << "x.ymlyaml"
+                                         << "xyaml";
+        QTest::newRow("no extension") << "config"
+                                      << "config";
     }
 
     void nameFromFileName() {
@@ -61,9 +69,12 @@ private Q_SLOTS:
     void pickFillsOnlyAnEmptyName_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("empty") << "" << "staging";
-        QTest::newRow("spaces only") << "   " << "   ";
-        QTest::newRow("typed") << "mine" << "mine";
+        QTest::newRow("empty") << ""
+                               << "staging";
+        QTest::newRow("spaces only") << "   "
+                                     << "   ";
+        QTest::newRow("typed") << "mine"
+                               << "mine";
     }
 
     void pickFillsOnlyAnEmptyName() {
@@ -74,10 +85,12 @@ private Q_SLOTS:
         f.picker.scriptPick(QStringLiteral("/home/u/.kube/staging.yml"));
         runTask(f.state.pickConfigFileFlow());
         QCOMPARE(f.state.name(), expected);
-        QCOMPARE(f.state.selectedFilePath(), std::optional<QString>(QStringLiteral("/home/u/.kube/staging.yml")));
+        QCOMPARE(f.state.selectedFilePath(),
+                 std::optional<QString>(QStringLiteral("/home/u/.kube/staging.yml")));
         QCOMPARE(f.picker.requests().size(), 1);
         QCOMPARE(f.picker.requests().at(0).title, QStringLiteral("Select Kubernetes Config File"));
-        QCOMPARE(f.picker.requests().at(0).extensions, (QStringList{QStringLiteral("yaml"), QStringLiteral("yml")}));
+        QCOMPARE(f.picker.requests().at(0).extensions,
+                 (QStringList{QStringLiteral("yaml"), QStringLiteral("yml")}));
     }
 
     void secondPickKeepsTheName() {
@@ -101,7 +114,8 @@ private Q_SLOTS:
         QVERIFY(f.snacks.isEmpty());
         runTask(f.state.pickConfigFileFlow());
         QCOMPARE(f.state.selectedFilePathVariant().toString(), QStringLiteral("/a/prod.yaml"));
-        QCOMPARE(f.snackTexts(), QStringList{QStringLiteral("Error selecting file: Exception: portal gone [error]")});
+        QCOMPARE(f.snackTexts(), QStringList{QStringLiteral(
+                                     "Error selecting file: Exception: portal gone [error]")});
     }
 
     void pickerWithoutDialogReportsAFailure() {
@@ -111,7 +125,8 @@ private Q_SLOTS:
         QSignalSpy snacks(&state, &ConfigSetupState::snackBar);
         runTask(state.pickConfigFileFlow());
         QCOMPARE(snacks.size(), 1);
-        QCOMPARE(snacks.at(0).at(0).toString(), QStringLiteral("Error selecting file: Exception: No file dialog available"));
+        QCOMPARE(snacks.at(0).at(0).toString(),
+                 QStringLiteral("Error selecting file: Exception: No file dialog available"));
         QVERIFY(state.selectedFilePathVariant().isNull());
     }
 
@@ -119,10 +134,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("message");
-        QTest::newRow("neither") << "" << "" << "Please enter a name for the configuration [warning]";
-        QTest::newRow("spaces, file") << "   " << "/a.yaml" << "Please enter a name for the configuration [warning]";
-        QTest::newRow("name, no file") << "prod" << "" << "Please select a config file [warning]";
-        QTest::newRow("name, blank file") << "prod" << "  " << "Please select a config file [warning]";
+        QTest::newRow("neither") << ""
+                                 << ""
+                                 << "Please enter a name for the configuration [warning]";
+        QTest::newRow("spaces, file") << "   "
+                                      << "/a.yaml"
+                                      << "Please enter a name for the configuration [warning]";
+        QTest::newRow("name, no file") << "prod"
+                                       << ""
+                                       << "Please select a config file [warning]";
+        QTest::newRow("name, blank file") << "prod"
+                                          << "  "
+                                          << "Please select a config file [warning]";
     }
 
     void validationOrder() {
@@ -152,7 +175,8 @@ private Q_SLOTS:
         f.state.submitConfig(); // ignored while submitting
         runTask(std::move(task));
         QCOMPARE(f.added.size(), 1);
-        QCOMPARE(f.added.at(0), (KubeConfig{QStringLiteral("dev cluster"), QStringLiteral("/k/ dev .yaml")}));
+        QCOMPARE(f.added.at(0),
+                 (KubeConfig{QStringLiteral("dev cluster"), QStringLiteral("/k/ dev .yaml")}));
         QVERIFY(f.snacks.isEmpty());
         // Success: the router replaces the screen; until then it stays submitting.
         QVERIFY(f.state.isSubmitting());
@@ -166,7 +190,8 @@ private Q_SLOTS:
         runTask(f.state.submitConfigFlow());
         QVERIFY(!f.state.isSubmitting());
         QCOMPARE(f.snackTexts(),
-                 QStringList{QStringLiteral("Error adding configuration: Exception: Failed to save configuration: disk full [error]")});
+                 QStringList{QStringLiteral("Error adding configuration: Exception: Failed to save "
+                                            "configuration: disk full [error]")});
         QCOMPARE(f.state.name(), QStringLiteral("prod"));
         QCOMPARE(f.state.selectedFilePathVariant().toString(), QStringLiteral("/k/prod.yaml"));
     }

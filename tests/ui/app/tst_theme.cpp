@@ -12,19 +12,32 @@ private Q_SLOTS:
     void statusColor_data() {
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("colour");
-        QTest::newRow("Running") << "Running" << "#3FB950";
-        QTest::newRow("RUNNING") << "RUNNING" << "#3FB950";
-        QTest::newRow("running") << "running" << "#3FB950";
-        QTest::newRow("Pending") << "Pending" << "#D29922";
-        QTest::newRow("Failed") << "Failed" << "#F85149";
-        QTest::newRow("Error") << "Error" << "#F85149";
-        QTest::newRow("Succeeded") << "Succeeded" << "#56D4DD";
-        QTest::newRow("Unknown") << "Unknown" << "#B1BAC4";
-        QTest::newRow("CrashLoopBackOff") << "CrashLoopBackOff" << "#B1BAC4";
-        QTest::newRow("empty") << "" << "#B1BAC4";
-        QTest::newRow("space before") << " Running" << "#B1BAC4";
-        QTest::newRow("space after") << "Running " << "#B1BAC4";
-        QTest::newRow("word inside") << "NotRunning" << "#B1BAC4";
+        QTest::newRow("Running") << "Running"
+                                 << "#3FB950";
+        QTest::newRow("RUNNING") << "RUNNING"
+                                 << "#3FB950";
+        QTest::newRow("running") << "running"
+                                 << "#3FB950";
+        QTest::newRow("Pending") << "Pending"
+                                 << "#D29922";
+        QTest::newRow("Failed") << "Failed"
+                                << "#F85149";
+        QTest::newRow("Error") << "Error"
+                               << "#F85149";
+        QTest::newRow("Succeeded") << "Succeeded"
+                                   << "#56D4DD";
+        QTest::newRow("Unknown") << "Unknown"
+                                 << "#B1BAC4";
+        QTest::newRow("CrashLoopBackOff") << "CrashLoopBackOff"
+                                          << "#B1BAC4";
+        QTest::newRow("empty") << ""
+                               << "#B1BAC4";
+        QTest::newRow("space before") << " Running"
+                                      << "#B1BAC4";
+        QTest::newRow("space after") << "Running "
+                                     << "#B1BAC4";
+        QTest::newRow("word inside") << "NotRunning"
+                                     << "#B1BAC4";
     }
 
     void statusColor() {

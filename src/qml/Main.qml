@@ -54,9 +54,12 @@ ApplicationWindow {
         filePicker: picker
     }
 
+    // In the overlay layer, above the dim of a modal dialog: "Invalid confirmation code" is shown
+    // while the delete dialog stays open.
     SnackBar {
         id: snackBar
 
+        parent: Overlay.overlay
         z: 1000
     }
 

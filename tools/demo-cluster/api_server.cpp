@@ -107,6 +107,26 @@ bool isDnsSubdomain(const QString &name) {
     return name.size() <= 253 && re.match(name).hasMatch();
 }
 
+// 422 for a create without a name, as the API server words it.
+HttpResponse missingName(const QString &kind) {
+    return ApiServer::status(
+        422,
+        QStringLiteral("%1 \"\" is invalid: metadata.name: Required value: name or generateName "
+                       "is required")
+            .arg(kind),
+        {}, {}, kind);
+}
+
+// 422 for a name that breaks its DNS rule; `example` follows the rule in the message only.
+HttpResponse invalidName(const QString &kind, const QString &name, const QString &rule,
+                         const QString &example = {}) {
+    const QString cause = QStringLiteral("Invalid value: \"%1\": %2").arg(name, rule);
+    return ApiServer::status(
+        422,
+        QStringLiteral("%1 \"%2\" is invalid: metadata.name: %3%4").arg(kind, name, cause, example),
+        {}, name, kind, QStringLiteral("metadata.name"), cause);
+}
+
 // What a create request carries, from either encoding.
 struct DecodedObject {
     QString apiVersion;
@@ -548,28 +568,16 @@ HttpResponse ApiServer::createNamespace(const HttpRequest &request, const Query 
     if (auto *error = std::get_if<HttpResponse>(&decoded))
         return *error;
     const DecodedObject &object = std::get<DecodedObject>(decoded);
-    if (object.name.isEmpty()) {
-        return status(
-            422,
-            QStringLiteral("Namespace \"\" is invalid: metadata.name: Required value: name or "
-                           "generateName is required"),
-            {}, {}, QStringLiteral("Namespace"));
-    }
+    if (object.name.isEmpty())
+        return missingName(QStringLiteral("Namespace"));
     if (!isDnsLabel(object.name)) {
-        return status(
-            422,
-            QStringLiteral(
-                "Namespace \"%1\" is invalid: metadata.name: Invalid value: \"%1\": a lowercase "
-                "RFC 1123 label must consist of lower case alphanumeric characters or '-', "
-                "and must start and end with an alphanumeric character (e.g. 'my-name',  or "
-                "'123-abc', regex used for validation is '[a-z0-9]([-a-z0-9]*[a-z0-9])?')")
-                .arg(object.name),
-            {}, object.name, QStringLiteral("Namespace"), QStringLiteral("metadata.name"),
-            QStringLiteral(
-                "Invalid value: \"%1\": a lowercase RFC 1123 label must consist of lower case "
-                "alphanumeric characters or '-', and must start and end with an alphanumeric "
-                "character")
-                .arg(object.name));
+        return invalidName(
+            QStringLiteral("Namespace"), object.name,
+            QStringLiteral("a lowercase RFC 1123 label must consist of lower case alphanumeric "
+                           "characters or '-', and must start and end with an alphanumeric "
+                           "character"),
+            QStringLiteral(" (e.g. 'my-name',  or '123-abc', regex used for validation is "
+                           "'[a-z0-9]([-a-z0-9]*[a-z0-9])?')"));
     }
     if (m_state.findNamespace(object.name)) {
         return status(409, QStringLiteral("namespaces \"%1\" already exists").arg(object.name), {},
@@ -858,27 +866,14 @@ HttpResponse ApiServer::createSecret(const QString &ns, const HttpRequest &reque
             400, QStringLiteral("the namespace of the provided object does not match the namespace "
                                 "sent on the request"));
     }
-    if (object.name.isEmpty()) {
-        return status(
-            422,
-            QStringLiteral("Secret \"\" is invalid: metadata.name: Required value: name or "
-                           "generateName is required"),
-            {}, {}, QStringLiteral("Secret"));
-    }
+    if (object.name.isEmpty())
+        return missingName(QStringLiteral("Secret"));
     if (!isDnsSubdomain(object.name)) {
-        return status(
-            422,
-            QStringLiteral(
-                "Secret \"%1\" is invalid: metadata.name: Invalid value: \"%1\": a lowercase "
-                "RFC 1123 subdomain must consist of lower case alphanumeric characters, '-' "
-                "or '.', and must start and end with an alphanumeric character")
-                .arg(object.name),
-            {}, object.name, QStringLiteral("Secret"), QStringLiteral("metadata.name"),
-            QStringLiteral(
-                "Invalid value: \"%1\": a lowercase RFC 1123 subdomain must consist of lower "
-                "case alphanumeric characters, '-' or '.', and must start and end with an "
-                "alphanumeric character")
-                .arg(object.name));
+        return invalidName(
+            QStringLiteral("Secret"), object.name,
+            QStringLiteral("a lowercase RFC 1123 subdomain must consist of lower case alphanumeric "
+                           "characters, '-' or '.', and must start and end with an alphanumeric "
+                           "character"));
     }
     if (!m_state.findNamespace(ns))
         return status(404, QStringLiteral("namespaces \"%1\" not found").arg(ns), {}, ns,

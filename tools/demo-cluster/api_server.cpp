@@ -19,6 +19,27 @@ HttpResponse jsonResponse(QByteArray body, int code = 200) {
     return HttpResponse{code, "application/json", std::move(body)};
 }
 
+// A "<kind>List" of records whose JSON was rendered once when they were stored.
+template <typename Record>
+HttpResponse jsonList(const char *kind, const QList<const Record *> &records,
+                      qint64 resourceVersion) {
+    qsizetype size = 200;
+    for (const Record *record : records)
+        size += record->json.size() + 1;
+    QByteArray out;
+    out.reserve(size);
+    out.append("{\"kind\":\"").append(kind);
+    out.append("\",\"apiVersion\":\"v1\",\"metadata\":{\"resourceVersion\":\"");
+    out.append(QByteArray::number(resourceVersion)).append("\"},\"items\":[");
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (i)
+            out.append(',');
+        out.append(records[i]->json);
+    }
+    out.append("]}");
+    return jsonResponse(out);
+}
+
 QString reasonFor(int code) {
     switch (code) {
     case 404:
@@ -531,16 +552,7 @@ HttpResponse ApiServer::listNamespaces(const Query &query) const {
         out.append("]}");
         return jsonResponse(out);
     }
-    out.append(
-        "{\"kind\":\"NamespaceList\",\"apiVersion\":\"v1\",\"metadata\":{\"resourceVersion\":\"");
-    out.append(QByteArray::number(m_state.resourceVersion())).append("\"},\"items\":[");
-    for (qsizetype i = 0; i < selected.size(); ++i) {
-        if (i)
-            out.append(',');
-        out.append(selected[i]->json);
-    }
-    out.append("]}");
-    return jsonResponse(out);
+    return jsonList("NamespaceList", selected, m_state.resourceVersion());
 }
 
 HttpResponse ApiServer::getNamespace(const QString &name, const Query &query) const {
@@ -684,19 +696,7 @@ HttpResponse ApiServer::listPods(const std::optional<QString> &ns, const Query &
         out.append("]}");
         return jsonResponse(out);
     }
-    qsizetype size = 200;
-    for (const PodRecord *pod : selected)
-        size += pod->json.size() + 1;
-    out.reserve(size);
-    out.append("{\"kind\":\"PodList\",\"apiVersion\":\"v1\",\"metadata\":{\"resourceVersion\":\"");
-    out.append(QByteArray::number(m_state.resourceVersion())).append("\"},\"items\":[");
-    for (qsizetype i = 0; i < selected.size(); ++i) {
-        if (i)
-            out.append(',');
-        out.append(selected[i]->json);
-    }
-    out.append("]}");
-    return jsonResponse(out);
+    return jsonList("PodList", selected, m_state.resourceVersion());
 }
 
 HttpResponse ApiServer::getPod(const QString &ns, const QString &name, const Query &query) const {
@@ -828,16 +828,7 @@ HttpResponse ApiServer::listSecrets(const std::optional<QString> &ns, const Quer
         out.append("]}");
         return jsonResponse(out);
     }
-    out.append(
-        "{\"kind\":\"SecretList\",\"apiVersion\":\"v1\",\"metadata\":{\"resourceVersion\":\"");
-    out.append(QByteArray::number(m_state.resourceVersion())).append("\"},\"items\":[");
-    for (qsizetype i = 0; i < selected.size(); ++i) {
-        if (i)
-            out.append(',');
-        out.append(selected[i]->json);
-    }
-    out.append("]}");
-    return jsonResponse(out);
+    return jsonList("SecretList", selected, m_state.resourceVersion());
 }
 
 HttpResponse ApiServer::getSecret(const QString &ns, const QString &name,

@@ -157,11 +157,12 @@ QCoro::Task<CommandResult> AppProvider::deletePod(QString podName, QString ns) {
     }
 }
 
-QCoro::Task<CommandResult> AppProvider::getPodLogs(QString podName) {
+QCoro::Task<CommandResult> AppProvider::getPodLogs(QString podName, LogOptions options) {
     if (!m_currentConfig)
         co_return CommandResult::failure(QStringLiteral("No cluster selected"));
     try {
-        co_return co_await m_kubectlService->getLogs(podName, m_currentNamespace);
+        co_return co_await m_kubectlService->getLogs(podName, m_currentNamespace,
+                                                     std::move(options));
     } catch (...) {
         co_return CommandResult::failure(currentExceptionText());
     }

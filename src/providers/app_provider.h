@@ -4,6 +4,7 @@
 #include "models/kube_config.h"
 #include "models/kubernetes_resource.h"
 #include "providers/list_models.h"
+#include "services/kubectl_service.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -21,13 +22,16 @@ class KubectlService;
 class AppProvider : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
-    Q_PROPERTY(QVariant error READ errorVariant NOTIFY changed)                 // null or text
+    Q_PROPERTY(QVariant error READ errorVariant NOTIFY changed) // null or text
     Q_PROPERTY(bool hasConfigs READ hasConfigs NOTIFY changed)
-    Q_PROPERTY(bool configLoaded READ configLoaded NOTIFY changed)              // config present
-    Q_PROPERTY(QVariant currentConfig READ currentConfigVariant NOTIFY changed) // KubeConfig or null
-    Q_PROPERTY(QVariant currentNamespace READ currentNamespaceVariant NOTIFY changed) // null or text
-    Q_PROPERTY(QVariantList kubeConfigs READ kubeConfigsVariant NOTIFY changed) // list of KubeConfig
-    Q_PROPERTY(int namespaceCount READ namespaceCount NOTIFY changed)           // hidden ones included
+    Q_PROPERTY(bool configLoaded READ configLoaded NOTIFY changed) // config present
+    Q_PROPERTY(
+        QVariant currentConfig READ currentConfigVariant NOTIFY changed) // KubeConfig or null
+    Q_PROPERTY(
+        QVariant currentNamespace READ currentNamespaceVariant NOTIFY changed) // null or text
+    Q_PROPERTY(
+        QVariantList kubeConfigs READ kubeConfigsVariant NOTIFY changed) // list of KubeConfig
+    Q_PROPERTY(int namespaceCount READ namespaceCount NOTIFY changed)    // hidden ones included
     Q_PROPERTY(int podCount READ podCount NOTIFY changed)
     Q_PROPERTY(PodListModel *podModel READ podModel CONSTANT)
     Q_PROPERTY(NamespaceListModel *namespaceModel READ namespaceModel CONSTANT)
@@ -45,7 +49,7 @@ public:
     QCoro::Task<> loadPods();
     QCoro::Task<> setNamespace(std::optional<QString> ns);
     QCoro::Task<CommandResult> deletePod(QString podName, QString ns);
-    QCoro::Task<CommandResult> getPodLogs(QString podName);
+    QCoro::Task<CommandResult> getPodLogs(QString podName, LogOptions options = {});
     QCoro::Task<> executeCustomCommand(QString command);
     QCoro::Task<> createDockerRegistrySecret(QString name, QString server, QString username,
                                              QString password, QString email);
@@ -62,13 +66,17 @@ public:
     [[nodiscard]] KubectlService &kubectlService() { return *m_kubectlService; }
     [[nodiscard]] const std::optional<AppConfig> &config() const { return m_config; }
     [[nodiscard]] const std::optional<KubeConfig> &currentConfig() const { return m_currentConfig; }
-    [[nodiscard]] const std::optional<QString> &currentNamespace() const { return m_currentNamespace; }
+    [[nodiscard]] const std::optional<QString> &currentNamespace() const {
+        return m_currentNamespace;
+    }
     [[nodiscard]] const QList<Namespace> &namespaces() const { return m_namespaces; }
     [[nodiscard]] const QList<Pod> &pods() const { return m_pods; }
     [[nodiscard]] bool isLoading() const { return m_isLoading; }
     [[nodiscard]] const std::optional<QString> &error() const { return m_error; }
     // Shared so that callers can tell a new record from the one they noted before (identity).
-    [[nodiscard]] std::shared_ptr<const CommandResult> lastCommandResult() const { return m_lastCommandResult; }
+    [[nodiscard]] std::shared_ptr<const CommandResult> lastCommandResult() const {
+        return m_lastCommandResult;
+    }
 
     // --- QML views of the fields ---
     [[nodiscard]] bool configLoaded() const { return m_config.has_value(); }

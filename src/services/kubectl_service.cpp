@@ -424,11 +424,16 @@ QCoro::Task<CommandResult> KubectlService::deletePod(QString podName, QString ns
     co_return co_await executeCommand(std::move(arguments));
 }
 
-QCoro::Task<CommandResult> KubectlService::getLogs(QString podName, std::optional<QString> ns) {
+QCoro::Task<CommandResult> KubectlService::getLogs(QString podName, std::optional<QString> ns,
+                                                   LogOptions options) {
     QStringList arguments{QStringLiteral("logs"), podName};
     if (ns)
         arguments << QStringLiteral("-n") << *ns;
+    if (options.container)
+        arguments << QStringLiteral("-c") << *options.container;
     arguments << QStringLiteral("--tail") << QStringLiteral("1000");
+    if (options.previous)
+        arguments << QStringLiteral("--previous");
     co_return co_await executeCommand(std::move(arguments));
 }
 

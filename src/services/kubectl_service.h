@@ -13,6 +13,15 @@
 #include <functional>
 #include <optional>
 
+// Which log stream of a pod to read. A pod with one container needs no name; with several,
+// the container is named (older kubectl refuses to pick one itself).
+struct LogOptions {
+    std::optional<QString> container; // adds "-c NAME"
+    bool previous = false;            // adds "--previous": the crashed instance's log
+
+    friend bool operator==(const LogOptions &, const LogOptions &) = default;
+};
+
 // The only place that starts kubectl. Every operation builds its argument list and hands it to
 // executeCommand, which puts the common options (--kubeconfig, -n) in front.
 class KubectlService {
@@ -37,7 +46,8 @@ public:
 
     // Cluster operations: never throw; a failure comes back inside the CommandResult.
     QCoro::Task<CommandResult> deletePod(QString podName, QString ns);
-    QCoro::Task<CommandResult> getLogs(QString podName, std::optional<QString> ns);
+    QCoro::Task<CommandResult> getLogs(QString podName, std::optional<QString> ns,
+                                       LogOptions options = {});
     QCoro::Task<CommandResult> executeCustomCommand(QString command);
     QCoro::Task<CommandResult> createDockerRegistrySecret(QString name, QString server,
                                                           QString username, QString password,

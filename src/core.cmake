@@ -2,7 +2,7 @@ add_library(quillmar_core STATIC
     models/command_result.h models/command_result.cpp
     models/kubernetes_resource.h
     models/kube_config.h models/kube_config.cpp
-    services/kubectl_service.h services/kubectl_service.cpp
+    services/kubectl_service.h services/kubectl_service.cpp services/kubectl_listing.cpp
     services/config_service.h services/config_service.cpp
     providers/list_models.h providers/list_models.cpp
     providers/app_provider.h providers/app_provider.cpp

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QMetaType>
 #include <QObject>
 #include <QString>
@@ -16,6 +17,36 @@ struct KubernetesResource {
     friend bool operator==(const KubernetesResource &, const KubernetesResource &) = default;
 };
 
+// One container of a pod as its status reports it. `state` is "Running", "Waiting",
+// "Terminated" or "" (no status yet); `reason` is the waiting or terminated reason, if any.
+struct ContainerInfo {
+    Q_GADGET
+    Q_PROPERTY(QString name MEMBER name CONSTANT)
+    Q_PROPERTY(bool ready MEMBER ready CONSTANT)
+    Q_PROPERTY(qint64 restarts MEMBER restarts CONSTANT)
+    Q_PROPERTY(QString state MEMBER state CONSTANT)
+    Q_PROPERTY(QString reason MEMBER reason CONSTANT)
+    Q_PROPERTY(bool init MEMBER init CONSTANT)
+    Q_PROPERTY(QString stateText READ stateText CONSTANT)
+
+public:
+    QString name;
+    bool ready = false;
+    qint64 restarts = 0;
+    QString state;
+    QString reason;
+    bool init = false; // an init container
+
+    // "Running", "Waiting: CrashLoopBackOff", "Terminated: OOMKilled", "Unknown" without status.
+    [[nodiscard]] QString stateText() const {
+        if (state.isEmpty())
+            return QStringLiteral("Unknown");
+        return reason.isEmpty() ? state : state + QStringLiteral(": ") + reason;
+    }
+
+    friend bool operator==(const ContainerInfo &, const ContainerInfo &) = default;
+};
+
 struct Pod : KubernetesResource {
     Q_GADGET
     Q_PROPERTY(QString name MEMBER name CONSTANT)
@@ -25,6 +56,8 @@ struct Pod : KubernetesResource {
     Q_PROPERTY(qint64 restarts MEMBER restarts CONSTANT)
     Q_PROPERTY(QString age MEMBER age CONSTANT)
     Q_PROPERTY(QVariant hostIP READ hostIPVariant CONSTANT)
+    Q_PROPERTY(QVariantList containers READ containersVariant CONSTANT) // ContainerInfo
+    Q_PROPERTY(QString defaultContainer MEMBER defaultContainer CONSTANT)
 
 public:
     QString status;
@@ -32,9 +65,28 @@ public:
     qint64 restarts = 0;
     QString age;
     std::optional<QString> hostIP;
+    // Init containers first (in their order), then the app containers.
+    QList<ContainerInfo> containers;
+    // The container kubectl would pick: the default-container annotation when it names an app
+    // container, else the first app container; empty when the pod lists none.
+    QString defaultContainer;
 
     // null when absent, for QML
     [[nodiscard]] QVariant hostIPVariant() const { return hostIP ? QVariant(*hostIP) : QVariant(); }
+    [[nodiscard]] QVariantList containersVariant() const {
+        QVariantList list;
+        list.reserve(containers.size());
+        for (const ContainerInfo &c : containers)
+            list.append(QVariant::fromValue(c));
+        return list;
+    }
+    // App containers only: these are the ones with logs worth choosing between.
+    [[nodiscard]] qsizetype appContainerCount() const {
+        qsizetype count = 0;
+        for (const ContainerInfo &c : containers)
+            count += c.init ? 0 : 1;
+        return count;
+    }
 
     friend bool operator==(const Pod &, const Pod &) = default;
 };
@@ -47,5 +99,6 @@ public:
     friend bool operator==(const Namespace &, const Namespace &) = default;
 };
 
+Q_DECLARE_METATYPE(ContainerInfo)
 Q_DECLARE_METATYPE(Pod)
 Q_DECLARE_METATYPE(Namespace)

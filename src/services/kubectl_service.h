@@ -77,7 +77,6 @@ private:
     QCoro::Task<CommandResult> executeCommand(QStringList arguments);
     QCoro::Task<RawRun> run(QStringList arguments);
     [[nodiscard]] QStringList commandLine(const QStringList &arguments) const;
-    [[nodiscard]] QString calculateAge(const std::optional<QString> &creationTimestamp) const;
 
     std::optional<QString> m_kubeconfigPath;
     std::optional<QString> m_namespace;

@@ -358,7 +358,11 @@ QString HttpServer::errorString() const {
     return m_server->errorString();
 }
 
+void HttpServer::serve(QTcpSocket *socket) {
+    new Connection(socket, this);
+}
+
 void HttpServer::onNewConnection() {
     while (QTcpSocket *socket = m_server->nextPendingConnection())
-        new Connection(socket, this);
+        serve(socket);
 }

@@ -47,6 +47,8 @@ public:
     bool listen(const QHostAddress &address, quint16 port);
     [[nodiscard]] quint16 port() const;
     [[nodiscard]] QString errorString() const;
+    // Serves requests read from a connected socket (the listener's own, or one a test feeds).
+    void serve(QTcpSocket *socket);
 
     static constexpr qsizetype maxHeaderBytes = 64 * 1024;
     static constexpr qsizetype maxBodyBytes = 3 * 1024 * 1024;

@@ -330,18 +330,6 @@ void appendRowObject(QByteArray &out, const QString &name, const QString &ns, co
     out.append("}}}");
 }
 
-QString podStatusText(const PodRecord &pod) {
-    for (const ContainerRecord &c : pod.containers) {
-        if (!c.waitingReason.isEmpty())
-            return c.waitingReason;
-    }
-    if (pod.phase == QLatin1String("Succeeded"))
-        return QStringLiteral("Completed");
-    if (pod.phase == QLatin1String("Failed"))
-        return QStringLiteral("Error");
-    return pod.phase;
-}
-
 } // namespace
 
 // Parsed query string plus what every handler wants to know about it.
@@ -422,6 +410,13 @@ HttpResponse ApiServer::handle(const HttpRequest &request) {
         return get ? listPods(std::nullopt, query) : notAllowed();
     if (n == 3 && resource == QLatin1String("secrets"))
         return get ? listSecrets(std::nullopt, query) : notAllowed();
+    if (n == 3 && resource == QLatin1String("events"))
+        return get ? listEvents(std::nullopt, query) : notAllowed();
+    if (resource == QLatin1String("nodes") && n <= 4) {
+        if (!get)
+            return notAllowed();
+        return n == 3 ? listNodes(query) : getNode(segments[3], query);
+    }
     if (resource != QLatin1String("namespaces"))
         return status(404, QStringLiteral("the server could not find the requested resource"));
     if (n == 3) {
@@ -440,13 +435,10 @@ HttpResponse ApiServer::handle(const HttpRequest &request) {
         return notAllowed();
     }
     const QString &kind = segments[4];
-    if (kind == QLatin1String("events") && n == 5) {
-        // No events are recorded; an empty list lets "kubectl describe" finish its page.
+    if (kind == QLatin1String("events") && n <= 6) {
         if (!get)
             return notAllowed();
-        return jsonResponse(
-            "{\"kind\":\"EventList\",\"apiVersion\":\"v1\",\"metadata\":{\"resourceVersion\":\"" +
-            QByteArray::number(m_state.resourceVersion()) + "\"},\"items\":[]}");
+        return n == 5 ? listEvents(ns, query) : getEvent(ns, segments[5], query);
     }
     if (kind == QLatin1String("pods")) {
         if (n == 5)
@@ -502,6 +494,10 @@ HttpResponse ApiServer::discovery(const QList<QString> &segments) const {
             "{\"name\":\"namespaces\",\"singularName\":\"namespace\",\"namespaced\":false,\"kind\":"
             "\"Namespace\","
             "\"verbs\":[\"create\",\"delete\",\"get\",\"list\"],\"shortNames\":[\"ns\"]},"
+            "{\"name\":\"nodes\",\"singularName\":\"node\",\"namespaced\":false,\"kind\":"
+            "\"Node\",\"verbs\":[\"get\",\"list\"],\"shortNames\":[\"no\"]},"
+            "{\"name\":\"events\",\"singularName\":\"event\",\"namespaced\":true,\"kind\":"
+            "\"Event\",\"verbs\":[\"get\",\"list\"],\"shortNames\":[\"ev\"]},"
             "{\"name\":\"pods\",\"singularName\":\"pod\",\"namespaced\":true,\"kind\":\"Pod\","
             "\"verbs\":[\"delete\",\"get\",\"list\"],\"shortNames\":[\"po\"],\"categories\":["
             "\"all\"]},"
@@ -682,7 +678,7 @@ HttpResponse ApiServer::listPods(const std::optional<QString> &ns, const Query &
                 .append('/')
                 .append(QByteArray::number(total));
             out.append("\",");
-            appendString(out, podStatusText(*pod));
+            appendString(out, resource_json::podStatusText(*pod));
             out.append(",\"").append(QByteArray::number(restarts)).append("\",");
             appendString(out, resource_json::humanAge(pod->created.secsTo(now)));
             out.append(',');
@@ -730,34 +726,47 @@ HttpResponse ApiServer::podLog(const QString &ns, const QString &name, const Que
         return status(404, QStringLiteral("pods \"%1\" not found").arg(name), {}, name,
                       QStringLiteral("pods"));
     QString container = query.value("container").value_or(QString());
+    auto names = [](const QList<ContainerRecord> &list) {
+        QStringList out;
+        for (const ContainerRecord &c : list)
+            out.append(c.name);
+        return out.join(QLatin1Char(' '));
+    };
     if (container.isEmpty()) {
+        // The server never guesses: newer kubectl picks the default container itself, older
+        // ones send no name and get this answer.
         if (pod->containers.size() != 1) {
-            QStringList names;
-            for (const ContainerRecord &c : pod->containers)
-                names.append(c.name);
-            return status(
-                400,
+            QString message =
                 QStringLiteral("a container name must be specified for pod %1, choose one of: [%2]")
-                    .arg(name, names.join(QLatin1Char(' '))));
+                    .arg(name, names(pod->containers));
+            if (!pod->initContainers.isEmpty())
+                message += QStringLiteral(" or one of the init containers: [%1]")
+                               .arg(names(pod->initContainers));
+            return status(400, message);
         }
         container = pod->containers.first().name;
     }
-    const auto it = std::find_if(pod->containers.cbegin(), pod->containers.cend(),
-                                 [&](const ContainerRecord &c) { return c.name == container; });
-    if (it == pod->containers.cend())
+    const ContainerRecord *found = nullptr;
+    for (const QList<ContainerRecord> *list : {&pod->containers, &pod->initContainers}) {
+        for (const ContainerRecord &c : *list) {
+            if (c.name == container)
+                found = &c;
+        }
+    }
+    if (!found)
         return status(400,
                       QStringLiteral("container %1 is not valid for pod %2").arg(container, name));
     static const QStringList notStarted{
         QStringLiteral("ContainerCreating"), QStringLiteral("PodInitializing"),
         QStringLiteral("ImagePullBackOff"), QStringLiteral("ErrImagePull")};
-    if (!pod->reportsContainerStatuses || notStarted.contains(it->waitingReason)) {
-        const QString reason =
-            it->waitingReason.isEmpty() ? QStringLiteral("ContainerCreating") : it->waitingReason;
+    if (!pod->reportsContainerStatuses || notStarted.contains(found->waitingReason)) {
+        const QString reason = found->waitingReason.isEmpty() ? QStringLiteral("ContainerCreating")
+                                                              : found->waitingReason;
         return status(400, QStringLiteral("container \"%1\" in pod \"%2\" is waiting to start: %3")
                                .arg(container, name, reason));
     }
-    if (query.value("previous").value_or(QString()) == QLatin1String("true") &&
-        it->restartCount == 0) {
+    const bool previous = query.value("previous").value_or(QString()) == QLatin1String("true");
+    if (previous && found->restartCount == 0) {
         return status(400,
                       QStringLiteral("previous terminated container \"%1\" in pod \"%2\" not found")
                           .arg(container, name));
@@ -772,7 +781,7 @@ HttpResponse ApiServer::podLog(const QString &ns, const QString &name, const Que
                 QStringLiteral("tailLines: Invalid value: %1: must be greater than or equal to 0")
                     .arg(*tailText));
     }
-    QByteArray log = tailLines(renderLog(*pod, container, m_state.start()), tail);
+    QByteArray log = tailLines(renderLog(*pod, *found, m_state.start(), previous), tail);
     if (const auto limitText = query.value("limitBytes")) {
         bool ok = false;
         const qint64 limit = limitText->toLongLong(&ok);
@@ -895,4 +904,172 @@ HttpResponse ApiServer::deleteSecret(const QString &ns, const QString &name, con
     if (query.dryRun)
         return jsonResponse(secret->json);
     return jsonResponse(m_state.removeSecret(ns, name)->json);
+}
+
+HttpResponse ApiServer::listNodes(const Query &query) const {
+    const auto fields = parseSelector(query.value("fieldSelector").value_or(QString()), false);
+    if (!fields)
+        return status(400, QStringLiteral("invalid field selector"));
+    QList<const NodeRecord *> selected;
+    for (const NodeRecord *node : m_state.nodes()) {
+        bool keep = true;
+        for (const Requirement &r : *fields) {
+            if (r.key == QLatin1String("metadata.name"))
+                keep = keep && r.matches(node->name);
+            else if (r.key == QLatin1String("spec.unschedulable"))
+                keep = keep && r.matches(QStringLiteral("false"));
+            else
+                return status(400, QStringLiteral("field label not supported: %1").arg(r.key));
+        }
+        if (keep)
+            selected.append(node);
+    }
+    if (!query.table)
+        return jsonList("NodeList", selected, m_state.resourceVersion());
+    const QDateTime now = m_clock();
+    QByteArray out;
+    appendTableHead(out,
+                    {{"Name", "string", 0, "name"},
+                     {"Status", "string", 0},
+                     {"Roles", "string", 0},
+                     {"Age", "string", 0},
+                     {"Version", "string", 0},
+                     {"Internal-IP", "string", 1},
+                     {"External-IP", "string", 1},
+                     {"OS-Image", "string", 1},
+                     {"Kernel-Version", "string", 1},
+                     {"Container-Runtime", "string", 1}},
+                    m_state.resourceVersion());
+    for (qsizetype i = 0; i < selected.size(); ++i) {
+        const NodeRecord *node = selected[i];
+        out.append(i ? ",{\"cells\":[" : "{\"cells\":[");
+        appendString(out, node->name);
+        out.append(",\"Ready\",");
+        appendString(out, node->controlPlane ? QStringLiteral("control-plane")
+                                             : QStringLiteral("<none>"));
+        out.append(',');
+        appendString(out, resource_json::humanAge(node->created.secsTo(now)));
+        out.append(",\"v1.32.0\",");
+        appendString(out, node->internalIP);
+        out.append(",\"<none>\",\"Debian GNU/Linux 12 (bookworm)\",\"6.1.0-28-amd64\","
+                   "\"containerd://1.7.24\"");
+        appendRowObject(out, node->name, {}, node->uid, node->created);
+    }
+    out.append("]}");
+    return jsonResponse(out);
+}
+
+HttpResponse ApiServer::getNode(const QString &name, const Query &query) const {
+    const NodeRecord *node = m_state.findNode(name);
+    if (!node)
+        return status(404, QStringLiteral("nodes \"%1\" not found").arg(name), {}, name,
+                      QStringLiteral("nodes"));
+    if (!query.table)
+        return jsonResponse(node->json);
+    Query one = query;
+    one.items.removeAllQueryItems(QStringLiteral("fieldSelector"));
+    one.items.addQueryItem(QStringLiteral("fieldSelector"),
+                           QStringLiteral("metadata.name=") + name);
+    return listNodes(one);
+}
+
+HttpResponse ApiServer::listEvents(const std::optional<QString> &ns, const Query &query) const {
+    const auto fields = parseSelector(query.value("fieldSelector").value_or(QString()), false);
+    if (!fields)
+        return status(400, QStringLiteral("invalid field selector"));
+    QList<const EventRecord *> selected;
+    for (const EventRecord *event : m_state.events(ns)) {
+        bool keep = true;
+        for (const Requirement &r : *fields) {
+            const QString &key = r.key;
+            std::optional<QString> value;
+            if (key == QLatin1String("metadata.name"))
+                value = event->name;
+            else if (key == QLatin1String("metadata.namespace") ||
+                     key == QLatin1String("involvedObject.namespace"))
+                value = event->namespaceName;
+            else if (key == QLatin1String("involvedObject.kind"))
+                value = event->objectKind;
+            else if (key == QLatin1String("involvedObject.name"))
+                value = event->objectName;
+            else if (key == QLatin1String("involvedObject.uid"))
+                value = event->objectUid;
+            else if (key == QLatin1String("involvedObject.apiVersion"))
+                value = QStringLiteral("v1");
+            else if (key == QLatin1String("involvedObject.fieldPath"))
+                value = event->fieldPath;
+            else if (key == QLatin1String("reason"))
+                value = event->reason;
+            else if (key == QLatin1String("type"))
+                value = event->type;
+            else if (key == QLatin1String("source") || key == QLatin1String("reportingComponent"))
+                value = event->sourceComponent;
+            else
+                return status(400, QStringLiteral("field label not supported: %1").arg(key));
+            keep = keep && r.matches(value);
+        }
+        if (keep)
+            selected.append(event);
+    }
+    if (!query.table)
+        return jsonList("EventList", selected, m_state.resourceVersion());
+    const QDateTime now = m_clock();
+    QByteArray out;
+    // The server always fills every column; kubectl hides priority 1 unless "-o wide".
+    appendTableHead(out,
+                    {{"Last Seen", "string", 0},
+                     {"Type", "string", 0},
+                     {"Reason", "string", 0},
+                     {"Object", "string", 0},
+                     {"Subobject", "string", 1},
+                     {"Source", "string", 1},
+                     {"Message", "string", 0},
+                     {"First Seen", "string", 1},
+                     {"Count", "integer", 1},
+                     {"Name", "string", 1, "name"}},
+                    m_state.resourceVersion());
+    for (qsizetype i = 0; i < selected.size(); ++i) {
+        const EventRecord *event = selected[i];
+        const QString first = resource_json::humanAge(event->firstTimestamp.secsTo(now));
+        QString last = resource_json::humanAge(event->lastTimestamp.secsTo(now));
+        if (event->count > 1)
+            last += QStringLiteral(" (x%1 over %2)").arg(event->count).arg(first);
+        out.append(i ? ",{\"cells\":[" : "{\"cells\":[");
+        appendString(out, last);
+        out.append(',');
+        appendString(out, event->type);
+        out.append(',');
+        appendString(out, event->reason);
+        out.append(',');
+        appendString(out, event->objectKind.toLower() + QLatin1Char('/') + event->objectName);
+        out.append(',');
+        appendString(out, event->fieldPath);
+        out.append(',');
+        appendString(out, event->sourceHost.isEmpty()
+                              ? event->sourceComponent
+                              : event->sourceComponent + QStringLiteral(", ") + event->sourceHost);
+        out.append(',');
+        appendString(out, event->message);
+        out.append(',');
+        appendString(out, first);
+        out.append(',').append(QByteArray::number(event->count)).append(',');
+        appendString(out, event->name);
+        appendRowObject(out, event->name, event->namespaceName, event->uid, event->firstTimestamp);
+    }
+    out.append("]}");
+    return jsonResponse(out);
+}
+
+HttpResponse ApiServer::getEvent(const QString &ns, const QString &name, const Query &query) const {
+    const EventRecord *event = m_state.findEvent(ns, name);
+    if (!event)
+        return status(404, QStringLiteral("events \"%1\" not found").arg(name), {}, name,
+                      QStringLiteral("events"));
+    if (!query.table)
+        return jsonResponse(event->json);
+    Query one = query;
+    one.items.removeAllQueryItems(QStringLiteral("fieldSelector"));
+    one.items.addQueryItem(QStringLiteral("fieldSelector"),
+                           QStringLiteral("metadata.name=") + name);
+    return listEvents(ns, one);
 }

@@ -9,7 +9,8 @@
 #include <functional>
 
 // The Kubernetes API surface kubectl needs for our commands: discovery, namespaces, pods, pod
-// logs and secrets. Every reply is JSON (logs: plain text); every failure is a Status object.
+// logs, secrets, and the nodes and events that "get" and "describe" show. Every reply is JSON
+// (logs: plain text); every failure is a Status object.
 class ApiServer {
 public:
     using Clock = std::function<QDateTime()>;
@@ -37,6 +38,10 @@ private:
     HttpResponse getPod(const QString &ns, const QString &name, const Query &query) const;
     HttpResponse deletePod(const QString &ns, const QString &name, const Query &query);
     HttpResponse podLog(const QString &ns, const QString &name, const Query &query) const;
+    HttpResponse listNodes(const Query &query) const;
+    HttpResponse getNode(const QString &name, const Query &query) const;
+    HttpResponse listEvents(const std::optional<QString> &ns, const Query &query) const;
+    HttpResponse getEvent(const QString &ns, const QString &name, const Query &query) const;
     HttpResponse listSecrets(const std::optional<QString> &ns, const Query &query) const;
     HttpResponse getSecret(const QString &ns, const QString &name, const Query &query) const;
     HttpResponse createSecret(const QString &ns, const HttpRequest &request, const Query &query);

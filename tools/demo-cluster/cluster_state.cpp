@@ -33,6 +33,33 @@ bool ClusterState::addSecret(SecretRecord secret) {
     return true;
 }
 
+bool ClusterState::addNode(NodeRecord node) {
+    if (m_nodes.contains(node.name))
+        return false;
+    if (node.uid.isEmpty())
+        node.uid = newUid();
+    node.json = resource_json::renderNode(node, ++m_resourceVersion);
+    const QString name = node.name;
+    m_nodes.emplace(name, std::move(node));
+    return true;
+}
+
+void ClusterState::addEvent(EventRecord event) {
+    if (event.uid.isEmpty())
+        event.uid = newUid();
+    if (event.name.isEmpty()) {
+        // The API server's form: the object's name, a dot, a hex timestamp-like suffix.
+        event.name =
+            QStringLiteral("%1.%2")
+                .arg(event.objectName)
+                .arg(quint64(event.firstTimestamp.toMSecsSinceEpoch()) * 1000000ull + m_uidCounter,
+                     16, 16, QLatin1Char('0'));
+    }
+    event.json = resource_json::renderEvent(event, ++m_resourceVersion);
+    const QString name = event.name;
+    m_events[event.namespaceName].insert_or_assign(name, std::move(event));
+}
+
 std::optional<PodRecord> ClusterState::removePod(const QString &ns, const QString &name) {
     const auto byNamespace = m_pods.find(ns);
     if (byNamespace == m_pods.end())
@@ -67,6 +94,7 @@ std::optional<NamespaceRecord> ClusterState::removeNamespace(const QString &name
     m_namespaces.erase(it);
     m_pods.erase(name);
     m_secrets.erase(name);
+    m_events.erase(name);
     ++m_resourceVersion;
     return removed;
 }
@@ -120,6 +148,30 @@ QList<const NamespaceRecord *> ClusterState::namespaces() const {
     for (const auto &[name, record] : m_namespaces)
         out.append(&record);
     return out;
+}
+
+QList<const NodeRecord *> ClusterState::nodes() const {
+    QList<const NodeRecord *> out;
+    for (const auto &[name, record] : m_nodes)
+        out.append(&record);
+    return out;
+}
+
+const NodeRecord *ClusterState::findNode(const QString &name) const {
+    const auto it = m_nodes.find(name);
+    return it == m_nodes.end() ? nullptr : &it->second;
+}
+
+QList<const EventRecord *> ClusterState::events(const std::optional<QString> &ns) const {
+    return collect(m_events, ns);
+}
+
+const EventRecord *ClusterState::findEvent(const QString &ns, const QString &name) const {
+    const auto byNamespace = m_events.find(ns);
+    if (byNamespace == m_events.end())
+        return nullptr;
+    const auto it = byNamespace->second.find(name);
+    return it == byNamespace->second.end() ? nullptr : &it->second;
 }
 
 QString ClusterState::newUid() {

@@ -25,12 +25,23 @@ enum class LogFormat {
     Empty,       // prints nothing
 };
 
+// How a container instance ended: its reason as the kubelet reports it and its exit code.
+struct Termination {
+    QString reason; // "Error", "OOMKilled", "Completed"
+    int exitCode = 0;
+};
+
 struct ContainerRecord {
     QString name;
     QString image;
     bool ready = false;
     qint64 restartCount = 0;
     QString waitingReason; // set: the container is waiting (e.g. CrashLoopBackOff)
+    // Set: the current instance has ended (a Job's container, a completed init container).
+    std::optional<Termination> terminated;
+    // Set: the previous instance ended this way; its log is served with previous=true.
+    std::optional<Termination> lastTerminated;
+    QDateTime startedAt; // of the current instance; unset: five seconds after the pod's creation
 };
 
 struct PodRecord {
@@ -43,6 +54,9 @@ struct PodRecord {
     QString podIP;
     QString nodeName;
     QList<ContainerRecord> containers;
+    QList<ContainerRecord> initContainers; // run to completion before the containers start
+    QString defaultContainer; // the kubectl.kubernetes.io/default-container annotation, if any
+    QString restartPolicy = QStringLiteral("Always");
     bool reportsContainerStatuses = true; // false: status has no containerStatuses (0/0)
     QMap<QString, QString> labels;
     LogFormat logFormat = LogFormat::IsoLevels;
@@ -54,6 +68,38 @@ struct NamespaceRecord {
     QString name;
     QString uid;
     QDateTime created;
+    QByteArray json;
+};
+
+struct NodeRecord {
+    QString name;
+    QString uid;
+    QDateTime created;
+    QString internalIP;
+    QString podCIDR;
+    bool controlPlane = false;
+    QString cpu;    // capacity, e.g. "4"
+    QString memory; // capacity, e.g. "16372436Ki"
+    QByteArray json;
+};
+
+// A core/v1 Event about a pod (or one of its containers, when fieldPath is set).
+struct EventRecord {
+    QString name;
+    QString namespaceName;
+    QString uid;
+    QString objectKind = QStringLiteral("Pod");
+    QString objectName;
+    QString objectUid;
+    QString fieldPath; // "spec.containers{api}"
+    QString type;      // Normal, Warning
+    QString reason;
+    QString message;
+    QString sourceComponent; // kubelet, default-scheduler
+    QString sourceHost;
+    qint64 count = 1;
+    QDateTime firstTimestamp;
+    QDateTime lastTimestamp;
     QByteArray json;
 };
 
@@ -81,6 +127,8 @@ public:
     bool addNamespace(const QString &name, const QDateTime &created);
     bool addPod(PodRecord pod);
     bool addSecret(SecretRecord secret);
+    bool addNode(NodeRecord node);
+    void addEvent(EventRecord event); // named "<object>.<hex>" when it has no name
 
     std::optional<PodRecord> removePod(const QString &ns, const QString &name);
     std::optional<SecretRecord> removeSecret(const QString &ns, const QString &name);
@@ -94,6 +142,10 @@ public:
     [[nodiscard]] QList<const PodRecord *> pods(const std::optional<QString> &ns) const;
     [[nodiscard]] QList<const SecretRecord *> secrets(const std::optional<QString> &ns) const;
     [[nodiscard]] QList<const NamespaceRecord *> namespaces() const;
+    [[nodiscard]] QList<const NodeRecord *> nodes() const;
+    [[nodiscard]] const NodeRecord *findNode(const QString &name) const;
+    [[nodiscard]] QList<const EventRecord *> events(const std::optional<QString> &ns) const;
+    [[nodiscard]] const EventRecord *findEvent(const QString &ns, const QString &name) const;
 
     [[nodiscard]] QString newUid();
 
@@ -104,6 +156,8 @@ private:
     std::map<QString, NamespaceRecord> m_namespaces;
     std::map<QString, std::map<QString, PodRecord>> m_pods;
     std::map<QString, std::map<QString, SecretRecord>> m_secrets;
+    std::map<QString, NodeRecord> m_nodes;
+    std::map<QString, std::map<QString, EventRecord>> m_events;
 };
 
 // JSON renderings of the records (resource_json.cpp).
@@ -111,6 +165,10 @@ namespace resource_json {
 QByteArray renderPod(const PodRecord &pod, qint64 resourceVersion);
 QByteArray renderNamespace(const NamespaceRecord &ns, qint64 resourceVersion);
 QByteArray renderSecret(const SecretRecord &secret, qint64 resourceVersion);
+QByteArray renderNode(const NodeRecord &node, qint64 resourceVersion);
+QByteArray renderEvent(const EventRecord &event, qint64 resourceVersion);
+// The STATUS column kubectl shows for a pod: a waiting or terminated reason, else the phase.
+QString podStatusText(const PodRecord &pod);
 // Age text in the style kubectl shows: 45s, 5m12s, 3h, 2d4h, 12d.
 QString humanAge(qint64 seconds);
 } // namespace resource_json

@@ -6,37 +6,36 @@
 
 namespace {
 
-constexpr std::array messages{
-    "Starting server on :8080",
-    "Connected to database postgres://db.internal:5432/app",
-    "Cache warmed with 1532 entries",
-    "Handled request GET /api/v1/orders in 12ms",
-    "Slow query detected: SELECT * FROM orders WHERE status = 'open' took 1843ms",
-    "Retrying upstream call to payments-svc (attempt 2/5)",
-    "Connection refused by redis:6379",
-    "Health check passed",
-    "Configuration reloaded from /etc/app/config.yaml",
-    "User 4821 logged in from 10.1.4.22",
-    "Queue depth is 87 messages",
-    "Failed to renew lease: context deadline exceeded",
-    "Scheduled job report-daily finished in 4.2s",
-    "TLS certificate expires in 14 days",
-    "Deprecated flag --legacy-auth is set",
+struct Message {
+    const char *level; // fits the message: failures are errors, doubts are warnings
+    const char *text;
 };
 
-// Info-heavy like real services; warnings and errors are the exception.
-const char *levelFor(quint32 n) {
-    switch (n % 10) {
-    case 3:
-        return "WARN";
-    case 7:
-        return "ERROR";
-    case 9:
-        return "DEBUG";
-    default:
-        return "INFO";
-    }
-}
+// Info-heavy like real services; warnings and errors are the exception. The order spreads the
+// levels so that any stretch of lines shows a few of each.
+constexpr std::array messages{
+    Message{"INFO", "Handled request GET /api/v1/orders in 12ms"},
+    Message{"INFO", "Health check passed"},
+    Message{"DEBUG", "Resolved payments-svc to 10.96.14.7"},
+    Message{"INFO", "Handled request POST /api/v1/orders in 48ms"},
+    Message{"WARN", "Slow query detected: SELECT * FROM orders WHERE status = 'open' took 1843ms"},
+    Message{"INFO", "User 4821 logged in from 10.1.4.22"},
+    Message{"INFO", "Queue depth is 87 messages"},
+    Message{"ERROR", "Connection refused by redis:6379"},
+    Message{"INFO", "Scheduled job report-daily finished in 4.2s"},
+    Message{"DEBUG", "Cache hit ratio 0.93 over the last 60s"},
+    Message{"INFO", "Handled request GET /api/v1/items/42 in 7ms"},
+    Message{"WARN", "Retrying upstream call to payments-svc (attempt 2/5)"},
+    Message{"INFO", "Configuration reloaded from /etc/app/config.yaml"},
+    Message{"INFO", "Cache warmed with 1532 entries"},
+    Message{"ERROR", "Failed to renew lease: context deadline exceeded"},
+    Message{"INFO", "Health check passed"},
+    Message{"WARN", "TLS certificate expires in 14 days"},
+    Message{"INFO", "Connected to database postgres://db.internal:5432/app"},
+    Message{"DEBUG", "Flushed 12 metrics to statsd in 3ms"},
+    Message{"WARN", "Deprecated flag --legacy-auth is set"},
+    Message{"INFO", "Starting server on :8080"},
+};
 
 struct Writer {
     QByteArray out;
@@ -45,10 +44,14 @@ struct Writer {
     quint32 seed;
 
     [[nodiscard]] QDateTime at(int i) const { return base.addMSecs(stepMs * i); }
-    [[nodiscard]] const char *message(int i) const {
-        return messages[(seed + quint32(i) * 7u) % messages.size()];
+    // Set: every line uses this level and text (the last words of a crashed instance).
+    const Message *fixed = nullptr;
+
+    [[nodiscard]] const Message &pick(int i) const {
+        return fixed ? *fixed : messages[(seed + quint32(i) * 8u) % messages.size()];
     }
-    [[nodiscard]] const char *level(int i) const { return levelFor(seed + quint32(i) * 3u); }
+    [[nodiscard]] const char *message(int i) const { return pick(i).text; }
+    [[nodiscard]] const char *level(int i) const { return pick(i).level; }
 
     void isoLine(int i) {
         out.append(at(i).toUTC().toString(Qt::ISODateWithMs).toLatin1()).append(' ');
@@ -88,7 +91,7 @@ struct Writer {
             .append("\"}\n");
     }
     void javaLine(int i) {
-        if (i % 25 == 12) {
+        if (!fixed && i % 25 == 12) {
             out.append(
                 at(i).toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1());
             out.append(
@@ -108,7 +111,11 @@ struct Writer {
             return;
         }
         out.append(at(i).toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1());
-        out.append("  ").append(level(i)).append(" 1 --- [main] c.e.orders.Application : ");
+        // Spring Boot pads the level to five characters.
+        out.append(' ')
+            .append(QByteArray(level(i)).rightJustified(5))
+            .append(" 1 --- [main] "
+                    "c.e.orders.Application : ");
         out.append(message(i)).append('\n');
     }
     void accessLine(int i) {
@@ -167,53 +174,122 @@ struct Writer {
 
 } // namespace
 
-QByteArray renderLog(const PodRecord &pod, const QString &container, const QDateTime &now) {
-    const int lines = pod.logLines;
-    Writer w;
-    w.seed = quint32(qHash(pod.name + container));
-    w.base = pod.created;
-    w.stepMs = lines > 0 ? std::max<qint64>(1, pod.created.msecsTo(now) / lines) : 1;
-    w.out.reserve(lines * 110);
-    for (int i = 0; i < lines; ++i) {
-        switch (pod.logFormat) {
-        case LogFormat::IsoLevels:
+namespace {
+
+void writeLine(Writer &w, LogFormat format, int i, int lines) {
+    switch (format) {
+    case LogFormat::IsoLevels:
+        w.isoLine(i);
+        break;
+    case LogFormat::Logfmt:
+        w.logfmtLine(i);
+        break;
+    case LogFormat::Bracketed:
+        w.bracketLine(i);
+        break;
+    case LogFormat::BareTime:
+        w.bareLine(i);
+        break;
+    case LogFormat::Klog:
+        w.klogLine(i);
+        break;
+    case LogFormat::JsonLines:
+        w.jsonLine(i);
+        break;
+    case LogFormat::JavaStack:
+        w.javaLine(i);
+        break;
+    case LogFormat::AccessLog:
+        w.accessLine(i);
+        break;
+    case LogFormat::Mixed:
+        w.mixedLine(i);
+        break;
+    case LogFormat::InvalidUtf8:
+        if (i == lines / 2)
+            w.out.append("WARN upstream sent a broken byte here -> \xff <- and the line goes on\n");
+        else
             w.isoLine(i);
-            break;
-        case LogFormat::Logfmt:
-            w.logfmtLine(i);
-            break;
-        case LogFormat::Bracketed:
-            w.bracketLine(i);
-            break;
-        case LogFormat::BareTime:
-            w.bareLine(i);
-            break;
-        case LogFormat::Klog:
-            w.klogLine(i);
-            break;
-        case LogFormat::JsonLines:
-            w.jsonLine(i);
-            break;
-        case LogFormat::JavaStack:
-            w.javaLine(i);
-            break;
-        case LogFormat::AccessLog:
-            w.accessLine(i);
-            break;
-        case LogFormat::Mixed:
-            w.mixedLine(i);
-            break;
-        case LogFormat::InvalidUtf8:
-            if (i == lines / 2)
-                w.out.append(
-                    "WARN upstream sent a broken byte here -> \xff <- and the line goes on\n");
-            else
-                w.isoLine(i);
-            break;
-        case LogFormat::Empty:
-            break;
-        }
+        break;
+    case LogFormat::Empty:
+        break;
     }
+}
+
+// The last lines an instance prints before it dies, in its own format. An OOM-killed process
+// gets SIGKILL and says nothing about it: its log just stops after the memory warnings.
+constexpr Message oomLast[] = {
+    {"WARN", "Memory usage at 91% of the 256Mi limit, 41822 jobs buffered"},
+    {"WARN", "Memory usage at 99% of the 256Mi limit, 50113 jobs buffered"},
+};
+constexpr Message errorLast[] = {
+    {"ERROR", "Connection refused by postgres://db.internal:5432/app (attempt 5/5)"},
+    {"ERROR", "Unrecoverable error: database unavailable, shutting down"},
+};
+
+void writeEnding(Writer &w, LogFormat format, const Termination &end, int from) {
+    if (end.reason != QLatin1String("OOMKilled") && end.exitCode == 0)
+        return;
+    if (format == LogFormat::AccessLog || format == LogFormat::Mixed ||
+        format == LogFormat::InvalidUtf8 || format == LogFormat::Empty)
+        format = LogFormat::IsoLevels; // the process's own messages, not its access log
+    const bool oom = end.reason == QLatin1String("OOMKilled");
+    int i = from;
+    for (const Message &m : oom ? oomLast : errorLast) {
+        w.fixed = &m;
+        writeLine(w, format, i++, 0);
+    }
+    w.fixed = nullptr;
+    if (oom)
+        return;
+    if (format == LogFormat::JavaStack) {
+        w.out.append(
+            w.at(i).toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1());
+        w.out.append(" ERROR 1 --- [main] o.s.boot.SpringApplication : Application run failed\n"
+                     "java.net.ConnectException: Connection refused\n"
+                     "\tat java.base/sun.nio.ch.Net.pollConnect(Native Method)\n"
+                     "\tat org.postgresql.core.PGStream.<init>(PGStream.java:98)\n"
+                     "\tat com.example.orders.Application.main(Application.java:31)\n");
+    } else if (format == LogFormat::Klog) {
+        w.out.append('F').append(
+            w.at(i).toUTC().toString(QStringLiteral("MMdd HH:mm:ss.zzz000")).toLatin1());
+        w.out.append("       1 server.go:97] unable to start: database unavailable\n");
+    }
+}
+
+} // namespace
+
+QByteArray renderLog(const PodRecord &pod, const ContainerRecord &container, const QDateTime &now,
+                     bool previous) {
+    // How this instance ended, if it did: a crash-looping container's current instance is the
+    // one that died last; the previous one died the same way before it.
+    std::optional<Termination> end;
+    if (previous || container.waitingReason == QLatin1String("CrashLoopBackOff"))
+        end = container.lastTerminated.value_or(Termination{QStringLiteral("Error"), 1});
+    else if (container.terminated)
+        end = container.terminated;
+    else if (pod.phase == QLatin1String("Failed"))
+        end = Termination{QStringLiteral("Error"), 1};
+
+    Writer w;
+    w.seed = quint32(qHash(pod.name + container.name));
+    w.base = pod.created;
+    int lines = pod.logLines;
+    QDateTime until = now;
+    if (previous) {
+        // Its own run: other lines, fewer of them, over the first part of the pod's life.
+        w.seed ^= quint32(container.restartCount) * 2654435761u;
+        lines = std::max(12, lines / 5);
+        until = pod.created.addMSecs(pod.created.msecsTo(now) / 2);
+    }
+    const int endingLines = end ? 3 : 0;
+    const int regular = std::max(0, lines - endingLines);
+    w.stepMs = lines > 0 ? std::max<qint64>(1, pod.created.msecsTo(until) / lines) : 1;
+    w.out.reserve(lines * 110);
+    for (int i = 0; i < regular; ++i)
+        writeLine(w, pod.logFormat, i, lines);
+    if (end && pod.logFormat != LogFormat::Empty)
+        writeEnding(w, pod.logFormat, *end, regular);
     return w.out;
 }
 

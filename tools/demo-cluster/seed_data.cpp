@@ -2,6 +2,7 @@
 
 #include "cluster_state.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -13,20 +14,23 @@ struct PodSeed {
     const char *name;
     const char *phase;
     qint64 ageSeconds;
-    // Containers as "name:image:ready:restarts[:waitingReason]", separated by "|".
+    // Containers as "name:image:ready:restarts[:waitingReason][ token…]", separated by "|".
+    // Tokens: "init" (an init container), "exit=Reason/code" (the current instance ended),
+    // "last=Reason/code" (how the previous instance ended; restarted ones default to Error/1).
     const char *containers;
     bool scheduled; // has a node, hostIP and podIP
     bool statuses;  // reports containerStatuses
     LogFormat log;
     int logLines;
+    const char *defaultContainer = nullptr; // the default-container annotation
 };
 
 // clang-format off
 constexpr PodSeed pods[] = {
     {"default", "web-frontend-7d9f8b6c4-x2k9p", "Running", 2 * day + 3 * hour, "nginx:nginx:1.27:true:0", true, true, LogFormat::AccessLog, 1500},
     {"default", "api-server-5c6b7d8f9-qw7rt", "Running", 5 * hour + 12 * minute, "api:registry.example.com/api:2.4.1:true:3|envoy:envoyproxy/envoy:v1.31:true:0", true, true, LogFormat::IsoLevels, 1200},
-    {"default", "worker-queue-0", "Running", 45 * minute, "worker:registry.example.com/worker:1.9:true:7|metrics:prom/statsd-exporter:v0.26:false:1", true, true, LogFormat::Logfmt, 300},
-    {"default", "checkout-6f5d4c3b2-lm4np", "Running", 3 * day, "checkout:registry.example.com/checkout:3.0:false:42:CrashLoopBackOff", true, true, LogFormat::JavaStack, 400},
+    {"default", "worker-queue-0", "Running", 45 * minute, "worker:registry.example.com/worker:1.9:true:7 last=OOMKilled/137|metrics:prom/statsd-exporter:v0.26:false:1", true, true, LogFormat::Logfmt, 300},
+    {"default", "checkout-6f5d4c3b2-lm4np", "Running", 3 * day, "checkout:registry.example.com/checkout:3.0:false:42:CrashLoopBackOff last=Error/1", true, true, LogFormat::JavaStack, 400},
     {"default", "report-28391745-zt6vb", "Succeeded", 1 * day + 2 * hour, "report:registry.example.com/report:1.0:false:0", true, true, LogFormat::JsonLines, 80},
     {"default", "image-resizer-pending-8kq2d", "Pending", 30, "resizer:registry.example.com/resizer:0.3:false:0", false, false, LogFormat::Empty, 0},
     {"default", "legacy-db-0", "Unknown", 10 * day, "postgres:postgres:11:false:2", true, true, LogFormat::Bracketed, 250},
@@ -45,7 +49,7 @@ constexpr PodSeed pods[] = {
     {"cert-manager", "cert-manager-cainjector-7c9b8-k2l9x", "Running", 20 * day, "cert-manager-cainjector:quay.io/jetstack/cert-manager-cainjector:v1.16.2:true:0", true, true, LogFormat::Klog, 100},
     {"cert-manager", "cert-manager-webhook-6b8d7-r4t5y", "Running", 20 * day, "cert-manager-webhook:quay.io/jetstack/cert-manager-webhook:v1.16.2:true:0", true, true, LogFormat::JsonLines, 100},
 
-    {"app-9", "shop-api-6c7d8e9f0-a1b2c", "Running", 3 * day, "shop:registry.example.com/shop:9.0:true:0|cache:redis:7.4:true:0|auth-proxy:registry.example.com/oauth2-proxy:7.6:false:5", true, true, LogFormat::IsoLevels, 700},
+    {"app-9", "shop-api-6c7d8e9f0-a1b2c", "Running", 3 * day, "auth-proxy:registry.example.com/oauth2-proxy:7.6:false:5|shop:registry.example.com/shop:9.0:true:0|cache:redis:7.4:true:0", true, true, LogFormat::IsoLevels, 700, "shop"},
     {"app-9", "shop-worker-0", "Running", 2 * day + 20 * hour, "worker:registry.example.com/shop-worker:9.0:true:0", true, true, LogFormat::Logfmt, 150},
     {"app-10", "shop-api-8f9a0b1c2-d3e4f", "Running", 2 * day, "shop:registry.example.com/shop:10.0:true:0", true, true, LogFormat::IsoLevels, 300},
     {"app-10", "shop-migrate-q7w8e", "Failed", 2 * day, "migrate:registry.example.com/shop-migrate:10.0:false:0", true, true, LogFormat::JavaStack, 60},
@@ -65,10 +69,10 @@ constexpr PodSeed pods[] = {
     {"monitoring", "node-exporter-h4j5k", "Running", 15 * day, "node-exporter:prom/node-exporter:v1.8.2:true:0", true, true, LogFormat::Logfmt, 50},
     {"monitoring", "alertmanager-0", "Unknown", 9 * day, "alertmanager:prom/alertmanager:v0.27.0:false:3", false, true, LogFormat::Logfmt, 30},
 
-    {"payments", "payments-gateway-68c9d-p0o9i", "Running", 8 * day, "gateway:registry.example.com/payments-gateway:5.2:true:0|vault-agent:hashicorp/vault:1.18:true:0", true, true, LogFormat::JavaStack, 1100},
+    {"payments", "payments-gateway-68c9d-p0o9i", "Running", 8 * day, "vault-agent-init:hashicorp/vault:1.18:true:0 init exit=Completed/0|gateway:registry.example.com/payments-gateway:5.2:true:0|vault-agent:hashicorp/vault:1.18:true:0", true, true, LogFormat::JavaStack, 1100},
     {"payments", "ledger-0", "Running", 8 * day, "ledger:registry.example.com/ledger:5.2:true:1", true, true, LogFormat::Bracketed, 600},
     {"payments", "fraud-check-5f6g7-h8i9j", "Pending", 3 * minute, "fraud:registry.example.com/fraud:1.1:false:0:ImagePullBackOff", true, true, LogFormat::Empty, 0},
-    {"payments", "settlement-28391700-qwert", "Failed", 1 * day, "settle:registry.example.com/settlement:5.2:false:0", true, true, LogFormat::JsonLines, 70},
+    {"payments", "settlement-28391700-qwert", "Failed", 1 * day, "settle:registry.example.com/settlement:5.2:false:0 exit=OOMKilled/137", true, true, LogFormat::JsonLines, 70},
     {"payments", "reconciler-2b3c4-d5e6f", "Running", 40, "reconciler:registry.example.com/reconciler:5.2:true:0", true, true, LogFormat::IsoLevels, 15},
 };
 // clang-format on
@@ -85,11 +89,22 @@ constexpr NamespaceSeed namespaces[] = {
     {"app-10", 2 * day},           {"dev", 5 * hour},          {"zz-sandbox", 90},
 };
 
-QList<ContainerRecord> parseContainers(const char *text) {
-    QList<ContainerRecord> out;
+Termination parseTermination(const QString &text) {
+    return Termination{text.section(QLatin1Char('/'), 0, 0),
+                       text.section(QLatin1Char('/'), 1, 1).toInt()};
+}
+
+struct ParsedContainers {
+    QList<ContainerRecord> containers;
+    QList<ContainerRecord> initContainers;
+};
+
+ParsedContainers parseContainers(const char *text) {
+    ParsedContainers out;
     for (const QString &entry : QString::fromLatin1(text).split(QLatin1Char('|'))) {
+        const QStringList words = entry.split(QLatin1Char(' '));
         // Images hold ':' themselves, so fields are taken from both ends.
-        const QStringList parts = entry.split(QLatin1Char(':'));
+        const QStringList parts = words.first().split(QLatin1Char(':'));
         ContainerRecord c;
         c.name = parts.first();
         const bool waiting = !parts.last().at(0).isDigit(); // a reason, not a restart count
@@ -99,10 +114,122 @@ QList<ContainerRecord> parseContainers(const char *text) {
         if (waiting)
             c.waitingReason = parts.last();
         c.image = parts.mid(1, parts.size() - 1 - tail).join(QLatin1Char(':'));
-        out.append(c);
+        bool init = false;
+        for (const QString &word : words.mid(1)) {
+            if (word == QLatin1String("init"))
+                init = true;
+            else if (word.startsWith(QLatin1String("exit=")))
+                c.terminated = parseTermination(word.mid(5));
+            else if (word.startsWith(QLatin1String("last=")))
+                c.lastTerminated = parseTermination(word.mid(5));
+        }
+        if (c.restartCount > 0 && !c.lastTerminated)
+            c.lastTerminated = Termination{QStringLiteral("Error"), 1};
+        (init ? out.initContainers : out.containers).append(c);
     }
     return out;
 }
+
+struct NodeSeed {
+    const char *name;
+    const char *ip;
+    const char *cidr;
+    bool controlPlane;
+    const char *cpu;
+    const char *memory;
+};
+
+constexpr NodeSeed nodes[] = {
+    {"control-plane", "192.168.49.2", "10.244.0.0/24", true, "4", "8129676Ki"},
+    {"worker-1", "192.168.49.3", "10.244.1.0/24", false, "8", "16372436Ki"},
+    {"worker-2", "192.168.49.4", "10.244.2.0/24", false, "8", "16372436Ki"},
+};
+
+// The events a pod's life leaves behind, as the scheduler and the kubelet record them.
+class EventLog {
+public:
+    EventLog(ClusterState &state, const PodRecord &pod) : m_state(state), m_pod(pod) {}
+
+    void add(const QString &type, const QString &reason, const QString &message,
+             const QDateTime &first, const QDateTime &last = {}, qint64 count = 1,
+             const QString &fieldPath = {}) {
+        EventRecord e;
+        e.namespaceName = m_pod.namespaceName;
+        e.objectName = m_pod.name;
+        e.objectUid = m_pod.uid;
+        e.fieldPath = fieldPath;
+        e.type = type;
+        e.reason = reason;
+        e.message = message;
+        const bool scheduler =
+            reason == QLatin1String("Scheduled") || reason == QLatin1String("FailedScheduling");
+        e.sourceComponent =
+            scheduler ? QStringLiteral("default-scheduler") : QStringLiteral("kubelet");
+        if (!scheduler)
+            e.sourceHost = m_pod.nodeName;
+        e.count = count;
+        e.firstTimestamp = first;
+        e.lastTimestamp = last.isValid() ? last : first;
+        m_state.addEvent(std::move(e));
+    }
+
+    void container(const ContainerRecord &c, bool init, const QDateTime &now) {
+        const QString path =
+            QStringLiteral("spec.%1{%2}")
+                .arg(init ? QStringLiteral("initContainers") : QStringLiteral("containers"),
+                     c.name);
+        const QDateTime begin = m_pod.created.addSecs(2);
+        const QString image = QStringLiteral("\"%1\"").arg(c.image);
+        const QString normal = QStringLiteral("Normal"), warning = QStringLiteral("Warning");
+        if (c.waitingReason == QLatin1String("ContainerCreating")) {
+            add(normal, QStringLiteral("Pulling"), QStringLiteral("Pulling image ") + image, begin,
+                {}, 1, path);
+            return;
+        }
+        if (c.waitingReason.contains(QLatin1String("ImagePull"))) {
+            const qint64 tries = std::max<qint64>(2, m_pod.created.secsTo(now) / 30);
+            add(normal, QStringLiteral("Pulling"), QStringLiteral("Pulling image ") + image, begin,
+                now.addSecs(-25), tries, path);
+            add(warning, QStringLiteral("Failed"),
+                QStringLiteral("Failed to pull image %1: rpc error: code = NotFound desc = failed "
+                               "to pull and unpack image %1: failed to resolve reference %1: %2: "
+                               "not found")
+                    .arg(image, c.image),
+                begin.addSecs(1), now.addSecs(-24), tries, path);
+            add(warning, QStringLiteral("Failed"), QStringLiteral("Error: ErrImagePull"),
+                begin.addSecs(1), now.addSecs(-24), tries, path);
+            add(normal, QStringLiteral("BackOff"),
+                QStringLiteral("Back-off pulling image ") + image, begin.addSecs(2),
+                now.addSecs(-10), tries * 2, path);
+            add(warning, QStringLiteral("Failed"), QStringLiteral("Error: ImagePullBackOff"),
+                begin.addSecs(2), now.addSecs(-10), tries * 2, path);
+            return;
+        }
+        const qint64 runs = c.restartCount + 1;
+        const QDateTime lastStart = c.startedAt.isValid() ? c.startedAt : begin.addSecs(3);
+        add(normal, QStringLiteral("Pulled"),
+            QStringLiteral("Container image %1 already present on machine").arg(image), begin,
+            lastStart, runs, path);
+        add(normal, QStringLiteral("Created"), QStringLiteral("Created container ") + c.name,
+            begin.addSecs(1), lastStart, runs, path);
+        add(normal, QStringLiteral("Started"), QStringLiteral("Started container ") + c.name,
+            begin.addSecs(1), lastStart, runs, path);
+        if (c.waitingReason == QLatin1String("CrashLoopBackOff")) {
+            add(warning, QStringLiteral("BackOff"),
+                QStringLiteral("Back-off restarting failed container %1 in pod %2_%3(%4)")
+                    .arg(c.name, m_pod.name, m_pod.namespaceName, m_pod.uid),
+                begin.addSecs(60), now.addSecs(-20), c.restartCount * 9, path);
+        } else if (!init && !c.ready && !c.terminated && m_pod.phase == QLatin1String("Running")) {
+            add(warning, QStringLiteral("Unhealthy"),
+                QStringLiteral("Readiness probe failed: HTTP probe failed with statuscode: 503"),
+                begin.addSecs(15), now.addSecs(-5), std::max<qint64>(3, runs * 40), path);
+        }
+    }
+
+private:
+    ClusterState &m_state;
+    const PodRecord &m_pod;
+};
 
 } // namespace
 
@@ -110,6 +237,17 @@ void seedCluster(ClusterState &state) {
     const QDateTime start = state.start();
     for (const NamespaceSeed &ns : namespaces)
         state.addNamespace(QString::fromLatin1(ns.name), start.addSecs(-ns.ageSeconds));
+    for (const NodeSeed &seed : nodes) {
+        NodeRecord node;
+        node.name = QString::fromLatin1(seed.name);
+        node.created = start.addSecs(-31 * day);
+        node.internalIP = QString::fromLatin1(seed.ip);
+        node.podCIDR = QString::fromLatin1(seed.cidr);
+        node.controlPlane = seed.controlPlane;
+        node.cpu = QString::fromLatin1(seed.cpu);
+        node.memory = QString::fromLatin1(seed.memory);
+        state.addNode(std::move(node));
+    }
 
     int index = 0;
     for (const PodSeed &seed : pods) {
@@ -118,20 +256,59 @@ void seedCluster(ClusterState &state) {
         pod.name = QString::fromLatin1(seed.name);
         pod.phase = QString::fromLatin1(seed.phase);
         pod.created = start.addSecs(-seed.ageSeconds);
-        pod.containers = parseContainers(seed.containers);
+        auto [containers, initContainers] = parseContainers(seed.containers);
+        for (ContainerRecord &c : containers) {
+            // A restarted container's current instance began later than the pod.
+            if (c.waitingReason == QLatin1String("CrashLoopBackOff"))
+                c.startedAt = start.addSecs(-60);
+            else if (c.restartCount > 0)
+                c.startedAt = start.addSecs(-std::min(seed.ageSeconds / 3, 2 * hour));
+        }
+        pod.containers = std::move(containers);
+        pod.initContainers = std::move(initContainers);
+        if (seed.defaultContainer)
+            pod.defaultContainer = QString::fromLatin1(seed.defaultContainer);
+        if (pod.phase == QLatin1String("Succeeded") || pod.phase == QLatin1String("Failed"))
+            pod.restartPolicy = QStringLiteral("Never");
         pod.reportsContainerStatuses = seed.statuses;
         if (seed.scheduled) {
-            const int node = index % 3 + 1;
-            pod.nodeName = QStringLiteral("worker-%1").arg(node);
-            pod.hostIP = QStringLiteral("192.168.49.%1").arg(node + 1);
+            // Control-plane components run on their node; the rest alternate between workers.
+            const int node = pod.name.endsWith(QLatin1String("-control-plane")) ? 0 : index % 2 + 1;
+            pod.nodeName = QString::fromLatin1(nodes[node].name);
+            pod.hostIP = QString::fromLatin1(nodes[node].ip);
             pod.podIP = QStringLiteral("10.244.%1.%2").arg(node).arg(10 + index);
         }
         pod.labels.insert(QStringLiteral("app"), pod.name.section(QLatin1Char('-'), 0, 0));
         pod.labels.insert(QStringLiteral("pod-template-hash"), QStringLiteral("5c6b7d8f9"));
         pod.logFormat = seed.log;
         pod.logLines = seed.logLines;
+        const QString ns = pod.namespaceName, name = pod.name;
         state.addPod(std::move(pod));
         ++index;
+
+        const PodRecord &stored = *state.findPod(ns, name);
+        EventLog events(state, stored);
+        if (stored.nodeName.isEmpty()) {
+            events.add(QStringLiteral("Warning"), QStringLiteral("FailedScheduling"),
+                       QStringLiteral("0/3 nodes are available: 1 node(s) had untolerated taint "
+                                      "{node-role.kubernetes.io/control-plane: }, 2 Insufficient "
+                                      "memory. preemption: 0/3 nodes are available: 1 Preemption "
+                                      "is not helpful for scheduling, 2 No preemption victims "
+                                      "found for incoming pod."),
+                       stored.created, start.addSecs(-5),
+                       std::clamp<qint64>(stored.created.secsTo(start) / 60, 1, 50));
+            continue;
+        }
+        events.add(QStringLiteral("Normal"), QStringLiteral("Scheduled"),
+                   QStringLiteral("Successfully assigned %1/%2 to %3")
+                       .arg(stored.namespaceName, stored.name, stored.nodeName),
+                   stored.created);
+        if (!stored.reportsContainerStatuses)
+            continue; // the node stopped reporting before the containers did anything
+        for (const ContainerRecord &c : stored.initContainers)
+            events.container(c, true, start);
+        for (const ContainerRecord &c : stored.containers)
+            events.container(c, false, start);
     }
 }
 
@@ -145,11 +322,11 @@ void addGeneratedPods(ClusterState &state, int count) {
         pod.name = QStringLiteral("bench-%1-%2").arg(i / 10, 5, 10, QLatin1Char('0')).arg(i % 10);
         pod.phase = i % 97 == 0 ? QStringLiteral("Pending") : QStringLiteral("Running");
         pod.created = start.addSecs(-qint64(i) * 37 - 5);
-        ContainerRecord app{QStringLiteral("app"),
-                            QStringLiteral("registry.example.com/bench:1.0"),
-                            i % 13 != 0,
-                            i % 7,
-                            {}};
+        ContainerRecord app;
+        app.name = QStringLiteral("app");
+        app.image = QStringLiteral("registry.example.com/bench:1.0");
+        app.ready = i % 13 != 0;
+        app.restartCount = i % 7;
         // One container keeps kubectl's printed list near 5 KB a pod, the size of typical pods.
         pod.containers = {app};
         const int node = i % 20 + 1;

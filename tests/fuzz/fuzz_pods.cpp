@@ -1,0 +1,45 @@
+// kubectl's pod listing as any bytes: the three ways into the parser agree, and every pod it
+// returns obeys the record's own rules.
+
+#include "listing_parse.h"
+
+#include "services/kubectl_service.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    const QDateTime now(QDate(2024, 1, 15), QTime(10, 30, 45), QTimeZone::utc());
+    const auto parsed = fuzz::parsedAllWays<Pod>(
+        data, size, [&](const auto &json) { return KubectlService::parsePods(json, now); });
+    const auto *pods = std::get_if<QList<Pod>>(&parsed);
+    if (!pods)
+        return 0;
+    for (const Pod &pod : *pods) {
+        FUZZ_CHECK(!pod.age.isEmpty());
+        bool hasAppContainer = false;
+        bool defaultIsAppContainer = false;
+        for (const ContainerInfo &container : pod.containers) {
+            if (!container.init) {
+                hasAppContainer = true;
+                defaultIsAppContainer |= container.name == pod.defaultContainer;
+            }
+        }
+        // The default container is an app container of the pod, and there is one when it has any.
+        if (pod.defaultContainer.isEmpty())
+            FUZZ_CHECK(!hasAppContainer || defaultIsAppContainer);
+        else
+            FUZZ_CHECK(defaultIsAppContainer);
+        // Init containers come first.
+        bool seenApp = false;
+        for (const ContainerInfo &container : pod.containers) {
+            FUZZ_CHECK(!(seenApp && container.init));
+            seenApp |= !container.init;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "fuzz_check.h"
+
+#include "utils/exception.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <simdjson.h>
+
+#include <optional>
+#include <variant>
+
+namespace fuzz {
+
+// The outcome of one parse: the records, or the failure text.
+template <typename T> using Parsed = std::variant<QList<T>, QString>;
+
+template <typename T, typename Parse> Parsed<T> parsedBy(Parse parse) {
+    try {
+        return parse();
+    } catch (const Exception &e) {
+        return e.message();
+    }
+}
+
+// kubectl's output reaches the parser in either form: a buffer with room for simdjson's padding
+// (parsed in place) or a tight one (copied first). Both, and the view, must agree exactly.
+template <typename T, typename Parse>
+Parsed<T> parsedAllWays(const uint8_t *data, size_t size, Parse parse) {
+    const QByteArray tight(reinterpret_cast<const char *>(data), qsizetype(size));
+    QByteArray padded;
+    padded.reserve(qsizetype(size + simdjson::SIMDJSON_PADDING));
+    padded.append(tight);
+    FUZZ_CHECK(padded.capacity() - padded.size() >= qsizetype(simdjson::SIMDJSON_PADDING));
+
+    const Parsed<T> inPlace = parsedBy<T>([&] { return parse(padded); });
+    const Parsed<T> copied = parsedBy<T>([&] { return parse(tight); });
+    const Parsed<T> viewed = parsedBy<T>([&] { return parse(QByteArrayView(tight)); });
+    FUZZ_CHECK(inPlace == copied);
+    FUZZ_CHECK(inPlace == viewed);
+    // The padding must not have been read as input.
+    FUZZ_CHECK(padded == tight);
+    if (const QString *failure = std::get_if<QString>(&inPlace))
+        FUZZ_CHECK(!failure->isEmpty());
+    return inPlace;
+}
+
+} // namespace fuzz

@@ -14,6 +14,8 @@ Q_IMPORT_QML_PLUGIN(QuillmarPlugin)
 int main(int argc, char *argv[]) {
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Quillmar"));
+    // Wayland compositors find the menu entry, hence the icon, by this id.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.quillmar.Quillmar"));
     QQuickStyle::setStyle(QStringLiteral("Material"));
     QCoro::Qml::registerTypes();
     QGuiApplication::setFont(QFont(AppThemeSingleton::fontFamily()));

@@ -10,7 +10,18 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 
-#include <yaml-cpp/yaml.h>
+#include <yaml-cpp/eventhandler.h>
+#include <yaml-cpp/exceptions.h>
+#include <yaml-cpp/parser.h>
+
+#include <algorithm>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -30,9 +41,20 @@ QByteArray readFile(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Exception(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
-    QByteArray bytes = file.readAll();
+    // At most one byte past the limit: an oversized file is refused without being held whole.
+    QByteArray bytes;
+    while (bytes.size() <= ConfigService::kMaxFileBytes) {
+        const QByteArray chunk = file.read(ConfigService::kMaxFileBytes + 1 - bytes.size());
+        if (chunk.isEmpty())
+            break;
+        bytes += chunk;
+    }
     if (file.error() != QFileDevice::NoError)
         throw Exception(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    if (bytes.size() > ConfigService::kMaxFileBytes)
+        throw Exception(QStringLiteral("%1 is larger than 1 MiB (%2 bytes)")
+                            .arg(path)
+                            .arg(std::max(file.size(), qint64(bytes.size()))));
     return bytes;
 }
 
@@ -81,52 +103,255 @@ bool isNullVariant(const QVariant &value) {
     return !value.isValid() || value.isNull() || value.typeId() == QMetaType::Nullptr;
 }
 
-QVariant toVariant(const YAML::Node &node, bool textKeysRequired);
+// The YAML reader works on parser events, never on a node graph: it keeps the parts of the
+// document that the configuration uses (the root map, the cluster list, the clusters' keys and
+// their "name" and "path" values, "default-cluster") and every anchored node, which an alias may
+// bring into those parts later. Other values are stepped over. An alias is never copied: it
+// points at its anchor's entry, so a cycle or a fan-out of aliases costs nothing to hold, and
+// both are refused while the events arrive.
+class ConfigReader final : public YAML::EventHandler {
+public:
+    enum class Kind : quint8 { Null, Scalar, Sequence, Map, Alias, Skipped };
 
-QVariantMap toVariantMap(const YAML::Node &node, bool textKeysRequired) {
-    QVariantMap map;
-    for (const auto &entry : node) {
-        if (!entry.first.IsScalar()) {
-            if (textKeysRequired)
-                throw Exception(QStringLiteral("map keys must be texts"));
-            continue;
+    // One kept node. Containers and skipped values end at `end` (one past their last entry).
+    struct Entry {
+        Kind kind = Kind::Null;
+        bool plain = false; // a scalar without quotes or tag
+        int line = 0;
+        YAML::anchor_t anchor = 0; // the target of an alias
+        size_t end = 0;
+        std::string text;
+    };
+
+    std::vector<Entry> tape;
+
+    void OnDocumentStart(const YAML::Mark &) override {}
+    void OnDocumentEnd() override {}
+
+    void OnAnchor(const YAML::Mark &, const std::string &name) override { m_anchorName = name; }
+
+    void OnNull(const YAML::Mark &mark, YAML::anchor_t anchor) override {
+        leaf(Kind::Null, mark, anchor, {}, false);
+    }
+    void OnScalar(const YAML::Mark &mark, const std::string &tag, YAML::anchor_t anchor,
+                  const std::string &value) override {
+        leaf(Kind::Scalar, mark, anchor, value, tag == "?");
+    }
+    void OnAlias(const YAML::Mark &mark, YAML::anchor_t anchor) override {
+        const auto target = m_anchors.find(anchor);
+        if (target == m_anchors.end())
+            throw Exception(QStringLiteral("alias at line %1 names no anchor").arg(mark.line + 1));
+        const AnchorInfo &info = target->second;
+        if (info.open)
+            throw Exception(QStringLiteral("alias *%1 at line %2 refers to a node that contains it "
+                                           "(a cycle)")
+                                .arg(QString::fromStdString(info.name))
+                                .arg(mark.line + 1));
+        m_aliasNodes = saturatingAdd(m_aliasNodes, info.size);
+        if (m_aliasNodes > ConfigService::kMaxAliasNodes)
+            throw Exception(
+                QStringLiteral("aliases expand to more than %1 nodes (alias *%2 at line %3)")
+                    .arg(ConfigService::kMaxAliasNodes)
+                    .arg(QString::fromStdString(info.name))
+                    .arg(mark.line + 1));
+        const Role role = nextRole();
+        if (role != Role::Unused || m_anchoredOpen > 0 || parentKept()) {
+            Entry entry;
+            entry.kind = Kind::Alias;
+            entry.line = mark.line + 1;
+            entry.anchor = anchor;
+            entry.end = tape.size() + 1;
+            tape.push_back(std::move(entry));
         }
-        map.insert(QString::fromStdString(entry.first.Scalar()), toVariant(entry.second, false));
+        const Entry &targetEntry = tape[info.index];
+        finishChild(info.size, targetEntry.kind == Kind::Scalar ? &targetEntry.text : nullptr);
     }
-    return map;
-}
 
-QVariant toVariant(const YAML::Node &node, bool textKeysRequired) {
-    switch (node.Type()) {
-    case YAML::NodeType::Scalar:
-        return QString::fromStdString(node.Scalar());
-    case YAML::NodeType::Sequence: {
-        QVariantList list;
-        for (const auto &item : node)
-            list.append(toVariant(item, false));
-        return list;
+    void OnSequenceStart(const YAML::Mark &mark, const std::string &, YAML::anchor_t anchor,
+                         YAML::EmitterStyle::value) override {
+        open(Kind::Sequence, mark, anchor);
     }
-    case YAML::NodeType::Map:
-        return toVariantMap(node, textKeysRequired);
-    case YAML::NodeType::Null:
-        return QVariant::fromValue(nullptr);
-    case YAML::NodeType::Undefined:
-        break;
+    void OnSequenceEnd() override { close(); }
+    void OnMapStart(const YAML::Mark &mark, const std::string &, YAML::anchor_t anchor,
+                    YAML::EmitterStyle::value) override {
+        open(Kind::Map, mark, anchor);
     }
-    return {};
-}
+    void OnMapEnd() override { close(); }
 
-QString kindOf(const YAML::Node &node) {
-    if (node.IsSequence())
+    // The entry an alias stands for (an anchor never sits on an alias, so this ends).
+    [[nodiscard]] size_t resolve(size_t index) const {
+        while (tape[index].kind == Kind::Alias)
+            index = m_anchors.at(tape[index].anchor).index;
+        return index;
+    }
+    [[nodiscard]] size_t next(size_t index) const { return tape[index].end; }
+
+private:
+    // Where a node sits, which decides whether the configuration reads it.
+    enum class Role : quint8 {
+        Root,
+        RootKey,
+        KubeConfigs,
+        DefaultCluster,
+        Item,
+        ItemKey,
+        Field,
+        Unused
+    };
+    enum class Keep : quint8 { Entry, Skipped, Nothing };
+
+    struct Frame {
+        Kind kind;
+        Role role;
+        Keep keep;
+        size_t index; // of its entry or skipped entry
+        YAML::anchor_t anchor;
+        quint64 size = 1; // nodes once aliases are expanded
+        bool expectKey = true;
+        Role valueRole = Role::Unused;
+    };
+    struct AnchorInfo {
+        size_t index = 0;
+        quint64 size = 1;
+        bool open = false;
+        std::string name;
+    };
+
+    static quint64 saturatingAdd(quint64 a, quint64 b) {
+        return a > std::numeric_limits<quint64>::max() - b ? std::numeric_limits<quint64>::max()
+                                                           : a + b;
+    }
+
+    [[nodiscard]] bool parentKept() const {
+        return !m_stack.empty() && m_stack.back().keep == Keep::Entry;
+    }
+
+    [[nodiscard]] Role nextRole() const {
+        if (m_stack.empty())
+            return Role::Root;
+        const Frame &parent = m_stack.back();
+        switch (parent.role) {
+        case Role::Root:
+            if (parent.kind != Kind::Map)
+                return Role::Unused;
+            return parent.expectKey ? Role::RootKey : parent.valueRole;
+        case Role::KubeConfigs:
+            return parent.kind == Kind::Sequence ? Role::Item : Role::Unused;
+        case Role::Item:
+            if (parent.kind != Kind::Map)
+                return Role::Unused;
+            return parent.expectKey ? Role::ItemKey : parent.valueRole;
+        default:
+            return Role::Unused;
+        }
+    }
+
+    // Kept whole inside an anchored node, kept when read, else a skipped entry where the parent
+    // needs one to stay walkable.
+    [[nodiscard]] Keep keepFor(Role role, YAML::anchor_t anchor) const {
+        if (role != Role::Unused || anchor != 0 || m_anchoredOpen > 0)
+            return Keep::Entry;
+        return parentKept() ? Keep::Skipped : Keep::Nothing;
+    }
+
+    void registerAnchor(YAML::anchor_t anchor, size_t index, bool open) {
+        if (anchor == 0)
+            return;
+        AnchorInfo &info = m_anchors[anchor];
+        info.index = index;
+        info.size = 1;
+        info.open = open;
+        info.name = std::exchange(m_anchorName, {});
+    }
+
+    void leaf(Kind kind, const YAML::Mark &mark, YAML::anchor_t anchor, const std::string &value,
+              bool plain) {
+        const Keep keep = keepFor(nextRole(), anchor);
+        registerAnchor(anchor, tape.size(), false);
+        if (keep != Keep::Nothing) {
+            Entry entry;
+            entry.kind = keep == Keep::Entry ? kind : Kind::Skipped;
+            entry.line = mark.line + 1;
+            entry.end = tape.size() + 1;
+            if (keep == Keep::Entry) {
+                entry.plain = plain;
+                entry.text = value;
+            }
+            tape.push_back(std::move(entry));
+        }
+        finishChild(1, kind == Kind::Scalar ? &value : nullptr);
+    }
+
+    void open(Kind kind, const YAML::Mark &mark, YAML::anchor_t anchor) {
+        const Role role = nextRole();
+        const Keep keep = keepFor(role, anchor);
+        registerAnchor(anchor, tape.size(), true);
+        if (anchor != 0)
+            ++m_anchoredOpen;
+        m_stack.push_back(Frame{kind, role, keep, tape.size(), anchor});
+        if (keep != Keep::Nothing) {
+            Entry entry;
+            entry.kind = keep == Keep::Entry ? kind : Kind::Skipped;
+            entry.line = mark.line + 1;
+            tape.push_back(std::move(entry));
+        }
+    }
+
+    void close() {
+        const Frame frame = m_stack.back();
+        m_stack.pop_back();
+        if (frame.keep != Keep::Nothing)
+            tape[frame.index].end = tape.size();
+        if (frame.anchor != 0) {
+            --m_anchoredOpen;
+            AnchorInfo &info = m_anchors[frame.anchor];
+            info.open = false;
+            info.size = frame.size;
+        }
+        finishChild(frame.size, nullptr);
+    }
+
+    // A node is complete: its size goes to its parent, and a key decides its value's role.
+    void finishChild(quint64 size, const std::string *keyText) {
+        if (m_stack.empty())
+            return;
+        Frame &parent = m_stack.back();
+        parent.size = saturatingAdd(parent.size, size);
+        if (parent.kind != Kind::Map)
+            return;
+        if (parent.expectKey) {
+            parent.valueRole = Role::Unused;
+            if (keyText && parent.role == Role::Root) {
+                if (*keyText == "kube-configs")
+                    parent.valueRole = Role::KubeConfigs;
+                else if (*keyText == "default-cluster")
+                    parent.valueRole = Role::DefaultCluster;
+            } else if (keyText && parent.role == Role::Item) {
+                if (*keyText == "name" || *keyText == "path")
+                    parent.valueRole = Role::Field;
+            }
+        }
+        parent.expectKey = !parent.expectKey;
+    }
+
+    std::vector<Frame> m_stack;
+    std::unordered_map<YAML::anchor_t, AnchorInfo> m_anchors;
+    std::string m_anchorName;
+    int m_anchoredOpen = 0;
+    quint64 m_aliasNodes = 0;
+};
+
+QString kindOf(const ConfigReader::Entry &entry) {
+    if (entry.kind == ConfigReader::Kind::Sequence)
         return QStringLiteral("list");
-    if (!node.IsScalar())
+    if (entry.kind != ConfigReader::Kind::Scalar)
         return QStringLiteral("unknown");
-    if (node.Tag() != "?") // quoted or explicitly tagged
+    if (!entry.plain) // quoted or explicitly tagged
         return QStringLiteral("string");
     static const QRegularExpression number(QStringLiteral(
         R"(^[-+]?(\d[\d_]*|0x[0-9a-fA-F]+|0o[0-7]+|(\d[\d_]*)?\.\d+([eE][-+]?\d+)?|\d+[eE][-+]?\d+|\.inf|\.Inf|\.INF|\.nan|\.NaN|\.NAN)$)"));
     static const QRegularExpression boolean(QStringLiteral("^(true|True|TRUE|false|False|FALSE)$"));
-    const QString text = QString::fromStdString(node.Scalar());
+    const QString text = QString::fromStdString(entry.text);
     if (number.match(text).hasMatch())
         return QStringLiteral("number");
     if (boolean.match(text).hasMatch())
@@ -134,36 +359,135 @@ QString kindOf(const YAML::Node &node) {
     return QStringLiteral("string");
 }
 
-AppConfig parseConfig(const QByteArray &bytes) {
+// Turns kept entries into the values that the record parsers expect: a text, a null, or an
+// empty list or map standing for a container (whose content is never read). Each entry is
+// converted and checked once; aliases to it share the result, so a text or a cluster repeated
+// through aliases costs no copy.
+class ConfigValues {
+public:
+    explicit ConfigValues(const ConfigReader &reader) : m_reader(reader) {}
+
+    QVariant value(size_t index) {
+        index = m_reader.resolve(index);
+        const ConfigReader::Entry &entry = m_reader.tape[index];
+        switch (entry.kind) {
+        case ConfigReader::Kind::Scalar: {
+            auto [it, inserted] = m_texts.try_emplace(index);
+            if (inserted)
+                it->second = QString::fromStdString(entry.text);
+            return it->second;
+        }
+        case ConfigReader::Kind::Null:
+            return QVariant::fromValue(nullptr);
+        case ConfigReader::Kind::Sequence:
+            return QVariantList();
+        case ConfigReader::Kind::Map:
+            return QVariantMap();
+        case ConfigReader::Kind::Alias:
+        case ConfigReader::Kind::Skipped:
+            break;
+        }
+        return {};
+    }
+
+    // The value entries of the wanted keys of the map at `map` (resolved), after checking that
+    // every key is a text met once.
+    std::vector<std::pair<std::string_view, size_t>>
+    keys(size_t map, std::initializer_list<std::string_view> wanted) const {
+        std::vector<std::pair<std::string_view, size_t>> found;
+        std::unordered_map<std::string_view, int> seen;
+        const size_t end = m_reader.tape[map].end;
+        for (size_t key = map + 1; key < end;) {
+            const size_t value = m_reader.next(key);
+            const ConfigReader::Entry &keyEntry = m_reader.tape[m_reader.resolve(key)];
+            if (keyEntry.kind != ConfigReader::Kind::Scalar)
+                throw Exception(QStringLiteral("map keys must be texts"));
+            const int line = m_reader.tape[key].line;
+            const auto [first, inserted] = seen.try_emplace(keyEntry.text, line);
+            if (!inserted) {
+                QString name = QString::fromStdString(keyEntry.text);
+                if (name.size() > 60)
+                    name = name.left(57) + QStringLiteral("...");
+                throw Exception(QStringLiteral("duplicate key \"%1\" at line %2 (first at line %3)")
+                                    .arg(name)
+                                    .arg(line)
+                                    .arg(first->second));
+            }
+            if (value >= end)
+                break;
+            if (std::find(wanted.begin(), wanted.end(), keyEntry.text) != wanted.end())
+                found.emplace_back(keyEntry.text, value);
+            key = m_reader.next(value);
+        }
+        return found;
+    }
+
+    // A cluster item's "name" and "path", keys checked as above.
+    QVariantMap item(size_t map) {
+        const auto cached = m_items.find(map);
+        if (cached != m_items.end())
+            return cached->second;
+        QVariantMap fields;
+        for (const auto &[key, value] : keys(map, {"name", "path"}))
+            fields.insert(QString::fromUtf8(key.data(), qsizetype(key.size())), this->value(value));
+        m_items.emplace(map, fields);
+        return fields;
+    }
+
+private:
+    const ConfigReader &m_reader;
+    std::unordered_map<size_t, QString> m_texts;
+    std::unordered_map<size_t, QVariantMap> m_items;
+};
+
+} // namespace
+
+AppConfig ConfigService::parseConfig(const QByteArray &bytes) {
+    if (bytes.size() > kMaxFileBytes)
+        throw Exception(
+            QStringLiteral("config.yaml is larger than 1 MiB (%1 bytes)").arg(bytes.size()));
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     (void)QString(decoder(bytes));
     if (decoder.hasError())
         throw Exception(QStringLiteral("config.yaml is not valid UTF-8"));
-    YAML::Node root;
+
+    ConfigReader reader;
     try {
-        root = YAML::Load(bytes.toStdString());
+        std::istringstream input(bytes.toStdString());
+        YAML::Parser parser(input);
+        parser.HandleNextDocument(reader); // only the first document counts
     } catch (const YAML::Exception &e) {
         throw Exception(QStringLiteral("Invalid YAML: ") + QString::fromStdString(e.what()));
     }
-    if (!root.IsDefined() || root.IsNull())
+    if (reader.tape.empty() || reader.tape.front().kind == ConfigReader::Kind::Null)
         return AppConfig{}; // empty document, only white space or only comments
-    if (!root.IsMap())
+    const ConfigReader::Entry &root = reader.tape.front();
+    if (root.kind != ConfigReader::Kind::Map)
         throw Exception(
             QStringLiteral("Config file must contain a YAML map/object at root level. Got: ") +
             kindOf(root));
-    QVariantMap map = toVariantMap(root, true);
-    // The items are maps of text keys as well.
-    const auto configs = root["kube-configs"];
-    if (configs.IsSequence()) {
+
+    // Keys first, for the whole file and every cluster, then the records.
+    ConfigValues values(reader);
+    QVariantMap map;
+    for (const auto &[key, value] : values.keys(0, {"kube-configs", "default-cluster"})) {
+        map.insert(QString::fromUtf8(key.data(), qsizetype(key.size())), values.value(value));
+        const size_t list = reader.resolve(value);
+        if (key != "kube-configs" || reader.tape[list].kind != ConfigReader::Kind::Sequence)
+            continue;
         QVariantList items;
-        for (const auto &item : configs)
-            items.append(toVariant(item, true));
+        for (size_t item = list + 1; item < reader.tape[list].end; item = reader.next(item)) {
+            const size_t target = reader.resolve(item);
+            // Any other item fails the records as "must be a map"; its value is never read.
+            if (reader.tape[target].kind == ConfigReader::Kind::Map)
+                items.append(values.item(target));
+            else
+                items.append(QVariant(QVariantList()));
+        }
         map.insert(QStringLiteral("kube-configs"), items);
     }
     return AppConfig::fromMap(map);
 }
-
-} // namespace
 
 ConfigService::ConfigService(DirectoryProvider workingDirectory,
                              DirectoryProvider documentsDirectory)

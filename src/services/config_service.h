@@ -37,6 +37,18 @@ public:
     // The text written when no config.yaml exists anywhere.
     [[nodiscard]] static QString defaultContent();
 
+    // The configuration held by the bytes of a config.yaml, read without touching the file
+    // system; throws Exception with the message a load reports (not yet wrapped in "Failed to
+    // load configuration"). Reads only the clusters' names and paths and the default cluster;
+    // refuses alias cycles, duplicate keys at the root or in a cluster, and inputs over the
+    // limits below.
+    [[nodiscard]] static AppConfig parseConfig(const QByteArray &bytes);
+
+    // Larger files are refused unread (a hand-written config is a few hundred bytes).
+    static constexpr qsizetype kMaxFileBytes = 1024 * 1024;
+    // The most nodes that aliases may add to a document once expanded.
+    static constexpr quint64 kMaxAliasNodes = 100'000;
+
 private:
     void loadConfig();
     void load();

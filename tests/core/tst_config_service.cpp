@@ -87,6 +87,9 @@ private Q_SLOTS:
     void failedSave_data();
     void failedSave();
     void unreadableFileCopiedAside();
+    void hostileFileCopiedAside_data();
+    void hostileFileCopiedAside();
+    void parseWithoutFiles();
 };
 
 void TestConfigService::defaultFileWhenMissingEverywhere() {
@@ -195,6 +198,23 @@ void TestConfigService::load_data() {
     QTest::newRow("CRLF line ends")
         << QByteArray("kube-configs:\r\n  - name: a\r\n    path: /a\r\n") << QStringList{"a"}
         << QStringList{"/a"} << absent << QString();
+    QTest::newRow("aliases in the read parts")
+        << QByteArray("paths:\n  prod: &prod /k/prod\nbase: &item {name: dev, path: /k/dev, x: y}\n"
+                      "kube-configs:\n  - name: &n prod\n    path: *prod\n  - *item\n"
+                      "default-cluster: *n\n")
+        << QStringList{"prod", "dev"} << QStringList{"/k/prod", "/k/dev"} << OptText("prod")
+        << QString();
+    QTest::newRow("cluster list and a key through aliases")
+        << QByteArray("k: &k name\nall: &all [{*k : a, path: /a}]\nkube-configs: *all\n")
+        << QStringList{"a"} << QStringList{"/a"} << absent << QString();
+    QTest::newRow("unused values of any shape, duplicates in them too")
+        << QByteArray("x2: &x2 [deep, [deeper, {k: v}]]\n"
+                      "notes: {a: [1, {b: c}], a: &x [e, *x2], d: !!binary aGk=}\n"
+                      "kube-configs: [{name: a, path: /a, extra: [1, {x: y}], x: 1}]\n")
+        << QStringList{"a"} << QStringList{"/a"} << absent << QString();
+    QTest::newRow("only the first document")
+        << QByteArray("kube-configs: []\n---\nkube-configs: [{name: a, path: /a}]\n") << none
+        << none << absent << QString();
     QTest::newRow("empty quoted default") << QByteArray("kube-configs: []\ndefault-cluster: \"\"\n")
                                           << none << none << OptText("") << QString();
 
@@ -243,6 +263,30 @@ void TestConfigService::load_data() {
                                   << "prefix:" + load;
     QTest::newRow("invalid UTF-8") << QByteArray("kube-configs: []\n# caf\xe9\n") << none << none
                                    << absent << "prefix:" + load;
+    QTest::newRow("item key not a text")
+        << QByteArray("kube-configs:\n  - name: a\n    path: /a\n    [x]: y\n") << none << none
+        << absent << load + "map keys must be texts";
+    QTest::newRow("item keys checked before the records")
+        << QByteArray("kube-configs:\n  - path: /a\n  - {name: a, path: /a, name: b}\n") << none
+        << none << absent << load + "duplicate key \"name\" at line 3 (first at line 3)";
+    QTest::newRow("duplicate key, quoted the second time")
+        << QByteArray("kube-configs: []\ndefault-cluster: a\n\"default-cluster\": b\n") << none
+        << none << absent << load + "duplicate key \"default-cluster\" at line 3 (first at line 2)";
+    QTest::newRow("duplicate key through an alias")
+        << QByteArray("k: &k x\nx: 1\nkube-configs: []\n*k : y\n") << none << none << absent
+        << load + "duplicate key \"x\" at line 4 (first at line 2)";
+    QTest::newRow("cycle inside a cluster")
+        << QByteArray("kube-configs:\n  - &i {name: a, path: *i}\n") << none << none << absent
+        << load + "alias *i at line 2 refers to a node that contains it (a cycle)";
+    QTest::newRow("cycle through a redefined anchor")
+        << QByteArray("kube-configs: &k []\nx: &k [*k]\n") << none << none << absent
+        << load + "alias *k at line 2 refers to a node that contains it (a cycle)";
+    QTest::newRow("name a list")
+        << QByteArray("kube-configs:\n  - name: [a]\n    path: /a\n") << none << none << absent
+        << parse + "Error parsing kube-configs[0]: Exception: \"name\" must be a scalar value";
+    QTest::newRow("nesting too deep")
+        << QByteArray("kube-configs: " + QByteArray(5000, '[') + QByteArray(5000, ']') + "\n")
+        << none << none << absent << "prefix:" + load + "Invalid YAML: ";
     QTest::newRow("root key not a text") << QByteArray("? [a, b]\n: c\nkube-configs: []\n") << none
                                          << none << absent << "prefix:" + load;
 }
@@ -480,6 +524,84 @@ void TestConfigService::unreadableFileCopiedAside() {
     QCOMPARE(failureOf(second->removeKubeConfig("x")), std::nullopt);
     QCOMPARE(readBytes(again.p1() + ".unreadable-20260310-090507"), "older copy");
     QCOMPARE(readBytes(again.p1() + ".unreadable-20260310-090507-2"), "- not a map\n");
+}
+
+void TestConfigService::hostileFileCopiedAside_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("message"); // after the load prefix; {path} is the file's path
+
+    const QByteArray clusters = "kube-configs:\n  - name: prod\n    path: /k/prod\n";
+    // Eight levels of ten: 10^8 nodes once expanded.
+    QByteArray fanOut = clusters + "l0: &l0 [lol, lol, lol, lol, lol, lol, lol, lol, lol, lol]\n";
+    for (int level = 1; level < 8; ++level) {
+        QByteArray aliases;
+        for (int i = 0; i < 10; ++i)
+            aliases += (i ? ", *l" : "*l") + QByteArray::number(level - 1);
+        fanOut += 'l' + QByteArray::number(level) + ": &l" + QByteArray::number(level) + " [" +
+                  aliases + "]\n";
+    }
+    QByteArray oversized = clusters + "# ";
+    oversized += QByteArray(ConfigService::kMaxFileBytes - oversized.size(), 'x') + '\n';
+
+    QTest::newRow("alias cycle")
+        << clusters + "notes: &a [*a]\n"
+        << "alias *a at line 4 refers to a node that contains it (a cycle)";
+    QTest::newRow("alias fan-out")
+        << fanOut << "aliases expand to more than 100000 nodes (alias *l3 at line 8)";
+    QTest::newRow("duplicate root key")
+        << "kube-configs: []\n" + clusters
+        << "duplicate key \"kube-configs\" at line 2 (first at line 1)";
+    QTest::newRow("duplicate item key")
+        << clusters + "  - name: dev\n    path: /k/dev\n    name: staging\n"
+        << "duplicate key \"name\" at line 6 (first at line 4)";
+    QTest::newRow("oversized") << oversized
+                               << "{path} is larger than 1 MiB (" +
+                                      QString::number(ConfigService::kMaxFileBytes + 1) + " bytes)";
+    QTest::newRow("binary garbage")
+        << QByteArray("\x7f"
+                      "ELF\x02\x01\x01\x00\x00\x00\xff\xfe\x00\x01\xc3\x28",
+                      16) +
+               clusters
+        << "config.yaml is not valid UTF-8";
+}
+
+void TestConfigService::hostileFileCopiedAside() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    Dirs dirs;
+    writeBytes(dirs.p1(), content);
+    auto store = dirs.store();
+    QCOMPARE(failureOf(store->initialize()),
+             OptText("Exception: Failed to load configuration: Exception: " +
+                     QString(message).replace("{path}", dirs.p1())));
+    QCOMPARE(store->config(), std::optional<AppConfig>(AppConfig{}));
+    QCOMPARE(store->configPath(), OptText(dirs.p1()));
+    QCOMPARE(readBytes(dirs.p1()), content);
+
+    // The first change keeps the whole file aside, byte for byte, before replacing it.
+    QCOMPARE(failureOf(store->addKubeConfig(cluster("new", "/n"))), std::nullopt);
+    QCOMPARE(readBytes(dirs.p1() + ".unreadable-20260310-090507"), content);
+    QCOMPARE(readBytes(dirs.p1()), "kube-configs:\n  - name: \"new\"\n    path: \"/n\"\n");
+}
+
+void TestConfigService::parseWithoutFiles() {
+    // The entry point for fuzzing: bytes in, a configuration or the unwrapped failure out.
+    const AppConfig config = ConfigService::parseConfig(
+        "kube-configs:\n  - name: a\n    path: &p /a\n  - {name: b, path: *p}\n");
+    QCOMPARE(config.kubeConfigs, (QList<KubeConfig>{cluster("a", "/a"), cluster("b", "/a")}));
+
+    const auto failure = [](const QByteArray &bytes) -> OptText {
+        try {
+            (void)ConfigService::parseConfig(bytes);
+        } catch (const Exception &e) {
+            return e.toString();
+        }
+        return std::nullopt;
+    };
+    QCOMPARE(failure("x: &a {y: *a}\n"),
+             OptText("Exception: alias *a at line 1 refers to a node that contains it (a cycle)"));
+    QCOMPARE(failure(QByteArray(ConfigService::kMaxFileBytes + 1, ' ')),
+             OptText("Exception: config.yaml is larger than 1 MiB (1048577 bytes)"));
 }
 
 QTEST_GUILESS_MAIN(TestConfigService)

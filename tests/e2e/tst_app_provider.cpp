@@ -41,11 +41,15 @@ private:
     std::unique_ptr<QTemporaryDir> m_workDir;
     std::unique_ptr<QTemporaryDir> m_documentsDir;
     std::unique_ptr<AppProvider> m_provider;
+    int m_minor = -1; // of the kubectl under test: 20 for 1.20
 
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("kubectl")).isEmpty(),
                  "kubectl is not on PATH; scripts/install-deps.sh installs it");
+        const QString mismatch = kubectlVersionMismatch();
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        m_minor = kubectlMinorVersion();
     }
 
     // Every test gets a fresh cluster and a provider initialised from a config.yaml that lists
@@ -149,10 +153,47 @@ private Q_SLOTS:
         const CommandResult missing =
             QCoro::waitFor(m_provider->getPodLogs(QStringLiteral("ghost")));
         QVERIFY(!missing.success);
+        // What is shown is kubectl's stderr; 1.30 and later name the namespace.
         QCOMPARE(missing.error,
-                 QStringLiteral("error: error from server (NotFound): pods \"ghost\" not found in "
-                                "namespace \"kube-system\"\n"));
+                 m_minor >= 30
+                     ? QStringLiteral("error: error from server (NotFound): pods \"ghost\" not "
+                                      "found in namespace \"kube-system\"\n")
+                     : QStringLiteral("Error from server (NotFound): pods \"ghost\" not found\n"));
         QVERIFY(!m_provider->error()); // logs never touch the shared error
+    }
+
+    // Each container of a pod with several, and the crashed instance before a restart: the
+    // selected namespace is used, with every kubectl (1.20 needs the name, later ones accept it).
+    void logsOfEachContainerAndThePreviousInstance() {
+        for (const char *container : {"api", "envoy"}) {
+            const CommandResult logs = QCoro::waitFor(
+                m_provider->getPodLogs(QStringLiteral("api-server-5c6b7d8f9-qw7rt"),
+                                       LogOptions{QString::fromLatin1(container), false}));
+            QVERIFY2(logs.success, qPrintable(logs.error));
+            QCOMPARE(logs.output.count(QLatin1Char('\n')), 1000);
+        }
+        const CommandResult api =
+            QCoro::waitFor(m_provider->getPodLogs(QStringLiteral("api-server-5c6b7d8f9-qw7rt"),
+                                                  LogOptions{QStringLiteral("api"), false}));
+        const CommandResult envoy =
+            QCoro::waitFor(m_provider->getPodLogs(QStringLiteral("api-server-5c6b7d8f9-qw7rt"),
+                                                  LogOptions{QStringLiteral("envoy"), false}));
+        QVERIFY(api.output != envoy.output);
+
+        const CommandResult previous = QCoro::waitFor(m_provider->getPodLogs(
+            QStringLiteral("checkout-6f5d4c3b2-lm4np"), LogOptions{std::nullopt, true}));
+        QVERIFY2(previous.success, qPrintable(previous.error));
+        QVERIFY(previous.output.contains(QStringLiteral("Application run failed")));
+
+        const CommandResult none =
+            QCoro::waitFor(m_provider->getPodLogs(QStringLiteral("api-server-5c6b7d8f9-qw7rt"),
+                                                  LogOptions{QStringLiteral("envoy"), true}));
+        QVERIFY(!none.success);
+        QVERIFY2(
+            none.error.contains(QStringLiteral("previous terminated container \"envoy\" in pod "
+                                               "\"api-server-5c6b7d8f9-qw7rt\" not found")),
+            qPrintable(none.error));
+        QVERIFY(!m_provider->error());
     }
 
     void deletePodReloadsThePods() {
@@ -205,8 +246,11 @@ private Q_SLOTS:
             QStringLiteral("p"), QString()));
         QVERIFY(!m_provider->lastCommandResult()->success);
         QCOMPARE(m_provider->error(),
-                 std::optional<QString>(QStringLiteral(
-                     "error: failed to create secret secrets \"regcred\" already exists\n")));
+                 std::optional<QString>(
+                     m_minor >= 21 ? QStringLiteral("error: failed to create secret secrets "
+                                                    "\"regcred\" already exists\n")
+                                   : QStringLiteral("Error from server (AlreadyExists): secrets "
+                                                    "\"regcred\" already exists\n")));
     }
 
     void customCommandReadsAndReloads() {

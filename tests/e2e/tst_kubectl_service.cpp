@@ -21,6 +21,16 @@ QString textOf(const CommandResult &result) {
         .arg(result.toString(), result.output.left(300), result.error);
 }
 
+QString containerStates(const Pod &pod) {
+    QStringList out;
+    for (const ContainerInfo &c : pod.containers)
+        out.append(QStringLiteral("%1%2 %3 %4 %5")
+                       .arg(c.init ? QStringLiteral("init ") : QString(), c.name, c.stateText())
+                       .arg(c.restarts)
+                       .arg(c.ready ? QStringLiteral("ready") : QStringLiteral("not-ready")));
+    return out.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 class TestKubectlEndToEnd : public QObject {
@@ -29,19 +39,23 @@ class TestKubectlEndToEnd : public QObject {
 private:
     // The read-only tests share one server; the ones that change the cluster start their own.
     std::unique_ptr<DemoClusterProcess> m_shared;
+    int m_minor = -1; // of the kubectl under test: 20 for 1.20
 
-    KubectlService serviceFor(const DemoClusterProcess &cluster,
-                              OptText ns = QStringLiteral("default")) {
-        KubectlService service;
+    // The service owns its kubectl children, so it is configured in place, never copied.
+    static void configure(KubectlService &service, const DemoClusterProcess &cluster,
+                          OptText ns = QStringLiteral("default")) {
         service.setKubeconfigPath(cluster.kubeconfigPath());
         service.setNamespaceName(std::move(ns));
-        return service;
     }
 
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("kubectl")).isEmpty(),
                  "kubectl is not on PATH; scripts/install-deps.sh installs it");
+        const QString mismatch = kubectlVersionMismatch();
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        m_minor = kubectlMinorVersion();
+        QVERIFY(m_minor > 0);
         m_shared = std::make_unique<DemoClusterProcess>();
         QVERIFY2(m_shared->isRunning(), qPrintable(m_shared->errorString()));
     }
@@ -91,7 +105,8 @@ private Q_SLOTS:
         QFETCH(QString, age);
         QFETCH(bool, hasHostIP);
 
-        KubectlService service = serviceFor(*m_shared);
+        KubectlService service;
+        configure(service, *m_shared);
         const QList<Pod> pods = QCoro::waitFor(service.getPodsList(QStringLiteral("default")));
         QCOMPARE(pods.size(), 9);
         const auto it =
@@ -124,7 +139,8 @@ private Q_SLOTS:
     void listsPodsOfOtherNamespaces() {
         QFETCH(QString, ns);
         QFETCH(QStringList, names);
-        KubectlService service = serviceFor(*m_shared);
+        KubectlService service;
+        configure(service, *m_shared);
         const QList<Pod> pods = QCoro::waitFor(service.getPodsList(ns));
         QStringList got;
         for (const Pod &pod : pods) {
@@ -135,7 +151,8 @@ private Q_SLOTS:
     }
 
     void listsNamespaces() {
-        KubectlService service = serviceFor(*m_shared);
+        KubectlService service;
+        configure(service, *m_shared);
         const QList<Namespace> namespaces = QCoro::waitFor(service.getNamespacesList());
         QStringList names;
         for (const Namespace &ns : namespaces) {
@@ -151,25 +168,40 @@ private Q_SLOTS:
     void logsAreTheLastThousandLines_data() {
         QTest::addColumn<QString>("pod");
         QTest::addColumn<QString>("ns");
+        QTest::addColumn<OptText>("container");
         QTest::addColumn<int>("lines");
         QTest::addColumn<QString>("lastLineContains");
         QTest::newRow("access log of 1500 lines") << "web-frontend-7d9f8b6c4-x2k9p"
-                                                  << "default" << 1000 << "HTTP/1.1\"";
-        QTest::newRow("default container of two") << "api-server-5c6b7d8f9-qw7rt"
-                                                  << "default" << 1000 << "Z ";
+                                                  << "default" << OptText() << 1000 << "HTTP/1.1\"";
+        QTest::newRow("first of two containers")
+            << "api-server-5c6b7d8f9-qw7rt"
+            << "default" << OptText(QStringLiteral("api")) << 1000 << "Z ";
+        QTest::newRow("second of two containers")
+            << "api-server-5c6b7d8f9-qw7rt"
+            << "default" << OptText(QStringLiteral("envoy")) << 1000 << "Z ";
+        QTest::newRow("last of three, not the default")
+            << "shop-api-6c7d8e9f0-a1b2c"
+            << "app-9" << OptText(QStringLiteral("cache")) << 700 << "Z ";
+        QTest::newRow("init container")
+            << "payments-gateway-68c9d-p0o9i"
+            << "payments" << OptText(QStringLiteral("vault-agent-init")) << 1000 << "";
         QTest::newRow("klog, 1100 lines") << "kube-apiserver-control-plane"
-                                          << "kube-system" << 1000 << "controller.go:";
-        QTest::newRow("short json log") << "sidecar-demo-9z8y7"
-                                        << "dev" << 90 << "\"level\":";
+                                          << "kube-system" << OptText() << 1000 << "controller.go:";
+        QTest::newRow("short json log")
+            << "sidecar-demo-9z8y7"
+            << "dev" << OptText(QStringLiteral("app")) << 90 << "\"level\":";
     }
 
     void logsAreTheLastThousandLines() {
         QFETCH(QString, pod);
         QFETCH(QString, ns);
+        QFETCH(OptText, container);
         QFETCH(int, lines);
         QFETCH(QString, lastLineContains);
-        KubectlService service = serviceFor(*m_shared);
-        const CommandResult result = QCoro::waitFor(service.getLogs(pod, ns));
+        KubectlService service;
+        configure(service, *m_shared);
+        const CommandResult result =
+            QCoro::waitFor(service.getLogs(pod, ns, LogOptions{container, false}));
         QVERIFY2(result.success, qPrintable(textOf(result)));
         QCOMPARE(result.output.count(QLatin1Char('\n')), lines);
         const QStringList all = result.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -177,7 +209,8 @@ private Q_SLOTS:
     }
 
     void logWithABrokenByteIsStillShown() {
-        KubectlService service = serviceFor(*m_shared);
+        KubectlService service;
+        configure(service, *m_shared);
         const CommandResult result = QCoro::waitFor(
             service.getLogs(QStringLiteral("log-garbler-54c8d-h7j2k"), QStringLiteral("default")));
         QVERIFY2(result.success, qPrintable(textOf(result)));
@@ -189,10 +222,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("pod");
         QTest::addColumn<QString>("ns");
         QTest::addColumn<QString>("error");
-        QTest::newRow("missing pod") << "ghost"
-                                     << "default"
-                                     << "error: error from server (NotFound): pods \"ghost\" not "
-                                        "found in namespace \"default\"\n";
+        // kubectl 1.30 started naming the namespace (and writing "error: error").
+        QTest::newRow("missing pod")
+            << "ghost"
+            << "default"
+            << (m_minor >= 30
+                    ? QStringLiteral("error: error from server (NotFound): pods "
+                                     "\"ghost\" not found in namespace \"default\"\n")
+                    : QStringLiteral("Error from server (NotFound): pods \"ghost\" not found\n"));
         QTest::newRow("container not started")
             << "preview-ui-4d5e6-f7g8h"
             << "dev"
@@ -204,12 +241,141 @@ private Q_SLOTS:
         QFETCH(QString, pod);
         QFETCH(QString, ns);
         QFETCH(QString, error);
-        KubectlService service = serviceFor(*m_shared);
+        KubectlService service;
+        configure(service, *m_shared);
         const CommandResult result = QCoro::waitFor(service.getLogs(pod, ns));
         QVERIFY(!result.success);
         QCOMPARE(result.exitCode, qint64(1));
         QCOMPARE(result.output, QString());
         QCOMPARE(result.error, error);
+    }
+
+    // Without a container name the server refuses a pod with several; kubectl 1.21 and later
+    // pick the default container themselves and say so on stderr.
+    void severalContainersWithoutAName() {
+        KubectlService service;
+        configure(service, *m_shared);
+        const CommandResult result = QCoro::waitFor(service.getLogs(
+            QStringLiteral("api-server-5c6b7d8f9-qw7rt"), QStringLiteral("default")));
+        if (m_minor >= 21) {
+            QVERIFY2(result.success, qPrintable(textOf(result)));
+            QCOMPARE(result.output.count(QLatin1Char('\n')), 1000);
+            QCOMPARE(result.error,
+                     QStringLiteral("Defaulted container \"api\" out of: api, envoy\n"));
+        } else {
+            QVERIFY(!result.success);
+            QCOMPARE(result.output, QString());
+            QCOMPARE(result.error,
+                     QStringLiteral("error: a container name must be specified for pod "
+                                    "api-server-5c6b7d8f9-qw7rt, choose one of: [api envoy]\n"));
+        }
+    }
+
+    void previousInstanceLogs_data() {
+        QTest::addColumn<QString>("pod");
+        QTest::addColumn<QString>("ns");
+        QTest::addColumn<QString>("container");
+        QTest::addColumn<QString>("lastLineContains");
+        QTest::newRow("crash loop") << "checkout-6f5d4c3b2-lm4np"
+                                    << "default"
+                                    << "checkout"
+                                    << "at com.example.orders.Application.main";
+        QTest::newRow("out of memory, one of two") << "worker-queue-0"
+                                                   << "default"
+                                                   << "worker"
+                                                   << "Memory usage at 99% of the 256Mi limit";
+        QTest::newRow("restarted once, klog") << "kube-controller-manager-control-plane"
+                                              << "kube-system"
+                                              << "kube-controller-manager"
+                                              << "unable to start: database unavailable";
+    }
+
+    void previousInstanceLogs() {
+        QFETCH(QString, pod);
+        QFETCH(QString, ns);
+        QFETCH(QString, container);
+        QFETCH(QString, lastLineContains);
+        KubectlService service;
+        configure(service, *m_shared);
+        const CommandResult current =
+            QCoro::waitFor(service.getLogs(pod, ns, LogOptions{container, false}));
+        const CommandResult previous =
+            QCoro::waitFor(service.getLogs(pod, ns, LogOptions{container, true}));
+        QVERIFY2(current.success, qPrintable(textOf(current)));
+        QVERIFY2(previous.success, qPrintable(textOf(previous)));
+        QVERIFY(!previous.output.isEmpty());
+        QVERIFY(previous.output != current.output);
+        const QStringList lines = previous.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY2(lines.last().contains(lastLineContains), qPrintable(lines.last()));
+    }
+
+    void previousOfANeverRestartedContainerFails() {
+        KubectlService service;
+        configure(service, *m_shared);
+        const CommandResult result = QCoro::waitFor(service.getLogs(
+            QStringLiteral("dev-shell"), QStringLiteral("dev"), LogOptions{std::nullopt, true}));
+        QVERIFY(!result.success);
+        QCOMPARE(result.exitCode, qint64(1));
+        QCOMPARE(result.output, QString());
+        QCOMPARE(result.error,
+                 QStringLiteral("Error from server (BadRequest): previous terminated "
+                                "container \"shell\" in pod \"dev-shell\" not found\n"));
+    }
+
+    // The listing keeps each pod's containers with their states and its default container.
+    void listingKeepsContainers_data() {
+        QTest::addColumn<QString>("ns");
+        QTest::addColumn<QString>("pod");
+        QTest::addColumn<QString>("containers");
+        QTest::addColumn<QString>("defaultContainer");
+        QTest::newRow("two running, first is the default")
+            << "default"
+            << "api-server-5c6b7d8f9-qw7rt"
+            << "api Running 3 ready, envoy Running 0 ready"
+            << "api";
+        QTest::newRow("crash loop") << "default"
+                                    << "checkout-6f5d4c3b2-lm4np"
+                                    << "checkout Waiting: CrashLoopBackOff 42 not-ready"
+                                    << "checkout";
+        QTest::newRow("running again after an OOM kill")
+            << "default"
+            << "worker-queue-0"
+            << "worker Running 7 ready, metrics Running 1 not-ready"
+            << "worker";
+        QTest::newRow("not started") << "dev"
+                                     << "preview-ui-4d5e6-f7g8h"
+                                     << "ui Waiting: ContainerCreating 0 not-ready"
+                                     << "ui";
+        QTest::newRow("annotation names the second")
+            << "app-9"
+            << "shop-api-6c7d8e9f0-a1b2c"
+            << "auth-proxy Running 5 not-ready, shop Running 0 ready, cache Running 0 ready"
+            << "shop";
+        QTest::newRow("init container first") << "payments"
+                                              << "payments-gateway-68c9d-p0o9i"
+                                              << "init vault-agent-init Terminated: Completed 0 "
+                                                 "ready, gateway Running 0 ready, vault-agent "
+                                                 "Running 0 ready"
+                                              << "gateway";
+        QTest::newRow("killed for memory") << "payments"
+                                           << "settlement-28391700-qwert"
+                                           << "settle Terminated: OOMKilled 0 not-ready"
+                                           << "settle";
+    }
+
+    void listingKeepsContainers() {
+        QFETCH(QString, ns);
+        QFETCH(QString, pod);
+        QFETCH(QString, containers);
+        QFETCH(QString, defaultContainer);
+        KubectlService service;
+        configure(service, *m_shared);
+        const QList<Pod> pods = QCoro::waitFor(service.getPodsList(ns));
+        const auto it =
+            std::find_if(pods.cbegin(), pods.cend(), [&](const Pod &p) { return p.name == pod; });
+        QVERIFY2(it != pods.cend(), qPrintable(pod));
+        QCOMPARE(containerStates(*it), containers);
+        QCOMPARE(it->defaultContainer, defaultContainer);
     }
 
     void customCommands_data() {
@@ -240,6 +406,34 @@ private Q_SLOTS:
             << "the server doesn't have a resource type \"deployments\"";
         QTest::newRow("missing pod") << "get pod ghost -n dev" << false << QStringList{}
                                      << "Error from server (NotFound): pods \"ghost\" not found";
+        QTest::newRow("nodes, wide")
+            << "kubectl get nodes -o wide" << true
+            << QStringList{"INTERNAL-IP",        "control-plane", "worker-1",
+                           "worker-2",           "192.168.49.3",  "Debian GNU/Linux 12 (bookworm)",
+                           "containerd://1.7.24"}
+            << "";
+        QTest::newRow("describe a crash-looping pod")
+            << "describe pod checkout-6f5d4c3b2-lm4np -n default" << true
+            << QStringList{"checkout-6f5d4c3b2-lm4np",
+                           "CrashLoopBackOff",
+                           "Last State:",
+                           "Exit Code:    1",
+                           "Events:",
+                           "Back-off restarting failed container checkout"}
+            << "";
+        QTest::newRow("describe a pod with an init container")
+            << "describe pod payments-gateway-68c9d-p0o9i -n payments" << true
+            << QStringList{"Init Containers:", "vault-agent-init", "Completed",
+                           "Started container gateway", "worker-"}
+            << "";
+        QTest::newRow("events of a namespace")
+            << "get events -n payments" << true
+            << QStringList{"LAST SEEN", "Warning", "pod/fraud-check-5f6g7-h8i9j",
+                           "Back-off pulling image"}
+            << "";
+        QTest::newRow("events of one pod")
+            << "get events -n default --field-selector involvedObject.name=worker-queue-0" << true
+            << QStringList{"Unhealthy", "Readiness probe failed"} << "";
     }
 
     void customCommands() {
@@ -247,7 +441,8 @@ private Q_SLOTS:
         QFETCH(bool, success);
         QFETCH(QStringList, outputHas);
         QFETCH(QString, errorHas);
-        KubectlService service = serviceFor(*m_shared);
+        KubectlService service;
+        configure(service, *m_shared);
         const CommandResult result = QCoro::waitFor(service.executeCustomCommand(command));
         QCOMPARE(result.success, success);
         for (const QString &text : outputHas)
@@ -290,7 +485,8 @@ private Q_SLOTS:
     void tableRowsAsKubectlPrintsThem() {
         QFETCH(QString, command);
         QFETCH(QString, row);
-        KubectlService service = serviceFor(*m_shared);
+        KubectlService service;
+        configure(service, *m_shared);
         const CommandResult result = QCoro::waitFor(service.executeCustomCommand(command));
         QVERIFY2(result.success, qPrintable(textOf(result)));
         const QRegularExpression re(QStringLiteral("^") + row + QStringLiteral("$"),
@@ -301,7 +497,8 @@ private Q_SLOTS:
     void deletedPodIsGone() {
         DemoClusterProcess cluster;
         QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));
-        KubectlService service = serviceFor(cluster);
+        KubectlService service;
+        configure(service, cluster);
 
         const CommandResult deleted = QCoro::waitFor(
             service.deletePod(QStringLiteral("legacy-db-0"), QStringLiteral("default")));
@@ -325,7 +522,8 @@ private Q_SLOTS:
     void createNamespaceThenConflict() {
         DemoClusterProcess cluster;
         QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));
-        KubectlService service = serviceFor(cluster);
+        KubectlService service;
+        configure(service, cluster);
 
         const CommandResult created =
             QCoro::waitFor(service.createNamespace(QStringLiteral("team-b")));
@@ -356,7 +554,8 @@ private Q_SLOTS:
     void createRegistrySecretThenConflict() {
         DemoClusterProcess cluster;
         QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));
-        KubectlService service = serviceFor(cluster);
+        KubectlService service;
+        configure(service, cluster);
 
         const CommandResult created = QCoro::waitFor(service.createDockerRegistrySecret(
             QStringLiteral("regcred"), QStringLiteral("registry.example.com"),
@@ -376,17 +575,24 @@ private Q_SLOTS:
             QStringLiteral("alice"), QStringLiteral("other"), QStringLiteral("a@example.com"),
             QStringLiteral("dev")));
         QVERIFY(!again.success);
-        QCOMPARE(
-            again.error,
-            QStringLiteral("error: failed to create secret secrets \"regcred\" already exists\n"));
+        // kubectl 1.20 prints the server's answer as it is; later ones say what failed first.
+        QCOMPARE(again.error,
+                 m_minor >= 21
+                     ? QStringLiteral(
+                           "error: failed to create secret secrets \"regcred\" already exists\n")
+                     : QStringLiteral("Error from server (AlreadyExists): secrets \"regcred\" "
+                                      "already exists\n"));
 
         const CommandResult nowhere = QCoro::waitFor(service.createDockerRegistrySecret(
             QStringLiteral("regcred"), QStringLiteral("r"), QStringLiteral("u"),
             QStringLiteral("p"), QString(), QStringLiteral("nowhere")));
         QVERIFY(!nowhere.success);
-        QCOMPARE(
-            nowhere.error,
-            QStringLiteral("error: failed to create secret namespaces \"nowhere\" not found\n"));
+        QCOMPARE(nowhere.error,
+                 m_minor >= 21
+                     ? QStringLiteral(
+                           "error: failed to create secret namespaces \"nowhere\" not found\n")
+                     : QStringLiteral(
+                           "Error from server (NotFound): namespaces \"nowhere\" not found\n"));
     }
 };
 

@@ -87,6 +87,8 @@ private Q_SLOTS:
         qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
         QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("kubectl")).isEmpty(),
                  "kubectl is not on PATH; scripts/install-deps.sh installs it");
+        const QString mismatch = kubectlVersionMismatch();
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
         m_cluster = std::make_unique<DemoClusterProcess>();
         QVERIFY2(m_cluster->isRunning(), qPrintable(m_cluster->errorString()));
         m_workDir = std::make_unique<QTemporaryDir>();

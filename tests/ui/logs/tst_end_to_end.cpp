@@ -16,6 +16,11 @@ class TestLogsEndToEnd : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() {
+        const QString mismatch = kubectlVersionMismatch();
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    }
+
     void pickReadCheckpointRefreshDelete() {
         DemoClusterProcess cluster;
         QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));

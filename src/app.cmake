@@ -54,8 +54,10 @@ set(QUILLMAR_QML_FILES
     screens/PanelIconButton.qml
     screens/DetailRow.qml
     screens/PodFactsSection.qml
+    screens/ContainerRow.qml
     screens/LogLevelChip.qml
     screens/LogsHeader.qml
+    screens/LogSourceRow.qml
     screens/CheckpointTab.qml
     screens/CheckpointTabRow.qml
     screens/LogArea.qml

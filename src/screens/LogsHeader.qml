@@ -11,103 +11,116 @@ Rectangle {
     required property HomeScreenState homeState
     signal copyRequested
 
-    implicitHeight: layout.implicitHeight + 16
+    implicitHeight: column.implicitHeight + 16
     color: "#161B22"
 
-    RowLayout {
-        id: layout
+    ColumnLayout {
+        id: column
 
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
         anchors.leftMargin: 12
         anchors.rightMargin: 8
-        spacing: 8
+        spacing: 4
 
-        DetailsIcon {
-            Layout.preferredWidth: 16
-            Layout.preferredHeight: 16
-            Layout.alignment: Qt.AlignTop
-            Layout.topMargin: 5
-            name: "article"
-            color: "#D29922"
-        }
+        RowLayout {
+            id: layout
 
-        Label {
-            Layout.alignment: Qt.AlignTop
-            Layout.topMargin: 3
-            text: "Logs"
-            color: "#F0F6FC"
-            font.pixelSize: 14
-            font.bold: true
-        }
-
-        Flow {
-            objectName: "logLevelChips"
             Layout.fillWidth: true
-            Layout.alignment: Qt.AlignVCenter
             spacing: 8
 
-            Repeater {
-                model: header.homeState.logLevelChips
+            DetailsIcon {
+                Layout.preferredWidth: 16
+                Layout.preferredHeight: 16
+                Layout.alignment: Qt.AlignTop
+                Layout.topMargin: 5
+                name: "article"
+                color: "#D29922"
+            }
 
-                delegate: LogLevelChip {
-                    required property var modelData
+            Label {
+                Layout.alignment: Qt.AlignTop
+                Layout.topMargin: 3
+                text: "Logs"
+                color: "#F0F6FC"
+                font.pixelSize: 14
+                font.bold: true
+            }
 
-                    objectName: "chip_" + modelData.key
-                    label: modelData.label
-                    chipColor: modelData.color
-                    selected: header.homeState.selectedLogLevels.includes(modelData.key)
-                    onClicked: header.homeState.toggleLogLevel(modelData.key)
+            Flow {
+                objectName: "logLevelChips"
+                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignVCenter
+                spacing: 8
+
+                Repeater {
+                    model: header.homeState.logLevelChips
+
+                    delegate: LogLevelChip {
+                        required property var modelData
+
+                        objectName: "chip_" + modelData.key
+                        label: modelData.label
+                        chipColor: modelData.color
+                        selected: header.homeState.selectedLogLevels.includes(modelData.key)
+                        onClicked: header.homeState.toggleLogLevel(modelData.key)
+                    }
+                }
+            }
+
+            Row {
+                Layout.alignment: Qt.AlignTop
+                spacing: 0
+
+                PanelIconButton {
+                    objectName: "decreaseFontButton"
+                    text: "Decrease Font Size"
+                    iconName: "minus"
+                    onClicked: header.homeState.decreaseFontSize()
+                }
+                PanelIconButton {
+                    objectName: "increaseFontButton"
+                    text: "Increase Font Size"
+                    iconName: "plus"
+                    onClicked: header.homeState.increaseFontSize()
+                }
+                PanelIconButton {
+                    objectName: "copyLogsButton"
+                    text: "Copy Logs"
+                    iconName: "copy"
+                    tint: "#D29922"
+                    onClicked: header.copyRequested()
+                }
+                PanelIconButton {
+                    objectName: "orderButton"
+                    // Names the order that a press switches to.
+                    text: header.homeState.newestFirst ? "Oldest First" : "Newest First"
+                    iconName: header.homeState.newestFirst ? "arrow-upward" : "arrow-downward"
+                    tint: header.homeState.newestFirst ? "#B1BAC4" : "#F0F6FC"
+                    onClicked: header.homeState.toggleNewestFirst()
+                }
+                PanelIconButton {
+                    objectName: "checkpointButton"
+                    text: "Checkpoint"
+                    iconName: "bookmark-add"
+                    tint: "#3FB950"
+                    onClicked: header.homeState.createCheckpoint()
+                }
+                PanelIconButton {
+                    objectName: "refreshLogsButton"
+                    text: "Refresh Logs"
+                    iconName: "refresh"
+                    tint: "#39C5CF"
+                    onClicked: header.homeState.refreshLogs()
                 }
             }
         }
 
-        Row {
-            Layout.alignment: Qt.AlignTop
-            spacing: 0
-
-            PanelIconButton {
-                objectName: "decreaseFontButton"
-                text: "Decrease Font Size"
-                iconName: "minus"
-                onClicked: header.homeState.decreaseFontSize()
-            }
-            PanelIconButton {
-                objectName: "increaseFontButton"
-                text: "Increase Font Size"
-                iconName: "plus"
-                onClicked: header.homeState.increaseFontSize()
-            }
-            PanelIconButton {
-                objectName: "copyLogsButton"
-                text: "Copy Logs"
-                iconName: "copy"
-                tint: "#D29922"
-                onClicked: header.copyRequested()
-            }
-            PanelIconButton {
-                objectName: "orderButton"
-                // Names the order that a press switches to.
-                text: header.homeState.newestFirst ? "Oldest First" : "Newest First"
-                iconName: header.homeState.newestFirst ? "arrow-upward" : "arrow-downward"
-                tint: header.homeState.newestFirst ? "#B1BAC4" : "#F0F6FC"
-                onClicked: header.homeState.toggleNewestFirst()
-            }
-            PanelIconButton {
-                objectName: "checkpointButton"
-                text: "Checkpoint"
-                iconName: "bookmark-add"
-                tint: "#3FB950"
-                onClicked: header.homeState.createCheckpoint()
-            }
-            PanelIconButton {
-                objectName: "refreshLogsButton"
-                text: "Refresh Logs"
-                iconName: "refresh"
-                tint: "#39C5CF"
-                onClicked: header.homeState.refreshLogs()
-            }
+        LogSourceRow {
+            objectName: "logSourceRow"
+            Layout.fillWidth: true
+            homeState: header.homeState
         }
     }
 }

@@ -72,6 +72,29 @@ Rectangle {
                 value: modelData[1]
             }
         }
+
+        Label {
+            visible: section.pod.containers.length > 0
+            Layout.topMargin: 4
+            text: "Containers"
+            color: "#B1BAC4"
+            font.pixelSize: 12
+            font.weight: Font.Medium
+        }
+
+        Repeater {
+            objectName: "containerRows"
+            model: section.pod.containers
+
+            delegate: ContainerRow {
+                required property var modelData
+                required property int index
+
+                objectName: "container" + index
+                Layout.fillWidth: true
+                container: modelData
+            }
+        }
     }
 
     Rectangle {

@@ -63,6 +63,48 @@ void HomeScreenState::refreshLogs() {
         loadPodLogs(*m_selectedPod);
 }
 
+void HomeScreenState::chooseContainer(const QString &name) {
+    if (!m_selectedPod || m_selectedPod->containers.size() < 2 || name == m_selectedContainer)
+        return;
+    const auto &containers = m_selectedPod->containers;
+    if (std::none_of(containers.cbegin(), containers.cend(),
+                     [&](const ContainerInfo &c) { return c.name == name; }))
+        return;
+    m_selectedContainer = name;
+    if (!canShowPreviousLogs())
+        m_previousLogs = false;
+    Q_EMIT changed();
+    loadPodLogs(*m_selectedPod);
+}
+
+void HomeScreenState::togglePreviousLogs() {
+    if (!m_selectedPod || (!m_previousLogs && !canShowPreviousLogs()))
+        return;
+    m_previousLogs = !m_previousLogs;
+    Q_EMIT changed();
+    loadPodLogs(*m_selectedPod);
+}
+
+bool HomeScreenState::canShowPreviousLogs() const {
+    if (!m_selectedPod)
+        return false;
+    if (m_selectedContainer.isEmpty()) // one container (or none listed): the pod's figure
+        return m_selectedPod->restarts > 0;
+    const auto &containers = m_selectedPod->containers;
+    const auto it =
+        std::find_if(containers.cbegin(), containers.cend(),
+                     [&](const ContainerInfo &c) { return c.name == m_selectedContainer; });
+    return it != containers.cend() && it->restarts > 0;
+}
+
+LogOptions HomeScreenState::logOptions() const {
+    LogOptions options;
+    if (!m_selectedContainer.isEmpty())
+        options.container = m_selectedContainer;
+    options.previous = m_previousLogs;
+    return options;
+}
+
 // Every fetch takes a ticket; only the reply of the latest one is stored, so a slow reply for
 // an earlier pod (or an earlier refresh) never overwrites what a later fetch brings.
 QCoro::Task<> HomeScreenState::loadPodLogs(Pod pod) {
@@ -77,7 +119,7 @@ QCoro::Task<> HomeScreenState::loadPodLogs(Pod pod) {
 
     QString text;
     try {
-        const CommandResult result = co_await provider->getPodLogs(pod.name);
+        const CommandResult result = co_await provider->getPodLogs(pod.name, logOptions());
         text = result.success ? result.output : QStringLiteral("Error: ") + result.error;
     } catch (...) {
         text = QStringLiteral("Error loading logs: ") + currentExceptionText();

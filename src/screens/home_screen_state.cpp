@@ -54,6 +54,12 @@ void HomeScreenState::selectPod(int row) {
 
 void HomeScreenState::selectPod(const Pod &pod) {
     m_selectedPod = pod;
+    // A pod with several containers starts on the one kubectl would pick by itself.
+    m_selectedContainer.clear();
+    if (pod.containers.size() > 1)
+        m_selectedContainer =
+            pod.defaultContainer.isEmpty() ? pod.containers.first().name : pod.defaultContainer;
+    m_previousLogs = false;
     m_logs.reset();
     m_checkpoints.clear();
     m_selectedCheckpointIndex = -1;

@@ -3,6 +3,7 @@
 #include "models/command_result.h"
 #include "models/kube_config.h"
 #include "models/kubernetes_resource.h"
+#include "services/kubectl_service.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -33,6 +34,12 @@ class HomeScreenState : public QObject {
     Q_PROPERTY(bool newestFirst READ newestFirst NOTIFY changed)
     Q_PROPERTY(QVariantList checkpoints READ checkpointsVariant NOTIFY changed) // {name, logs, timestamp}
     Q_PROPERTY(int selectedCheckpointIndex READ selectedCheckpointIndex NOTIFY changed)
+    // The container whose logs show: "" for a pod with one container (kubectl needs no name).
+    Q_PROPERTY(QString selectedContainer READ selectedContainer NOTIFY changed)
+    // Logs of the previous (crashed) instance instead of the current one.
+    Q_PROPERTY(bool previousLogs READ previousLogs NOTIFY changed)
+    // The chosen container has restarted, so a previous instance may have logs.
+    Q_PROPERTY(bool canShowPreviousLogs READ canShowPreviousLogs NOTIFY changed)
     // The five level chips in order, each {key, label, color}.
     Q_PROPERTY(QVariantList logLevelChips READ logLevelChips CONSTANT)
 
@@ -61,6 +68,8 @@ public:
     Q_INVOKABLE void toggleNewestFirst();
     Q_INVOKABLE void toggleLogLevel(const QString &key);
     Q_INVOKABLE void refreshLogs();             // loadPodLogs(selectedPod)
+    Q_INVOKABLE void chooseContainer(const QString &name); // then fetches its logs
+    Q_INVOKABLE void togglePreviousLogs();      // then fetches again
     Q_INVOKABLE bool copyLogs();                // true when something was copied (show the label)
     QCoro::Task<> loadPodLogs(Pod pod);
     [[nodiscard]] QString filteredLogs() const;
@@ -101,6 +110,9 @@ public:
     [[nodiscard]] bool newestFirst() const { return m_newestFirst; }
     [[nodiscard]] const QList<QVariantMap> &checkpoints() const { return m_checkpoints; }
     [[nodiscard]] int selectedCheckpointIndex() const { return m_selectedCheckpointIndex; }
+    [[nodiscard]] const QString &selectedContainer() const { return m_selectedContainer; }
+    [[nodiscard]] bool previousLogs() const { return m_previousLogs; }
+    [[nodiscard]] bool canShowPreviousLogs() const;
 
     [[nodiscard]] QVariant selectedPodVariant() const;
     [[nodiscard]] QVariant selectedPodNameVariant() const;
@@ -127,6 +139,11 @@ private:
     QList<QVariantMap> m_checkpoints;
     int m_selectedCheckpointIndex = -1;
     quint64 m_logRequest = 0; // the latest log fetch wins
+    QString m_selectedContainer;
+    bool m_previousLogs = false;
+
+    // The pod's log stream as chosen in the header: its container and instance.
+    [[nodiscard]] LogOptions logOptions() const;
     std::function<QDateTime()> m_now;
     std::function<int(int, int)> m_random;
 };

@@ -27,6 +27,25 @@ Pod makePod(const QString &name, const QString &ns = QStringLiteral("default")) 
     return pod;
 }
 
+ContainerInfo container(const QString &name, qint64 restarts = 0, bool init = false) {
+    ContainerInfo c;
+    c.name = name;
+    c.restarts = restarts;
+    c.init = init;
+    c.state = QStringLiteral("Running");
+    return c;
+}
+
+// A pod with an init container and two app containers; "envoy" is its default.
+Pod sidecarPod() {
+    Pod pod = makePod(QStringLiteral("api-1"));
+    pod.containers = {container(QStringLiteral("setup"), 0, true),
+                      container(QStringLiteral("api"), 4), container(QStringLiteral("envoy"))};
+    pod.defaultContainer = QStringLiteral("envoy");
+    pod.restarts = 4;
+    return pod;
+}
+
 bool hasCall(const QList<QStringList> &calls, const QStringList &argvTail) {
     return std::any_of(calls.begin(), calls.end(), [&](const QStringList &argv) {
         return argv.size() >= argvTail.size() &&
@@ -162,6 +181,76 @@ private Q_SLOTS:
         QCOMPARE(m_state->logs(), std::optional<QString>(logs));
         QVERIFY(!m_state->isLoadingLogs());
         QVERIFY(hasCall(m_kubectl->calls(), {"logs", "web-1", "-n", "default", "--tail", "1000"}));
+    }
+
+    // One container: exactly the command without a container; several: the chosen one is named,
+    // starting on the default, and each choice fetches again.
+    void containerChoice() {
+        Pod single = makePod(QStringLiteral("web-1"));
+        single.containers = {container(QStringLiteral("web"))};
+        single.defaultContainer = QStringLiteral("web");
+        selectAndLoad(single);
+        QCOMPARE(m_state->selectedContainer(), QString());
+        QCOMPARE(m_kubectl->calls().last(),
+                 (QStringList{"--kubeconfig", "/k/alpha.cfg", "logs", "web-1", "-n", "default",
+                              "--tail", "1000"}));
+
+        m_kubectl->respond({"logs", "api-1", "-c", "envoy"}, "envoy line\n");
+        m_kubectl->respond({"logs", "api-1", "-c", "setup"}, "setup line\n");
+        selectAndLoad(sidecarPod());
+        QCOMPARE(m_state->selectedContainer(), QStringLiteral("envoy"));
+        QVERIFY(hasCall(m_kubectl->calls(),
+                        {"logs", "api-1", "-n", "default", "-c", "envoy", "--tail", "1000"}));
+        QCOMPARE(m_state->logs(), std::optional<QString>("envoy line\n"));
+
+        m_state->chooseContainer(QStringLiteral("setup"));
+        QVERIFY(m_state->isLoadingLogs());
+        QTRY_COMPARE(m_state->logs(), std::optional<QString>("setup line\n"));
+        QCOMPARE(m_state->selectedContainer(), QStringLiteral("setup"));
+
+        // Unknown names and the current choice change nothing and run nothing.
+        const qsizetype runs = m_kubectl->calls().size();
+        m_state->chooseContainer(QStringLiteral("ghost"));
+        m_state->chooseContainer(QStringLiteral("setup"));
+        QCOMPARE(m_kubectl->calls().size(), runs);
+        QCOMPARE(m_state->selectedContainer(), QStringLiteral("setup"));
+    }
+
+    // "Previous" is offered for a container that restarted, adds --previous, and is dropped
+    // when the choice moves to a container without a previous instance.
+    void previousInstance() {
+        m_kubectl->respond({"logs", "api-1", "--previous"}, {},
+                           "previous terminated container \"envoy\" not found", 1);
+        m_kubectl->respond({"logs", "api-1", "-c", "api"}, "current api\n");
+        selectAndLoad(sidecarPod());
+        QVERIFY(!m_state->canShowPreviousLogs()); // envoy never restarted
+        const qsizetype runs = m_kubectl->calls().size();
+        m_state->togglePreviousLogs();
+        QVERIFY(!m_state->previousLogs());
+        QCOMPARE(m_kubectl->calls().size(), runs);
+
+        m_state->chooseContainer(QStringLiteral("api"));
+        QTRY_VERIFY(!m_state->isLoadingLogs());
+        QVERIFY(m_state->canShowPreviousLogs());
+        m_state->togglePreviousLogs();
+        QVERIFY(m_state->previousLogs());
+        QTRY_VERIFY(!m_state->isLoadingLogs());
+        QVERIFY(hasCall(m_kubectl->calls(), {"logs", "api-1", "-n", "default", "-c", "api",
+                                             "--tail", "1000", "--previous"}));
+        // kubectl's refusal is shown like any failed fetch.
+        QVERIFY(m_state->logs()->startsWith(QStringLiteral("Error: previous terminated")));
+
+        m_state->chooseContainer(QStringLiteral("envoy"));
+        QVERIFY(!m_state->previousLogs());
+        QTRY_VERIFY(!m_state->isLoadingLogs());
+        QVERIFY(!m_kubectl->calls().last().contains(QStringLiteral("--previous")));
+
+        // A newly selected pod starts on its current instance.
+        m_state->chooseContainer(QStringLiteral("api"));
+        m_state->togglePreviousLogs();
+        selectAndLoad(sidecarPod());
+        QVERIFY(!m_state->previousLogs());
+        QCOMPARE(m_state->selectedContainer(), QStringLiteral("envoy"));
     }
 
     // While a refresh runs the spinner is on, the "Current" tab is chosen and the old text is

@@ -1,0 +1,63 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+import Quillmar
+
+// Which log stream shows: the container (for a pod with several) and the "Previous" toggle
+// for the instance before the last restart. Hidden when there is nothing to choose.
+RowLayout {
+    id: row
+
+    required property HomeScreenState homeState
+    readonly property var pod: homeState.selectedPod
+    readonly property var containers: pod ? pod.containers : []
+    readonly property bool hasChoice: containers.length > 1
+
+    visible: hasChoice || homeState.canShowPreviousLogs || homeState.previousLogs
+    spacing: 8
+
+    Label {
+        visible: row.hasChoice
+        text: "Container"
+        color: AppTheme.mutedText
+        font.pixelSize: 12
+    }
+
+    ComboBox {
+        id: selector
+
+        objectName: "containerSelector"
+        visible: row.hasChoice
+        Layout.preferredWidth: 220
+        Layout.preferredHeight: 30
+        font.pixelSize: 12
+        model: row.containers.map(c => ({
+            name: c.name,
+            text: c.init ? c.name + " (init)" : c.name
+        }))
+        textRole: "text"
+        valueRole: "name"
+        currentIndex: row.containers.findIndex(c => c.name === row.homeState.selectedContainer)
+        onActivated: index => row.homeState.chooseContainer(row.containers[index].name)
+        ToolTip.visible: hovered
+        ToolTip.text: "Container whose logs are shown"
+    }
+
+    CheckBox {
+        objectName: "previousLogsToggle"
+        text: "Previous"
+        font.pixelSize: 12
+        checked: row.homeState.previousLogs
+        enabled: row.homeState.previousLogs || row.homeState.canShowPreviousLogs
+        onToggled: row.homeState.togglePreviousLogs()
+        ToolTip.visible: hovered
+        ToolTip.text: "Logs of the instance before the last restart"
+    }
+
+    Item {
+        Layout.fillWidth: true
+    }
+}

@@ -4,6 +4,8 @@
 #include "services/kubectl_service.h"
 #include "utils/exception.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 // Reloads after a custom command: words that change the cluster, matched as exact,
@@ -23,9 +25,52 @@ AppProvider::AppProvider(std::unique_ptr<ConfigService> configService, QObject *
       m_kubectlService(std::make_unique<KubectlService>()) {
     if (!m_configService)
         m_configService = std::make_unique<ConfigService>();
+    m_kubectlService->setSlowRunsChanged([this] { Q_EMIT slowCommandsChanged(); });
+    // Without an event loop turn after this, kubectl children would outlive the application.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &AppProvider::quit);
 }
 
-AppProvider::~AppProvider() = default;
+AppProvider::~AppProvider() {
+    // The operations waiting for a child resume inside shutdown(), while the members are alive.
+    blockSignals(true);
+    quit();
+    m_kubectlService->setSlowRunsChanged({});
+}
+
+void AppProvider::quit() {
+    if (m_quitting)
+        return;
+    m_quitting = true;
+    // Loads ended now must not empty the lists or set an error.
+    ++m_namespacesRequest;
+    ++m_podsRequest;
+    m_kubectlService->shutdown();
+}
+
+CommandRecord AppProvider::record(const CommandResult &result) {
+    if (m_quitting)
+        return nullptr;
+    m_lastCommandResult = std::make_shared<const CommandResult>(result);
+    m_error = result.success ? std::nullopt : std::optional<QString>(result.error);
+    return m_lastCommandResult;
+}
+
+void AppProvider::stopCommand(quint64 id) {
+    m_kubectlService->stop(id);
+}
+
+void AppProvider::setSlowCommandThreshold(std::chrono::milliseconds threshold) {
+    m_kubectlService->setSlowRunThreshold(threshold);
+}
+
+QVariantList AppProvider::slowCommandsVariant() const {
+    QVariantList list;
+    for (const KubectlService::SlowRun &run : m_kubectlService->slowRuns())
+        list.append(QVariantMap{{QStringLiteral("id"), run.id},
+                                {QStringLiteral("commandLine"), run.commandLine}});
+    return list;
+}
 
 void AppProvider::setPods(QList<Pod> pods) {
     if (pods.isEmpty() && m_pods.isEmpty())
@@ -76,9 +121,11 @@ QCoro::Task<> AppProvider::setKubeConfig(KubeConfig config) {
     m_currentNamespace = QStringLiteral("default");
     m_kubectlService->setNamespaceName(QStringLiteral("default"));
     try {
-        // Loads of the previous cluster still under way must not fill the emptied lists.
+        // Loads of the previous cluster still under way must not fill the emptied lists; their
+        // children are ended.
         ++m_namespacesRequest;
         ++m_podsRequest;
+        m_kubectlService->stopListings();
         setNamespaces({});
         setPods({});
         co_await loadNamespaces();
@@ -168,15 +215,14 @@ QCoro::Task<CommandResult> AppProvider::getPodLogs(QString podName, LogOptions o
     }
 }
 
-QCoro::Task<> AppProvider::executeCustomCommand(QString command) {
+QCoro::Task<CommandRecord> AppProvider::executeCustomCommand(QString command) {
     if (!m_currentConfig)
-        co_return;
+        co_return CommandRecord();
     setLoading(true);
+    CommandRecord made;
     try {
-        const CommandResult result = co_await m_kubectlService->executeCustomCommand(command);
-        m_lastCommandResult = std::make_shared<const CommandResult>(result);
-        m_error = result.success ? std::nullopt : std::optional<QString>(result.error);
-        if (changesCluster(command)) {
+        made = record(co_await m_kubectlService->executeCustomCommand(command));
+        if (made && changesCluster(command)) {
             if (command.contains(QStringLiteral("namespace")))
                 co_await loadNamespaces();
             else
@@ -186,40 +232,45 @@ QCoro::Task<> AppProvider::executeCustomCommand(QString command) {
         m_error = currentExceptionText();
     }
     setLoading(false);
+    co_return made;
 }
 
-QCoro::Task<> AppProvider::createDockerRegistrySecret(QString name, QString server,
-                                                      QString username, QString password,
-                                                      QString email) {
+QCoro::Task<CommandRecord> AppProvider::createDockerRegistrySecret(QString name, QString server,
+                                                                   QString username,
+                                                                   QString password,
+                                                                   QString email) {
     if (!m_currentConfig)
-        co_return;
+        co_return CommandRecord();
     setLoading(true);
+    CommandRecord made;
     try {
-        const CommandResult result = co_await m_kubectlService->createDockerRegistrySecret(
-            name, server, username, std::move(password), email, m_currentNamespace);
-        m_lastCommandResult = std::make_shared<const CommandResult>(result);
-        m_error = result.success ? std::nullopt : std::optional<QString>(result.error);
+        made = record(co_await m_kubectlService->createDockerRegistrySecret(
+            name, server, username, std::move(password), email, m_currentNamespace));
     } catch (...) {
         m_error = currentExceptionText();
     }
     setLoading(false);
+    co_return made;
 }
 
-QCoro::Task<> AppProvider::createNamespace(QString name) {
+QCoro::Task<CommandRecord> AppProvider::createNamespace(QString name) {
     if (!m_currentConfig)
-        co_return;
+        co_return CommandRecord();
     setLoading(true);
+    CommandRecord made;
     try {
         const CommandResult result = co_await m_kubectlService->createNamespace(name);
-        m_lastCommandResult = std::make_shared<const CommandResult>(result);
-        if (result.success)
+        made = record(result);
+        if (made && result.success)
             co_await loadNamespaces();
         // A failed reload does not turn a successful create into an error.
-        m_error = result.success ? std::nullopt : std::optional<QString>(result.error);
+        if (made)
+            m_error = result.success ? std::nullopt : std::optional<QString>(result.error);
     } catch (...) {
         m_error = currentExceptionText();
     }
     setLoading(false);
+    co_return made;
 }
 
 QCoro::Task<> AppProvider::addKubeConfig(KubeConfig config) {
@@ -244,6 +295,7 @@ QCoro::Task<> AppProvider::removeKubeConfig(QString name) {
             // Loads of the removed cluster still under way must not refill the lists.
             ++m_namespacesRequest;
             ++m_podsRequest;
+            m_kubectlService->stopListings();
             setNamespaces({});
             setPods({});
         }

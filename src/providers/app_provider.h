@@ -10,11 +10,15 @@
 #include <QObject>
 #include <QVariant>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
 class ConfigService;
 class KubectlService;
+
+// A create or custom command's outcome, shared: the result dialog shows the very record.
+using CommandRecord = std::shared_ptr<const CommandResult>;
 
 // The one state object of the application. Every property shares the single NOTIFY signal
 // `changed()`: one notification = one emission. Operations never throw; failures end up in
@@ -33,6 +37,9 @@ class AppProvider : public QObject {
         QVariantList kubeConfigs READ kubeConfigsVariant NOTIFY changed) // list of KubeConfig
     Q_PROPERTY(int namespaceCount READ namespaceCount NOTIFY changed)    // hidden ones included
     Q_PROPERTY(int podCount READ podCount NOTIFY changed)
+    // Runs that hold the loading view for longer than the threshold, each {id, commandLine},
+    // oldest first. Its own signal: the changed() sequence stays that of the operations.
+    Q_PROPERTY(QVariantList slowCommands READ slowCommandsVariant NOTIFY slowCommandsChanged)
     Q_PROPERTY(PodListModel *podModel READ podModel CONSTANT)
     Q_PROPERTY(NamespaceListModel *namespaceModel READ namespaceModel CONSTANT)
 
@@ -50,16 +57,24 @@ public:
     QCoro::Task<> setNamespace(std::optional<QString> ns);
     QCoro::Task<CommandResult> deletePod(QString podName, QString ns);
     QCoro::Task<CommandResult> getPodLogs(QString podName, LogOptions options = {});
-    QCoro::Task<> executeCustomCommand(QString command);
-    QCoro::Task<> createDockerRegistrySecret(QString name, QString server, QString username,
-                                             QString password, QString email);
-    QCoro::Task<> createNamespace(QString name);
+    // Each gives the record it stored in lastCommandResult, or null when it ran nothing (no
+    // cluster selected, or the application is quitting).
+    QCoro::Task<CommandRecord> executeCustomCommand(QString command);
+    QCoro::Task<CommandRecord> createDockerRegistrySecret(QString name, QString server,
+                                                          QString username, QString password,
+                                                          QString email);
+    QCoro::Task<CommandRecord> createNamespace(QString name);
     QCoro::Task<> addKubeConfig(KubeConfig config);
     QCoro::Task<> removeKubeConfig(QString name);
 
     [[nodiscard]] bool hasConfigs() const;
     void setLoading(bool loading);
     void clearError();
+
+    // Ends a run of slowCommands; it fails with "Stopped by the user".
+    Q_INVOKABLE void stopCommand(quint64 id);
+    // How long a run holds the loading view before it is offered to stop (tests shorten it).
+    void setSlowCommandThreshold(std::chrono::milliseconds threshold);
 
     // --- fields ---
     [[nodiscard]] ConfigService &configService() { return *m_configService; }
@@ -73,10 +88,7 @@ public:
     [[nodiscard]] const QList<Pod> &pods() const { return m_pods; }
     [[nodiscard]] bool isLoading() const { return m_isLoading; }
     [[nodiscard]] const std::optional<QString> &error() const { return m_error; }
-    // Shared so that callers can tell a new record from the one they noted before (identity).
-    [[nodiscard]] std::shared_ptr<const CommandResult> lastCommandResult() const {
-        return m_lastCommandResult;
-    }
+    [[nodiscard]] CommandRecord lastCommandResult() const { return m_lastCommandResult; }
 
     // --- QML views of the fields ---
     [[nodiscard]] bool configLoaded() const { return m_config.has_value(); }
@@ -88,9 +100,11 @@ public:
     [[nodiscard]] int podCount() const { return int(m_pods.size()); }
     [[nodiscard]] PodListModel *podModel() { return &m_podModel; }
     [[nodiscard]] NamespaceListModel *namespaceModel() { return &m_namespaceModel; }
+    [[nodiscard]] QVariantList slowCommandsVariant() const;
 
 Q_SIGNALS:
     void changed();
+    void slowCommandsChanged();
 
 private:
     std::unique_ptr<ConfigService> m_configService;
@@ -102,7 +116,7 @@ private:
     QList<Pod> m_pods;
     bool m_isLoading = false;
     std::optional<QString> m_error;
-    std::shared_ptr<const CommandResult> m_lastCommandResult;
+    CommandRecord m_lastCommandResult;
     PodListModel m_podModel;
     NamespaceListModel m_namespaceModel;
 
@@ -113,4 +127,9 @@ private:
     // latest is dropped. Emptying a list for a new selection also invalidates loads under way.
     quint64 m_podsRequest = 0;
     quint64 m_namespacesRequest = 0;
+    // Set at quit: the children are ended and what they give back is neither recorded nor shown.
+    bool m_quitting = false;
+    void quit();
+    // Store the record of a create or custom command (not while quitting).
+    CommandRecord record(const CommandResult &result);
 };

@@ -4,23 +4,15 @@
 
 #include "providers/app_provider.h"
 
-#include <memory>
-
 namespace {
 
-using ResultRecord = std::shared_ptr<const CommandResult>;
-
-// The provider records a result only when it ran something (no cluster: nothing runs and the
-// older record stays). Identity of the record, not its content, tells the two apart: the noted
-// record is kept alive by `before`, so a new one cannot reuse its address.
-void reportIfNew(const QPointer<HomeScreenState> &screen, const QPointer<AppProvider> &provider,
-                 const ResultRecord &before, const QString &title) {
-    if (!screen || !provider)
+// The operation gives the record it made, or null when it ran nothing (no cluster selected):
+// then no dialog opens. Another command ending meanwhile has a record of its own.
+void report(const QPointer<HomeScreenState> &screen, const CommandRecord &record,
+            const QString &title) {
+    if (!screen || !record)
         return;
-    const ResultRecord after = provider->lastCommandResult();
-    if (!after || after == before)
-        return;
-    Q_EMIT screen->commandResultReady(title, QVariant::fromValue(*after));
+    Q_EMIT screen->commandResultReady(title, QVariant::fromValue(*record));
 }
 
 } // namespace
@@ -61,9 +53,8 @@ QCoro::Task<> HomeScreenState::customCommandFlow(QString command) {
     const QPointer<AppProvider> provider = m_provider;
     if (!provider)
         co_return;
-    const ResultRecord before = provider->lastCommandResult();
-    co_await provider->executeCustomCommand(std::move(command));
-    reportIfNew(screen, provider, before, QStringLiteral("Custom Command"));
+    report(screen, co_await provider->executeCustomCommand(std::move(command)),
+           QStringLiteral("Custom Command"));
 }
 
 QCoro::Task<> HomeScreenState::createNamespaceFlow(QString name) {
@@ -71,9 +62,8 @@ QCoro::Task<> HomeScreenState::createNamespaceFlow(QString name) {
     const QPointer<AppProvider> provider = m_provider;
     if (!provider)
         co_return;
-    const ResultRecord before = provider->lastCommandResult();
-    co_await provider->createNamespace(std::move(name));
-    reportIfNew(screen, provider, before, QStringLiteral("Create Namespace"));
+    report(screen, co_await provider->createNamespace(std::move(name)),
+           QStringLiteral("Create Namespace"));
 }
 
 QCoro::Task<> HomeScreenState::createSecretFlow(QString name, QString server, QString username,
@@ -82,12 +72,11 @@ QCoro::Task<> HomeScreenState::createSecretFlow(QString name, QString server, QS
     const QPointer<AppProvider> provider = m_provider;
     if (!provider)
         co_return;
-    const ResultRecord before = provider->lastCommandResult();
     // Handed over, not copied: this frame keeps no copy of the password while kubectl runs.
-    co_await provider->createDockerRegistrySecret(std::move(name), std::move(server),
-                                                  std::move(username), std::move(password),
-                                                  std::move(email));
-    reportIfNew(screen, provider, before, QStringLiteral("Create Docker Registry Secret"));
+    const CommandRecord made = co_await provider->createDockerRegistrySecret(
+        std::move(name), std::move(server), std::move(username), std::move(password),
+        std::move(email));
+    report(screen, made, QStringLiteral("Create Docker Registry Secret"));
 }
 
 QCoro::Task<> HomeScreenState::selectClusterFlow(KubeConfig config) {

@@ -2,55 +2,23 @@
 
 #include "utils/exception.h"
 
+#include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryFile>
 #include <QTimer>
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <coroutine>
+#include <vector>
 
 namespace {
 
 const QString kCommandFailure = QStringLiteral("Failed to execute kubectl command: ");
-
-// Waits until a started QProcess has ended: finished, or failed to start (which never emits
-// finished). Resumes from the event loop, never from inside QProcess's own signal emission,
-// because the awaiting coroutine destroys the QProcess right after it resumes.
-class ProcessEnd {
-public:
-    explicit ProcessEnd(QProcess &process) : m_process(process) {}
-    // QCoro's await_transform takes a copy; copies are made before anything is connected.
-    ProcessEnd(const ProcessEnd &other) : m_process(other.m_process) {}
-    ProcessEnd &operator=(const ProcessEnd &) = delete;
-    ~ProcessEnd() { disconnectAll(); }
-
-    bool await_ready() const noexcept { return m_process.state() == QProcess::NotRunning; }
-
-    void await_suspend(std::coroutine_handle<> awaiting) {
-        const auto resumeLater = [this, awaiting] {
-            disconnectAll();
-            QTimer::singleShot(0, &m_process, [awaiting] { awaiting.resume(); });
-        };
-        m_finished = QObject::connect(&m_process, &QProcess::finished, &m_process, resumeLater);
-        m_error = QObject::connect(&m_process, &QProcess::errorOccurred, &m_process,
-                                   [resumeLater](QProcess::ProcessError error) {
-                                       if (error == QProcess::FailedToStart)
-                                           resumeLater();
-                                   });
-    }
-
-    void await_resume() const noexcept {}
-
-private:
-    void disconnectAll() {
-        QObject::disconnect(m_finished);
-        QObject::disconnect(m_error);
-    }
-
-    QProcess &m_process;
-    QMetaObject::Connection m_finished;
-    QMetaObject::Connection m_error;
-};
+const QString kQuitting = QStringLiteral("Stopped: the application is quitting");
+const QString kClusterChanged = QStringLiteral("Stopped: another cluster was selected");
 
 QString decode(const QByteArray &bytes) {
     // Replacement characters instead of refusing the run: one stray byte in a log must not
@@ -58,7 +26,128 @@ QString decode(const QByteArray &bytes) {
     return QString::fromUtf8(bytes);
 }
 
+QString displayLine(const QStringList &line) {
+    QStringList words;
+    words.reserve(line.size());
+    for (const QString &word : line) {
+        const bool quote = word.isEmpty() || std::any_of(word.cbegin(), word.cend(),
+                                                         [](QChar c) { return c.isSpace(); });
+        words.append(quote ? QLatin1Char('\'') + word + QLatin1Char('\'') : word);
+    }
+    return words.join(QLatin1Char(' '));
+}
+
+// A JSON string as Go's encoding/json writes it: HTML-sensitive characters and the two
+// JavaScript line separators escaped too, so that the secret's bytes equal kubectl's own.
+void appendGoJsonString(QByteArray &out, const QString &text) {
+    out.append('"');
+    const QByteArray utf8 = text.toUtf8();
+    for (const char byte : utf8) {
+        const auto c = static_cast<unsigned char>(byte);
+        switch (c) {
+        case '"':
+            out.append("\\\"");
+            break;
+        case '\\':
+            out.append("\\\\");
+            break;
+        case '\n':
+            out.append("\\n");
+            break;
+        case '\r':
+            out.append("\\r");
+            break;
+        case '\t':
+            out.append("\\t");
+            break;
+        case '\b':
+            out.append("\\b");
+            break;
+        case '\f':
+            out.append("\\f");
+            break;
+        case '<':
+        case '>':
+        case '&':
+            out.append("\\u00").append(QByteArray::number(c, 16).rightJustified(2, '0'));
+            break;
+        default:
+            if (c < 0x20)
+                out.append("\\u00").append(QByteArray::number(c, 16).rightJustified(2, '0'));
+            else
+                out.append(byte);
+        }
+    }
+    // U+2028 and U+2029 (E2 80 A8 / E2 80 A9 in UTF-8).
+    out.replace("\xE2\x80\xA8", "\\u2028");
+    out.replace("\xE2\x80\xA9", "\\u2029");
+    out.append('"');
+}
+
 } // namespace
+
+// One kubectl child under way. Owned by the registry and by the coroutine that waits for it;
+// the coroutine removes it from the registry when it resumes.
+struct KubectlService::Run {
+    quint64 id = 0;
+    KubectlService::RunKind kind = KubectlService::RunKind::Background;
+    QString display;
+    QProcess process;
+    QTimer slowTimer;
+    bool slow = false;
+    std::optional<QString> endedBy; // set when the service ended the child
+    std::coroutine_handle<> waiting;
+    QMetaObject::Connection finished;
+    QMetaObject::Connection failed;
+
+    void disconnectAll() {
+        QObject::disconnect(finished);
+        QObject::disconnect(failed);
+    }
+
+    void resume() {
+        if (const std::coroutine_handle<> handle = std::exchange(waiting, {}))
+            handle.resume();
+    }
+};
+
+// Waits until a run's child has ended: finished, or failed to start (which never emits
+// finished). Resumes from the event loop, never from inside QProcess's own signal emission,
+// because the awaiting coroutine destroys the QProcess right after it resumes. shutdown()
+// resumes directly instead, after it has disconnected these signals.
+class KubectlService::RunEnd {
+public:
+    explicit RunEnd(std::shared_ptr<KubectlService::Run> run) : m_run(std::move(run)) {}
+
+    bool await_ready() const noexcept { return m_run->process.state() == QProcess::NotRunning; }
+
+    void await_suspend(std::coroutine_handle<> awaiting) {
+        KubectlService::Run &run = *m_run;
+        run.waiting = awaiting;
+        const std::weak_ptr<KubectlService::Run> weak = m_run;
+        const auto resumeLater = [weak] {
+            if (const auto run = weak.lock()) {
+                run->disconnectAll();
+                QTimer::singleShot(0, &run->process, [weak] {
+                    if (const auto later = weak.lock())
+                        later->resume();
+                });
+            }
+        };
+        run.finished =
+            QObject::connect(&run.process, &QProcess::finished, &run.process, resumeLater);
+        run.failed = QObject::connect(&run.process, &QProcess::errorOccurred, &run.process,
+                                      [resumeLater](QProcess::ProcessError error) {
+                                          if (error == QProcess::FailedToStart)
+                                              resumeLater();
+                                      });
+    }
+
+    void await_resume() const noexcept {}
+
+private:
+    std::shared_ptr<KubectlService::Run> m_run;
+};
 
 struct KubectlService::RawRun {
     std::optional<QString> failure; // the run did not happen: the failure form's message
@@ -90,7 +179,13 @@ struct KubectlService::RawRun {
     }
 };
 
-KubectlService::KubectlService() : m_now([] { return QDateTime::currentDateTimeUtc(); }) {}
+KubectlService::KubectlService()
+    : m_now([] { return QDateTime::currentDateTimeUtc(); }),
+      m_secretThroughFile(!QFileInfo::exists(QStringLiteral("/dev/stdin"))) {}
+
+KubectlService::~KubectlService() {
+    shutdown();
+}
 
 QStringList KubectlService::commandLine(const QStringList &arguments) const {
     QStringList line{QStringLiteral("kubectl")};
@@ -104,39 +199,146 @@ QStringList KubectlService::commandLine(const QStringList &arguments) const {
     return line;
 }
 
-QCoro::Task<KubectlService::RawRun> KubectlService::run(QStringList arguments) {
+QList<KubectlService::SlowRun> KubectlService::slowRuns() const {
+    QList<SlowRun> runs;
+    for (const auto &[id, run] : m_runs) {
+        if (run->slow)
+            runs.append({id, run->display});
+    }
+    return runs;
+}
+
+void KubectlService::runBecameSlow(quint64 runId) {
+    const auto found = m_runs.find(runId);
+    if (found == m_runs.end() || found->second->endedBy)
+        return;
+    found->second->slow = true;
+    if (m_slowRunsChanged)
+        m_slowRunsChanged();
+}
+
+void KubectlService::endRun(Run &run, const QString &message) {
+    if (run.endedBy || run.process.state() == QProcess::NotRunning)
+        return;
+    run.endedBy = message;
+    run.process.terminate();
+    // Not every child leaves on SIGTERM (and on Windows terminate() only asks politely).
+    QTimer::singleShot(kStopGrace, &run.process, [process = &run.process] {
+        if (process->state() != QProcess::NotRunning)
+            process->kill();
+    });
+}
+
+void KubectlService::stop(quint64 runId) {
+    const auto found = m_runs.find(runId);
+    if (found != m_runs.end())
+        endRun(*found->second, kStoppedByUser);
+}
+
+void KubectlService::stopListings() {
+    for (const auto &[id, run] : m_runs) {
+        if (run->kind == RunKind::Listing)
+            endRun(*run, kClusterChanged);
+    }
+}
+
+void KubectlService::shutdown() {
+    m_shutDown = true;
+    std::vector<std::shared_ptr<Run>> runs;
+    for (const auto &[id, run] : m_runs)
+        runs.push_back(run);
+    if (runs.empty())
+        return;
+    // The event loop may not turn again (quit, destruction): end the children here and wait
+    // for them, then resume their coroutines directly.
+    for (const auto &run : runs) {
+        run->disconnectAll();
+        run->slowTimer.stop();
+        if (run->process.state() != QProcess::NotRunning) {
+            if (!run->endedBy)
+                run->endedBy = kQuitting;
+            run->process.terminate();
+        }
+    }
+    QDeadlineTimer grace(kStopGrace);
+    for (const auto &run : runs) {
+        if (run->process.state() != QProcess::NotRunning &&
+            !run->process.waitForFinished(int(std::max<qint64>(grace.remainingTime(), 1)))) {
+            run->process.kill();
+            run->process.waitForFinished(int(kStopGrace.count()));
+        }
+    }
+    for (const auto &run : runs)
+        run->resume();
+}
+
+QCoro::Task<KubectlService::RawRun> KubectlService::run(QStringList arguments, RunKind kind,
+                                                        QByteArray input) {
     RawRun raw;
+    if (m_shutDown) {
+        raw.failure = kQuitting;
+        co_return raw;
+    }
+    std::shared_ptr<Run> entry;
+    bool wasSlow = false;
     try {
         // The common options are read now, before the child starts; later changes of the
         // fields do not touch this run.
         const QStringList line = commandLine(arguments);
-        QProcess process;
+        entry = std::make_shared<Run>();
+        entry->id = m_nextRunId++;
+        entry->kind = kind;
+        if (kind != RunKind::Background)
+            entry->display = displayLine(line);
+        m_runs.emplace(entry->id, entry);
+        QProcess &process = entry->process;
         process.setProgram(line.first());
         process.setArguments(line.mid(1));
-        process.setStandardInputFile(QProcess::nullDevice());
-        process.start(QIODevice::ReadOnly);
-        // No time limit: a long log or a slow cluster is waited for.
-        co_await ProcessEnd(process);
+        if (input.isNull())
+            process.setStandardInputFile(QProcess::nullDevice());
+        process.start(input.isNull() ? QIODevice::ReadOnly : QIODevice::ReadWrite);
+        if (!input.isNull()) {
+            process.write(input);
+            process.closeWriteChannel();
+        }
+        if (kind != RunKind::Background) {
+            entry->slowTimer.setSingleShot(true);
+            QObject::connect(&entry->slowTimer, &QTimer::timeout, &entry->slowTimer,
+                             [this, id = entry->id] { runBecameSlow(id); });
+            entry->slowTimer.start(m_slowThreshold);
+        }
+        // No time limit: a long log or a slow cluster is waited for; the user can stop it.
+        co_await RunEnd(entry);
+        entry->slowTimer.stop();
+        wasSlow = entry->slow;
+        m_runs.erase(entry->id);
         if (process.error() == QProcess::FailedToStart) {
             raw.failure = kCommandFailure + process.errorString();
-            co_return raw;
+        } else if (entry->endedBy) {
+            raw.failure = *entry->endedBy;
+        } else {
+            raw.out = process.readAllStandardOutput();
+            // Room for the JSON parser's padding, so that listings are parsed without a copy.
+            raw.out.reserve(raw.out.size() + qsizetype(simdjson::SIMDJSON_PADDING));
+            raw.err = process.readAllStandardError();
+            raw.crashed = process.exitStatus() == QProcess::CrashExit;
+            raw.crashText = process.errorString();
+            raw.exitCode = process.exitCode();
         }
-        raw.out = process.readAllStandardOutput();
-        // Room for the JSON parser's padding, so that listings are parsed without a copy.
-        raw.out.reserve(raw.out.size() + qsizetype(simdjson::SIMDJSON_PADDING));
-        raw.err = process.readAllStandardError();
-        raw.crashed = process.exitStatus() == QProcess::CrashExit;
-        raw.crashText = process.errorString();
-        raw.exitCode = process.exitCode();
     } catch (...) {
         raw = RawRun{};
         raw.failure = kCommandFailure + currentExceptionText();
+        if (entry)
+            m_runs.erase(entry->id);
     }
+    if (wasSlow && m_slowRunsChanged)
+        m_slowRunsChanged();
     co_return raw;
 }
 
-QCoro::Task<CommandResult> KubectlService::executeCommand(QStringList arguments) {
-    const RawRun raw = co_await run(std::move(arguments));
+QCoro::Task<CommandResult> KubectlService::executeCommand(QStringList arguments, RunKind kind,
+                                                          QByteArray input) {
+    const RawRun raw = co_await run(std::move(arguments), kind, std::move(input));
     co_return raw.result(true);
 }
 
@@ -145,7 +347,7 @@ QCoro::Task<QList<Pod>> KubectlService::getPodsList(std::optional<QString> ns) {
                           QStringLiteral("json")};
     if (ns)
         arguments << QStringLiteral("-n") << *ns;
-    const RawRun raw = co_await run(std::move(arguments));
+    const RawRun raw = co_await run(std::move(arguments), RunKind::Listing);
     if (!raw.succeeded())
         throw Exception(QStringLiteral("Failed to get pods: ") + raw.result(false).error);
     try {
@@ -158,7 +360,7 @@ QCoro::Task<QList<Pod>> KubectlService::getPodsList(std::optional<QString> ns) {
 QCoro::Task<QList<Namespace>> KubectlService::getNamespacesList() {
     QStringList arguments{QStringLiteral("get"), QStringLiteral("namespaces"), QStringLiteral("-o"),
                           QStringLiteral("json")};
-    const RawRun raw = co_await run(std::move(arguments));
+    const RawRun raw = co_await run(std::move(arguments), RunKind::Listing);
     if (!raw.succeeded())
         throw Exception(QStringLiteral("Failed to get namespaces: ") + raw.result(false).error);
     try {
@@ -171,7 +373,7 @@ QCoro::Task<QList<Namespace>> KubectlService::getNamespacesList() {
 QCoro::Task<CommandResult> KubectlService::deletePod(QString podName, QString ns) {
     QStringList arguments{QStringLiteral("delete"), QStringLiteral("pod"), podName,
                           QStringLiteral("-n"), ns};
-    co_return co_await executeCommand(std::move(arguments));
+    co_return co_await executeCommand(std::move(arguments), RunKind::Background);
 }
 
 QCoro::Task<CommandResult> KubectlService::getLogs(QString podName, std::optional<QString> ns,
@@ -184,7 +386,7 @@ QCoro::Task<CommandResult> KubectlService::getLogs(QString podName, std::optiona
     arguments << QStringLiteral("--tail") << QStringLiteral("1000");
     if (options.previous)
         arguments << QStringLiteral("--previous");
-    co_return co_await executeCommand(std::move(arguments));
+    co_return co_await executeCommand(std::move(arguments), RunKind::Background);
 }
 
 QStringList KubectlService::customCommandArguments(const QString &command) {
@@ -197,7 +399,28 @@ QStringList KubectlService::customCommandArguments(const QString &command) {
 }
 
 QCoro::Task<CommandResult> KubectlService::executeCustomCommand(QString command) {
-    co_return co_await executeCommand(customCommandArguments(command));
+    co_return co_await executeCommand(customCommandArguments(command), RunKind::Command);
+}
+
+QByteArray KubectlService::dockerConfigJson(const QString &server, const QString &username,
+                                            const QString &password, const QString &email) {
+    // {"auths":{SERVER:{"username","password","email","auth"}}}, empty fields left out, as
+    // kubectl's own structure is marshalled ("omitempty").
+    QByteArray entry;
+    const auto add = [&entry](const char *key, const QString &value) {
+        if (value.isEmpty())
+            return;
+        entry.append(entry.isEmpty() ? "" : ",").append('"').append(key).append("\":");
+        appendGoJsonString(entry, value);
+    };
+    add("username", username);
+    add("password", password);
+    add("email", email);
+    add("auth", QString::fromLatin1((username + QLatin1Char(':') + password).toUtf8().toBase64()));
+    QByteArray json("{\"auths\":{");
+    appendGoJsonString(json, server);
+    json.append(":{").append(entry).append("}}}");
+    return json;
 }
 
 QCoro::Task<CommandResult> KubectlService::createDockerRegistrySecret(QString name, QString server,
@@ -205,20 +428,39 @@ QCoro::Task<CommandResult> KubectlService::createDockerRegistrySecret(QString na
                                                                       QString password,
                                                                       QString email,
                                                                       std::optional<QString> ns) {
-    QStringList arguments{QStringLiteral("create"),
-                          QStringLiteral("secret"),
-                          QStringLiteral("docker-registry"),
-                          name,
-                          QStringLiteral("--docker-server=") + server,
-                          QStringLiteral("--docker-username=") + username,
-                          QStringLiteral("--docker-password=") + password,
-                          QStringLiteral("--docker-email=") + email};
+    // The password never goes on the command line (any local user can read that while kubectl
+    // runs): the generic form makes the same secret from the JSON fed on standard input.
+    QByteArray json = dockerConfigJson(server, username, password, email);
+    password.fill(QLatin1Char('\0'));
+    const QString fromFile = QStringLiteral("--from-file=.dockerconfigjson=");
+    QStringList arguments{QStringLiteral("create"), QStringLiteral("secret"),
+                          QStringLiteral("generic"), name,
+                          QStringLiteral("--type=kubernetes.io/dockerconfigjson")};
+    std::unique_ptr<QTemporaryFile> file;
+    QByteArray input; // null: standard input closed
+    if (m_secretThroughFile) {
+        // Created readable by its owner only, and removed as soon as kubectl has ended.
+        file = std::make_unique<QTemporaryFile>();
+        if (!file->open() || file->write(json) != json.size() || !file->flush()) {
+            json.fill('\0');
+            co_return CommandResult::failure(kCommandFailure + file->errorString());
+        }
+        file->close();
+        arguments << fromFile + file->fileName();
+        json.fill('\0');
+    } else {
+        arguments << fromFile + QStringLiteral("/dev/stdin");
+        input = std::exchange(json, {});
+    }
     if (ns)
         arguments << QStringLiteral("-n") << *ns;
-    co_return co_await executeCommand(std::move(arguments));
+    const CommandResult result =
+        co_await executeCommand(std::move(arguments), RunKind::Command, input);
+    input.fill('\0');
+    co_return result;
 }
 
 QCoro::Task<CommandResult> KubectlService::createNamespace(QString name) {
     QStringList arguments{QStringLiteral("create"), QStringLiteral("namespace"), name};
-    co_return co_await executeCommand(std::move(arguments));
+    co_return co_await executeCommand(std::move(arguments), RunKind::Command);
 }

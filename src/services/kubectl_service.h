@@ -10,7 +10,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 
 // Which log stream of a pod to read. A pod with one container needs no name; with several,
@@ -28,7 +31,48 @@ class KubectlService {
 public:
     using Clock = std::function<QDateTime()>;
 
+    // A run that the loading view offers to stop: a listing, a custom command or a create that
+    // has run longer than the threshold.
+    struct SlowRun {
+        quint64 id = 0;
+        QString commandLine; // for display: the words joined, empty or spaced ones quoted
+
+        friend bool operator==(const SlowRun &, const SlowRun &) = default;
+    };
+
+    static constexpr std::chrono::milliseconds kDefaultSlowRunThreshold{2000};
+    // How long a child may take to end after SIGTERM before it is killed.
+    static constexpr std::chrono::milliseconds kStopGrace{1000};
+    static inline const QString kStoppedByUser = QStringLiteral("Stopped by the user");
+
     KubectlService();
+    // Ends every child still running (see shutdown()).
+    ~KubectlService();
+    KubectlService(const KubectlService &) = delete;
+    KubectlService &operator=(const KubectlService &) = delete;
+
+    // Every kubectl child is registered here until it has ended. Stopping a run ends its
+    // child (terminate, then kill after kStopGrace); the run then comes back as the failure form.
+    [[nodiscard]] QList<SlowRun> slowRuns() const; // oldest first
+    void setSlowRunThreshold(std::chrono::milliseconds threshold) { m_slowThreshold = threshold; }
+    // Called whenever slowRuns() changed: a run became slow, or a slow run ended.
+    void setSlowRunsChanged(std::function<void()> callback) {
+        m_slowRunsChanged = std::move(callback);
+    }
+    // The run ends as the failure form with kStoppedByUser.
+    void stop(quint64 runId);
+    // Ends the listings under way: they belong to a cluster that is no longer selected.
+    void stopListings();
+    // Ends every run and waits for the children; runs asked for afterwards fail at once.
+    // Waiting coroutines are resumed before this returns.
+    void shutdown();
+
+    // Where there is no /dev/stdin, the registry secret reaches kubectl through a private
+    // temporary file instead. Tests force that form.
+    void setSecretThroughFile(bool throughFile) { m_secretThroughFile = throughFile; }
+    // The ".dockerconfigjson" content, byte for byte as kubectl's docker-registry form builds it.
+    [[nodiscard]] static QByteArray dockerConfigJson(const QString &server, const QString &username,
+                                                     const QString &password, const QString &email);
 
     // The common options. Only the application state writes them; empty text is a namespace
     // value of its own (it reaches kubectl as "-n" followed by an empty argument).
@@ -72,13 +116,28 @@ public:
 
 private:
     struct RawRun;
+    struct Run;
+    class RunEnd;
+    // Listings are stopped on a cluster change; listings and commands are offered in the
+    // loading view; others (logs, pod deletion) only end with the service.
+    enum class RunKind { Listing, Command, Background };
 
-    // Runs kubectl with the common options and the given arguments; never throws.
-    QCoro::Task<CommandResult> executeCommand(QStringList arguments);
-    QCoro::Task<RawRun> run(QStringList arguments);
+    // Runs kubectl with the common options and the given arguments; never throws. `input`, when
+    // not null, is written to the child's standard input (otherwise it is closed at once).
+    QCoro::Task<CommandResult> executeCommand(QStringList arguments, RunKind kind,
+                                              QByteArray input = {});
+    QCoro::Task<RawRun> run(QStringList arguments, RunKind kind, QByteArray input = {});
+    void endRun(Run &run, const QString &message);
+    void runBecameSlow(quint64 runId);
     [[nodiscard]] QStringList commandLine(const QStringList &arguments) const;
 
     std::optional<QString> m_kubeconfigPath;
     std::optional<QString> m_namespace;
     Clock m_now;
+    std::map<quint64, std::shared_ptr<Run>> m_runs; // by id, in start order
+    quint64 m_nextRunId = 1;
+    std::chrono::milliseconds m_slowThreshold = kDefaultSlowRunThreshold;
+    std::function<void()> m_slowRunsChanged;
+    bool m_shutDown = false;
+    bool m_secretThroughFile = false;
 };

@@ -12,6 +12,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
+#include <csignal>
+#endif
+
 using OptText = std::optional<QString>;
 using quillmar::test::runTask;
 
@@ -119,6 +123,11 @@ private Q_SLOTS:
     void removedClusterDropsLoadsUnderWay();
     void modelsResetOnlyWhenListsChange();
     void namespaceModelOrder();
+    void overlappingCommandsGiveTheirOwnRecords();
+    void slowCommandStoppedByTheUser();
+    void clusterChangeEndsOldLoads();
+    void destructionEndsChildren();
+    void quitEndsChildren(); // last: runs the application's event loop once
 };
 
 void TestAppProvider::initializeSelectsDefaultCluster() {
@@ -371,12 +380,20 @@ void TestAppProvider::createSecretUsesSelectedNamespace() {
     runTask(f.provider->initialize());
     runTask(f.provider->setNamespace(QStringLiteral("dev")));
     fake.clearCalls();
-    runTask(f.provider->createDockerRegistrySecret("reg", "r.io", "me", "pw", ""));
-    QCOMPARE(fake.calls(), (QList<QStringList>{commandLine(
-                               "/k/b", {"create", "secret", "docker-registry", "reg",
-                                        "--docker-server=r.io", "--docker-username=me",
-                                        "--docker-password=pw", "--docker-email=", "-n", "dev"})}));
+    f.provider->kubectlService().setSecretThroughFile(false);
+    const CommandRecord made =
+        runTask(f.provider->createDockerRegistrySecret("reg", "r.io", "me", "pw", ""));
+    const QStringList secretArgs{"create",
+                                 "secret",
+                                 "generic",
+                                 "reg",
+                                 "--type=kubernetes.io/dockerconfigjson",
+                                 "--from-file=.dockerconfigjson=/dev/stdin"};
+    QCOMPARE(fake.calls(),
+             (QList<QStringList>{commandLine("/k/b", secretArgs + QStringList{"-n", "dev"})}));
+    QCOMPARE(fake.inputOf(0), KubectlService::dockerConfigJson("r.io", "me", "pw", ""));
     QCOMPARE(f.provider->error(), std::nullopt);
+    QVERIFY(made && made == f.provider->lastCommandResult());
 
     FakeKubectl failing;
     failing.respond({"secret"}, {}, "secret exists", 1);
@@ -384,10 +401,8 @@ void TestAppProvider::createSecretUsesSelectedNamespace() {
     failing.clearCalls();
     f.seen.clear();
     runTask(f.provider->createDockerRegistrySecret("reg", "r.io", "me", "pw", "e@x"));
-    QCOMPARE(failing.calls(), (QList<QStringList>{commandLine(
-                                  "/k/b", {"-n", "", "create", "secret", "docker-registry", "reg",
-                                           "--docker-server=r.io", "--docker-username=me",
-                                           "--docker-password=pw", "--docker-email=e@x"})}));
+    QCOMPARE(failing.calls(),
+             (QList<QStringList>{commandLine("/k/b", QStringList{"-n", ""} + secretArgs)}));
     QCOMPARE(f.provider->error(), OptText("secret exists"));
     QCOMPARE(f.seen, (QStringList{"L1|-||0", "L0|secret exists||0"}));
 }
@@ -627,6 +642,122 @@ void TestAppProvider::namespaceModelOrder() {
     // UTF-16 code units: U+00E9 (é) before U+1F600's surrogates, after ASCII.
     QCOMPARE(names({QString::fromUtf8("😀"), QString::fromUtf8("é"), "z"}),
              (QStringList{"default", "z", QString::fromUtf8("é"), QString::fromUtf8("😀")}));
+}
+
+// Each operation gives the record it made, whatever ended in between.
+void TestAppProvider::overlappingCommandsGiveTheirOwnRecords() {
+    FakeKubectl fake;
+    Fixture f(kTwoClusters);
+    runTask(f.provider->initialize());
+    fake.respond({"first"}, "one\n", {}, 0, 500);
+    fake.respond({"second"}, "two\n", {}, 0, 50);
+    fake.clearCalls();
+    auto first = f.provider->executeCustomCommand("get first");
+    QTRY_COMPARE(fake.calls().size(), 1);
+    const CommandRecord second = runTask(f.provider->executeCustomCommand("get second"));
+    const CommandRecord firstRecord = runTask(std::move(first));
+    QVERIFY(firstRecord && second);
+    QCOMPARE(firstRecord->output, QStringLiteral("one\n"));
+    QCOMPARE(second->output, QStringLiteral("two\n"));
+    QCOMPARE(f.provider->lastCommandResult(), firstRecord); // the one that ended last
+}
+
+// Past the threshold a command is offered to stop (without a changed() of its own); stopped,
+// it is a failed command like any other.
+void TestAppProvider::slowCommandStoppedByTheUser() {
+    FakeKubectl fake;
+    Fixture f(kTwoClusters);
+    runTask(f.provider->initialize());
+    fake.respond({"-w"}, "web-1 Running\n", {}, 0, 600000);
+    fake.clearCalls();
+    f.seen.clear();
+    f.provider->setSlowCommandThreshold(std::chrono::milliseconds(50));
+    QSignalSpy slow(f.provider.get(), &AppProvider::slowCommandsChanged);
+
+    auto task = f.provider->executeCustomCommand("get pods -w");
+    QTRY_COMPARE(slow.count(), 1);
+    const QVariantList offered = f.provider->property("slowCommands").toList();
+    QCOMPARE(offered.size(), 1);
+    QCOMPARE(offered.at(0).toMap().value("commandLine").toString(),
+             QStringLiteral("kubectl --kubeconfig /k/b -n default get pods -w"));
+    QCOMPARE(f.seen, QStringList{"L1|-||0"});
+    const qint64 pid = fake.pidOf(0);
+    QVERIFY(pid > 0);
+
+    QVERIFY(
+        QMetaObject::invokeMethod(f.provider.get(), "stopCommand",
+                                  Q_ARG(quint64, offered.at(0).toMap().value("id").toULongLong())));
+    const CommandRecord made = runTask(std::move(task));
+    QVERIFY(made);
+    QCOMPARE(*made, CommandResult::failure(QStringLiteral("Stopped by the user")));
+    QCOMPARE(f.provider->lastCommandResult(), made);
+    QCOMPARE(f.provider->error(), OptText("Stopped by the user"));
+    QCOMPARE(f.seen, (QStringList{"L1|-||0", "L0|Stopped by the user||0"}));
+    QCOMPARE(slow.count(), 2);
+    QVERIFY(f.provider->property("slowCommands").toList().isEmpty());
+#ifdef Q_OS_UNIX
+    QCOMPARE(::kill(pid_t(pid), 0), -1);
+#endif
+}
+
+// Selecting another cluster ends the listings of the old one; the new cluster's lists show.
+void TestAppProvider::clusterChangeEndsOldLoads() {
+    FakeKubectl fake;
+    Fixture f(kTwoClusters);
+    runTask(f.provider->initialize());
+    fake.respond({"/k/b", "pods"}, podsJson({"old"}), {}, 0, 600000);
+    fake.respond({"/k/a", "pods"}, podsJson({"new"}));
+    fake.clearCalls();
+    auto oldLoad = f.provider->loadPods();
+    QTRY_VERIFY(fake.pidOf(0) > 0);
+    const qint64 pid = fake.pidOf(0);
+
+    runTask(f.provider->setKubeConfig(KubeConfig{"a", "/k/a"}));
+    runTask(std::move(oldLoad)); // ends when its child has ended, long before the fake's delay
+#ifdef Q_OS_UNIX
+    QCOMPARE(::kill(pid_t(pid), 0), -1);
+#endif
+    QCOMPARE(podNames(f.provider->pods()), QStringList{"new"});
+    QCOMPARE(f.provider->error(), std::nullopt);
+}
+
+// Destroying the provider (as at the end of the application) leaves no kubectl behind.
+void TestAppProvider::destructionEndsChildren() {
+    FakeKubectl fake;
+    Fixture f(kTwoClusters);
+    runTask(f.provider->initialize());
+    fake.respond({"port-forward"}, {}, {}, 0, 600000);
+    fake.clearCalls();
+    f.provider->executeCustomCommand("port-forward pod/web-1 8080");
+    QTRY_VERIFY(fake.pidOf(0) > 0);
+    const qint64 pid = fake.pidOf(0);
+    f.provider.reset();
+#ifdef Q_OS_UNIX
+    QCOMPARE(::kill(pid_t(pid), 0), -1);
+#endif
+}
+
+// At quit the children are ended before the event loop is left for good; what they give back
+// is neither recorded nor shown.
+void TestAppProvider::quitEndsChildren() {
+    FakeKubectl fake;
+    Fixture f(kTwoClusters);
+    runTask(f.provider->initialize());
+    fake.respond({"proxy"}, {}, {}, 0, 600000);
+    fake.clearCalls();
+    const CommandRecord before = f.provider->lastCommandResult();
+    auto task = f.provider->executeCustomCommand("proxy");
+    QTRY_VERIFY(fake.pidOf(0) > 0);
+    const qint64 pid = fake.pidOf(0);
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+    QVERIFY(task.isReady());
+    QCOMPARE(runTask(std::move(task)), CommandRecord());
+    QCOMPARE(f.provider->lastCommandResult(), before);
+    QVERIFY(!f.provider->isLoading());
+#ifdef Q_OS_UNIX
+    QCOMPARE(::kill(pid_t(pid), 0), -1);
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestAppProvider)

@@ -10,12 +10,26 @@
 
 #include <optional>
 
+#ifdef Q_OS_UNIX
+#include <csignal>
+#endif
+
 using OptText = std::optional<QString>;
 Q_DECLARE_METATYPE(OptText)
 
 using quillmar::test::runTask;
 
 namespace {
+
+// Whether a process of that id still exists (ended children are reaped by QProcess).
+bool processAlive(qint64 pid) {
+#ifdef Q_OS_UNIX
+    return pid > 0 && ::kill(pid_t(pid), 0) == 0;
+#else
+    Q_UNUSED(pid);
+    return false;
+#endif
+}
 
 const QDateTime kNow = QDateTime(QDate(2026, 3, 10), QTime(12, 0, 0), QTimeZone::utc());
 
@@ -61,6 +75,13 @@ private Q_SLOTS:
     void crashIsAFailure();
     void invalidUtf8IsReplaced();
     void fieldsAreReadWhenTheRunStarts();
+    void dockerConfigJson_data();
+    void dockerConfigJson();
+    void secretPasswordNeverInArguments_data();
+    void secretPasswordNeverInArguments();
+    void slowRunIsOfferedAndStopped();
+    void stopListingsLeavesCommands();
+    void destructionEndsEveryChild();
     void podFields();
     void podListingFailures_data();
     void podListingFailures();
@@ -128,6 +149,7 @@ void TestKubectlService::operationArguments() {
     runTask(service.getLogs("web-1", QStringLiteral("dev")));
     runTask(service.getLogs("web-1", std::nullopt));
     runTask(service.createNamespace("team-b"));
+    service.setSecretThroughFile(false);
     runTask(service.createDockerRegistrySecret("reg", "r.io", "me", "p w\"d", "",
                                                QStringLiteral("dev")));
     runTask(service.createDockerRegistrySecret("reg", "r.io", "me", "pw", "a@b.c", std::nullopt));
@@ -140,10 +162,10 @@ void TestKubectlService::operationArguments() {
         {"logs", "web-1", "-n", "dev", "--tail", "1000"},
         {"-n", "", "logs", "web-1", "--tail", "1000"},
         {"-n", "", "create", "namespace", "team-b"},
-        {"create", "secret", "docker-registry", "reg", "--docker-server=r.io",
-         "--docker-username=me", "--docker-password=p w\"d", "--docker-email=", "-n", "dev"},
-        {"-n", "", "create", "secret", "docker-registry", "reg", "--docker-server=r.io",
-         "--docker-username=me", "--docker-password=pw", "--docker-email=a@b.c"},
+        {"create", "secret", "generic", "reg", "--type=kubernetes.io/dockerconfigjson",
+         "--from-file=.dockerconfigjson=/dev/stdin", "-n", "dev"},
+        {"-n", "", "create", "secret", "generic", "reg", "--type=kubernetes.io/dockerconfigjson",
+         "--from-file=.dockerconfigjson=/dev/stdin"},
         {"-n", "", "get", "pods", "-o", "json"},
         {"get", "pods", "-o", "json", "-n", ""},
         {"-n", "", "get", "namespaces", "-o", "json"},
@@ -281,6 +303,143 @@ void TestKubectlService::fieldsAreReadWhenTheRunStarts() {
     const CommandResult result = runTask(std::move(task));
     QCOMPARE(result.output, QStringLiteral("slow"));
     QCOMPARE(fake.calls(), (QList<QStringList>{{"-n", "first", "version"}}));
+}
+
+void TestKubectlService::dockerConfigJson_data() {
+    QTest::addColumn<QStringList>("values"); // server, username, password, email
+    QTest::addColumn<QByteArray>("expected");
+    // Decoded from "kubectl create secret docker-registry … --dry-run=client -o json" (1.32).
+    QTest::newRow("HTML characters escaped")
+        << QStringList{"r.io", "me", "p<w>&d", "a@b.c"}
+        << QByteArray(R"({"auths":{"r.io":{"username":"me","password":"p\u003cw\u003e\u0026d",)"
+                      R"("email":"a@b.c","auth":"bWU6cDx3PiZk"}}})");
+    QTest::newRow("controls, separators, UTF-8; empty email left out")
+        << QStringList{"r.io", "me", QString::fromUtf8("p\"\\\n\x01\u2028\u00e9"), ""}
+        << QByteArray(R"({"auths":{"r.io":{"username":"me","password":"p\"\\\n\u0001\u2028)"
+                      "\xc3\xa9"
+                      R"(","auth":"bWU6cCJcCgHigKjDqQ=="}}})");
+    QTest::newRow("short escapes, DEL kept")
+        << QStringList{"r.io", "me", QString::fromUtf8("a\bb\fc\x7f\u2029"), "e@x.io"}
+        << QByteArray(R"({"auths":{"r.io":{"username":"me","password":"a\bb\fc)"
+                      "\x7f"
+                      R"(\u2029","email":"e@x.io","auth":"bWU6YQhiDGN/4oCp"}}})");
+}
+
+void TestKubectlService::dockerConfigJson() {
+    QFETCH(QStringList, values);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(KubectlService::dockerConfigJson(values[0], values[1], values[2], values[3]),
+             expected);
+}
+
+void TestKubectlService::secretPasswordNeverInArguments_data() {
+    QTest::addColumn<bool>("throughFile");
+    QTest::newRow("standard input") << false;
+    QTest::newRow("temporary file") << true;
+}
+
+// The JSON reaches kubectl on its standard input (or in a private file removed right after);
+// the password is never one of its arguments.
+void TestKubectlService::secretPasswordNeverInArguments() {
+    QFETCH(bool, throughFile);
+    FakeKubectl fake;
+    fake.respond({"create", "secret"}, "secret/reg created\n");
+    KubectlService service;
+    service.setSecretThroughFile(throughFile);
+    const CommandResult result = runTask(
+        service.createDockerRegistrySecret("reg", "r.io", "me", "hunter2", "a@b.c", std::nullopt));
+    QVERIFY(result.success);
+    QCOMPARE(result.output, QStringLiteral("secret/reg created\n"));
+
+    const QByteArray json = KubectlService::dockerConfigJson("r.io", "me", "hunter2", "a@b.c");
+    const QStringList argv = fake.calls().value(0);
+    QVERIFY2(!argv.join('\n').contains(QStringLiteral("hunter2")), qPrintable(argv.join(' ')));
+    QCOMPARE(argv.mid(0, 4), (QStringList{"create", "secret", "generic", "reg"}));
+    QVERIFY(argv.contains(QStringLiteral("--type=kubernetes.io/dockerconfigjson")));
+    const QString fromFile = argv.value(argv.size() - 1);
+    QVERIFY(fromFile.startsWith(QStringLiteral("--from-file=.dockerconfigjson=")));
+    const QString path = fromFile.mid(fromFile.indexOf('=', 12) + 1);
+    if (throughFile) {
+        QVERIFY(path != QStringLiteral("/dev/stdin"));
+        QCOMPARE(fake.fromFileOf(0), json);
+        QCOMPARE(fake.inputOf(0), QByteArray());
+        QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+    } else {
+        QCOMPARE(path, QStringLiteral("/dev/stdin"));
+        QCOMPARE(fake.inputOf(0), json);
+    }
+}
+
+// A command that never ends: offered in slowRuns() once past the threshold, with its command
+// line; stopping it ends the child, and the run gives the failure form.
+void TestKubectlService::slowRunIsOfferedAndStopped() {
+    FakeKubectl fake;
+    fake.respond({"-w"}, "web-1 Running\n", {}, 0, 600000);
+    KubectlService service;
+    service.setKubeconfigPath(QStringLiteral("/k/my cfg"));
+    service.setSlowRunThreshold(std::chrono::milliseconds(50));
+    int changes = 0;
+    service.setSlowRunsChanged([&changes] { ++changes; });
+
+    auto task = service.executeCustomCommand(QStringLiteral("get pods -w"));
+    QTRY_VERIFY(fake.pidOf(0) > 0);
+    const qint64 pid = fake.pidOf(0);
+    QTRY_COMPARE(service.slowRuns().size(), 1);
+    QCOMPARE(changes, 1);
+    QCOMPARE(service.slowRuns().at(0).commandLine,
+             QStringLiteral("kubectl --kubeconfig '/k/my cfg' get pods -w"));
+    QVERIFY(processAlive(pid));
+
+    service.stop(service.slowRuns().at(0).id);
+    const CommandResult result = runTask(std::move(task));
+    QCOMPARE(result, CommandResult::failure(QStringLiteral("Stopped by the user")));
+    QVERIFY(!processAlive(pid));
+    QVERIFY(service.slowRuns().isEmpty());
+    QCOMPARE(changes, 2);
+
+    // Log fetches and pod deletions are not offered: the loading view does not wait on them.
+    // The log fetch starts first, so it is past the threshold when the command is.
+    fake.respond({"logs"}, "", {}, 0, 600000);
+    auto logs = service.getLogs(QStringLiteral("web-1"), std::nullopt);
+    QTRY_VERIFY(fake.pidOf(1) > 0);
+    auto again = service.executeCustomCommand(QStringLiteral("get pods -w"));
+    QTRY_COMPARE(service.slowRuns().size(), 1);
+    QCOMPARE(service.slowRuns().at(0).commandLine,
+             QStringLiteral("kubectl --kubeconfig '/k/my cfg' get pods -w"));
+}
+
+// A cluster change ends the listings under way, never a command of the user.
+void TestKubectlService::stopListingsLeavesCommands() {
+    FakeKubectl fake;
+    fake.respond({"pods"}, itemsOf({}), {}, 0, 600000);
+    fake.respond({"create"}, "namespace/x created\n", {}, 0, 500);
+    KubectlService service;
+    auto listing = service.getPodsList(std::nullopt);
+    auto command = service.createNamespace(QStringLiteral("x"));
+    QTRY_VERIFY(fake.pidOf(0) > 0 && fake.pidOf(1) > 0);
+    service.stopListings();
+    QVERIFY(failureOf(std::move(listing))
+                .value_or(QString())
+                .startsWith(QStringLiteral("Exception: Failed to get pods: Stopped")));
+    QVERIFY(!processAlive(fake.pidOf(0)));
+    QCOMPARE(runTask(std::move(command)).output, QStringLiteral("namespace/x created\n"));
+}
+
+// Destroying the service (as at quit) ends every child and completes the waiting runs.
+void TestKubectlService::destructionEndsEveryChild() {
+    FakeKubectl fake;
+    fake.respond({"logs"}, "", {}, 0, 600000);
+    fake.respond({"port-forward"}, "", {}, 0, 600000);
+    auto service = std::make_unique<KubectlService>();
+    auto logs = service->getLogs(QStringLiteral("web-1"), std::nullopt);
+    auto forward = service->executeCustomCommand(QStringLiteral("port-forward pod/web-1 8080"));
+    QTRY_VERIFY(fake.pidOf(0) > 0 && fake.pidOf(1) > 0);
+    QVERIFY(processAlive(fake.pidOf(0)) && processAlive(fake.pidOf(1)));
+    service.reset();
+    QVERIFY(!processAlive(fake.pidOf(0)));
+    QVERIFY(!processAlive(fake.pidOf(1)));
+    QVERIFY(logs.isReady() && forward.isReady());
+    QCOMPARE(runTask(std::move(forward)).success, false);
 }
 
 void TestKubectlService::podFields() {

@@ -42,7 +42,7 @@ QStringList commandWords(Flow flow) {
     case Flow::CreateSecret:
         break;
     }
-    return {"create", "secret", "docker-registry", "regcred"};
+    return {"create", "secret", "generic", "regcred"};
 }
 
 bool anyCallContains(const QList<QStringList> &calls, const QStringList &words) {
@@ -169,8 +169,8 @@ private Q_SLOTS:
         QVERIFY(!m_provider->isLoading());
     }
 
-    // The invokables QML calls start the same flows; the secret's map reaches kubectl as the
-    // flags it requires, with the selected namespace.
+    // The invokables QML calls start the same flows; the secret's map reaches kubectl with the
+    // selected namespace, the password on its standard input only.
     void invokablesStartTheFlows() {
         m_kubectl->respond({"create", "secret"}, "secret/regcred created\n");
         QSignalSpy spy(m_state.get(), &HomeScreenState::commandResultReady);
@@ -186,21 +186,45 @@ private Q_SLOTS:
         const QStringList argv = m_kubectl->calls().value(0);
         const QStringList expected{"create",
                                    "secret",
-                                   "docker-registry",
+                                   "generic",
                                    "regcred",
-                                   "--docker-server=ghcr.io",
-                                   "--docker-username=bot",
-                                   "--docker-password=s3 cret",
-                                   "--docker-email=bot@example.com",
+                                   "--type=kubernetes.io/dockerconfigjson",
+                                   "--from-file=.dockerconfigjson=/dev/stdin",
                                    "-n",
                                    "default"};
         QVERIFY2(argv.mid(argv.size() - expected.size()) == expected, qPrintable(argv.join(' ')));
+        QVERIFY(!argv.join(' ').contains(QStringLiteral("s3 cret")));
+        QVERIFY(m_kubectl->inputOf(0).contains("\"password\":\"s3 cret\""));
 
         spy.clear();
         m_state->runCustomCommand(QStringLiteral("get pods -l app=web"));
         QVERIFY(spy.wait(5000));
         QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("Custom Command"));
         QVERIFY(anyCallContains(m_kubectl->calls(), {"get", "pods", "-l", "app=web"}));
+    }
+
+    // The second command ends while the first one's pod reload still runs: each flow
+    // announces its own outcome, once.
+    void overlappingCommandsShowTheirOwnResults() {
+        m_kubectl.reset();
+        m_kubectl = std::make_unique<FakeKubectl>();
+        m_kubectl->respond({"get", "pods", "-o", "json"}, kEmptyList, {}, 0, 800);
+        m_kubectl->respond({"delete", "pod", "web"}, "pod \"web\" deleted\n");
+        m_kubectl->respond({"get", "svc"}, "svc list\n", {}, 0, 100);
+        QList<std::pair<QString, QString>> announced;
+        connect(m_state.get(), &HomeScreenState::commandResultReady, this,
+                [&announced](const QString &title, const QVariant &result) {
+                    announced.append({title, result.value<CommandResult>().output});
+                });
+        m_state->runCustomCommand(QStringLiteral("delete pod web"));
+        QTRY_VERIFY(anyCallContains(m_kubectl->calls(), {"get", "pods", "-o", "json"}));
+        m_state->runCustomCommand(QStringLiteral("get svc"));
+        QTRY_COMPARE(announced.size(), 1);
+        QCOMPARE(announced.at(0).second, QStringLiteral("svc list\n"));
+        QTRY_COMPARE(announced.size(), 2);
+        QCOMPARE(announced.at(1).second, QStringLiteral("pod \"web\" deleted\n"));
+        QCOMPARE(announced.at(1).first, QStringLiteral("Custom Command"));
+        QCOMPARE(m_provider->lastCommandResult()->output, QStringLiteral("svc list\n"));
     }
 
     void noClusterRunsNothing_data() {

@@ -103,6 +103,15 @@ bool isNullVariant(const QVariant &value) {
     return !value.isValid() || value.isNull() || value.typeId() == QMetaType::Nullptr;
 }
 
+// A key as the configuration compares it: a byte-order mark in front is dropped, as the text
+// conversion of every scalar does.
+std::string_view keyName(const std::string &text) {
+    std::string_view name(text);
+    if (name.substr(0, 3) == "\xEF\xBB\xBF")
+        name.remove_prefix(3);
+    return name;
+}
+
 // The YAML reader works on parser events, never on a node graph: it keeps the parts of the
 // document that the configuration uses (the root map, the cluster list, the clusters' keys and
 // their "name" and "path" values, "default-cluster") and every anchored node, which an alias may
@@ -321,13 +330,14 @@ private:
             return;
         if (parent.expectKey) {
             parent.valueRole = Role::Unused;
+            const std::string_view key = keyText ? keyName(*keyText) : std::string_view();
             if (keyText && parent.role == Role::Root) {
-                if (*keyText == "kube-configs")
+                if (key == "kube-configs")
                     parent.valueRole = Role::KubeConfigs;
-                else if (*keyText == "default-cluster")
+                else if (key == "default-cluster")
                     parent.valueRole = Role::DefaultCluster;
             } else if (keyText && parent.role == Role::Item) {
-                if (*keyText == "name" || *keyText == "path")
+                if (key == "name" || key == "path")
                     parent.valueRole = Role::Field;
             }
         }
@@ -403,9 +413,10 @@ public:
             if (keyEntry.kind != ConfigReader::Kind::Scalar)
                 throw Exception(QStringLiteral("map keys must be texts"));
             const int line = m_reader.tape[key].line;
-            const auto [first, inserted] = seen.try_emplace(keyEntry.text, line);
+            const std::string_view text = keyName(keyEntry.text);
+            const auto [first, inserted] = seen.try_emplace(text, line);
             if (!inserted) {
-                QString name = QString::fromStdString(keyEntry.text);
+                QString name = QString::fromUtf8(text.data(), qsizetype(text.size()));
                 if (name.size() > 60)
                     name = name.left(57) + QStringLiteral("...");
                 throw Exception(QStringLiteral("duplicate key \"%1\" at line %2 (first at line %3)")
@@ -415,8 +426,8 @@ public:
             }
             if (value >= end)
                 break;
-            if (std::find(wanted.begin(), wanted.end(), keyEntry.text) != wanted.end())
-                found.emplace_back(keyEntry.text, value);
+            if (std::find(wanted.begin(), wanted.end(), text) != wanted.end())
+                found.emplace_back(text, value);
             key = m_reader.next(value);
         }
         return found;

@@ -195,6 +195,9 @@ void TestConfigService::load_data() {
     QTest::newRow("byte-order mark")
         << QByteArray("\xEF\xBB\xBFkube-configs:\n  - name: a\n    path: /a\n") << QStringList{"a"}
         << QStringList{"/a"} << absent << QString();
+    QTest::newRow("byte-order mark before a later key")
+        << QByteArray("default-cluster: a\n\xEF\xBB\xBFkube-configs: []\n") << none << none
+        << OptText("a") << QString();
     QTest::newRow("CRLF line ends")
         << QByteArray("kube-configs:\r\n  - name: a\r\n    path: /a\r\n") << QStringList{"a"}
         << QStringList{"/a"} << absent << QString();

@@ -25,6 +25,7 @@ set(QUILLMAR_QML_SOURCES
     screens/home_screen_logs.cpp
     screens/log_filter.h screens/log_filter.cpp
     screens/log_document.h screens/log_document.cpp
+    screens/log_find.h screens/log_find.cpp
     screens/home_screen_dialogs.cpp
     # dialogs
     widgets/dialogs/validators.h widgets/dialogs/validators.cpp

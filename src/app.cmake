@@ -39,6 +39,7 @@ set(QUILLMAR_QML_FILES
     qml/AppIcon.qml
     qml/FilledButton.qml
     qml/FilePickerDialog.qml
+    qml/FileOpenDialog.qml
     screens/ConfigSetupScreen.qml
     screens/HomeScreen.qml
     screens/HomeTopBar.qml

@@ -3,17 +3,61 @@
 #include "utils/exception.h"
 
 #include <QCoroSignal>
+#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
+#include <QRegularExpression>
 
 FilePicker::~FilePicker() = default;
 
 QStringList FilePicker::nameFilters(const QStringList &extensions) {
-    if (extensions.isEmpty())
+    QStringList filters;
+    if (!extensions.isEmpty()) {
+        QStringList patterns;
+        for (const QString &extension : extensions)
+            patterns << QStringLiteral("*.") + extension;
+        filters << QStringLiteral("Files (%1)").arg(patterns.join(u' '));
+    }
+    filters << QStringLiteral("All files (*)");
+    return filters;
+}
+
+QStringList FilePicker::filterGlobs(const QString &nameFilter) {
+    QString globs = nameFilter;
+    const qsizetype open = nameFilter.lastIndexOf(u'(');
+    const qsizetype close = nameFilter.lastIndexOf(u')');
+    if (open >= 0 && close > open)
+        globs = nameFilter.mid(open + 1, close - open - 1);
+    static const QRegularExpression spaces(QStringLiteral("\\s+"));
+    return globs.split(spaces, Qt::SkipEmptyParts);
+}
+
+QUrl FilePicker::startFolder() {
+    const QString kube = QDir::homePath() + QStringLiteral("/.kube");
+    return QUrl::fromLocalFile(QFileInfo(kube).isDir() ? kube : QDir::homePath());
+}
+
+QUrl FilePicker::parentFolder(const QUrl &folder) {
+    QDir dir(folder.toLocalFile());
+    if (folder.toLocalFile().isEmpty() || dir.isRoot() || !dir.cdUp())
         return {};
-    QStringList patterns;
-    for (const QString &extension : extensions)
-        patterns << QStringLiteral("*.") + extension;
-    return {QStringLiteral("Files (%1)").arg(patterns.join(u' '))};
+    return QUrl::fromLocalFile(dir.absolutePath());
+}
+
+QVariantMap FilePicker::resolvePath(const QString &typed, const QUrl &folder) {
+    QString path = typed.trimmed();
+    if (path == u'~' || path.startsWith(QStringLiteral("~/")))
+        path = QDir::homePath() + path.mid(1);
+    else if (QDir::isRelativePath(path))
+        path = QDir(folder.toLocalFile()).filePath(path);
+    path = QDir::cleanPath(path);
+    const QFileInfo info(path);
+    const QString kind = info.isDir()    ? QStringLiteral("folder")
+                         : info.exists() ? QStringLiteral("file")
+                                         : QStringLiteral("missing");
+    return {{QStringLiteral("kind"), kind},
+            {QStringLiteral("path"), path},
+            {QStringLiteral("url"), QUrl::fromLocalFile(path)}};
 }
 
 QCoro::Task<std::optional<QString>> FilePicker::pick(QString title, QStringList extensions) {
@@ -67,6 +111,10 @@ void FilePicker::answer(Answer answer) {
 
 void FilePicker::accept(const QUrl &file) {
     answer(file.isLocalFile() ? file.toLocalFile() : file.toString());
+}
+
+void FilePicker::acceptPath(const QString &path) {
+    answer(path);
 }
 
 void FilePicker::reject() {

@@ -7,15 +7,17 @@
 #include <QQmlEngine>
 #include <QStringList>
 #include <QUrl>
+#include <QVariantMap>
 
 #include <deque>
 #include <optional>
 #include <variant>
 
 // The file-open dialog for one file, with a title and an optional list of allowed extensions.
-// The dialog itself is QML (FilePickerDialog.qml, a QtQuick.Dialogs FileDialog): it listens to
-// `requested` and answers with accept/reject/fail. Tests script the answers instead
+// The dialog itself is QML (FilePickerDialog.qml creates FileOpenDialog.qml on each request): it
+// listens to `requested` and answers with accept/reject/fail. Tests script the answers instead
 // (scriptPick/scriptCancel/scriptFailure); a scripted answer is used without opening anything.
+// The path helpers below serve the dialog, which has no file system access of its own.
 class FilePicker : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -34,6 +36,7 @@ public:
 
     // The dialog's answers.
     Q_INVOKABLE void accept(const QUrl &file);
+    Q_INVOKABLE void acceptPath(const QString &path);
     Q_INVOKABLE void reject();
     Q_INVOKABLE void fail(const QString &message);
 
@@ -50,8 +53,23 @@ public:
     [[nodiscard]] Q_INVOKABLE int requestCount() const { return int(m_requests.size()); }
     [[nodiscard]] bool isOpen() const { return m_open; }
 
-    // "Kube config (*.yaml *.yml)"-style filters for the dialog; empty for no restriction.
+    // The dialog's filter choices: "Files (*.yaml *.yml)" first when there are extensions, then
+    // always "All files (*)" (a kubeconfig is usually named `config`, without an extension).
     [[nodiscard]] static QStringList nameFilters(const QStringList &extensions);
+    // The globs of one filter choice: "Files (*.yaml *.yml)" gives {"*.yaml", "*.yml"}.
+    [[nodiscard]] Q_INVOKABLE static QStringList filterGlobs(const QString &nameFilter);
+    // Where the dialog starts: ~/.kube when it is a folder, else the home folder.
+    [[nodiscard]] Q_INVOKABLE static QUrl startFolder();
+    [[nodiscard]] Q_INVOKABLE static QString localPath(const QUrl &url) {
+        return url.toLocalFile();
+    }
+    // The folder above `folder`; empty at the root.
+    [[nodiscard]] Q_INVOKABLE static QUrl parentFolder(const QUrl &folder);
+    // A path typed into the dialog: "~" is the home folder, a relative path is taken from
+    // `folder`. Gives {kind: "folder" | "file" | "missing", path: the clean absolute path,
+    // url: its file URL}.
+    [[nodiscard]] Q_INVOKABLE static QVariantMap resolvePath(const QString &typed,
+                                                             const QUrl &folder);
 
 Q_SIGNALS:
     void requested(const QString &title, const QStringList &nameFilters);

@@ -4,7 +4,8 @@ import QtQuick.Layouts
 
 import Quillmar
 
-// Asks for the name of a new namespace; ends with it trimmed. Checked only on "Create".
+// Asks for the name of a new namespace; ends with it trimmed. Checked only on "Create": Enter in
+// the field does nothing, as in the other forms.
 DialogFrame {
     id: dialog
 
@@ -36,7 +37,6 @@ DialogFrame {
                 label: "Namespace Name"
                 placeholderText: "my-namespace"
                 Layout.fillWidth: true
-                input.onAccepted: dialog.create()
             }
 
             Label {

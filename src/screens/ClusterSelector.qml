@@ -1,19 +1,29 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 
 import Quillmar
 
-// The selected cluster's name in a compact box; a click opens the cluster dialog.
+// The selected cluster's name in a compact box; a click opens the cluster dialog. Its implicit
+// width fits the whole name; given less (the top bar keeps its buttons), the name is elided and
+// its tooltip shows it whole.
 AbstractButton {
     id: selector
 
     required property AppProvider provider
     readonly property string label: provider.currentConfig != null ? provider.currentConfig.name : "Select Cluster"
+    readonly property bool elided: text.truncated
 
     objectName: "clusterSelector"
     implicitHeight: 36
-    implicitWidth: row.implicitWidth + 24
+    implicitWidth: leftPadding + rightPadding + row.implicitWidth
+    leftPadding: 12
+    rightPadding: 12
     hoverEnabled: true
+
+    ToolTip.visible: hovered && elided
+    ToolTip.text: label
+    ToolTip.delay: 500
 
     background: Rectangle {
         radius: 6
@@ -22,33 +32,36 @@ AbstractButton {
         border.color: Qt.rgba(0x39 / 255, 0xC5 / 255, 0xCF / 255, 0.3)
     }
 
-    contentItem: Item {
-        Row {
-            id: row
+    contentItem: RowLayout {
+        id: row
 
-            anchors.centerIn: parent
-            spacing: 8
+        spacing: 8
 
-            AppIcon {
-                anchors.verticalCenter: parent.verticalCenter
-                name: "cloud"
-                color: AppTheme.accent
-            }
+        AppIcon {
+            id: cloud
 
-            Label {
-                objectName: "clusterSelectorText"
-                anchors.verticalCenter: parent.verticalCenter
-                text: selector.label
-                color: AppTheme.text
-                font.pixelSize: 14
-                font.weight: Font.Medium
-            }
+            name: "cloud"
+            color: AppTheme.accent
+        }
 
-            AppIcon {
-                anchors.verticalCenter: parent.verticalCenter
-                name: "arrow-drop-down"
-                color: AppTheme.mutedText
-            }
+        Label {
+            id: text
+
+            objectName: "clusterSelectorText"
+            text: selector.label
+            color: AppTheme.text
+            font.pixelSize: 14
+            font.weight: Font.Medium
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            Layout.fillWidth: true
+        }
+
+        AppIcon {
+            id: arrow
+
+            name: "arrow-drop-down"
+            color: AppTheme.mutedText
         }
     }
 }

@@ -35,9 +35,13 @@ Rectangle {
             fillMode: Image.PreserveAspectFit
         }
 
+        // Takes what the fixed logo and buttons leave, up to its whole name, and shrinks first.
         ClusterSelector {
             provider: bar.provider
             onClicked: bar.clusterSelectorClicked()
+            Layout.fillWidth: true
+            Layout.minimumWidth: 72
+            Layout.maximumWidth: implicitWidth
         }
 
         Item {

@@ -34,6 +34,10 @@ ApplicationWindow {
         snackBar.show(text, kind);
     }
 
+    function showLogsCopied() {
+        logsCopiedLabel.show();
+    }
+
     ProviderScope {
         id: scope
     }
@@ -61,6 +65,14 @@ ApplicationWindow {
 
         parent: Overlay.overlay
         z: 1000
+    }
+
+    // On the overlay layer like the snack bar, above the home screen; it takes no input.
+    LogsCopiedLabel {
+        id: logsCopiedLabel
+
+        parent: Overlay.overlay
+        z: 900
     }
 
     Component.onCompleted: WindowController.attach(root)

@@ -15,12 +15,10 @@ Item {
                                    && homeState.selectedPod !== undefined
     readonly property alias deleteDialog: deleteDialog
 
-    // The floating confirmation of "Copy Logs": one label per press that copied something.
+    // The floating confirmation of "Copy Logs" belongs to the window, which outlives this panel.
     function copyLogs() {
-        if (!homeState.copyLogs())
-            return;
-        // On the window's overlay layer, above the whole home screen.
-        copiedLabel.createObject(panel.Overlay.overlay);
+        if (homeState.copyLogs())
+            panel.ApplicationWindow.window.showLogsCopied();
     }
 
     objectName: "detailsPanel"
@@ -111,11 +109,5 @@ Item {
         id: deleteDialog
 
         homeState: panel.homeState
-    }
-
-    Component {
-        id: copiedLabel
-
-        LogsCopiedLabel {}
     }
 }

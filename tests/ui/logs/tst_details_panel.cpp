@@ -42,6 +42,13 @@ ApplicationWindow {
     function showSnackBar(text, kind) {
         snackBars = snackBars.concat([text + "|" + kind]);
     }
+    function showLogsCopied() {
+        copiedLabel.show();
+    }
+    LogsCopiedLabel {
+        id: copiedLabel
+        parent: Overlay.overlay
+    }
     DetailsPanel {
         id: panel
         anchors.fill: parent
@@ -307,32 +314,23 @@ private Q_SLOTS:
         QTRY_VERIFY(!item("checkpointTabs"));
     }
 
-    // Each press that copies adds its own label, which goes after 1500 ms; nothing to copy, no
+    // A press that copies shows the window's label until its time is up; nothing to copy, no
     // label.
-    void copyShowsItsOwnLabel() {
-        const auto labels = [this] {
-            QList<QQuickItem *> found;
-            const std::function<void(QQuickItem *)> walk = [&](QQuickItem *i) {
-                if (i->objectName() == QLatin1StringView("logsCopiedLabel"))
-                    found.append(i);
-                for (QQuickItem *child : i->childItems())
-                    walk(child);
-            };
-            walk(m_window->contentItem());
-            return found;
-        };
+    void copyShowsTheWindowLabel() {
+        QQuickItem *label = item("logsCopiedLabel");
+        QVERIFY(label);
+        QCOMPARE(label->property("interval").toInt(), 1500);
+        label->setProperty("interval", 300);
         selectAndLoad(makePod("web-1"));
+        QVERIFY(!label->isVisible());
         click("copyLogsButton");
-        QTest::qWait(500);
-        click("copyLogsButton");
-        QCOMPARE(labels().size(), 2);
+        QVERIFY(label->isVisible());
         QCOMPARE(Clipboard::text(), QStringLiteral("2024-01-15T10:30:45Z ERROR boom\nINFO fine\n"));
-        QTRY_COMPARE_WITH_TIMEOUT(labels().size(), 1, 1400);
-        QTRY_COMPARE_WITH_TIMEOUT(labels().size(), 0, 1000);
+        QTRY_VERIFY(!label->isVisible());
 
         m_state->createCheckpoint();
         click("copyLogsButton");
-        QCOMPARE(labels().size(), 0);
+        QVERIFY(!label->isVisible());
     }
 
     // The code must be typed exactly: wrong, short and blank-padded entries are refused and

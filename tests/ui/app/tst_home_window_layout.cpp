@@ -1,0 +1,137 @@
+// What the home screen leaves to the window and to the top bar's layout: the "Logs copied!" label
+// (owned by the window, so it goes even when the panel that showed it goes first) and a long
+// cluster name, which is elided and never covers the four buttons.
+#include "app_harness.h"
+#include "fake_kubectl_control.h"
+#include "task_runner.h"
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QTest>
+
+using quillmar::test::runTask;
+
+namespace {
+
+const QStringList kButtons{QStringLiteral("createNamespaceButton"),
+                           QStringLiteral("createSecretButton"),
+                           QStringLiteral("customCommandButton"), QStringLiteral("refreshButton")};
+
+QRectF sceneRect(QQuickItem *item) {
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+// The shared tooltip of the controls' attached ToolTip lives beside the engine.
+QObject *sharedToolTip(QQuickWindow *window) {
+    QQmlEngine *engine = qmlEngine(window);
+    if (!engine)
+        return nullptr;
+    for (QObject *child : engine->children()) {
+        if (child->inherits("QQuickToolTip"))
+            return child;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TstHomeWindowLayout : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Copy, then the whole home screen (and its details panel) goes before the label's time is
+    // up: the label still goes.
+    void logsCopiedLabelOutlivesThePanel() {
+        FakeKubectl kubectl;
+        kubectl.respond({QStringLiteral("namespaces")},
+                        namespacesJson({QStringLiteral("default")}));
+        kubectl.respond({QStringLiteral("pods")},
+                        podsJson({podJson(QStringLiteral("api"), QStringLiteral("default"))}));
+        kubectl.respond({QStringLiteral("logs")}, "INFO ready\n");
+        AppHarness app(clusterYaml({QStringLiteral("alpha")}));
+        QTRY_COMPARE(app.page(), QStringLiteral("home"));
+        QVERIFY(app.settle());
+
+        QQuickItem *label = app.item(QStringLiteral("logsCopiedLabel"));
+        QVERIFY(label);
+        QVERIFY(!label->isVisible());
+        QCOMPARE(label->property("interval").toInt(), 1500);
+
+        app.click(app.item(QStringLiteral("podRow_api")));
+        QTRY_COMPARE(app.homeState()->property("logs").toString(), QStringLiteral("INFO ready\n"));
+        QVERIFY(app.settle());
+
+        // Long enough to leave the home screen while it shows, then shortened (which restarts
+        // the running timer) so that the test does not wait the full time.
+        label->setProperty("interval", 600000);
+        app.click(app.visibleItem(QStringLiteral("copyLogsButton")));
+        QTRY_VERIFY(label->isVisible());
+        const QRectF shown = sceneRect(label);
+        QCOMPARE(shown.right(), app.window()->width() - 60.0);
+        QCOMPARE(shown.top(), app.window()->height() * 0.3);
+
+        runTask(app.provider()->removeKubeConfig(QStringLiteral("alpha")));
+        QTRY_COMPARE(app.page(), QStringLiteral("setup"));
+        QTRY_VERIFY(!app.item(QStringLiteral("detailsPanel")));
+        QVERIFY(label->isVisible());
+        label->setProperty("interval", 100);
+        QTRY_VERIFY(!label->isVisible());
+    }
+
+    // At the window's start width and narrower, a long name is cut with an ellipsis, its
+    // tooltip gives it whole, and the selector ends before the first of the four buttons; a short
+    // name is shown whole with no tooltip.
+    void longClusterName_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("elided");
+        const QString longName =
+            QStringLiteral("production-eu-west-1-payments-platform-blue-green-canary-cluster");
+        QTest::newRow("long, start width") << longName << 600 << true;
+        QTest::newRow("long, narrow") << longName << 420 << true;
+        QTest::newRow("short, start width") << QStringLiteral("alpha") << 600 << false;
+    }
+    void longClusterName() {
+        QFETCH(QString, name);
+        QFETCH(int, width);
+        QFETCH(bool, elided);
+        FakeKubectl kubectl;
+        kubectl.respond({QStringLiteral("namespaces")},
+                        namespacesJson({QStringLiteral("default")}));
+        kubectl.respond({QStringLiteral("pods")}, podsJson({}));
+        AppHarness app(clusterYaml({name}));
+        QTRY_COMPARE(app.page(), QStringLiteral("home"));
+        QVERIFY(app.settle());
+        app.window()->showNormal();
+        app.window()->resize(width, 700);
+        QTRY_COMPARE(app.window()->width(), width);
+
+        QQuickItem *selector = app.visibleItem(QStringLiteral("clusterSelector"));
+        QQuickItem *text = app.visibleItem(QStringLiteral("clusterSelectorText"));
+        QVERIFY(selector && text);
+        QCOMPARE(text->property("text").toString(), name);
+        QTRY_COMPARE(text->property("truncated").toBool(), elided);
+        QCOMPARE(selector->property("elided").toBool(), elided);
+        for (const QString &button : kButtons) {
+            QQuickItem *item = app.visibleItem(button);
+            QVERIFY2(item, qPrintable(button));
+            QVERIFY2(sceneRect(selector).right() <= sceneRect(item).left(), qPrintable(button));
+            QVERIFY2(sceneRect(item).right() <= width, qPrintable(button));
+        }
+        if (elided)
+            app.screenshot(QStringLiteral("home-long-cluster-name-%1").arg(width));
+
+        if (elided) {
+            app.hover(selector);
+            QObject *tip = nullptr;
+            QTRY_VERIFY((tip = sharedToolTip(app.window())) && tip->property("visible").toBool());
+            QCOMPARE(tip->property("text").toString(), name);
+            app.hoverAway();
+        } else {
+            QCOMPARE(sceneRect(selector).width(), selector->implicitWidth());
+        }
+    }
+};
+
+QTEST_MAIN(TstHomeWindowLayout)
+#include "tst_home_window_layout.moc"

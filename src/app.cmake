@@ -26,6 +26,7 @@ set(QUILLMAR_QML_SOURCES
     screens/log_filter.h screens/log_filter.cpp
     screens/log_document.h screens/log_document.cpp
     screens/log_find.h screens/log_find.cpp
+    screens/log_saver.h screens/log_saver.cpp
     screens/home_screen_dialogs.cpp
     # dialogs
     widgets/dialogs/validators.h widgets/dialogs/validators.cpp
@@ -63,6 +64,8 @@ set(QUILLMAR_QML_FILES
     screens/CheckpointTab.qml
     screens/CheckpointTabRow.qml
     screens/LogArea.qml
+    screens/LogFindBar.qml
+    screens/LogSaveDialog.qml
     screens/LogsCopiedLabel.qml
     screens/DeletePodDialog.qml
     screens/HomeDialogs.qml

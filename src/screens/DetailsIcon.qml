@@ -71,6 +71,17 @@ Canvas {
             line([6, 6, 18, 18]);
             line([18, 6, 6, 18]);
             break;
+        case "search":
+            ctx.beginPath();
+            ctx.arc(10, 10, 6, 0, 2 * Math.PI);
+            ctx.stroke();
+            line([14.5, 14.5, 20, 20]);
+            break;
+        case "save":
+            line([4, 3, 17, 3, 21, 7, 21, 21, 4, 21], true);
+            line([8, 3, 8, 8, 15, 8, 15, 3]);
+            line([8, 21, 8, 14, 17, 14, 17, 21]);
+            break;
         case "check":
             line([5, 12.5, 10, 17.5, 19, 7]);
             break;

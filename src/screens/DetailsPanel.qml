@@ -6,7 +6,9 @@ import Quillmar
 // The third pane of the home screen: the empty state while no pod is selected, otherwise the
 // pod's facts, the logs header, the checkpoint tabs (only while there are checkpoints) and the
 // log area. A thin view over HomeScreenState.
-Item {
+// A focus scope: refresh keys (F5, Ctrl+R) act on the logs only while the keyboard focus is in
+// this panel, so the lists can take the same keys when they have the focus.
+FocusScope {
     id: panel
 
     property HomeScreenState homeState: null
@@ -77,6 +79,8 @@ Item {
                 anchors.right: parent.right
                 homeState: panel.homeState
                 onCopyRequested: panel.copyLogs()
+                onFindRequested: logArea.openFind()
+                onSaveRequested: panel.homeState.saveLogs()
             }
 
             Loader {
@@ -95,12 +99,45 @@ Item {
             }
 
             LogArea {
+                id: logArea
+
                 objectName: "logArea"
                 anchors.top: tabsLoader.bottom
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
                 homeState: panel.homeState
+            }
+
+            // Live only while a pod is shown; a modal dialog (a popup) blocks them all.
+            Shortcut {
+                sequence: "Ctrl+F"
+                onActivated: logArea.openFind()
+            }
+            Shortcut {
+                sequences: ["F5", "Ctrl+R"]
+                enabled: panel.activeFocus
+                onActivated: panel.homeState.refreshLogs()
+            }
+            Shortcut {
+                sequence: "Ctrl+Shift+C"
+                onActivated: panel.copyLogs()
+            }
+            Shortcut {
+                sequence: "Ctrl+S"
+                onActivated: panel.homeState.saveLogs()
+            }
+            Shortcut {
+                sequences: ["Ctrl+=", "Ctrl++"]
+                onActivated: panel.homeState.increaseFontSize()
+            }
+            Shortcut {
+                sequence: "Ctrl+-"
+                onActivated: panel.homeState.decreaseFontSize()
+            }
+            Shortcut {
+                sequence: "Ctrl+B"
+                onActivated: panel.homeState.createCheckpoint()
             }
         }
     }
@@ -109,5 +146,9 @@ Item {
         id: deleteDialog
 
         homeState: panel.homeState
+    }
+
+    LogSaveDialog {
+        saver: panel.homeState ? panel.homeState.logSaver : null
     }
 }

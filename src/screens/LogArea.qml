@@ -11,6 +11,25 @@ Rectangle {
     id: area
 
     required property HomeScreenState homeState
+    readonly property alias find: logFind
+    readonly property alias findBar: findBar
+
+    function openFind() {
+        findBar.open();
+    }
+
+    // The current match, scrolled to a third of the view's height unless it is already in view.
+    function revealCurrentMatch() {
+        if (logFind.currentStart < 0)
+            return;
+        const flick = scroll.contentItem;
+        const r = logText.positionToRectangle(logFind.currentStart);
+        if (r.y >= flick.contentY && r.y + r.height <= flick.contentY + flick.height)
+            return;
+        const bottom = Math.max(0, flick.contentHeight - flick.height);
+        flick.contentY = Math.max(0, Math.min(r.y - flick.height / 3, bottom));
+    }
+
     color: "#0D1117"
 
     BusyIndicator {
@@ -39,6 +58,10 @@ Rectangle {
             readOnly: true
             selectByMouse: true
             persistentSelection: true
+            // A focused read-only TextEdit claims every key as a shortcut override, which would
+            // silence the panel's shortcuts: a press focuses the area instead (the selection
+            // still follows the mouse and stays shown).
+            activeFocusOnPress: false
             // The content comes from LogDocument, which fills the text document directly.
             textFormat: TextEdit.PlainText
             wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
@@ -53,9 +76,30 @@ Rectangle {
             font.kerning: false
 
             LogDocument {
+                id: logDocument
+
                 objectName: "logDocument"
                 document: logText.textDocument
                 homeState: area.homeState
+            }
+
+            // Matches the text as shown: after the filter and the order, current or checkpoint.
+            LogFind {
+                id: logFind
+
+                objectName: "logFind"
+                document: logText.textDocument
+                text: logDocument.shownText
+                active: findBar.opened
+                onCurrentMoved: area.revealCurrentMatch()
+            }
+
+            TapHandler {
+                acceptedButtons: Qt.LeftButton
+                onPressedChanged: {
+                    if (pressed)
+                        area.forceActiveFocus(Qt.MouseFocusReason);
+                }
             }
 
             TapHandler {
@@ -83,5 +127,41 @@ Rectangle {
                 }
             }
         }
+    }
+
+    LogFindBar {
+        id: findBar
+
+        objectName: "logFindBar"
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.topMargin: 8
+        anchors.rightMargin: 20
+        width: Math.min(implicitWidth, parent.width - 28)
+        find: logFind
+        // Focus goes back to the log area, so that the panel's keys keep working.
+        onClosed: area.forceActiveFocus()
+    }
+
+    // The selection's copy, as the text itself never holds the focus.
+    Shortcut {
+        sequences: [StandardKey.Copy]
+        enabled: area.activeFocus && logText.selectedText.length > 0
+        onActivated: logText.copy()
+    }
+    Shortcut {
+        sequence: "F3"
+        enabled: findBar.opened
+        onActivated: logFind.next()
+    }
+    Shortcut {
+        sequence: "Shift+F3"
+        enabled: findBar.opened
+        onActivated: logFind.previous()
+    }
+    Shortcut {
+        sequence: "Esc"
+        enabled: findBar.opened
+        onActivated: findBar.close()
     }
 }

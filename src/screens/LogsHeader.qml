@@ -4,12 +4,15 @@ import QtQuick.Layouts
 
 import Quillmar
 
-// The logs header: heading, the five level chips (wrapping) and the six log buttons.
+// The logs header: heading, the five level chips (wrapping) and the log buttons, each tooltip
+// naming its shortcut.
 Rectangle {
     id: header
 
     required property HomeScreenState homeState
     signal copyRequested
+    signal findRequested
+    signal saveRequested
 
     implicitHeight: column.implicitHeight + 16
     color: "#161B22"
@@ -74,23 +77,37 @@ Rectangle {
                 spacing: 0
 
                 PanelIconButton {
+                    objectName: "findButton"
+                    text: "Find (Ctrl+F)"
+                    iconName: "search"
+                    tint: "#F0F6FC"
+                    onClicked: header.findRequested()
+                }
+                PanelIconButton {
                     objectName: "decreaseFontButton"
-                    text: "Decrease Font Size"
+                    text: "Decrease Font Size (Ctrl+-)"
                     iconName: "minus"
                     onClicked: header.homeState.decreaseFontSize()
                 }
                 PanelIconButton {
                     objectName: "increaseFontButton"
-                    text: "Increase Font Size"
+                    text: "Increase Font Size (Ctrl+=)"
                     iconName: "plus"
                     onClicked: header.homeState.increaseFontSize()
                 }
                 PanelIconButton {
                     objectName: "copyLogsButton"
-                    text: "Copy Logs"
+                    text: "Copy Logs (Ctrl+Shift+C)"
                     iconName: "copy"
                     tint: "#D29922"
                     onClicked: header.copyRequested()
+                }
+                PanelIconButton {
+                    objectName: "saveLogsButton"
+                    text: "Save Logs (Ctrl+S)"
+                    iconName: "save"
+                    tint: "#D29922"
+                    onClicked: header.saveRequested()
                 }
                 PanelIconButton {
                     objectName: "orderButton"
@@ -102,14 +119,14 @@ Rectangle {
                 }
                 PanelIconButton {
                     objectName: "checkpointButton"
-                    text: "Checkpoint"
+                    text: "Checkpoint (Ctrl+B)"
                     iconName: "bookmark-add"
                     tint: "#3FB950"
                     onClicked: header.homeState.createCheckpoint()
                 }
                 PanelIconButton {
                     objectName: "refreshLogsButton"
-                    text: "Refresh Logs"
+                    text: "Refresh Logs (F5)"
                     iconName: "refresh"
                     tint: "#39C5CF"
                     onClicked: header.homeState.refreshLogs()

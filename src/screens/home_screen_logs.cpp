@@ -6,6 +6,7 @@
 #include "screens/log_filter.h"
 #include "utils/exception.h"
 
+#include <QDir>
 #include <QRandomGenerator>
 
 namespace {
@@ -156,6 +157,51 @@ bool HomeScreenState::copyLogs() {
         return false;
     Clipboard::setText(*m_logs);
     return true;
+}
+
+// --- saving ---
+
+void HomeScreenState::saveLogs() {
+    saveLogsFlow();
+}
+
+QString HomeScreenState::logsToSave(bool whole) const {
+    QString source;
+    if (m_selectedCheckpointIndex >= 0 && m_selectedCheckpointIndex < m_checkpoints.size())
+        source = m_checkpoints[m_selectedCheckpointIndex].value(kLogsKey).toString();
+    else if (m_logs)
+        source = *m_logs;
+    if (source.isEmpty() || whole)
+        return source;
+    return logview::filteredLogs(source, m_selectedLogLevels, m_newestFirst);
+}
+
+QString HomeScreenState::defaultLogFileName() const {
+    const QDateTime now = m_now ? m_now() : QDateTime::currentDateTime();
+    const QString pod = m_selectedPod ? m_selectedPod->name : QStringLiteral("logs");
+    return pod + u'-' + now.toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".log");
+}
+
+// The text is taken when the dialog has been answered: what the screen shows at that moment.
+QCoro::Task<> HomeScreenState::saveLogsFlow() {
+    const QPointer<HomeScreenState> screen(this);
+    if (logsToSave(true).isEmpty()) {
+        Q_EMIT snackBar(QStringLiteral("No logs to save"), QStringLiteral("warning"));
+        co_return;
+    }
+    const QString suggested = QDir(LogSaver::defaultFolder()).filePath(defaultLogFileName());
+    const std::optional<LogSaver::Choice> choice = co_await m_logSaver->ask(suggested);
+    if (!screen || !choice)
+        co_return;
+    const QString text = logsToSave(choice->whole);
+    if (text.isEmpty()) {
+        Q_EMIT snackBar(QStringLiteral("No logs to save"), QStringLiteral("warning"));
+        co_return;
+    }
+    if (const std::optional<QString> why = LogSaver::writeAtomically(choice->path, text))
+        Q_EMIT snackBar(QStringLiteral("Failed to save logs: ") + *why, QStringLiteral("error"));
+    else
+        Q_EMIT snackBar(QStringLiteral("Logs saved to ") + choice->path, QStringLiteral("success"));
 }
 
 // --- checkpoints ---

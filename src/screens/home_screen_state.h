@@ -3,6 +3,7 @@
 #include "models/command_result.h"
 #include "models/kube_config.h"
 #include "models/kubernetes_resource.h"
+#include "screens/log_saver.h"
 #include "services/kubectl_service.h"
 
 #include <QCoroTask>
@@ -42,6 +43,8 @@ class HomeScreenState : public QObject {
     Q_PROPERTY(bool canShowPreviousLogs READ canShowPreviousLogs NOTIFY changed)
     // The five level chips in order, each {key, label, color}.
     Q_PROPERTY(QVariantList logLevelChips READ logLevelChips CONSTANT)
+    // The save-logs dialog seam (LogSaveDialog answers it; tests script it).
+    Q_PROPERTY(LogSaver *logSaver READ logSaver CONSTANT)
 
 public:
     explicit HomeScreenState(QObject *parent = nullptr);
@@ -74,6 +77,16 @@ public:
     QCoro::Task<> loadPodLogs(Pod pod);
     [[nodiscard]] QString filteredLogs() const;
     [[nodiscard]] static QVariantList logLevelChips();
+    // --- saving the shown logs ---
+    // Asks where (and as shown or whole), then writes; snack bars say where or why not.
+    Q_INVOKABLE void saveLogs();
+    QCoro::Task<> saveLogsFlow();
+    // The shown source (checkpoint or current logs): whole and in fetch order, or as shown
+    // (filtered, ordered). Empty when that source is absent or empty.
+    [[nodiscard]] QString logsToSave(bool whole) const;
+    // "<pod>-<yyyyMMdd-HHmmss>.log" at the injected clock's time.
+    [[nodiscard]] Q_INVOKABLE QString defaultLogFileName() const;
+    [[nodiscard]] LogSaver *logSaver() const { return m_logSaver; }
     // --- checkpoints ---
     Q_INVOKABLE void createCheckpoint();
     Q_INVOKABLE void selectCheckpoint(int index);
@@ -141,6 +154,8 @@ private:
     quint64 m_logRequest = 0; // the latest log fetch wins
     QString m_selectedContainer;
     bool m_previousLogs = false;
+
+    LogSaver *m_logSaver = new LogSaver(this);
 
     // The pod's log stream as chosen in the header: its container and instance.
     [[nodiscard]] LogOptions logOptions() const;

@@ -1,0 +1,148 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+import Quillmar
+
+// The find bar over the log area: the pattern, "3 / 41" (or the expression's error), the case
+// and expression toggles, previous / next and close. Enter / Shift+Enter step through the
+// matches, Esc closes; the matching itself is LogFind's.
+Rectangle {
+    id: bar
+
+    required property LogFind find
+    readonly property bool opened: visible
+
+    signal closed
+
+    function open() {
+        visible = true;
+        field.forceActiveFocus();
+        field.selectAll();
+    }
+
+    function close() {
+        if (!visible)
+            return;
+        visible = false;
+        closed();
+    }
+
+    visible: false
+    implicitWidth: row.implicitWidth + 12
+    implicitHeight: row.implicitHeight + 8
+    color: "#161B22"
+    border.color: bar.find.error.length > 0 ? "#F85149" : "#30363D"
+    radius: 6
+
+    RowLayout {
+        id: row
+
+        anchors.fill: parent
+        anchors.leftMargin: 8
+        anchors.rightMargin: 4
+        spacing: 4
+
+        TextField {
+            id: field
+
+            objectName: "findField"
+            Layout.preferredWidth: 240
+            placeholderText: "Find in logs"
+            color: bar.find.error.length > 0 ? "#F85149" : "#F0F6FC"
+            placeholderTextColor: "#B1BAC4"
+            selectionColor: "#39C5CF"
+            selectedTextColor: "#0D1117"
+            font.family: AppTheme.fontFamily
+            font.pixelSize: 12
+            topPadding: 6
+            bottomPadding: 6
+            background: null
+            onTextChanged: bar.find.pattern = text
+
+            Keys.onReturnPressed: (event) => bar.step(event)
+            Keys.onEnterPressed: (event) => bar.step(event)
+            Keys.onEscapePressed: bar.close()
+        }
+
+        Label {
+            objectName: "findCounter"
+            Layout.maximumWidth: 280
+            // An invalid expression says why where the count would be.
+            text: bar.find.error.length > 0 ? bar.find.error : bar.find.counterText
+            color: bar.find.error.length > 0 ? "#F85149" : "#B1BAC4"
+            elide: Text.ElideRight
+            font.family: AppTheme.fontFamily
+            font.pixelSize: 11
+        }
+
+        FindToggle {
+            objectName: "findCaseToggle"
+            text: "Aa"
+            tip: "Match Case"
+            checked: bar.find.caseSensitive
+            onToggled: bar.find.caseSensitive = checked
+        }
+        FindToggle {
+            objectName: "findRegexToggle"
+            text: ".*"
+            tip: "Regular Expression"
+            checked: bar.find.regex
+            onToggled: bar.find.regex = checked
+        }
+        PanelIconButton {
+            objectName: "findPrevious"
+            text: "Previous Match (Shift+F3)"
+            iconName: "arrow-upward"
+            onClicked: bar.find.previous()
+        }
+        PanelIconButton {
+            objectName: "findNext"
+            text: "Next Match (F3)"
+            iconName: "arrow-downward"
+            onClicked: bar.find.next()
+        }
+        PanelIconButton {
+            objectName: "findClose"
+            text: "Close (Esc)"
+            iconName: "close"
+            onClicked: bar.close()
+        }
+    }
+
+    function step(event) {
+        if (event.modifiers & Qt.ShiftModifier)
+            bar.find.previous();
+        else
+            bar.find.next();
+    }
+
+    component FindToggle: ToolButton {
+        id: toggle
+
+        property string tip
+
+        implicitWidth: 32
+        implicitHeight: 32
+        checkable: true
+        hoverEnabled: true
+        font.family: AppTheme.fontFamily
+        font.pixelSize: 12
+        font.bold: true
+        ToolTip.visible: hovered
+        ToolTip.delay: 500
+        ToolTip.text: toggle.tip
+
+        contentItem: Label {
+            text: toggle.text
+            font: toggle.font
+            color: toggle.checked ? "#0D1117" : "#B1BAC4"
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+        background: Rectangle {
+            radius: 4
+            color: toggle.checked ? "#39C5CF" : "transparent"
+        }
+    }
+}

@@ -1,0 +1,111 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+import Quillmar
+
+// Asks where to save the shown logs and whether filtered (as shown) or whole; answers the
+// LogSaver seam once closed. The path is typed: a proposed name in the documents folder.
+DialogFrame {
+    id: dialog
+
+    property LogSaver saver: null
+
+    function save() {
+        const path = pathField.text.trim();
+        if (path.length === 0) {
+            pathField.message = "Enter a file name";
+            return;
+        }
+        finish({ path: path, whole: wholeChoice.checked });
+    }
+
+    objectName: "logSaveDialog"
+    title: "Save Logs"
+    iconName: "folder-open"
+    lineColor: "#D29922"
+
+    onOpened: pathField.forceInputFocus()
+    onClosedWith: (value) => {
+        if (!dialog.saver)
+            return;
+        if (value)
+            dialog.saver.accept(value.path, value.whole);
+        else
+            dialog.saver.reject();
+    }
+
+    Connections {
+        target: dialog.saver
+
+        function onRequested(suggestedPath) {
+            pathField.text = suggestedPath;
+            pathField.message = "";
+            shownChoice.checked = true;
+            dialog.open();
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        ColumnLayout {
+            Layout.preferredWidth: 520
+            Layout.margins: 20
+            spacing: 8
+
+            DialogTextField {
+                id: pathField
+
+                objectName: "logSavePath"
+                label: "File"
+                Layout.fillWidth: true
+            }
+
+            Connections {
+                target: pathField.input
+
+                function onAccepted() {
+                    dialog.save();
+                }
+            }
+
+            RadioButton {
+                id: shownChoice
+
+                objectName: "logSaveShown"
+                text: "As shown (filtered and ordered)"
+                checked: true
+            }
+            RadioButton {
+                id: wholeChoice
+
+                objectName: "logSaveWhole"
+                text: "Whole (every line, in fetch order)"
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 20
+            Layout.rightMargin: 20
+            Layout.bottomMargin: 16
+            spacing: 8
+            Item {
+                Layout.fillWidth: true
+            }
+            DialogButton {
+                objectName: "logSaveCancel"
+                text: "Cancel"
+                onClicked: dialog.close()
+            }
+            DialogButton {
+                objectName: "logSaveButton"
+                text: "Save"
+                filled: true
+                onClicked: dialog.save()
+            }
+        }
+    }
+}

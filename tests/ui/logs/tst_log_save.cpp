@@ -1,0 +1,236 @@
+// Saving the shown logs: what is written (as shown or whole, current or checkpoint), where it is
+// proposed, the snack bars, and that a failed write leaves an existing file as it was.
+#include "fake_kubectl_control.h"
+#include "providers/app_provider.h"
+#include "screens/home_screen_state.h"
+#include "screens/log_saver.h"
+#include "services/config_service.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+
+namespace {
+
+const QByteArray kEmptyList = R"({"apiVersion": "v1", "items": [], "kind": "List"})";
+const QByteArray kLogs = "10:00:01 INFO starting\n10:00:02 ERROR disk full\n\nplain line\n";
+
+Pod makePod(const QString &name) {
+    Pod pod;
+    pod.name = name;
+    pod.namespaceName = QStringLiteral("default");
+    pod.status = QStringLiteral("Running");
+    pod.ready = QStringLiteral("1/1");
+    pod.age = QStringLiteral("5m");
+    return pod;
+}
+
+QByteArray readAll(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// While alive, files of this process cannot grow beyond `bytes`: a write past it fails as a full
+// disk would (SIGXFSZ ignored, so the write returns an error instead of ending the test).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        m_ok = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    [[nodiscard]] bool ok() const { return m_ok; }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+    bool m_ok = false;
+};
+
+} // namespace
+
+class TestLogSave : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<FakeKubectl> m_kubectl;
+    std::unique_ptr<QTemporaryDir> m_workDir;
+    std::unique_ptr<QTemporaryDir> m_outDir;
+    std::unique_ptr<AppProvider> m_provider;
+    std::unique_ptr<HomeScreenState> m_state;
+    std::unique_ptr<QSignalSpy> m_snackBars;
+
+    QString out(const QString &name) const { return m_outDir->filePath(name); }
+    QStringList snackBars() const {
+        QStringList texts;
+        for (const QList<QVariant> &args : *m_snackBars)
+            texts << args[0].toString() + u'|' + args[1].toString();
+        return texts;
+    }
+    void save() { QCoro::waitFor(m_state->saveLogsFlow()); }
+
+private Q_SLOTS:
+    void init() {
+        m_kubectl = std::make_unique<FakeKubectl>();
+        m_kubectl->respond({"get", "namespaces"}, kEmptyList);
+        m_kubectl->respond({"get", "pods", "-o", "json"}, kEmptyList);
+        m_kubectl->respond({"logs", "web-1"}, kLogs);
+        m_workDir = std::make_unique<QTemporaryDir>();
+        m_outDir = std::make_unique<QTemporaryDir>();
+        QFile config(m_workDir->filePath(QStringLiteral("config.yaml")));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write("kube-configs:\n  - name: \"alpha\"\n    path: \"/k/alpha.cfg\"\n");
+        config.close();
+        const QString work = m_workDir->path();
+        m_provider = std::make_unique<AppProvider>(
+            std::make_unique<ConfigService>([work] { return work; }, [work] { return work; }));
+        QCoro::waitFor(m_provider->initialize());
+        m_state = std::make_unique<HomeScreenState>();
+        m_state->setProvider(m_provider.get());
+        m_state->setClock([] { return QDateTime(QDate(2024, 3, 4), QTime(9, 5, 3)); });
+        m_snackBars = std::make_unique<QSignalSpy>(m_state.get(), &HomeScreenState::snackBar);
+        m_state->selectPod(makePod(QStringLiteral("web-1")));
+        QTRY_VERIFY(m_state->logs().has_value() && !m_state->isLoadingLogs());
+    }
+
+    void cleanup() {
+        m_snackBars.reset();
+        m_state.reset();
+        m_provider.reset();
+        m_kubectl.reset();
+        m_outDir.reset();
+        m_workDir.reset();
+    }
+
+    void writesShownOrWhole_data() {
+        QTest::addColumn<bool>("whole");
+        QTest::addColumn<bool>("newestFirst");
+        QTest::addColumn<QByteArray>("expected");
+        // The starting levels (DEBUG, ERROR, FAIL) show only the error line.
+        QTest::newRow("as shown") << false << false << QByteArray("10:00:02 ERROR disk full");
+        QTest::newRow("whole") << true << false << kLogs;
+        QTest::newRow("as shown, newest first")
+            << false << true << QByteArray("10:00:02 ERROR disk full");
+        QTest::newRow("whole ignores the order") << true << true << kLogs;
+    }
+
+    void writesShownOrWhole() {
+        QFETCH(bool, whole);
+        QFETCH(bool, newestFirst);
+        QFETCH(QByteArray, expected);
+        if (newestFirst)
+            m_state->toggleNewestFirst();
+        const QString path = out(QStringLiteral("web.log"));
+        m_state->logSaver()->scriptSave(path, whole);
+        save();
+        QCOMPARE(readAll(path), expected);
+        QCOMPARE(snackBars(), QStringList{QStringLiteral("Logs saved to ") + path + "|success"});
+        QCOMPARE(QDir(m_outDir->path()).entryList(QDir::Files), QStringList{"web.log"});
+    }
+
+    void shownOrderAndAllLevels() {
+        for (const char *level : {"info", "warning"})
+            m_state->toggleLogLevel(QString::fromLatin1(level));
+        m_state->toggleNewestFirst();
+        const QString path = out(QStringLiteral("all.log"));
+        m_state->logSaver()->scriptSave(path, false);
+        save();
+        QCOMPARE(readAll(path),
+                 QByteArray("\nplain line\n\n10:00:02 ERROR disk full\n10:00:01 INFO starting"));
+    }
+
+    // A checkpoint's text is saved while its tab is shown; the current tab is empty then.
+    void savesTheCheckpointShown() {
+        m_state->createCheckpoint();
+        m_state->logSaver()->scriptSave(out(QStringLiteral("none.log")), true);
+        save(); // "Current" right after the checkpoint: nothing to save, no dialog
+        QCOMPARE(m_state->logSaver()->requestCount(), 0);
+        QVERIFY(!QFile::exists(out(QStringLiteral("none.log"))));
+        QCOMPARE(snackBars(), QStringList{"No logs to save|warning"});
+
+        m_state->selectCheckpoint(0);
+        save(); // the scripted answer above is still waiting
+        QCOMPARE(readAll(out(QStringLiteral("none.log"))), kLogs);
+    }
+
+    void proposesPodAndTime() {
+        QCOMPARE(m_state->defaultLogFileName(), QStringLiteral("web-1-20240304-090503.log"));
+        m_state->logSaver()->scriptCancel();
+        save();
+        QCOMPARE(m_state->logSaver()->requestCount(), 1);
+        QCOMPARE(QFileInfo(m_state->logSaver()->lastSuggestedPath()).fileName(),
+                 QStringLiteral("web-1-20240304-090503.log"));
+        QVERIFY(QFileInfo(QFileInfo(m_state->logSaver()->lastSuggestedPath()).path()).isDir());
+        QVERIFY(snackBars().isEmpty()); // cancelled: nothing written, nothing said
+        QVERIFY(QDir(m_outDir->path()).isEmpty());
+    }
+
+    void failureSaysWhy_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("missing folder") << QStringLiteral("no/such/dir/a.log") << QString();
+        QTest::newRow("a folder") << QStringLiteral("sub") << QStringLiteral("is a folder");
+        QTest::newRow("below a file") << QStringLiteral("file.txt/a.log") << QString();
+    }
+
+    void failureSaysWhy() {
+        QFETCH(QString, target);
+        QFETCH(QString, why);
+        QVERIFY(QDir(m_outDir->path()).mkdir(QStringLiteral("sub")));
+        QFile file(out(QStringLiteral("file.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        m_state->logSaver()->scriptSave(out(target), true);
+        save();
+        const QStringList said = snackBars();
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said[0].startsWith(QStringLiteral("Failed to save logs: ")), qPrintable(said[0]));
+        QVERIFY2(said[0].endsWith(QStringLiteral("|error")), qPrintable(said[0]));
+        // A reason follows the prefix.
+        QVERIFY(said[0].size() > QStringLiteral("Failed to save logs: |error").size());
+        if (!why.isEmpty())
+            QVERIFY2(said[0].contains(why), qPrintable(said[0]));
+        QCOMPARE(readAll(out(QStringLiteral("file.txt"))), QByteArray());
+    }
+
+    // The write fails half way (the file size limit stands in for a full disk): the existing
+    // file keeps its old content, no temporary file is left beside it, and the reason is said.
+    void failedWriteLeavesTheOldFile() {
+        const QString path = out(QStringLiteral("web.log"));
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old content\n");
+        old.close();
+        m_state->logSaver()->scriptSave(path, true);
+        {
+            FileSizeLimit limit(16); // the logs are longer than this
+            QVERIFY(limit.ok());
+            save();
+        }
+        QCOMPARE(readAll(path), QByteArray("old content\n"));
+        QCOMPARE(QDir(m_outDir->path()).entryList(QDir::Files), QStringList{"web.log"});
+        const QStringList said = snackBars();
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said[0].startsWith(QStringLiteral("Failed to save logs: ")), qPrintable(said[0]));
+
+        // Without the limit the same save replaces the file.
+        m_state->logSaver()->scriptSave(path, true);
+        save();
+        QCOMPARE(readAll(path), kLogs);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLogSave)
+#include "tst_log_save.moc"

@@ -1,0 +1,452 @@
+// The find bar, the save dialog and the keyboard shortcuts of the log viewer in an offscreen
+// window, driven by real key and mouse events over the home screen state and the fake kubectl.
+#include "fake_kubectl_control.h"
+#include "platform/clipboard.h"
+#include "providers/app_provider.h"
+#include "screens/home_screen_state.h"
+#include "screens/log_find.h"
+#include "services/config_service.h"
+
+#include <QCoroTask>
+#include <QFile>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickTextDocument>
+#include <QQuickWindow>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(QuillmarPlugin)
+
+namespace {
+
+const QByteArray kEmptyList = R"({"apiVersion": "v1", "items": [], "kind": "List"})";
+
+const char *kHarness = R"(
+import QtQuick
+import QtQuick.Controls
+import Quillmar
+
+ApplicationWindow {
+    width: 1200
+    height: 800
+    visible: true
+    property var snackBars: []
+    property alias panel: panel
+    property alias elsewhere: elsewhere
+    function showSnackBar(text, kind) {
+        snackBars = snackBars.concat([text + "|" + kind]);
+    }
+    function showLogsCopied() {}
+    // Something outside the panel that can hold the keyboard focus (the lists, in the app).
+    TextField {
+        id: elsewhere
+        objectName: "elsewhere"
+        width: 200
+    }
+    DetailsPanel {
+        id: panel
+        anchors.fill: parent
+        anchors.topMargin: 48
+    }
+}
+)";
+
+Pod makePod(const QString &name) {
+    Pod pod;
+    pod.name = name;
+    pod.namespaceName = QStringLiteral("team-a");
+    pod.status = QStringLiteral("Running");
+    pod.ready = QStringLiteral("1/1");
+    pod.age = QStringLiteral("5m");
+    return pod;
+}
+
+// 300 lines; "needle" in lines 5, 150 and 290 (the middle one as "Needle"), every line an ERROR
+// line so that the starting filter shows them all; line 2 is INFO only.
+QByteArray longLog() {
+    QByteArray log;
+    for (int i = 0; i < 300; ++i) {
+        if (i == 2) {
+            log += "10:00:02 INFO needle in an info line\n";
+            continue;
+        }
+        log += QByteArray("10:00:00 ERROR line ") + QByteArray::number(i);
+        if (i == 5 || i == 290)
+            log += " needle";
+        if (i == 150)
+            log += " Needle";
+        log += '\n';
+    }
+    return log;
+}
+
+} // namespace
+
+class TestLogWorkbench : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<FakeKubectl> m_kubectl;
+    std::unique_ptr<QTemporaryDir> m_workDir;
+    std::unique_ptr<AppProvider> m_provider;
+    std::unique_ptr<HomeScreenState> m_state;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow *m_window = nullptr;
+
+    static QQuickItem *findItem(QQuickItem *root, QLatin1StringView name) {
+        if (!root)
+            return nullptr;
+        if (root->objectName() == name)
+            return root;
+        for (QQuickItem *child : root->childItems()) {
+            if (QQuickItem *found = findItem(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+    QQuickItem *item(const char *name) const {
+        if (auto *found = m_window->findChild<QQuickItem *>(QLatin1StringView(name)))
+            return found;
+        return findItem(m_window->contentItem(), QLatin1StringView(name));
+    }
+    LogFind *find() const { return m_window->findChild<LogFind *>(QStringLiteral("logFind")); }
+    QString counter() const { return item("findCounter")->property("text").toString(); }
+    bool findOpen() const { return item("logFindBar")->isVisible(); }
+    QTextDocument *document() const {
+        return item("logText")
+            ->property("textDocument")
+            .value<QQuickTextDocument *>()
+            ->textDocument();
+    }
+    QStringList snackBars() const { return m_window->property("snackBars").toStringList(); }
+    int logFetches() const {
+        const QList<QStringList> calls = m_kubectl->calls();
+        return int(std::count_if(calls.begin(), calls.end(),
+                                 [](const QStringList &argv) { return argv.contains("logs"); }));
+    }
+
+    void click(const char *name) {
+        QQuickItem *i = item(name);
+        QVERIFY2(i && i->isVisible(), name);
+        const QPointF centre = i->mapToScene(QPointF(i->width() / 2, i->height() / 2));
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
+    }
+    void key(Qt::Key k, Qt::KeyboardModifiers mods = {}) { QTest::keyClick(m_window, k, mods); }
+    void typeText(const QString &text) {
+        for (const QChar c : text)
+            QTest::keyClick(m_window, c.toLatin1());
+    }
+
+    // The backgrounds laid over block `line` of the log document: {offset, length, colour}.
+    QStringList backgrounds(int line) const {
+        QStringList out;
+        const QTextBlock block = document()->findBlockByNumber(line);
+        for (const QTextLayout::FormatRange &r : block.layout()->formats()) {
+            if (r.format.hasProperty(QTextFormat::BackgroundBrush))
+                out << QStringLiteral("%1+%2").arg(r.start).arg(r.length);
+        }
+        return out;
+    }
+    QColor foregroundAt(int line, int offset) const {
+        QTextCursor cursor(document()->findBlockByNumber(line));
+        cursor.setPosition(cursor.block().position() + offset + 1);
+        return cursor.charFormat().foreground().color();
+    }
+
+    // Focus in the panel: a click on the log text (in the middle of the log area, as the text
+    // itself is taller than the window), as a user would.
+    void focusLogText() {
+        click("logArea");
+        QTRY_VERIFY(item("detailsPanel")->hasActiveFocus());
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
+        qputenv("QT_QUICK_CONTROLS_MATERIAL_THEME", "Dark");
+    }
+
+    void init() {
+        m_kubectl = std::make_unique<FakeKubectl>();
+        m_kubectl->respond({"get", "namespaces"}, kEmptyList);
+        m_kubectl->respond({"get", "pods", "-o", "json"}, kEmptyList);
+        m_kubectl->respond({"logs", "web-1"}, longLog());
+        m_workDir = std::make_unique<QTemporaryDir>();
+        QFile config(m_workDir->filePath(QStringLiteral("config.yaml")));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write("kube-configs:\n  - name: \"alpha\"\n    path: \"/k/alpha.cfg\"\n");
+        config.close();
+        const QString work = m_workDir->path();
+        m_provider = std::make_unique<AppProvider>(
+            std::make_unique<ConfigService>([work] { return work; }, [work] { return work; }));
+        QCoro::waitFor(m_provider->initialize());
+        m_state = std::make_unique<HomeScreenState>();
+        m_state->setProvider(m_provider.get());
+        m_state->setClock([] { return QDateTime(QDate(2024, 3, 4), QTime(9, 5, 3)); });
+
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        m_engine->addImportPath(QStringLiteral("qrc:/"));
+        m_engine->loadData(kHarness);
+        QVERIFY(!m_engine->rootObjects().isEmpty());
+        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
+        QVERIFY(m_window);
+        QObject *panel = m_window->property("panel").value<QObject *>();
+        panel->setProperty("homeState", QVariant::fromValue<QObject *>(m_state.get()));
+        panel->setProperty("provider", QVariant::fromValue<QObject *>(m_provider.get()));
+        connect(m_state.get(), &HomeScreenState::snackBar, m_window,
+                [this](const QString &text, const QString &kind) {
+                    QMetaObject::invokeMethod(m_window, "showSnackBar", Q_ARG(QVariant, text),
+                                              Q_ARG(QVariant, kind));
+                });
+        m_window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        m_state->selectPod(makePod(QStringLiteral("web-1")));
+        QTRY_VERIFY(m_state->logs().has_value() && !m_state->isLoadingLogs());
+        QTRY_VERIFY(item("logText"));
+        QTRY_COMPARE(document()->blockCount(), 299); // the INFO line is filtered out
+        m_kubectl->clearCalls();
+    }
+
+    void cleanup() {
+        m_engine.reset();
+        m_window = nullptr;
+        m_state.reset();
+        m_provider.reset();
+        m_kubectl.reset();
+        m_workDir.reset();
+    }
+
+    void findHighlightsStepsAndScrolls() {
+        QVERIFY(!findOpen());
+        key(Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(findOpen());
+        QTRY_VERIFY(item("findField")->hasActiveFocus());
+        typeText(QStringLiteral("needle"));
+        QTRY_COMPARE(counter(), QStringLiteral("1 / 3"));
+
+        // Lines 5, 150 and 290 of the log are blocks 4, 149 and 289 (the INFO line is hidden).
+        const int blocks[] = {4, 149, 289};
+        const QString text = document()->findBlockByNumber(4).text();
+        const int at = int(text.indexOf(QStringLiteral("needle")));
+        QTRY_COMPARE(backgrounds(4), QStringList{QStringLiteral("%1+6").arg(at)});
+        QCOMPARE(backgrounds(149).size(), 1);
+        QCOMPARE(backgrounds(10), QStringList());
+        // The highlighter's colours stay under the match backgrounds.
+        QCOMPARE(foregroundAt(4, int(text.indexOf(QStringLiteral("ERROR")))), QColor("#F85149"));
+        QCOMPARE(foregroundAt(4, 0), QColor("#39C5CF"));
+
+        auto *flick = item("logScroll")->property("contentItem").value<QQuickItem *>();
+        QVERIFY(flick);
+        auto currentInView = [&] {
+            QRectF r;
+            QMetaObject::invokeMethod(item("logText"), "positionToRectangle",
+                                      Q_RETURN_ARG(QRectF, r), Q_ARG(int, find()->currentStart()));
+            const double top = flick->property("contentY").toDouble();
+            return r.top() >= top && r.bottom() <= top + flick->height();
+        };
+        QCOMPARE(flick->property("contentY").toDouble(), 0.0);
+
+        key(Qt::Key_Return);
+        QTRY_COMPARE(counter(), QStringLiteral("2 / 3"));
+        QCOMPARE(
+            find()->currentStart(),
+            document()->findBlockByNumber(blocks[1]).position() +
+                document()->findBlockByNumber(blocks[1]).text().indexOf(QStringLiteral("Needle")));
+        QTRY_VERIFY(flick->property("contentY").toDouble() > 0);
+        QVERIFY(currentInView());
+        key(Qt::Key_Return);
+        QTRY_COMPARE(counter(), QStringLiteral("3 / 3"));
+        QVERIFY(currentInView());
+        key(Qt::Key_Return); // wraps to the first
+        QTRY_COMPARE(counter(), QStringLiteral("1 / 3"));
+        QVERIFY(currentInView());
+        key(Qt::Key_Return, Qt::ShiftModifier); // and back past the first
+        QTRY_COMPARE(counter(), QStringLiteral("3 / 3"));
+        key(Qt::Key_F3);
+        QTRY_COMPARE(counter(), QStringLiteral("1 / 3"));
+        key(Qt::Key_F3, Qt::ShiftModifier);
+        QTRY_COMPARE(counter(), QStringLiteral("3 / 3"));
+
+        click("findCaseToggle");
+        QTRY_COMPARE(counter(), QStringLiteral("2 / 2"));
+        QTRY_COMPARE(backgrounds(149), QStringList());
+        click("findCaseToggle");
+        QTRY_COMPARE(find()->count(), 3);
+
+        click("findRegexToggle");
+        QVERIFY(find()->regex());
+        item("findField")->forceActiveFocus();
+        key(Qt::Key_ParenLeft); // "needle(": an open group
+        QTRY_VERIFY(!find()->error().isEmpty());
+        QCOMPARE(counter(), find()->error());
+        QTRY_COMPARE(backgrounds(4), QStringList());
+        key(Qt::Key_Backspace);
+        QTRY_COMPARE(find()->count(), 3);
+
+        // Screenshot for the README.
+        key(Qt::Key_Return);
+        const QString dir = QStringLiteral(QUILLMAR_SCREENSHOT_DIR);
+        QVERIFY(QDir().mkpath(dir));
+        QVERIFY(m_window->grabWindow().save(dir + QStringLiteral("/find.png")));
+
+        key(Qt::Key_Escape);
+        QTRY_VERIFY(!findOpen());
+        QTRY_COMPARE(backgrounds(149), QStringList());
+        QVERIFY(item("detailsPanel")->hasActiveFocus()); // the log text has the focus back
+    }
+
+    // Find works on the shown text: after the level filter, and on a checkpoint's text.
+    void findFollowsTheFilterAndCheckpoints() {
+        click("findButton");
+        QTRY_VERIFY(findOpen());
+        typeText(QStringLiteral("needle"));
+        QTRY_COMPARE(find()->count(), 3);
+        click("chip_info"); // the INFO line shows now
+        QTRY_COMPARE(find()->count(), 4);
+
+        key(Qt::Key_B, Qt::ControlModifier); // checkpoint: "Current" empties
+        QTRY_COMPARE(m_state->checkpoints().size(), 1);
+        QTRY_COMPARE(find()->count(), 0);
+        QCOMPARE(counter(), QStringLiteral("0 / 0"));
+        m_state->selectCheckpoint(0);
+        QTRY_COMPARE(find()->count(), 4);
+        QTRY_COMPARE(backgrounds(2).size(), 1); // the INFO line is block 2 now
+    }
+
+    void shortcutsActOnTheLogs() {
+        key(Qt::Key_Equal, Qt::ControlModifier);
+        QCOMPARE(m_state->logFontSize(), 12.0);
+        key(Qt::Key_Minus, Qt::ControlModifier);
+        key(Qt::Key_Minus, Qt::ControlModifier);
+        QCOMPARE(m_state->logFontSize(), 10.0);
+
+        Clipboard::setText(QString());
+        key(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_COMPARE(Clipboard::text(), QString::fromUtf8(longLog()));
+
+        const QString path = m_workDir->filePath(QStringLiteral("saved.log"));
+        m_state->logSaver()->scriptSave(path, true);
+        key(Qt::Key_S, Qt::ControlModifier);
+        QTRY_COMPARE(snackBars(), QStringList{"Logs saved to " + path + "|success"});
+
+        key(Qt::Key_B, Qt::ControlModifier);
+        QCOMPARE(m_state->checkpoints().size(), 1);
+    }
+
+    // F5 and Ctrl+R refresh the logs only while the focus is in the panel; elsewhere (the lists,
+    // in the app) the same keys are theirs.
+    void refreshKeysNeedThePanelFocus() {
+        item("elsewhere")->forceActiveFocus();
+        key(Qt::Key_F5);
+        key(Qt::Key_R, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        QCOMPARE(logFetches(), 0);
+        QVERIFY(!m_state->isLoadingLogs());
+
+        focusLogText();
+        key(Qt::Key_F5);
+        QTRY_COMPARE(logFetches(), 1);
+        QTRY_VERIFY(!m_state->isLoadingLogs());
+        key(Qt::Key_R, Qt::ControlModifier);
+        QTRY_COMPARE(logFetches(), 2);
+        QTRY_VERIFY(!m_state->isLoadingLogs());
+        // The other shortcuts work with the focus there too.
+        key(Qt::Key_Equal, Qt::ControlModifier);
+        QCOMPARE(m_state->logFontSize(), 12.0);
+        // Selected text is copied with the usual key.
+        QMetaObject::invokeMethod(item("logText"), "select", Q_ARG(int, 0), Q_ARG(int, 8));
+        Clipboard::setText(QString());
+        key(Qt::Key_C, Qt::ControlModifier);
+        QTRY_COMPARE(Clipboard::text(), QStringLiteral("10:00:00"));
+    }
+
+    void noShortcutWhileADialogIsOpen() {
+        focusLogText();
+        click("deletePodButton");
+        QObject *dialog = m_window->findChild<QObject *>(QStringLiteral("deletePodDialog"));
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        key(Qt::Key_Equal, Qt::ControlModifier);
+        key(Qt::Key_B, Qt::ControlModifier);
+        key(Qt::Key_F, Qt::ControlModifier);
+        key(Qt::Key_S, Qt::ControlModifier);
+        key(Qt::Key_F5);
+        QCoreApplication::processEvents();
+        QCOMPARE(m_state->logFontSize(), 11.0);
+        QCOMPARE(m_state->checkpoints().size(), 0);
+        QVERIFY(!findOpen());
+        QCOMPARE(m_state->logSaver()->requestCount(), 0);
+        QCOMPARE(logFetches(), 0);
+
+        key(Qt::Key_Escape);
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        key(Qt::Key_B, Qt::ControlModifier);
+        QCOMPARE(m_state->checkpoints().size(), 1);
+    }
+
+    // The real dialog answers the saver: proposed name, the choice of whole text, Save.
+    void saveDialogWritesTheChoice() {
+        key(Qt::Key_S, Qt::ControlModifier);
+        QObject *dialog = m_window->findChild<QObject *>(QStringLiteral("logSaveDialog"));
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QQuickItem *input = item("logSavePathInput");
+        QVERIFY(input->property("text").toString().endsWith(
+            QStringLiteral("/web-1-20240304-090503.log")));
+        QTRY_VERIFY(input->hasActiveFocus());
+        const QString path = m_workDir->filePath(QStringLiteral("chosen.log"));
+        input->setProperty("text", path);
+        click("logSaveWhole");
+        click("logSaveButton");
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QTRY_COMPARE(snackBars(), QStringList{"Logs saved to " + path + "|success"});
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), longLog());
+
+        // Opened again: as shown is the default once more; Esc cancels without writing.
+        key(Qt::Key_S, Qt::ControlModifier);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QVERIFY(item("logSaveShown")->property("checked").toBool());
+        key(Qt::Key_Escape);
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QTRY_VERIFY(!m_state->logSaver()->isOpen());
+        QCOMPARE(snackBars().size(), 1);
+    }
+
+    void tooltipsNameTheShortcuts_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("tooltip");
+        QTest::newRow("find") << "findButton"
+                              << "Find (Ctrl+F)";
+        QTest::newRow("smaller") << "decreaseFontButton"
+                                 << "Decrease Font Size (Ctrl+-)";
+        QTest::newRow("larger") << "increaseFontButton"
+                                << "Increase Font Size (Ctrl+=)";
+        QTest::newRow("copy") << "copyLogsButton"
+                              << "Copy Logs (Ctrl+Shift+C)";
+        QTest::newRow("save") << "saveLogsButton"
+                              << "Save Logs (Ctrl+S)";
+        QTest::newRow("checkpoint") << "checkpointButton"
+                                    << "Checkpoint (Ctrl+B)";
+        QTest::newRow("refresh") << "refreshLogsButton"
+                                 << "Refresh Logs (F5)";
+    }
+
+    void tooltipsNameTheShortcuts() {
+        QFETCH(QString, button);
+        QFETCH(QString, tooltip);
+        QQuickItem *b = item(button.toLatin1().constData());
+        QVERIFY(b);
+        QCOMPARE(b->property("text").toString(), tooltip);
+    }
+};
+
+QTEST_MAIN(TestLogWorkbench)
+#include "tst_log_workbench.moc"

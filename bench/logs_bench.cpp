@@ -1,8 +1,9 @@
 // The log viewer on 1,000 realistic lines: filter + highlight, the text document a chip toggle
-// rebuilds, and the log area's re-render of it (a TextEdit in an offscreen window, laid out and
-// drawn with the software renderer; an upper bound of one frame's work).
+// rebuilds, a keystroke of find, and the log area's re-render of them (a TextEdit in an offscreen
+// window, laid out and drawn with the software renderer; an upper bound of one frame's work).
 #include "screens/log_document.h"
 #include "screens/log_filter.h"
+#include "screens/log_find.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -133,6 +134,56 @@ void BM_ChipToggleRerender(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_ChipToggleRerender)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+// Find, the matching alone: one keystroke's search of the 1,000 shown lines.
+void BM_FindMatches(benchmark::State &state) {
+    const QString shown = realisticLogs(1000);
+    const bool regex = state.range(0) != 0;
+    const QString pattern = regex ? QStringLiteral("id=\\d+|fail\\w*") : QStringLiteral("order");
+    for (auto _ : state) {
+        auto result = logview::findMatches(shown, pattern, false, regex);
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetLabel(regex ? "expression" : "plain");
+}
+BENCHMARK(BM_FindMatches)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// One keystroke in the find bar over the log area's 1,000 lines: search, the match backgrounds
+// laid on the changed lines of the TextEdit's document, and (with the argument) the frame that
+// shows them. Typing alternates "e" / "er": many matches on most lines change each time.
+void BM_FindKeystroke(benchmark::State &state) {
+    QQmlApplicationEngine engine;
+    engine.loadData(kLogAreaQml);
+    if (engine.rootObjects().isEmpty()) {
+        state.SkipWithError("log area did not load");
+        return;
+    }
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    auto *edit = window->property("logText").value<QQuickItem *>();
+    auto *quickDocument = edit->property("textDocument").value<QQuickTextDocument *>();
+    QTextDocument *document = quickDocument->textDocument();
+    document->setUndoRedoEnabled(false);
+    const QString shown = realisticLogs(1000);
+    logview::fillDocument(*document, logview::highlightedRuns(shown));
+    LogFind find;
+    find.setDocument(quickDocument);
+    find.setText(shown);
+    find.setActive(true);
+    const bool render = state.range(0) != 0;
+    (void)window->grabWindow();
+    bool longer = false;
+    for (auto _ : state) {
+        longer = !longer;
+        find.setPattern(longer ? QStringLiteral("er") : QStringLiteral("e"));
+        if (render) {
+            const QImage frame = window->grabWindow();
+            benchmark::DoNotOptimize(frame);
+        }
+        benchmark::DoNotOptimize(find.count());
+    }
+    state.SetLabel(render ? "with the frame" : "search and backgrounds");
+}
+BENCHMARK(BM_FindKeystroke)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 } // namespace
 

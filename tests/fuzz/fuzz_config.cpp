@@ -1,6 +1,7 @@
-// config.yaml as the user may have left it: any bytes. Loading either succeeds with clusters that
-// have a name and a path, or fails with the load message and an empty config; it never changes
-// the file. A successful load written back and read again gives the same config.
+// config.yaml as the user may have left it: any bytes. Loading the file and parsing its bytes
+// agree; either succeeds with clusters that have a name and a path, or fails with the load message
+// and an empty config, and the file is never changed. A successful load written back and read again
+// gives the same config.
 
 #include "fuzz_check.h"
 
@@ -68,8 +69,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
     writeConfig(input);
 
+    // The bytes alone, without the file system.
+    std::optional<AppConfig> parsed;
+    std::optional<QString> parseFailure;
+    try {
+        parsed = ConfigService::parseConfig(input);
+    } catch (const Exception &e) {
+        parseFailure = e.toString();
+    }
+
     const auto service = makeService();
     const std::optional<QString> failure = load(*service);
+    // Loading the file reports what parsing its bytes reports.
+    FUZZ_CHECK(failure.has_value() == parseFailure.has_value());
+    if (failure)
+        FUZZ_CHECK(*failure == QStringLiteral("Failed to load configuration: ") + *parseFailure);
+    else
+        FUZZ_CHECK(*service->config() == *parsed);
     FUZZ_CHECK(service->config().has_value());
     FUZZ_CHECK(service->configPath() == configPath());
     FUZZ_CHECK(readConfig() == input);

@@ -18,43 +18,95 @@ Item {
 
     objectName: "homeBody"
 
-    BusyIndicator {
+    LoadingPage {
         objectName: "bodyLoading"
-        anchors.centerIn: parent
-        visible: body.bodyState === "loading"
-        running: visible
-        Material.accent: AppTheme.accent
+        anchors.fill: parent
+        visible: active
+        active: body.bodyState === "loading"
+        provider: body.provider
     }
 
-    Column {
+    // A long error (a command's whole standard error) scrolls inside the body; the icon above it
+    // and Retry below it stay in view.
+    Item {
         objectName: "bodyError"
-        anchors.centerIn: parent
-        width: Math.min(parent.width - 48, 640)
-        spacing: 16
+        anchors.fill: parent
+        anchors.margins: 24
         visible: body.bodyState === "error"
 
-        AppIcon {
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: 48
-            height: 48
-            name: "error"
-            color: AppTheme.red
-        }
+        Column {
+            id: errorColumn
 
-        Label {
-            objectName: "bodyErrorText"
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
-            text: body.bodyState === "error" ? "Error: " + body.provider.error : ""
-            color: AppTheme.red
-        }
+            anchors.centerIn: parent
+            width: Math.min(parent.width, 640)
+            spacing: 16
 
-        FilledButton {
-            objectName: "retryButton"
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: "Retry"
-            onClicked: body.homeState.retry()
+            AppIcon {
+                id: errorIcon
+
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 48
+                height: 48
+                name: "error"
+                color: AppTheme.red
+            }
+
+            Flickable {
+                id: errorScroll
+
+                objectName: "bodyErrorScroll"
+                width: parent.width
+                height: Math.min(errorText.implicitHeight,
+                                 errorColumn.parent.height - errorIcon.height - retry.height
+                                 - 2 * errorColumn.spacing)
+                contentWidth: width
+                contentHeight: errorText.implicitHeight
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                // Dragging selects the text; the wheel and the bar scroll.
+                interactive: false
+
+                ScrollBar.vertical: ScrollBar {
+                    objectName: "bodyErrorScrollBar"
+                    policy: errorScroll.contentHeight > errorScroll.height ? ScrollBar.AlwaysOn
+                                                                          : ScrollBar.AlwaysOff
+                }
+
+                TextEdit {
+                    id: errorText
+
+                    objectName: "bodyErrorText"
+                    width: errorScroll.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: TextEdit.Wrap
+                    textFormat: TextEdit.PlainText
+                    readOnly: true
+                    selectByMouse: true
+                    persistentSelection: true
+                    text: body.bodyState === "error" ? "Error: " + body.provider.error : ""
+                    color: AppTheme.red
+                    selectionColor: AppTheme.accent
+                    selectedTextColor: AppTheme.background
+                    font.family: AppTheme.fontFamily
+                }
+
+                WheelHandler {
+                    onWheel: event => {
+                        const step = event.pixelDelta.y !== 0 ? event.pixelDelta.y : event.angleDelta.y / 2
+                        errorScroll.contentY = Math.max(0, Math.min(errorScroll.contentHeight - errorScroll.height,
+                                                                    errorScroll.contentY - step))
+                    }
+                }
+            }
+
+            FilledButton {
+                id: retry
+
+                objectName: "retryButton"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "Retry"
+                onClicked: body.homeState.retry()
+            }
         }
     }
 

@@ -417,11 +417,13 @@ void TestKubectlService::stopListingsLeavesCommands() {
     auto listing = service.getPodsList(std::nullopt);
     auto command = service.createNamespace(QStringLiteral("x"));
     QTRY_VERIFY(fake.pidOf(0) > 0 && fake.pidOf(1) > 0);
+    // The two children may have claimed their numbers in either order.
+    const int listingCall = fake.calls().value(0).contains(QStringLiteral("pods")) ? 0 : 1;
     service.stopListings();
     QVERIFY(failureOf(std::move(listing))
                 .value_or(QString())
                 .startsWith(QStringLiteral("Exception: Failed to get pods: Stopped")));
-    QVERIFY(!processAlive(fake.pidOf(0)));
+    QVERIFY(!processAlive(fake.pidOf(listingCall)));
     QCOMPARE(runTask(std::move(command)).output, QStringLiteral("namespace/x created\n"));
 }
 

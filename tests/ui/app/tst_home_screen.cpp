@@ -8,7 +8,12 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#endif
 
 using quillmar::test::runTask;
 
@@ -321,6 +326,101 @@ private Q_SLOTS:
         QTest::qWait(100);
         QVERIFY(kubectl.calls().isEmpty());
         app.screenshot(QStringLiteral("home-no-cluster"));
+    }
+
+    // The spinner is on from the first frame of the home screen (it used to fade in from
+    // nothing through an animator that did not draw on the first load).
+    void spinnerFromTheFirstFrame() {
+        FakeKubectl kubectl;
+        kubectl.respond({QStringLiteral("namespaces")}, namespacesJson(kNamespaces), {}, 0, 1500);
+        kubectl.respond({QStringLiteral("pods")}, podsJson({}));
+        AppHarness app(clusterYaml({QStringLiteral("alpha")}));
+        QTRY_COMPARE(app.page(), QStringLiteral("home"));
+        QCOMPARE(bodyState(app), QStringLiteral("loading"));
+        QQuickItem *spinner = part(app.visibleItem(QStringLiteral("bodyLoading")),
+                                   QStringLiteral("loadingIndicator"));
+        QVERIFY(spinner && spinner->isVisible());
+        QVERIFY(spinner->property("running").toBool());
+        auto *drawn = spinner->property("contentItem").value<QQuickItem *>();
+        QVERIFY(drawn);
+        QCOMPARE(drawn->opacity(), 1.0);
+        QVERIFY(app.settle());
+    }
+
+    // A command that does not end: past the threshold the loading view shows its command line
+    // and Stop; stopped, it fails like any other command.
+    void stopACommand() {
+        FakeKubectl kubectl;
+        script(kubectl, podsJson({}));
+        kubectl.respond({QStringLiteral("proxy")}, "Starting to serve on 127.0.0.1:8001\n", {}, 0,
+                        600000);
+        AppHarness app(clusterYaml({QStringLiteral("alpha")}));
+        QTRY_COMPARE(app.page(), QStringLiteral("home"));
+        QVERIFY(app.settle());
+        app.provider()->setSlowCommandThreshold(std::chrono::milliseconds(100));
+        QSignalSpy announced(app.homeState(), SIGNAL(commandResultReady(QString, QVariant)));
+        kubectl.clearCalls();
+        QMetaObject::invokeMethod(app.homeState(), "runCustomCommand",
+                                  Q_ARG(QString, QStringLiteral("proxy")));
+        QTRY_VERIFY(app.visibleItem(QStringLiteral("stopCommandButton")));
+        QCOMPARE(bodyState(app), QStringLiteral("loading"));
+        QVERIFY(text(app, QStringLiteral("slowCommandLine"))
+                    .endsWith(QStringLiteral(" -n default proxy")));
+        app.screenshot(QStringLiteral("home-stop-command"));
+        const qint64 pid = kubectl.pidOf(0);
+        QVERIFY(pid > 0);
+
+        app.click(app.visibleItem(QStringLiteral("stopCommandButton")));
+        QTRY_COMPARE(announced.count(), 1);
+        const CommandResult result = announced.at(0).at(1).value<CommandResult>();
+        QCOMPARE(result, CommandResult::failure(QStringLiteral("Stopped by the user")));
+        QCOMPARE(bodyState(app), QStringLiteral("error"));
+        QCOMPARE(text(app, QStringLiteral("bodyErrorText")),
+                 QStringLiteral("Error: Stopped by the user"));
+        QVERIFY(!app.visibleItem(QStringLiteral("stopCommandButton")));
+#ifdef Q_OS_UNIX
+        QCOMPARE(::kill(pid_t(pid), 0), -1);
+#endif
+    }
+
+    // A command's long standard error scrolls inside the body; the text can be selected and
+    // Retry stays inside the window.
+    void longErrorKeepsRetryInView() {
+        FakeKubectl kubectl;
+        script(kubectl, podsJson({}));
+        QByteArray stderrText;
+        for (int i = 0; i < 300; ++i)
+            stderrText += "E1216 06:00:00 " + QByteArray::number(i) +
+                          " memcache.go:265] couldn't get current server API group list\n";
+        kubectl.respond({QStringLiteral("version")}, {}, stderrText, 1);
+        AppHarness app(clusterYaml({QStringLiteral("alpha")}));
+        QTRY_COMPARE(app.page(), QStringLiteral("home"));
+        QVERIFY(app.settle());
+        runTask(app.provider()->executeCustomCommand(QStringLiteral("version")));
+        QCOMPARE(bodyState(app), QStringLiteral("error"));
+
+        QQuickItem *retry = app.visibleItem(QStringLiteral("retryButton"));
+        QQuickItem *scroll = app.visibleItem(QStringLiteral("bodyErrorScroll"));
+        QQuickItem *body = app.item(QStringLiteral("homeBody"));
+        QVERIFY(retry && scroll && body);
+        const auto inScene = [](QQuickItem *item) {
+            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        };
+        // Once laid out (the column places its children when it is polished).
+        QTRY_VERIFY(inScene(body).contains(inScene(retry)) &&
+                    inScene(body).contains(inScene(scroll)));
+        QVERIFY(scroll->property("contentHeight").toReal() > scroll->height());
+        QQuickItem *errorText = app.visibleItem(QStringLiteral("bodyErrorText"));
+        QVERIFY(errorText->property("selectByMouse").toBool());
+        QMetaObject::invokeMethod(errorText, "selectAll");
+        QCOMPARE(errorText->property("selectedText").toString(),
+                 QStringLiteral("Error: ") + QString::fromUtf8(stderrText));
+        app.screenshot(QStringLiteral("home-long-error"));
+
+        kubectl.clearCalls();
+        app.click(retry);
+        QVERIFY(app.settle());
+        QCOMPARE(countCalls(kubectl, QStringLiteral("namespaces")), 1);
     }
 
     void refreshStartsBothLoads() {

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 
 import Quillmar
 
@@ -11,9 +10,7 @@ Rectangle {
     id: page
 
     property AppProvider provider: null
-    // Bound by the owner to the state it shows, never to `visible`: an item is not yet visible
-    // while it is being created, and the style's spinner that starts stopped and is switched on
-    // in its first frame fades in through an animator that did not draw on the first load.
+    // Whether the spinner turns; the body binds it to its loading state.
     property bool active: true
     readonly property var slowCommands: provider ? provider.slowCommands : []
 
@@ -25,11 +22,36 @@ Rectangle {
         width: Math.min(parent.width - 48, 720)
         spacing: 16
 
-        BusyIndicator {
+        // Drawn here rather than by the style: the style's spinner (an animated scene-graph
+        // node) stayed blank when it was created with the home screen on its first load, so the
+        // body showed nothing while the first listings ran.
+        Canvas {
+            id: spinner
+
+            readonly property bool running: page.active
+
             objectName: "loadingIndicator"
             anchors.horizontalCenter: parent.horizontalCenter
-            running: page.active
-            Material.accent: AppTheme.accent
+            width: 48
+            height: 48
+            onPaint: {
+                const context = getContext("2d");
+                context.reset();
+                context.lineWidth = 4;
+                context.lineCap = "round";
+                context.strokeStyle = AppTheme.accent;
+                context.beginPath();
+                context.arc(width / 2, height / 2, width / 2 - 4, 0, Math.PI * 1.5);
+                context.stroke();
+            }
+
+            NumberAnimation on rotation {
+                from: 0
+                to: 360
+                duration: 1000
+                loops: Animation.Infinite
+                running: spinner.running && spinner.visible
+            }
         }
 
         Repeater {

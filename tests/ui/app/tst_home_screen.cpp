@@ -328,8 +328,8 @@ private Q_SLOTS:
         app.screenshot(QStringLiteral("home-no-cluster"));
     }
 
-    // The spinner is on from the first frame of the home screen (it used to fade in from
-    // nothing through an animator that did not draw on the first load).
+    // The spinner shows and turns from the first frame of the home screen, while the first
+    // listing runs.
     void spinnerFromTheFirstFrame() {
         FakeKubectl kubectl;
         kubectl.respond({QStringLiteral("namespaces")}, namespacesJson(kNamespaces), {}, 0, 1500);
@@ -341,9 +341,11 @@ private Q_SLOTS:
                                    QStringLiteral("loadingIndicator"));
         QVERIFY(spinner && spinner->isVisible());
         QVERIFY(spinner->property("running").toBool());
-        auto *drawn = spinner->property("contentItem").value<QQuickItem *>();
-        QVERIFY(drawn);
-        QCOMPARE(drawn->opacity(), 1.0);
+        QCOMPARE(spinner->opacity(), 1.0);
+        // It turns while the first listing runs.
+        const qreal start = spinner->rotation();
+        QTRY_VERIFY(spinner->rotation() != start);
+        QCOMPARE(bodyState(app), QStringLiteral("loading"));
         QVERIFY(app.settle());
     }
 

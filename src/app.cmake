@@ -14,6 +14,7 @@ set(QUILLMAR_QML_SOURCES
     utils/theme.h utils/theme.cpp
     qml/app_theme.h qml/app_theme.cpp
     qml/app_provider_foreign.h
+    qml/list_filter_model_foreign.h
     qml/provider_scope.h qml/provider_scope.cpp
     qml/app_router_state.h qml/app_router_state.cpp
     platform/clipboard.h platform/clipboard.cpp
@@ -51,6 +52,8 @@ set(QUILLMAR_QML_FILES
     screens/NamespaceListItem.qml
     screens/PodList.qml
     screens/PodListItem.qml
+    screens/PodFilterField.qml
+    screens/StatusSummaryBar.qml
     screens/RowCopyButton.qml
     screens/DetailsPanel.qml
     screens/DetailsIcon.qml

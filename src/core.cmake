@@ -5,6 +5,7 @@ add_library(quillmar_core STATIC
     services/kubectl_service.h services/kubectl_service.cpp services/kubectl_listing.cpp
     services/config_service.h services/config_service.cpp
     providers/list_models.h providers/list_models.cpp
+    providers/list_filter_model.h providers/list_filter_model.cpp
     providers/app_provider.h providers/app_provider.cpp
     utils/exception.h utils/exception.cpp
 )

@@ -192,12 +192,14 @@ Item {
                 width: parent.width
                 objectName: "podsHeader"
                 iconName: "pod"
-                text: "Pods (" + body.provider.podCount + ")"
+                text: "Pods (" + podList.countText + ")"
                       + (body.provider.currentNamespace == null ? " (All Namespaces)"
                                                                 : " in " + body.provider.currentNamespace)
             }
 
             PodList {
+                id: podList
+
                 width: parent.width
                 height: parent.height - podHeader.height
                 provider: body.provider

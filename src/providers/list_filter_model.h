@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+#include <QVariantList>
+
+// A filtered view of a list model whose rows have a "name" role (pods, namespaces): a
+// case-insensitive substring of the name and, when the source has a "status" role, one phase.
+// Each change rebuilds the row vector and resets once: a view takes one reset far better than
+// thousands of scattered row removals, and a keystroke stays a single pass over the names.
+class ListFilterModel : public QAbstractListModel {
+    Q_OBJECT
+    Q_PROPERTY(QAbstractItemModel *sourceModel READ sourceModel WRITE setSourceModel NOTIFY
+                   sourceModelChanged)
+    Q_PROPERTY(QString filterText READ filterText WRITE setFilterText NOTIFY filterChanged)
+    // "" or one of phases(); statuses outside the four known phases count as "Unknown".
+    Q_PROPERTY(QString phase READ phase WRITE setPhase NOTIFY filterChanged)
+    Q_PROPERTY(bool active READ isActive NOTIFY filterChanged)
+    Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
+    Q_PROPERTY(int sourceCount READ sourceCount NOTIFY countChanged)
+    // Over the whole source, in phases() order: [{phase, count}].
+    Q_PROPERTY(QVariantList phaseCounts READ phaseCountsVariant NOTIFY phaseCountsChanged)
+
+public:
+    explicit ListFilterModel(QObject *parent = nullptr);
+
+    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+    [[nodiscard]] QAbstractItemModel *sourceModel() const { return m_source; }
+    void setSourceModel(QAbstractItemModel *source);
+    [[nodiscard]] const QString &filterText() const { return m_text; }
+    void setFilterText(const QString &text);
+    [[nodiscard]] const QString &phase() const { return m_phase; }
+    void setPhase(const QString &phase);
+    [[nodiscard]] bool isActive() const { return !m_text.isEmpty() || !m_phase.isEmpty(); }
+    [[nodiscard]] int sourceCount() const;
+
+    // The source row shown at `row`, -1 when out of range.
+    [[nodiscard]] Q_INVOKABLE int sourceRow(int row) const;
+    // Filters to `phase`, or clears the phase when it is the one already set.
+    Q_INVOKABLE void togglePhase(const QString &phase);
+
+    // Running, Pending, Succeeded, Failed, Unknown.
+    [[nodiscard]] static const QStringList &phases();
+    // Index into phases() of the phase a status counts as (case-insensitive; "Error" shares
+    // Failed's red, anything unrecognised is Unknown).
+    [[nodiscard]] static int phaseIndex(const QString &status);
+    [[nodiscard]] const QList<int> &phaseCounts() const { return m_phaseCounts; }
+    [[nodiscard]] QVariantList phaseCountsVariant() const;
+
+Q_SIGNALS:
+    void sourceModelChanged();
+    void filterChanged();
+    void countChanged();
+    void phaseCountsChanged();
+
+private:
+    void rebuild();    // after any change of the source: read it again, filter, one reset
+    void readSource(); // names, phases and counts, once per source change
+    void refilter(bool narrowing);
+    [[nodiscard]] QList<int> matchingRows(bool narrowing) const;
+
+    QPointer<QAbstractItemModel> m_source;
+    // Per source row, read once per source change so a keystroke touches no QVariant:
+    // the case-folded name and the phase index (-1 without a status role).
+    QStringList m_foldedNames;
+    QList<qint8> m_phaseOfRow;
+    QString m_text;
+    QString m_foldedText;
+    QString m_phase;
+    int m_phaseFilter = -1; // index of m_phase in phases(), -1 for any
+    QList<int> m_rows;
+    QList<int> m_phaseCounts = QList<int>(5, 0);
+    bool m_resetting = false; // between the source's aboutToReset and reset
+};

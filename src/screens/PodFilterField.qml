@@ -1,0 +1,82 @@
+import QtQuick
+import QtQuick.Controls
+
+import Quillmar
+
+// A one-line filter for a list: the typed text narrows the list as it changes; Escape and the
+// clear button empty it.
+Rectangle {
+    id: box
+
+    property alias text: field.text
+    property alias placeholderText: field.placeholderText
+    property string shortcutHint
+
+    function focusField() {
+        field.forceActiveFocus()
+        field.selectAll()
+    }
+
+    implicitHeight: 34
+    color: AppTheme.surface
+
+    Rectangle {
+        anchors.fill: parent
+        anchors.leftMargin: 8
+        anchors.rightMargin: 8
+        anchors.topMargin: 3
+        anchors.bottomMargin: 3
+        radius: 4
+        color: AppTheme.field
+        border.width: field.activeFocus ? 2 : 1
+        border.color: field.activeFocus ? AppTheme.green : AppTheme.field
+
+        TextField {
+            id: field
+
+            objectName: box.objectName + "Input"
+            anchors.left: parent.left
+            anchors.right: clear.left
+            anchors.verticalCenter: parent.verticalCenter
+            leftPadding: 8
+            color: AppTheme.text
+            placeholderTextColor: AppTheme.mutedText
+            selectionColor: AppTheme.accent
+            selectedTextColor: AppTheme.background
+            font.family: AppTheme.fontFamily
+            font.pixelSize: 12
+            topPadding: 4
+            bottomPadding: 4
+            background: null
+            selectByMouse: true
+            Keys.onEscapePressed: field.clear()
+
+            ToolTip.visible: hoverHandler.hovered && box.shortcutHint.length > 0
+            ToolTip.text: box.shortcutHint
+            ToolTip.delay: 600
+
+            HoverHandler {
+                id: hoverHandler
+            }
+        }
+
+        AbstractButton {
+            id: clear
+
+            objectName: box.objectName + "Clear"
+            anchors.right: parent.right
+            anchors.rightMargin: 4
+            anchors.verticalCenter: parent.verticalCenter
+            width: 20
+            height: 20
+            visible: field.text.length > 0
+            onClicked: field.clear()
+
+            contentItem: AppIcon {
+                name: "close"
+                color: AppTheme.mutedText
+            }
+            background: null
+        }
+    }
+}

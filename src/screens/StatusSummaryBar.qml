@@ -1,0 +1,67 @@
+import QtQuick
+import QtQuick.Controls
+
+import Quillmar
+
+// The pods of the whole list by phase, one segment per phase in its status colour, widths by
+// count. Clicking a segment filters the list to that phase; clicking it again clears that.
+Item {
+    id: bar
+
+    required property ListFilterModel filter
+    readonly property int total: filter.sourceCount
+    readonly property string tooltipText: filter.phaseCounts.map(p => p.phase + ": " + p.count).join("\n")
+
+    implicitHeight: 14
+
+    Rectangle {
+        anchors.fill: track
+        color: AppTheme.field
+    }
+
+    Row {
+        id: track
+
+        anchors.fill: parent
+        anchors.leftMargin: 8
+        anchors.rightMargin: 8
+        anchors.topMargin: 3
+        anchors.bottomMargin: 3
+
+        Repeater {
+            model: bar.filter.phaseCounts
+
+            Rectangle {
+                id: segment
+
+                required property var modelData
+                readonly property string phase: modelData.phase
+                readonly property bool chosen: bar.filter.phase === phase
+
+                objectName: "statusSegment_" + phase
+                width: bar.total > 0 ? track.width * modelData.count / bar.total : 0
+                height: track.height
+                visible: modelData.count > 0
+                color: AppTheme.getStatusColor(phase)
+                // With a phase chosen, the others fade so the choice reads at a glance.
+                opacity: bar.filter.phase === "" || chosen ? 1 : 0.3
+
+                TapHandler {
+                    cursorShape: Qt.PointingHandCursor
+                    onTapped: bar.filter.togglePhase(segment.phase)
+                }
+            }
+        }
+    }
+
+    HoverHandler {
+        id: hover
+    }
+
+    ToolTip {
+        objectName: "statusSummaryToolTip"
+        visible: hover.hovered && bar.total > 0
+        delay: 300
+        text: bar.tooltipText + "\nClick a colour to show only that phase"
+    }
+}

@@ -2,7 +2,7 @@ add_library(quillmar_core STATIC
     models/command_result.h models/command_result.cpp
     models/kubernetes_resource.h
     models/kube_config.h models/kube_config.cpp
-    services/kubectl_service.h services/kubectl_service.cpp services/kubectl_listing.cpp
+    services/kubectl_service.h services/kubectl_service.cpp services/kubectl_listing.h services/kubectl_listing.cpp
     services/config_service.h services/config_service.cpp
     providers/list_models.h providers/list_models.cpp
     providers/list_filter_model.h providers/list_filter_model.cpp
@@ -10,5 +10,5 @@ add_library(quillmar_core STATIC
     utils/exception.h utils/exception.cpp
 )
 target_include_directories(quillmar_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(quillmar_core PUBLIC Qt6::Core QCoro6::Core PRIVATE yaml-cpp simdjson::simdjson)
+target_link_libraries(quillmar_core PUBLIC Qt6::Core QCoro6::Core PRIVATE Qt6::Concurrent yaml-cpp simdjson::simdjson)
 set_target_properties(quillmar_core PROPERTIES AUTOMOC ON)

@@ -1,13 +1,18 @@
+#include "services/kubectl_listing.h"
+
 #include "services/kubectl_service.h"
 
 #include "utils/exception.h"
 
 #include <QDate>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <simdjson.h>
 
 #include <algorithm>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <string_view>
 
 // kubectl's JSON listings turned into records, and the age rules of those records.
@@ -79,14 +84,21 @@ Input inputOf(const QByteArray &bytes) {
 // Parses the document and calls `each(object, index)` for every element of "items", which
 // must be a list of objects.
 template <typename Each> void forEachItem(Input input, Each &&each) {
-    // The parser's buffers are kept for the next listing: touching fresh memory for every
-    // document costs more than the parse itself. Documents beyond the limit get a parser of
-    // their own, so that one huge listing does not hold its memory for the rest of the run.
-    // Everything runs on the GUI thread; thread_local only keeps other threads apart.
-    constexpr qsizetype kKeptParserLimit = 256 * 1024 * 1024;
-    static thread_local simdjson::dom::parser kept;
-    simdjson::dom::parser oneOff;
-    simdjson::dom::parser &parser = input.bytes.size() <= kKeptParserLimit ? kept : oneOff;
+    // A small parser is kept for the everyday listings: touching fresh memory for every
+    // document costs more than the parse itself. A big listing gets a parser of its own that
+    // is freed with it, since a DOM parser holds several times its largest document for good.
+    // Parses run on worker threads; one at a time may use the kept parser, others make their own.
+    constexpr qsizetype kKeptParserLimit = 4 * 1024 * 1024;
+    static std::mutex keptInUse;
+    static simdjson::dom::parser kept;
+    std::unique_lock<std::mutex> lock(keptInUse, std::defer_lock);
+    std::optional<simdjson::dom::parser> own;
+    simdjson::dom::parser *chosen = nullptr;
+    if (input.bytes.size() <= kKeptParserLimit && lock.try_lock())
+        chosen = &kept;
+    else
+        chosen = &own.emplace();
+    simdjson::dom::parser &parser = *chosen;
     element root;
     const auto parseInto = [&](Input from) {
         return parser.parse(from.bytes.data(), size_t(from.bytes.size()), !from.padded).get(root);
@@ -371,4 +383,32 @@ QString KubectlService::ageAt(const std::optional<QString> &creationTimestamp,
     if (const qint64 minutes = micros / 60000000LL; minutes > 0)
         return QString::number(minutes) + QLatin1Char('m');
     return QString::number(micros / 1000000LL) + QLatin1Char('s');
+}
+
+namespace {
+
+// Parses on the global thread pool. The outcome carries the failure text instead of an
+// exception, so that nothing is thrown across threads.
+template <typename T, typename Parse> QFuture<ListingParse<T>> onWorker(Parse parse) {
+    return QtConcurrent::run([parse = std::move(parse)] {
+        ListingParse<T> outcome;
+        try {
+            outcome.items = parse();
+        } catch (...) {
+            outcome.failure = currentExceptionText();
+        }
+        return outcome;
+    });
+}
+
+} // namespace
+
+QFuture<ListingParse<Pod>> parsePodsInBackground(QByteArray json, QDateTime now) {
+    return onWorker<Pod>(
+        [json = std::move(json), now] { return KubectlService::parsePods(json, now); });
+}
+
+QFuture<ListingParse<Namespace>> parseNamespacesInBackground(QByteArray json) {
+    return onWorker<Namespace>(
+        [json = std::move(json)] { return KubectlService::parseNamespaces(json); });
 }

@@ -1,9 +1,12 @@
 #include "services/kubectl_service.h"
 
+#include "services/kubectl_listing.h"
+
 #include "utils/exception.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QCoroFuture>
 #include <QProcess>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -350,11 +353,11 @@ QCoro::Task<QList<Pod>> KubectlService::getPodsList(std::optional<QString> ns) {
     const RawRun raw = co_await run(std::move(arguments), RunKind::Listing);
     if (!raw.succeeded())
         throw Exception(QStringLiteral("Failed to get pods: ") + raw.result(false).error);
-    try {
-        co_return parsePods(raw.out, m_now());
-    } catch (...) {
-        throw Exception(QStringLiteral("Failed to parse pods: ") + currentExceptionText());
-    }
+    // Parsed on a worker; no co_await inside a try block (GCC 12 mishandles the temporaries).
+    ListingParse<Pod> parsed = co_await parsePodsInBackground(raw.out, m_now());
+    if (parsed.failure)
+        throw Exception(QStringLiteral("Failed to parse pods: ") + *parsed.failure);
+    co_return std::move(parsed.items);
 }
 
 QCoro::Task<QList<Namespace>> KubectlService::getNamespacesList() {
@@ -363,11 +366,10 @@ QCoro::Task<QList<Namespace>> KubectlService::getNamespacesList() {
     const RawRun raw = co_await run(std::move(arguments), RunKind::Listing);
     if (!raw.succeeded())
         throw Exception(QStringLiteral("Failed to get namespaces: ") + raw.result(false).error);
-    try {
-        co_return parseNamespaces(raw.out);
-    } catch (...) {
-        throw Exception(QStringLiteral("Failed to parse namespaces: ") + currentExceptionText());
-    }
+    ListingParse<Namespace> parsed = co_await parseNamespacesInBackground(raw.out);
+    if (parsed.failure)
+        throw Exception(QStringLiteral("Failed to parse namespaces: ") + *parsed.failure);
+    co_return std::move(parsed.items);
 }
 
 QCoro::Task<CommandResult> KubectlService::deletePod(QString podName, QString ns) {

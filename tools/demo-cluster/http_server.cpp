@@ -221,13 +221,24 @@ private:
         return true;
     }
 
+    // Whether the line at the front of the buffer (ending at `end`, or not complete yet when
+    // negative) is longer than `limit`. The answer must not depend on how the bytes arrived:
+    // an incomplete line counts its known length (a trailing CR may still start the CRLF).
+    [[nodiscard]] bool lineTooLong(qsizetype end, qsizetype limit) const {
+        if (end >= 0)
+            return end > limit;
+        const qsizetype known = m_buffer.size() - (m_buffer.endsWith('\r') ? 1 : 0);
+        return known > limit;
+    }
+
     bool readChunkSize() {
         const qsizetype end = m_buffer.indexOf("\r\n");
-        if (end < 0) {
-            if (m_buffer.size() > 1024)
-                fail(400, QStringLiteral("malformed chunk size"));
+        if (lineTooLong(end, maxChunkLineBytes)) {
+            fail(400, QStringLiteral("malformed chunk size"));
             return false;
         }
+        if (end < 0)
+            return false;
         QByteArray line = m_buffer.left(end);
         m_buffer.remove(0, end + 2);
         const qsizetype semicolon = line.indexOf(';'); // chunk extensions are ignored
@@ -263,11 +274,12 @@ private:
     bool readChunkTrailer() {
         // Trailer fields are read and dropped; an empty line ends the message.
         const qsizetype end = m_buffer.indexOf("\r\n");
-        if (end < 0) {
-            if (m_buffer.size() > maxHeaderBytes)
-                fail(431, QStringLiteral("chunk trailer is too large"));
+        if (lineTooLong(end, maxHeaderBytes)) {
+            fail(431, QStringLiteral("chunk trailer is too large"));
             return false;
         }
+        if (end < 0)
+            return false;
         m_buffer.remove(0, end + 2);
         if (end == 0)
             dispatch();

@@ -51,6 +51,7 @@ public:
     void serve(QTcpSocket *socket);
 
     static constexpr qsizetype maxHeaderBytes = 64 * 1024;
+    static constexpr qsizetype maxChunkLineBytes = 1024;
     static constexpr qsizetype maxBodyBytes = 3 * 1024 * 1024;
 
 private:

@@ -149,8 +149,8 @@ void BM_FindMatches(benchmark::State &state) {
 BENCHMARK(BM_FindMatches)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // One keystroke in the find bar over the log area's 1,000 lines: search, the match backgrounds
-// laid on the changed lines of the TextEdit's document, and (with the argument) the frame that
-// shows them. Typing alternates "e" / "er": many matches on most lines change each time.
+// laid on the changed lines near the view, and (with the argument) the frame that shows them.
+// Typing alternates "e" / "er": the matches of nearly every line change each time.
 void BM_FindKeystroke(benchmark::State &state) {
     QQmlApplicationEngine engine;
     engine.loadData(kLogAreaQml);
@@ -168,6 +168,11 @@ void BM_FindKeystroke(benchmark::State &state) {
     LogFind find;
     find.setDocument(quickDocument);
     find.setText(shown);
+    // The view shows the first 60 lines, as the log area of an 800-pixel window does.
+    qsizetype end = 0;
+    for (int line = 0; line < 60; ++line)
+        end = shown.indexOf(u'\n', end) + 1;
+    find.setViewport(0, int(end));
     find.setActive(true);
     const bool render = state.range(0) != 0;
     (void)window->grabWindow();

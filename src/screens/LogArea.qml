@@ -30,6 +30,13 @@ Rectangle {
         flick.contentY = Math.max(0, Math.min(r.y - flick.height / 3, bottom));
     }
 
+    // Tells find which text is in view: it styles the lines near it first.
+    function updateFindViewport() {
+        const flick = scroll.contentItem;
+        logFind.setViewport(logText.positionAt(0, flick.contentY),
+                            logText.positionAt(logText.width, flick.contentY + flick.height));
+    }
+
     color: "#0D1117"
 
     BusyIndicator {
@@ -92,6 +99,7 @@ Rectangle {
                 text: logDocument.shownText
                 active: findBar.opened
                 onCurrentMoved: area.revealCurrentMatch()
+                onActiveChanged: area.updateFindViewport()
             }
 
             TapHandler {
@@ -126,6 +134,18 @@ Rectangle {
                     onTriggered: logText.selectAll()
                 }
             }
+        }
+    }
+
+    Connections {
+        target: scroll.contentItem
+        enabled: findBar.opened
+
+        function onContentYChanged() {
+            area.updateFindViewport();
+        }
+        function onHeightChanged() {
+            area.updateFindViewport();
         }
     }
 

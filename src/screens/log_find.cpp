@@ -1,9 +1,9 @@
 #include "screens/log_find.h"
 
 #include <QRegularExpression>
-#include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -78,44 +78,20 @@ FindResult findMatches(QStringView text, const QString &pattern, bool caseSensit
 
 } // namespace logview
 
-// Lays the match backgrounds over the document's own formats: the layout merges these
-// additional formats with the characters' colours and weights, which are left untouched.
-class FindHighlighter : public QSyntaxHighlighter {
-public:
-    explicit FindHighlighter(LogFind *find)
-        : QSyntaxHighlighter(static_cast<QObject *>(find)), m_find(find) {
-        m_match.setBackground(QColor(QStringLiteral("#5C4813")));
-        m_current.setBackground(QColor(QStringLiteral("#B7791F")));
-        m_current.setForeground(QColor(QStringLiteral("#0D1117")));
-    }
-
-protected:
-    void highlightBlock(const QString &) override {
-        const int block = currentBlock().blockNumber();
-        const QList<logview::TextRange> ranges = m_find->blockRanges(block);
-        if (ranges.isEmpty())
-            return;
-        const qsizetype current = m_find->currentOffsetInBlock(block);
-        for (const logview::TextRange &r : ranges)
-            setFormat(int(r.start), int(r.length), r.start == current ? m_current : m_match);
-    }
-
-private:
-    LogFind *m_find;
-    QTextCharFormat m_match;
-    QTextCharFormat m_current;
-};
-
-LogFind::LogFind(QObject *parent) : QObject(parent), m_highlighter(new FindHighlighter(this)) {}
+LogFind::LogFind(QObject *parent) : QObject(parent) {
+    m_matchFormat.setBackground(QColor(QStringLiteral("#5C4813")));
+    m_currentFormat.setBackground(QColor(QStringLiteral("#B7791F")));
+    m_currentFormat.setForeground(QColor(QStringLiteral("#0D1117")));
+}
 
 LogFind::~LogFind() = default;
 
 void LogFind::setDocument(QQuickTextDocument *document) {
     if (m_document == document)
         return;
-    m_highlighter->setDocument(nullptr);
     m_document = document;
-    attachHighlighter();
+    m_linesStale = true; // a new document holds none of the backgrounds
+    search(true);
     Q_EMIT documentChanged();
 }
 
@@ -134,7 +110,6 @@ void LogFind::setActive(bool active) {
         return;
     m_active = active;
     search(false);
-    attachHighlighter();
     Q_EMIT activeChanged();
     if (m_active && m_current >= 0)
         Q_EMIT currentMoved();
@@ -193,17 +168,11 @@ void LogFind::previous() {
         setCurrent((m_current - 1 + count()) % count());
 }
 
-QList<logview::TextRange> LogFind::blockRanges(int block) const {
-    return block >= 0 && block < m_lineMatches.size() ? m_lineMatches[block]
-                                                      : QList<logview::TextRange>();
-}
-
-qsizetype LogFind::currentOffsetInBlock(int block) const {
+qsizetype LogFind::currentOffsetInLine(int line) const {
     if (m_current < 0)
         return -1;
     const qsizetype start = m_result.ranges[m_current].start;
-    const int line = lineOf(start);
-    return line == block ? start - m_lineStarts[line] : -1;
+    return lineOf(start) == line ? start - m_lineStarts[line] : -1;
 }
 
 int LogFind::lineOf(qsizetype position) const {
@@ -214,8 +183,9 @@ int LogFind::lineOf(qsizetype position) const {
 // Searches again. With `keepPlace` the current match stays where it was (the first match from
 // its start on), so typing one more letter or a new shown text does not jump to the top.
 void LogFind::search(bool keepPlace) {
-    const QList<QList<logview::TextRange>> before = m_lineMatches;
-    const int oldCurrentLine = m_current >= 0 ? lineOf(m_result.ranges[m_current].start) : -1;
+    // A new text comes in a freshly built document, whose lines carry no backgrounds yet.
+    if (m_linesStale)
+        m_applied.clear();
     const qsizetype anchor = keepPlace && m_current >= 0 ? m_result.ranges[m_current].start : 0;
 
     m_result = m_active ? logview::findMatches(m_text, m_pattern, m_caseSensitive, m_regex)
@@ -240,47 +210,71 @@ void LogFind::search(bool keepPlace) {
             [](const logview::TextRange &r, qsizetype pos) { return r.start < pos; });
         m_current = it == m_result.ranges.cend() ? 0 : int(it - m_result.ranges.cbegin());
     }
-    rehighlightLines(before, oldCurrentLine);
+    restyle();
     Q_EMIT resultsChanged();
 }
 
 void LogFind::setCurrent(int index) {
     if (index == m_current)
         return;
-    const int oldLine = lineOf(m_result.ranges[m_current].start);
     m_current = index;
-    rehighlightLines(m_lineMatches, oldLine);
+    restyle();
     Q_EMIT resultsChanged();
     Q_EMIT currentMoved();
 }
 
-// Re-styles only the lines whose matches changed, and the lines of the old and new current
-// match: a keystroke costs the lines it touches, not the whole document.
-void LogFind::rehighlightLines(const QList<QList<logview::TextRange>> &before, int oldCurrentLine) {
-    if (!m_highlighter->document())
-        return;
-    QTextDocument *doc = m_highlighter->document();
-    const qsizetype lines = std::max(before.size(), m_lineMatches.size());
-    auto redo = [&](int line) {
-        const QTextBlock block = doc->findBlockByNumber(line);
-        if (block.isValid())
-            m_highlighter->rehighlightBlock(block);
-    };
-    const int newCurrentLine = m_current >= 0 ? lineOf(m_result.ranges[m_current].start) : -1;
-    for (qsizetype i = 0; i < lines; ++i) {
-        const bool changed =
-            (i < before.size() ? before[i] : QList<logview::TextRange>()) !=
-            (i < m_lineMatches.size() ? m_lineMatches[i] : QList<logview::TextRange>());
-        if (changed || i == oldCurrentLine || i == newCurrentLine)
-            redo(int(i));
-    }
+void LogFind::setViewport(int firstPosition, int lastPosition) {
+    m_viewFirst = firstPosition;
+    m_viewLast = lastPosition;
+    restyle();
 }
 
-void LogFind::attachHighlighter() {
-    QTextDocument *target = m_active && m_document ? m_document->textDocument() : nullptr;
-    if (m_highlighter->document() == target)
+// Lays the backgrounds on the lines near the view whose look changed (matches or current match),
+// as additional formats of their layouts: the characters' own colours and weights stay as the
+// highlighter made them. One dirty range for all of them: the document lays out those lines
+// once per keystroke, and lines far from the view wait until they come near it.
+void LogFind::restyle() {
+    constexpr int kMargin = 50; // lines beyond either edge of the view, for small scrolls
+    QTextDocument *doc = m_document ? m_document->textDocument() : nullptr;
+    if (!doc)
         return;
-    m_highlighter->setDocument(target);
-    if (target)
-        m_highlighter->rehighlight();
+    const int lines = int(std::max(m_applied.size(), m_lineMatches.size()));
+    int first = 0;
+    int last = lines - 1;
+    if (m_viewFirst >= 0 && !m_linesStale) {
+        first = std::max(0, lineOf(m_viewFirst) - kMargin);
+        last = std::min(last, lineOf(std::max(m_viewFirst, m_viewLast)) + kMargin);
+    }
+    int from = -1;
+    int to = -1;
+    QTextBlock block;
+    for (int i = first; i <= last; ++i) {
+        const LineStyle wanted{i < m_lineMatches.size() ? m_lineMatches[i]
+                                                        : QList<logview::TextRange>(),
+                               currentOffsetInLine(i)};
+        if ((i < m_applied.size() ? m_applied[i] : LineStyle()) == wanted)
+            continue;
+        if (!block.isValid() || block.blockNumber() > i)
+            block = doc->findBlockByNumber(i);
+        while (block.isValid() && block.blockNumber() < i)
+            block = block.next();
+        if (!block.isValid())
+            break;
+        QList<QTextLayout::FormatRange> formats;
+        formats.reserve(wanted.ranges.size());
+        for (const logview::TextRange &r : wanted.ranges) {
+            formats.append(QTextLayout::FormatRange{int(r.start), int(r.length),
+                                                    r.start == wanted.current ? m_currentFormat
+                                                                              : m_matchFormat});
+        }
+        block.layout()->setFormats(formats);
+        if (m_applied.size() <= i)
+            m_applied.resize(i + 1);
+        m_applied[i] = wanted;
+        if (from < 0)
+            from = block.position();
+        to = block.position() + block.length();
+    }
+    if (from >= 0)
+        doc->markContentsDirty(from, to - from);
 }

@@ -6,8 +6,7 @@
 #include <QQuickTextDocument>
 #include <QString>
 #include <QStringView>
-
-class FindHighlighter;
+#include <QTextCharFormat>
 
 namespace logview {
 
@@ -88,10 +87,10 @@ public:
     Q_INVOKABLE void next();
     Q_INVOKABLE void previous();
 
-    // The matches of one block (line) of the document, relative to the block, and whether the
-    // current match lies in it; the highlighter asks for these.
-    [[nodiscard]] QList<logview::TextRange> blockRanges(int block) const;
-    [[nodiscard]] qsizetype currentOffsetInBlock(int block) const;
+    // The text positions at the top and bottom of the view. Only lines near them get their
+    // backgrounds at once; the others when they come near the view (a keystroke then costs the
+    // visible lines, not the whole text). Until this is called every line is styled.
+    Q_INVOKABLE void setViewport(int firstPosition, int lastPosition);
 
 Q_SIGNALS:
     void documentChanged();
@@ -105,12 +104,20 @@ Q_SIGNALS:
 private:
     void search(bool keepPlace);
     void setCurrent(int index);
-    void attachHighlighter();
-    void rehighlightLines(const QList<QList<logview::TextRange>> &before, int oldCurrentLine);
+    void restyle();
+    [[nodiscard]] qsizetype currentOffsetInLine(int line) const;
+
+    // What a line of the document shows: its match ranges and the current match's offset.
+    struct LineStyle {
+        QList<logview::TextRange> ranges;
+        qsizetype current = -1;
+        friend bool operator==(const LineStyle &, const LineStyle &) = default;
+    };
     [[nodiscard]] int lineOf(qsizetype position) const;
 
     QPointer<QQuickTextDocument> m_document;
-    FindHighlighter *m_highlighter = nullptr;
+    QTextCharFormat m_matchFormat;
+    QTextCharFormat m_currentFormat;
     QString m_text;
     bool m_active = false;
     QString m_pattern;
@@ -121,4 +128,7 @@ private:
     QList<qsizetype> m_lineStarts{0};               // start of every line of m_text
     bool m_linesStale = false;                      // m_text changed since m_lineStarts was built
     QList<QList<logview::TextRange>> m_lineMatches; // per line, relative to its start
+    QList<LineStyle> m_applied;                     // per line, as laid on the document
+    int m_viewFirst = -1;                           // text positions of the view, -1: unknown
+    int m_viewLast = -1;
 };

@@ -160,6 +160,13 @@ private:
         return cursor.charFormat().foreground().color();
     }
 
+    void scrollToBlock(QQuickItem *flick, int block) {
+        QRectF r;
+        QMetaObject::invokeMethod(item("logText"), "positionToRectangle", Q_RETURN_ARG(QRectF, r),
+                                  Q_ARG(int, document()->findBlockByNumber(block).position()));
+        flick->setProperty("contentY", r.top());
+    }
+
     // Focus in the panel: a click on the log text (in the middle of the log area, as the text
     // itself is taller than the window), as a user would.
     void focusLogText() {
@@ -236,7 +243,8 @@ private Q_SLOTS:
         const QString text = document()->findBlockByNumber(4).text();
         const int at = int(text.indexOf(QStringLiteral("needle")));
         QTRY_COMPARE(backgrounds(4), QStringList{QStringLiteral("%1+6").arg(at)});
-        QCOMPARE(backgrounds(149).size(), 1);
+        // Lines far from the view get theirs when they come near it.
+        QCOMPARE(backgrounds(blocks[1]), QStringList());
         QCOMPARE(backgrounds(10), QStringList());
         // The highlighter's colours stay under the match backgrounds.
         QCOMPARE(foregroundAt(4, int(text.indexOf(QStringLiteral("ERROR")))), QColor("#F85149"));
@@ -261,6 +269,7 @@ private Q_SLOTS:
                 document()->findBlockByNumber(blocks[1]).text().indexOf(QStringLiteral("Needle")));
         QTRY_VERIFY(flick->property("contentY").toDouble() > 0);
         QVERIFY(currentInView());
+        QTRY_COMPARE(backgrounds(blocks[1]).size(), 1);
         key(Qt::Key_Return);
         QTRY_COMPARE(counter(), QStringLiteral("3 / 3"));
         QVERIFY(currentInView());
@@ -276,17 +285,23 @@ private Q_SLOTS:
 
         click("findCaseToggle");
         QTRY_COMPARE(counter(), QStringLiteral("2 / 2"));
+        // "Needle" is no match now; its line loses the background once it is near the view.
+        scrollToBlock(flick, 149);
         QTRY_COMPARE(backgrounds(149), QStringList());
         click("findCaseToggle");
         QTRY_COMPARE(find()->count(), 3);
+        QTRY_COMPARE(backgrounds(149).size(), 1); // in view: styled at once
+        QCOMPARE(counter(), QStringLiteral("3 / 3")); // kept its place, and scrolled there
 
         click("findRegexToggle");
         QVERIFY(find()->regex());
+        const int viewBlock = document()->findBlock(find()->currentStart()).blockNumber();
+        QCOMPARE(backgrounds(viewBlock).size(), 1);
         item("findField")->forceActiveFocus();
         key(Qt::Key_ParenLeft); // "needle(": an open group
         QTRY_VERIFY(!find()->error().isEmpty());
         QCOMPARE(counter(), find()->error());
-        QTRY_COMPARE(backgrounds(4), QStringList());
+        QTRY_COMPARE(backgrounds(viewBlock), QStringList());
         key(Qt::Key_Backspace);
         QTRY_COMPARE(find()->count(), 3);
 
@@ -296,9 +311,11 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(dir));
         QVERIFY(m_window->grabWindow().save(dir + QStringLiteral("/find.png")));
 
+        const int shownBlock = document()->findBlock(find()->currentStart()).blockNumber();
+        QCOMPARE(backgrounds(shownBlock).size(), 1);
         key(Qt::Key_Escape);
         QTRY_VERIFY(!findOpen());
-        QTRY_COMPARE(backgrounds(149), QStringList());
+        QTRY_COMPARE(backgrounds(shownBlock), QStringList());
         QVERIFY(item("detailsPanel")->hasActiveFocus()); // the log text has the focus back
     }
 

@@ -73,6 +73,8 @@ Rectangle {
             onClicked: field.clear()
 
             contentItem: AppIcon {
+                width: 16
+                height: 16
                 name: "close"
                 color: AppTheme.mutedText
             }

@@ -105,6 +105,8 @@ private Q_SLOTS:
         app.window()->showNormal();
         app.window()->resize(width, 700);
         QTRY_COMPARE(app.window()->width(), width);
+        // The scene follows the window a little later (a maximised start is undone first).
+        QTRY_COMPARE(app.window()->contentItem()->width(), qreal(width));
 
         QQuickItem *selector = app.visibleItem(QStringLiteral("clusterSelector"));
         QQuickItem *text = app.visibleItem(QStringLiteral("clusterSelectorText"));

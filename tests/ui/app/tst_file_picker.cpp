@@ -309,9 +309,8 @@ private Q_SLOTS:
                     clusters->property("opened").toBool());
         app.click(part(clusters, QStringLiteral("addConfigButton")));
         QObject *add = nullptr;
-        QTRY_VERIFY((add = app.object(QStringLiteral("homeDialogs"))
-                               ->property("lastOpened")
-                               .value<QObject *>()) &&
+        // The add dialog opens over the cluster list, which owns it.
+        QTRY_VERIFY((add = clusters->property("addDialog").value<QObject *>()) &&
                     add->objectName() == QLatin1String("addClusterConfigDialog") &&
                     add->property("opened").toBool());
         app.click(part(add, QStringLiteral("browseButton")));

@@ -6,6 +6,8 @@ cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 
 BUILD_DIR=${BUILD_DIR:-build}
+# Cached objects are shared between clones of the repository, wherever they live.
+export CCACHE_BASEDIR="$PWD"
 cmake -S . -B "$BUILD_DIR" -G Ninja \
     -DCMAKE_BUILD_TYPE=Debug \
     -DQUILLMAR_SANITIZE=ON \

@@ -5,6 +5,8 @@
 #include "utils/exception.h"
 
 #include <QCoroTask>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QtTest>
@@ -569,6 +571,16 @@ private Q_SLOTS:
         QVERIFY2(listed.output.contains(QStringLiteral("kubernetes.io/dockerconfigjson")),
                  qPrintable(textOf(listed)));
         QVERIFY(!listed.output.contains(QStringLiteral("pa ss")));
+        // The password went in on kubectl's standard input; the cluster got the same secret as
+        // the docker-registry form makes: its type and its one data key.
+        const CommandResult shown = QCoro::waitFor(
+            service.executeCustomCommand(QStringLiteral("get secret regcred -n dev -o json")));
+        QVERIFY2(shown.success, qPrintable(textOf(shown)));
+        const QJsonObject secret = QJsonDocument::fromJson(shown.output.toUtf8()).object();
+        QCOMPARE(secret.value(QStringLiteral("type")).toString(),
+                 QStringLiteral("kubernetes.io/dockerconfigjson"));
+        QCOMPARE(secret.value(QStringLiteral("data")).toObject().keys(),
+                 QStringList{QStringLiteral(".dockerconfigjson")});
 
         const CommandResult again = QCoro::waitFor(service.createDockerRegistrySecret(
             QStringLiteral("regcred"), QStringLiteral("registry.example.com"),

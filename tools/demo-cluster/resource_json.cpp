@@ -272,7 +272,8 @@ QByteArray renderNamespace(const NamespaceRecord &ns, qint64 resourceVersion) {
 }
 
 QByteArray renderSecret(const SecretRecord &secret, qint64 resourceVersion) {
-    // Values are deliberately absent (see SecretRecord); kubectl only needs the metadata.
+    // Values are never kept (see SecretRecord): each data key is listed with an empty value, so
+    // that kubectl shows which keys a secret has.
     QByteArray out;
     out.append("{\"kind\":\"Secret\",\"apiVersion\":\"v1\",\"metadata\":{\"name\":");
     appendString(out, secret.name);
@@ -285,6 +286,16 @@ QByteArray renderSecret(const SecretRecord &secret, qint64 resourceVersion) {
     appendString(out, json::timestamp(secret.created));
     out.append("},\"type\":");
     appendString(out, secret.type);
+    if (!secret.dataKeys.isEmpty()) {
+        out.append(",\"data\":{");
+        for (qsizetype i = 0; i < secret.dataKeys.size(); ++i) {
+            if (i > 0)
+                out.append(',');
+            appendString(out, secret.dataKeys[i]);
+            out.append(":\"\"");
+        }
+        out.append('}');
+    }
     out.append('}');
     return out;
 }

@@ -84,11 +84,12 @@ Input inputOf(const QByteArray &bytes) {
 // Parses the document and calls `each(object, index)` for every element of "items", which
 // must be a list of objects.
 template <typename Each> void forEachItem(Input input, Each &&each) {
-    // A small parser is kept for the everyday listings: touching fresh memory for every
-    // document costs more than the parse itself. A big listing gets a parser of its own that
-    // is freed with it, since a DOM parser holds several times its largest document for good.
+    // A parser is kept for listings up to about 5,000 pods (kubectl prints ~6 KB a pod):
+    // touching fresh memory for every document costs more than the parse itself. A bigger
+    // listing gets a parser of its own that is freed with it, since a DOM parser holds several
+    // times its largest document for good.
     // Parses run on worker threads; one at a time may use the kept parser, others make their own.
-    constexpr qsizetype kKeptParserLimit = 4 * 1024 * 1024;
+    constexpr qsizetype kKeptParserLimit = 32 * 1024 * 1024;
     static std::mutex keptInUse;
     static simdjson::dom::parser kept;
     std::unique_lock<std::mutex> lock(keptInUse, std::defer_lock);

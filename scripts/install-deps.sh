@@ -14,7 +14,7 @@ packages=(
   qcoro-qt6-dev libyaml-cpp-dev libsimdjson-dev libbenchmark-dev
   fonts-jetbrains-mono libgl-dev
   xvfb xauth
-  desktop-file-utils appstream
+  desktop-file-utils file appstream
 )
 
 missing=()

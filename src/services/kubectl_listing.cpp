@@ -171,14 +171,14 @@ ContainerInfo containerStatus(const json::object &entry) {
     return info;
 }
 
-// Names listed under `key` of the pod's spec, in order.
-QStringList specContainerNames(const json::object &item, std::string_view key) {
+// Names the pod declares under `key` (its "spec" field), in order.
+QStringList declaredContainerNames(const json::object &item, std::string_view key) {
     QStringList names;
-    json::object spec;
+    json::object podSpec;
     simdjson::dom::array list;
-    if (const auto value = json::field(item, "spec"); !value || value->get_object().get(spec))
+    if (const auto value = json::field(item, "spec"); !value || value->get_object().get(podSpec))
         return names;
-    if (const auto value = json::field(spec, key); !value || value->get_array().get(list))
+    if (const auto value = json::field(podSpec, key); !value || value->get_array().get(list))
         return names;
     for (const json::element entry : list) {
         json::object obj;
@@ -188,8 +188,9 @@ QStringList specContainerNames(const json::object &item, std::string_view key) {
     return names;
 }
 
-// The pod's containers: init containers, then app containers, each in the spec's order with
-// its status when the status reports one. Without a spec the statuses give the order.
+// The pod's containers: init containers, then app containers, each in the order the pod
+// declares them, with its status when the status reports one. A pod that declares none takes
+// the order of its statuses.
 QList<ContainerInfo> podContainers(const json::object &item, const json::object &status,
                                    const json::object &metadata, QList<ContainerInfo> statuses,
                                    QString &defaultContainer) {
@@ -224,14 +225,15 @@ QList<ContainerInfo> podContainers(const json::object &item, const json::object 
             }
             merged.append(std::move(info));
         }
-        merged += found; // statuses of containers that the spec does not name
+        merged += found; // statuses of containers the pod does not declare
         for (ContainerInfo &info : merged)
             info.init = init;
         return merged;
     };
     QList<ContainerInfo> containers =
-        merge(specContainerNames(item, "initContainers"), initStatuses, true);
-    const QList<ContainerInfo> app = merge(specContainerNames(item, "containers"), statuses, false);
+        merge(declaredContainerNames(item, "initContainers"), initStatuses, true);
+    const QList<ContainerInfo> app =
+        merge(declaredContainerNames(item, "containers"), statuses, false);
     defaultContainer.clear();
     json::object annotations;
     if (const auto value = json::field(metadata, "annotations");

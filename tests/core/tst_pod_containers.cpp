@@ -50,7 +50,7 @@ void TestPodContainers::containers_data() {
         << "web"
         << "1/1" << qint64(0);
 
-    QTest::newRow("spec order wins over status order; reasons kept")
+    QTest::newRow("declared order wins over status order; reasons kept")
         << QByteArray(
                R"({"metadata":{"name":"b"},"spec":{"containers":[{"name":"api"},{"name":"envoy"}]},
             "status":{"phase":"Running","containerStatuses":[
@@ -83,14 +83,14 @@ void TestPodContainers::containers_data() {
         << "app"
         << "1/1" << qint64(0);
 
-    QTest::newRow("pending: spec only, no statuses")
+    QTest::newRow("pending: declared containers only, no statuses")
         << QByteArray(R"({"metadata":{"name":"e"},"spec":{"containers":[{"name":"x"},{"name":"y"}]},
             "status":{"phase":"Pending"}})")
         << "x/0/0/Unknown, y/0/0/Unknown"
         << "x"
         << "0/0" << qint64(0);
 
-    QTest::newRow("no spec: statuses give the containers")
+    QTest::newRow("nothing declared: statuses give the containers")
         << QByteArray(R"({"metadata":{"name":"f"},"status":{"containerStatuses":[
               {"name":"only","ready":true,"restartCount":2,"state":{"waiting":{}}}]}})")
         << "only/1/2/Waiting"

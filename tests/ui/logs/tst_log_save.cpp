@@ -1,6 +1,7 @@
 // Saving the shown logs: what is written (as shown or whole, current or checkpoint), where it is
 // proposed, the snack bars, and that a failed write leaves an existing file as it was.
 #include "fake_kubectl_control.h"
+#include "one_cluster_provider.h"
 #include "providers/app_provider.h"
 #include "screens/home_screen_state.h"
 #include "screens/log_saver.h"
@@ -89,14 +90,8 @@ private Q_SLOTS:
         m_kubectl->respond({"logs", "web-1"}, kLogs);
         m_workDir = std::make_unique<QTemporaryDir>();
         m_outDir = std::make_unique<QTemporaryDir>();
-        QFile config(m_workDir->filePath(QStringLiteral("config.yaml")));
-        QVERIFY(config.open(QIODevice::WriteOnly));
-        config.write("kube-configs:\n  - name: \"alpha\"\n    path: \"/k/alpha.cfg\"\n");
-        config.close();
-        const QString work = m_workDir->path();
-        m_provider = std::make_unique<AppProvider>(
-            std::make_unique<ConfigService>([work] { return work; }, [work] { return work; }));
-        QCoro::waitFor(m_provider->initialize());
+        m_provider = quillmar::test::oneClusterProvider(*m_workDir);
+        QVERIFY(m_provider);
         m_state = std::make_unique<HomeScreenState>();
         m_state->setProvider(m_provider.get());
         m_state->setClock([] { return QDateTime(QDate(2024, 3, 4), QTime(9, 5, 3)); });

@@ -1,6 +1,7 @@
 // The find bar, the save dialog and the keyboard shortcuts of the log viewer in an offscreen
 // window, driven by real key and mouse events over the home screen state and the fake kubectl.
 #include "fake_kubectl_control.h"
+#include "one_cluster_provider.h"
 #include "platform/clipboard.h"
 #include "providers/app_provider.h"
 #include "screens/home_screen_state.h"
@@ -186,14 +187,8 @@ private Q_SLOTS:
         m_kubectl->respond({"get", "pods", "-o", "json"}, kEmptyList);
         m_kubectl->respond({"logs", "web-1"}, longLog());
         m_workDir = std::make_unique<QTemporaryDir>();
-        QFile config(m_workDir->filePath(QStringLiteral("config.yaml")));
-        QVERIFY(config.open(QIODevice::WriteOnly));
-        config.write("kube-configs:\n  - name: \"alpha\"\n    path: \"/k/alpha.cfg\"\n");
-        config.close();
-        const QString work = m_workDir->path();
-        m_provider = std::make_unique<AppProvider>(
-            std::make_unique<ConfigService>([work] { return work; }, [work] { return work; }));
-        QCoro::waitFor(m_provider->initialize());
+        m_provider = quillmar::test::oneClusterProvider(*m_workDir);
+        QVERIFY(m_provider);
         m_state = std::make_unique<HomeScreenState>();
         m_state->setProvider(m_provider.get());
         m_state->setClock([] { return QDateTime(QDate(2024, 3, 4), QTime(9, 5, 3)); });
@@ -290,7 +285,7 @@ private Q_SLOTS:
         QTRY_COMPARE(backgrounds(149), QStringList());
         click("findCaseToggle");
         QTRY_COMPARE(find()->count(), 3);
-        QTRY_COMPARE(backgrounds(149).size(), 1); // in view: styled at once
+        QTRY_COMPARE(backgrounds(149).size(), 1);     // in view: styled at once
         QCOMPARE(counter(), QStringLiteral("3 / 3")); // kept its place, and scrolled there
 
         click("findRegexToggle");

@@ -147,12 +147,17 @@ QString lenientText(const json::object &obj, std::string_view key) {
     return {};
 }
 
-// name, ready and state of one status entry (restartCount is checked by the caller).
+// name, ready, restarts and state of one status entry. An app container's restartCount is
+// also checked strictly by the caller, since the pod's Restarts figure adds them up.
 ContainerInfo containerStatus(const json::object &entry) {
     ContainerInfo info;
     info.name = lenientText(entry, "name");
     if (const auto ready = json::field(entry, "ready"); ready && ready->is_bool())
         info.ready = bool(ready->get_bool());
+    int64_t restarts = 0;
+    if (const auto count = json::field(entry, "restartCount");
+        count && !count->get_int64().get(restarts))
+        info.restarts = restarts;
     json::object state;
     if (const auto value = json::field(entry, "state"); value && !value->get_object().get(state)) {
         json::object detail;
@@ -202,12 +207,7 @@ QList<ContainerInfo> podContainers(const json::object &item, const json::object 
                 json::object obj;
                 if (entry.get_object().get(obj))
                     continue;
-                ContainerInfo info = containerStatus(obj);
-                int64_t count = 0;
-                if (const auto restartCount = json::field(obj, "restartCount");
-                    restartCount && !restartCount->get_int64().get(count))
-                    info.restarts = count;
-                initStatuses.append(std::move(info));
+                initStatuses.append(containerStatus(obj));
             }
         }
     }
@@ -286,7 +286,6 @@ Pod parsePod(const json::object &item, qsizetype index, const QDateTime &now) {
                 if (count->type() != json::element_type::INT64 || count->get_int64().get(value))
                     json::fail(entryAt(".restartCount")() + QStringLiteral(" must be an integer"));
                 restarts += quint64(value);
-                info.restarts = value;
             }
             statuses.append(std::move(info));
             ++total;

@@ -132,13 +132,15 @@ QCoro::Task<> HomeScreenState::loadPodLogs(Pod pod) {
     Q_EMIT changed();
 }
 
-QString HomeScreenState::filteredLogs() const {
-    QString source;
+// The unfiltered text of the tab on view: the chosen checkpoint's, else the current logs.
+QString HomeScreenState::shownSource() const {
     if (m_selectedCheckpointIndex >= 0 && m_selectedCheckpointIndex < m_checkpoints.size())
-        source = m_checkpoints[m_selectedCheckpointIndex].value(kLogsKey).toString();
-    else if (m_logs)
-        source = *m_logs;
-    return logview::filteredLogs(source, m_selectedLogLevels, m_newestFirst);
+        return m_checkpoints[m_selectedCheckpointIndex].value(kLogsKey).toString();
+    return m_logs.value_or(QString());
+}
+
+QString HomeScreenState::filteredLogs() const {
+    return logview::filteredLogs(shownSource(), m_selectedLogLevels, m_newestFirst);
 }
 
 QVariantList HomeScreenState::logLevelChips() {
@@ -166,11 +168,7 @@ void HomeScreenState::saveLogs() {
 }
 
 QString HomeScreenState::logsToSave(bool whole) const {
-    QString source;
-    if (m_selectedCheckpointIndex >= 0 && m_selectedCheckpointIndex < m_checkpoints.size())
-        source = m_checkpoints[m_selectedCheckpointIndex].value(kLogsKey).toString();
-    else if (m_logs)
-        source = *m_logs;
+    const QString source = shownSource();
     if (source.isEmpty() || whole)
         return source;
     return logview::filteredLogs(source, m_selectedLogLevels, m_newestFirst);

@@ -159,6 +159,7 @@ private:
 
     // The pod's log stream as chosen in the header: its container and instance.
     [[nodiscard]] LogOptions logOptions() const;
+    [[nodiscard]] QString shownSource() const;
     std::function<QDateTime()> m_now;
     std::function<int(int, int)> m_random;
 };

@@ -4,13 +4,16 @@
 #include "http_server.h"
 
 #include <QDateTime>
-#include <QJsonObject>
+#include <QUrlQuery>
 
 #include <functional>
+#include <optional>
 
 // The Kubernetes API surface kubectl needs for our commands: discovery, namespaces, pods, pod
 // logs, secrets, and the nodes and events that "get" and "describe" show. Every reply is JSON
-// (logs: plain text); every failure is a Status object.
+// (logs: plain text); every failure is a Status object (api_reply.h).
+//
+// The routing is in api_server.cpp, the handlers in api_handlers.cpp and pod_handlers.cpp.
 class ApiServer {
 public:
     using Clock = std::function<QDateTime()>;
@@ -19,16 +22,18 @@ public:
 
     [[nodiscard]] HttpResponse handle(const HttpRequest &request);
 
-    // A Kubernetes Status object for a failure: reason derived from the code unless given.
-    [[nodiscard]] static HttpResponse status(int code, const QString &message,
-                                             const QString &reason = {}, const QString &name = {},
-                                             const QString &kind = {},
-                                             const QString &causeField = {},
-                                             const QString &causeMessage = {});
+    // Parsed query string plus what every handler wants to know about it.
+    struct Query {
+        QUrlQuery items;
+        bool table = false; // the client asked for a meta.k8s.io Table
+        bool dryRun = false;
+
+        [[nodiscard]] std::optional<QString> value(const char *key) const;
+        // The same request narrowed to one object by name (a "get" answered as a list of one).
+        [[nodiscard]] Query forName(const QString &name) const;
+    };
 
 private:
-    struct Query;
-
     HttpResponse discovery(const QList<QString> &segments) const;
     HttpResponse listNamespaces(const Query &query) const;
     HttpResponse getNamespace(const QString &name, const Query &query) const;

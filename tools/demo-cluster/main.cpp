@@ -1,4 +1,5 @@
 // quillmar-demo-cluster: a small in-memory Kubernetes API server for the real kubectl.
+#include "api_reply.h"
 #include "api_server.h"
 #include "cluster_state.h"
 #include "http_server.h"
@@ -119,7 +120,7 @@ int main(int argc, char *argv[]) {
             }
             return response;
         },
-        [](int status, const QString &message) { return ApiServer::status(status, message); });
+        [](int status, const QString &message) { return reply::status(status, message); });
     if (!server.listen(QHostAddress::LocalHost, quint16(port))) {
         printError(QStringLiteral("cannot listen on 127.0.0.1:%1: %2")
                        .arg(port)

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "http_server.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// The replies every handler builds: JSON bodies, "<Kind>List"s of pre-rendered records, and
+// Kubernetes Status objects for failures.
+namespace reply {
+
+[[nodiscard]] HttpResponse json(QByteArray body, int code = 200);
+
+// A Kubernetes Status object for a failure: reason derived from the code unless given.
+[[nodiscard]] HttpResponse status(int code, const QString &message, const QString &reason = {},
+                                  const QString &name = {}, const QString &kind = {},
+                                  const QString &causeField = {}, const QString &causeMessage = {});
+
+// 404 for a named object that does not exist; `resource` is the plural ("pods").
+[[nodiscard]] HttpResponse notFound(const QString &resource, const QString &name);
+// 404 for a path the server does not serve at all.
+[[nodiscard]] HttpResponse noSuchPath();
+[[nodiscard]] HttpResponse methodNotAllowed();
+
+// A "<kind>List" of records whose JSON was rendered once when they were stored.
+template <typename Record>
+HttpResponse list(const char *kind, const QList<const Record *> &records, qint64 resourceVersion) {
+    qsizetype size = 200;
+    for (const Record *record : records)
+        size += record->json.size() + 1;
+    QByteArray out;
+    out.reserve(size);
+    out.append("{\"kind\":\"").append(kind);
+    out.append("\",\"apiVersion\":\"v1\",\"metadata\":{\"resourceVersion\":\"");
+    out.append(QByteArray::number(resourceVersion)).append("\"},\"items\":[");
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (i)
+            out.append(',');
+        out.append(records[i]->json);
+    }
+    out.append("]}");
+    return json(out);
+}
+
+} // namespace reply

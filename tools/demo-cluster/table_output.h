@@ -1,0 +1,25 @@
+#pragma once
+
+#include "cluster_state.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+
+// The meta.k8s.io/v1 Table bodies `kubectl get` asks for (Accept: ...;as=Table): columns as the
+// real API server describes them, one row per record with its PartialObjectMetadata (kubectl
+// --show-labels and -L read labels from there). Ages are taken at `now`.
+namespace table {
+
+QByteArray namespaces(const QList<const NamespaceRecord *> &records, const QDateTime &now,
+                      qint64 resourceVersion);
+QByteArray pods(const QList<const PodRecord *> &records, const QDateTime &now,
+                qint64 resourceVersion);
+QByteArray secrets(const QList<const SecretRecord *> &records, const QDateTime &now,
+                   qint64 resourceVersion);
+QByteArray nodes(const QList<const NodeRecord *> &records, const QDateTime &now,
+                 qint64 resourceVersion);
+QByteArray events(const QList<const EventRecord *> &records, const QDateTime &now,
+                  qint64 resourceVersion);
+
+} // namespace table

@@ -215,6 +215,21 @@ QCoro::Task<CommandResult> AppProvider::getPodLogs(QString podName, LogOptions o
     }
 }
 
+QCoro::Task<PodEventsResult> AppProvider::getPodEvents(QString podName,
+                                                     std::optional<QString> ns) {
+    PodEventsResult result;
+    if (!m_currentConfig) {
+        result.error = QStringLiteral("No cluster selected");
+        co_return result;
+    }
+    try {
+        result.events = co_await m_kubectlService->getPodEvents(podName, std::move(ns));
+    } catch (...) {
+        result.error = currentExceptionText();
+    }
+    co_return result;
+}
+
 QCoro::Task<CommandRecord> AppProvider::executeCustomCommand(QString command) {
     if (!m_currentConfig)
         co_return CommandRecord();

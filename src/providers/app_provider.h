@@ -57,6 +57,9 @@ public:
     QCoro::Task<> setNamespace(std::optional<QString> ns);
     QCoro::Task<CommandResult> deletePod(QString podName, QString ns);
     QCoro::Task<CommandResult> getPodLogs(QString podName, LogOptions options = {});
+    // The events of a pod in `ns` (its own namespace), newest first; changes no field. A failure
+    // comes back in the result's error ("No cluster selected" without a cluster).
+    QCoro::Task<PodEventsResult> getPodEvents(QString podName, std::optional<QString> ns);
     // Each gives the record it stored in lastCommandResult, or null when it ran nothing (no
     // cluster selected, or the application is quitting).
     QCoro::Task<CommandRecord> executeCustomCommand(QString command);

@@ -2,6 +2,7 @@
 
 #include "models/command_result.h"
 #include "models/kubernetes_resource.h"
+#include "models/pod_event.h"
 
 #include <QByteArrayView>
 #include <QCoroTask>
@@ -92,6 +93,9 @@ public:
     QCoro::Task<CommandResult> deletePod(QString podName, QString ns);
     QCoro::Task<CommandResult> getLogs(QString podName, std::optional<QString> ns,
                                        LogOptions options = {});
+    // A pod's events, newest first: `get events --field-selector involvedObject.name=POD`.
+    // Throws Exception("Failed to get events: {error}" / "Failed to parse events: {cause}").
+    QCoro::Task<QList<PodEvent>> getPodEvents(QString podName, std::optional<QString> ns);
     QCoro::Task<CommandResult> executeCustomCommand(QString command);
     QCoro::Task<CommandResult> createDockerRegistrySecret(QString name, QString server,
                                                           QString username, QString password,
@@ -108,6 +112,10 @@ public:
     [[nodiscard]] static QList<Pod> parsePods(const QByteArray &json, const QDateTime &now);
     [[nodiscard]] static QList<Namespace> parseNamespaces(QByteArrayView json);
     [[nodiscard]] static QList<Namespace> parseNamespaces(const QByteArray &json);
+    // Lenient: entries or fields of an unexpected type are skipped; only a document that is not
+    // a JSON object (or whose "items" is not a list) fails.
+    [[nodiscard]] static QList<PodEvent> parsePodEvents(const QByteArray &json,
+                                                        const QDateTime &now);
 
     // Age text of a creation time relative to `now`: "{n}d", "{n}h", "{n}m" or "{n}s"
     // (truncating, negative seconds for times in the future), "Unknown" when absent/unparsable.

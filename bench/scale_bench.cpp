@@ -1,0 +1,233 @@
+// The whole application at scale, in a fresh process, against the demo cluster with the real
+// kubectl (the bytes kubectl really prints, not smaller fake objects):
+//   --pods N     the demo cluster with N generated pods (default 20,000): longest GUI-thread
+//                stall during the first listing, RSS once the list shows, peak RSS during the
+//                listing beside the size of kubectl's output
+//   --soak N     the plain demo cluster refreshed N times (default 1,000; QUILLMAR_SOAK_REFRESHES
+//                overrides it): RSS after the 10th refresh and after the last
+// Prints figures only; nothing is asserted.
+#include "platform/window_controller.h"
+#include "providers/app_provider.h"
+#include "qml/app_theme.h"
+#include "qml/provider_scope.h"
+#include "services/config_service.h"
+
+#include <QCoroQml>
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFont>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
+#include <functional>
+
+Q_IMPORT_QML_PLUGIN(QuillmarPlugin)
+
+namespace {
+
+// A field of /proc/self/status in MB (VmRSS: now, VmHWM: the peak so far).
+double statusMb(const char *field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const auto match = QRegularExpression(QLatin1String(field) + QStringLiteral(":\\s+(\\d+)"))
+                           .match(QString::fromLatin1(status.readAll()));
+    return match.hasMatch() ? match.captured(1).toDouble() / 1024.0 : -1;
+}
+
+void waitUntil(const std::function<bool()> &done, int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Turns the event loop for a while (lets deferred deletions and frames happen).
+void settle(int ms) {
+    waitUntil([] { return false; }, ms);
+}
+
+// Longest gap between ticks of a 1 ms timer on the GUI thread while it runs.
+struct StallMeter {
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 worst = 0;
+    QTimer tick;
+    StallMeter() {
+        tick.setInterval(1);
+        tick.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&tick, &QTimer::timeout, [this] {
+            const qint64 now = clock.nsecsElapsed();
+            worst = std::max(worst, now - last);
+            last = now;
+        });
+    }
+    void start() {
+        worst = 0;
+        clock.start();
+        last = 0;
+        tick.start();
+    }
+    double stopMs() {
+        tick.stop();
+        return double(worst) / 1e6;
+    }
+};
+
+QCoro::Task<> refreshOnce(AppProvider *provider, int &done) {
+    // As the refresh button does: both lists at once.
+    auto namespaces = provider->loadNamespaces();
+    auto pods = provider->loadPods();
+    co_await namespaces;
+    co_await pods;
+    ++done;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
+                                                                    : qgetenv("QT_QPA_PLATFORM"));
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const auto option = [&](const char *name) -> std::optional<int> {
+        const qsizetype at = args.indexOf(QLatin1String(name));
+        if (at < 0)
+            return std::nullopt;
+        return args.value(at + 1).toInt();
+    };
+    const bool soak = args.contains(QStringLiteral("--soak"));
+    int refreshes = qEnvironmentVariableIsSet("QUILLMAR_SOAK_REFRESHES")
+                        ? qEnvironmentVariableIntValue("QUILLMAR_SOAK_REFRESHES")
+                        : option("--soak").value_or(1000);
+    refreshes = std::max(refreshes, 11);
+    const int pods = soak ? 0 : option("--pods").value_or(20000);
+
+    QTemporaryDir work, docs;
+    const QString kubeconfig = work.filePath(QStringLiteral("kubeconfig"));
+    qputenv("KUBECACHEDIR", work.filePath(QStringLiteral("cache")).toUtf8());
+    QProcess demo;
+    demo.setProcessChannelMode(QProcess::MergedChannels);
+    QStringList demoArgs{QStringLiteral("--port"), QStringLiteral("0"),
+                         QStringLiteral("--kubeconfig"), kubeconfig};
+    if (pods > 0)
+        demoArgs << QStringLiteral("--pods") << QString::number(pods);
+    demo.start(QStringLiteral(QUILLMAR_DEMO_CLUSTER_EXE), demoArgs);
+    QByteArray seen;
+    waitUntil(
+        [&] {
+            seen += demo.readAll();
+            return seen.contains("listening on");
+        },
+        120000);
+    if (!seen.contains("listening on")) {
+        std::fprintf(stderr, "scale bench: the demo cluster did not start\n");
+        return 1;
+    }
+    QFile config(work.filePath(QStringLiteral("config.yaml")));
+    config.open(QIODevice::WriteOnly);
+    config.write("kube-configs:\n  - name: \"bench\"\n    path: \"" + kubeconfig.toUtf8() + "\"\n");
+    config.close();
+
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    QCoro::Qml::registerTypes();
+    QGuiApplication::setFont(QFont(AppThemeSingleton::fontFamily()));
+    const QString w = work.path(), d = docs.path();
+    ProviderScope::setFactory([w, d] {
+        return new AppProvider(
+            std::make_unique<ConfigService>([w] { return w; }, [d] { return d; }));
+    });
+    WindowController controller(nullptr);
+    controller.waitUntilReadyToShow({QSize(1280, 800), true, QStringLiteral("Quillmar")},
+                                    [&controller] {
+                                        controller.show();
+                                        controller.focus();
+                                    });
+    QQmlApplicationEngine engine;
+    WindowController::install(&engine, &controller);
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    engine.load(QUrl(QStringLiteral("qrc:/Quillmar/qml/Main.qml")));
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+    if (!window)
+        return 1;
+    QObject *routerState =
+        window->property("router").value<QObject *>()->property("routerState").value<QObject *>();
+    auto *provider = routerState->property("provider").value<AppProvider *>();
+
+    // The stall meter runs from the first frame of the home screen (start-up itself is measured
+    // elsewhere) until the list shows; the first listing of a big cluster is still under way then.
+    StallMeter stalls;
+    bool homeShown = false;
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [&] {
+            if (!homeShown && routerState->property("page").toString() == QLatin1String("home")) {
+                homeShown = true;
+                QTimer::singleShot(0, window, [&stalls] { stalls.start(); });
+            }
+        },
+        Qt::DirectConnection);
+    const auto listed = [&](int count) {
+        return provider->podCount() >= count && !provider->isLoading();
+    };
+
+    if (!soak) {
+        waitUntil([&] { return listed(pods); }, 600000);
+        const double stall = stalls.stopMs();
+        settle(300); // the frame that shows the rows
+        const double rss = statusMb("VmRSS");
+        const double peak = statusMb("VmHWM");
+        // The size of what kubectl prints, written to a file so that it never enters this process.
+        QProcess kubectl;
+        kubectl.setStandardOutputFile(work.filePath(QStringLiteral("pods.json")));
+        kubectl.start(QStringLiteral("kubectl"),
+                      {QStringLiteral("--kubeconfig"), kubeconfig, QStringLiteral("get"),
+                       QStringLiteral("pods"), QStringLiteral("-o"), QStringLiteral("json")});
+        kubectl.waitForFinished(600000);
+        const double outputMb =
+            double(QFileInfo(work.filePath(QStringLiteral("pods.json"))).size()) / 1048576.0;
+        std::printf("scale: %d pods shown (kubectl printed %.1f MB)\n", provider->podCount(),
+                    outputMb);
+        std::printf("scale: longest GUI-thread stall during the first listing: %.1f ms "
+                    "(target <= 50 ms)\n",
+                    stall);
+        std::printf("scale: RSS once the list shows: %.1f MB (target <= 150 MB)\n", rss);
+        std::printf("scale: peak RSS during the listing: %.1f MB (target <= %.1f MB: kubectl's "
+                    "output + 150 MB)\n",
+                    peak, outputMb + 150.0);
+    } else {
+        waitUntil([&] { return homeShown && listed(1); }, 120000);
+        stalls.stopMs();
+        double afterTenth = -1;
+        QElapsedTimer took;
+        took.start();
+        for (int i = 1; i <= refreshes; ++i) {
+            int done = 0;
+            refreshOnce(provider, done);
+            waitUntil([&] { return done == 1; }, 120000);
+            if (i == 10) {
+                settle(200);
+                afterTenth = statusMb("VmRSS");
+            }
+        }
+        settle(200);
+        const double afterLast = statusMb("VmRSS");
+        std::printf("scale: RSS after the 10th refresh %.1f MB, after the %dth %.1f MB: %+.1f MB "
+                    "(target within +-5 MB; %.0f s)\n",
+                    afterTenth, refreshes, afterLast, afterLast - afterTenth,
+                    double(took.elapsed()) / 1000.0);
+    }
+    demo.terminate();
+    demo.waitForFinished(10000);
+    return 0;
+}

@@ -82,10 +82,24 @@ HttpResponse ApiServer::discovery(const QList<QString> &segments) const {
             "\"Secret\","
             "\"verbs\":[\"create\",\"delete\",\"get\",\"list\"]}]}");
     }
+    if (path == QLatin1String("metrics"))
+        return metrics();
     if (path == QLatin1String("healthz") || path == QLatin1String("livez") ||
         path == QLatin1String("readyz"))
         return HttpResponse{200, "text/plain; charset=utf-8", "ok"};
     return reply::noSuchPath();
+}
+
+// The one gauge tests and curious users read: how many log followers are connected.
+HttpResponse ApiServer::metrics() const {
+    QByteArray out =
+        "# HELP apiserver_longrunning_requests Gauge of all active long-running apiserver "
+        "requests broken out by verb, group, version, resource, scope and component.\n"
+        "# TYPE apiserver_longrunning_requests gauge\n"
+        "apiserver_longrunning_requests{component=\"apiserver\",group=\"\",resource=\"pods\","
+        "scope=\"namespace\",subresource=\"log\",verb=\"GET\",version=\"v1\"} ";
+    out.append(QByteArray::number(m_openFollowers)).append('\n');
+    return HttpResponse{200, "text/plain; version=0.0.4; charset=utf-8", out};
 }
 
 HttpResponse ApiServer::listNamespaces(const Query &query) const {

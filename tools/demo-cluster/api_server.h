@@ -13,7 +13,9 @@
 // logs, secrets, and the nodes and events that "get" and "describe" show. Every reply is JSON
 // (logs: plain text); every failure is a Status object (api_reply.h).
 //
-// The routing is in api_server.cpp, the handlers in api_handlers.cpp and pod_handlers.cpp.
+// Followed logs stream (log_follower.h): the ApiServer must outlive the HTTP server's
+// connections. The routing is in api_server.cpp, the handlers in api_handlers.cpp and
+// pod_handlers.cpp.
 class ApiServer {
 public:
     using Clock = std::function<QDateTime()>;
@@ -42,7 +44,8 @@ private:
     HttpResponse listPods(const std::optional<QString> &ns, const Query &query) const;
     HttpResponse getPod(const QString &ns, const QString &name, const Query &query) const;
     HttpResponse deletePod(const QString &ns, const QString &name, const Query &query);
-    HttpResponse podLog(const QString &ns, const QString &name, const Query &query) const;
+    HttpResponse podLog(const QString &ns, const QString &name, const Query &query);
+    HttpResponse metrics() const;
     HttpResponse listNodes(const Query &query) const;
     HttpResponse getNode(const QString &name, const Query &query) const;
     HttpResponse listEvents(const std::optional<QString> &ns, const Query &query) const;
@@ -54,4 +57,5 @@ private:
 
     ClusterState &m_state;
     Clock m_clock;
+    int m_openFollowers = 0; // log followers alive (their connections are open)
 };

@@ -12,17 +12,20 @@
 
 // The kinds of log text a pod prints; the text itself is produced on demand (log_generator).
 enum class LogFormat {
-    IsoLevels,   // 2026-01-01T12:00:00.000Z INFO …
-    Logfmt,      // time="…" level=info msg="…"
-    Bracketed,   // [2026-01-01 12:00:00] ERROR …
-    BareTime,    // 12:00:00 WARN …
-    Klog,        // I0101 12:00:00.000000       1 file.go:42] …
-    JsonLines,   // {"ts":"…","level":"info",…}
-    JavaStack,   // log lines with Exception stack traces
-    AccessLog,   // combined access log
-    Mixed,       // several formats, empty and very long lines
-    InvalidUtf8, // one line carries a byte that is not UTF-8
-    Empty,       // prints nothing
+    IsoLevels,    // 2026-01-01T12:00:00.000Z INFO …
+    Logfmt,       // time="…" level=info msg="…"
+    Bracketed,    // [2026-01-01 12:00:00] ERROR …
+    BareTime,     // 12:00:00 WARN …
+    Klog,         // I0101 12:00:00.000000       1 file.go:42] …
+    JsonLines,    // {"ts":"…","level":"info",…}
+    JavaStack,    // log lines with Exception stack traces
+    AccessLog,    // combined access log
+    Mixed,        // several formats, empty and very long lines
+    InvalidUtf8,  // one line carries a byte that is not UTF-8
+    JsonNested,   // {"ts":"…","level":"info","msg":"…","user":{"id":…,…},"latency_ms":…}
+    LogfmtValues, // time=… level=warn msg="…" request_id=… user=… latency=…ms
+    Live,         // ISO timestamps and levels, a Python traceback now and then
+    Empty,        // prints nothing
 };
 
 // How a container instance ended: its reason as the kubelet reports it and its exit code.
@@ -44,6 +47,15 @@ struct ContainerRecord {
     QDateTime startedAt; // of the current instance; unset: five seconds after the pod's creation
 };
 
+// The controller of a pod (metadata.ownerReferences[0]): a ReplicaSet, StatefulSet, DaemonSet,
+// Job, or for a static pod its Node.
+struct OwnerReference {
+    QString apiVersion; // apps/v1, batch/v1, v1
+    QString kind;
+    QString name;
+    QString uid;
+};
+
 struct PodRecord {
     QString name;
     QString namespaceName;
@@ -60,7 +72,9 @@ struct PodRecord {
     bool reportsContainerStatuses = true; // false: status has no containerStatuses (0/0)
     QMap<QString, QString> labels;
     LogFormat logFormat = LogFormat::IsoLevels;
-    int logLines = 20;
+    int logLines = 20;                   // a fixed log: how many lines it has
+    qint64 lineIntervalMs = 0;           // set: the log keeps growing, a line about this often
+    std::optional<OwnerReference> owner; // the controller that made the pod, if any
     QByteArray json; // the API object, rendered once: records never change after creation
 };
 

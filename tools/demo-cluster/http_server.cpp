@@ -106,7 +106,17 @@ private:
             m_buffer.clear(); // draining what the client still sends after a fatal error
             return;
         }
-        while (m_state != State::Closing && step()) {
+        if (m_stream && m_buffer.size() > maxHeaderBytes + maxBodyBytes) {
+            // Requests pipelined behind a stream wait for its end, within the usual bounds.
+            m_socket->abort();
+            m_socket->deleteLater();
+            return;
+        }
+        parseBuffered();
+    }
+
+    void parseBuffered() {
+        while (m_state != State::Closing && !m_stream && step()) {
         }
     }
 
@@ -147,6 +157,7 @@ private:
         m_buffer.remove(0, end + 4);
         m_request = HttpRequest{};
         m_keepAlive = true;
+        m_http10 = false;
 
         const QList<QByteArray> lines = head.split('\n');
         const QByteArray requestLine = lines.first().chopped(lines.first().endsWith('\r') ? 1 : 0);
@@ -166,6 +177,7 @@ private:
         m_request.path = question < 0 ? parts[1] : parts[1].left(question);
         m_request.query = question < 0 ? QByteArray() : parts[1].mid(question + 1);
         const bool http10 = parts[2] == "HTTP/1.0";
+        m_http10 = http10;
 
         for (qsizetype i = 1; i < lines.size(); ++i) {
             QByteArray line = lines[i];
@@ -294,6 +306,11 @@ private:
     void dispatch() {
         m_state = State::Headers;
         HttpResponse response = m_server->m_handler(m_request);
+        if (response.stream && m_request.method != "HEAD") {
+            startStream(response);
+            return;
+        }
+        delete response.stream;
         send(response, !m_keepAlive);
         if (!m_keepAlive)
             closeGracefully();
@@ -314,6 +331,60 @@ private:
         // read as the start of the next response.
         if (m_request.method != "HEAD")
             m_socket->write(response.body);
+    }
+
+    // The head and the body known so far go out now; the rest as the stream writes it. Chunked
+    // framing needs HTTP/1.1; an HTTP/1.0 client reads until the connection closes.
+    void startStream(const HttpResponse &response) {
+        m_stream = response.stream;
+        m_stream->setParent(this);
+        m_chunked = !m_http10;
+        if (!m_chunked)
+            m_keepAlive = false;
+        QByteArray head;
+        head.append("HTTP/1.1 ").append(QByteArray::number(response.status)).append(' ');
+        head.append(reasonPhrase(response.status)).append("\r\nContent-Type: ");
+        head.append(response.contentType).append("\r\n");
+        if (m_chunked)
+            head.append("Transfer-Encoding: chunked\r\n");
+        if (!m_keepAlive)
+            head.append("Connection: close\r\n");
+        head.append("\r\n");
+        m_socket->write(head);
+        writeStreamed(response.body);
+        connect(m_stream, &HttpStream::written, this, &Connection::writeStreamed);
+        connect(m_stream, &HttpStream::finished, this, &Connection::endStream,
+                Qt::QueuedConnection);
+        m_stream->start();
+    }
+
+    void writeStreamed(const QByteArray &bytes) {
+        if (bytes.isEmpty() || !m_stream)
+            return;
+        if (m_chunked)
+            m_socket->write(QByteArray::number(bytes.size(), 16).append("\r\n"));
+        m_socket->write(bytes);
+        if (m_chunked)
+            m_socket->write("\r\n");
+        if (m_socket->bytesToWrite() > maxUnsentStreamBytes) {
+            // The client stopped reading: drop it (this connection and the stream go with it).
+            m_socket->abort();
+            m_socket->deleteLater();
+        }
+    }
+
+    void endStream() {
+        if (!m_stream)
+            return;
+        m_stream->deleteLater();
+        m_stream = nullptr;
+        if (m_chunked)
+            m_socket->write("0\r\n\r\n");
+        if (!m_keepAlive) {
+            closeGracefully();
+            return;
+        }
+        parseBuffered(); // requests that arrived while the stream ran
     }
 
     // The request cannot be framed: answer it, then stop reading requests from this client.
@@ -348,6 +419,9 @@ private:
     HttpRequest m_request;
     qint64 m_remaining = 0;
     bool m_keepAlive = true;
+    bool m_http10 = false;
+    HttpStream *m_stream = nullptr; // a child of this connection while it runs
+    bool m_chunked = false;
 };
 
 HttpServer::HttpServer(Handler handler, ErrorResponder errorResponder, QObject *parent)

@@ -37,18 +37,53 @@ constexpr std::array messages{
     Message{"INFO", "Starting server on :8080"},
 };
 
+struct User {
+    int id;
+    const char *name;
+    const char *roles;
+};
+
+constexpr std::array users{
+    User{4821, "ada", "[\"admin\",\"ops\"]"},
+    User{1907, "grace", "[\"dev\"]"},
+    User{77, "linus", "[]"},
+    User{3140, "margaret", "[\"dev\",\"oncall\"]"},
+};
+
+constexpr std::array paths{"/api/v1/orders", "/api/v1/cart", "/api/v1/items/42", "/healthz",
+                           "/api/v1/checkout"};
+
 struct Writer {
     QByteArray out;
     QDateTime base;
     qint64 stepMs;
     quint32 seed;
+    qint64 jitterMs = 0; // growing logs: line i falls somewhere in [i, i + 1) steps
+    // Where each entry starts in `out`, and when it was written (ns since the epoch).
+    QList<std::pair<qsizetype, qint64>> marks;
 
-    [[nodiscard]] QDateTime at(int i) const { return base.addMSecs(stepMs * i); }
+    [[nodiscard]] QDateTime at(qint64 i) const {
+        qint64 offset = stepMs * i;
+        if (jitterMs > 0)
+            offset += qint64((quint32(i) * 2246822519u ^ seed) % quint32(jitterMs));
+        return base.addMSecs(offset);
+    }
+    // The runtime stamps a line a little after the process wrote its own time into it.
+    void mark(qint64 i) {
+        const qint64 subMs = qint64((quint32(i) * 2654435761u ^ seed) % 1000000u);
+        marks.append({out.size(), at(i).toMSecsSinceEpoch() * 1000000 + subMs});
+    }
     // Set: every line uses this level and text (the last words of a crashed instance).
     const Message *fixed = nullptr;
 
     [[nodiscard]] const Message &pick(int i) const {
-        return fixed ? *fixed : messages[(seed + quint32(i) * 8u) % messages.size()];
+        if (fixed)
+            return *fixed;
+        // A fixed log steps through the messages; a growing one, read line by line as it
+        // arrives, draws them so that no cycle shows.
+        const quint32 draw =
+            jitterMs > 0 ? (quint32(i) * 2654435761u ^ seed) >> 11 : seed + quint32(i) * 8u;
+        return messages[draw % messages.size()];
     }
     [[nodiscard]] const char *message(int i) const { return pick(i).text; }
     [[nodiscard]] const char *level(int i) const { return pick(i).level; }
@@ -89,6 +124,45 @@ struct Writer {
         out.append("\",\"caller\":\"server/handler.go:")
             .append(QByteArray::number(40 + i % 90))
             .append("\"}\n");
+    }
+    void jsonNestedLine(int i) {
+        const User &user = users[(seed + quint32(i) * 3u) % users.size()];
+        out.append("{\"ts\":\"").append(at(i).toUTC().toString(Qt::ISODateWithMs).toLatin1());
+        out.append("\",\"level\":\"").append(QByteArray(level(i)).toLower());
+        out.append("\",\"msg\":\"").append(QByteArray(message(i)).replace('"', "\\\""));
+        out.append("\",\"user\":{\"id\":").append(QByteArray::number(user.id));
+        out.append(",\"name\":\"").append(user.name).append("\",\"roles\":").append(user.roles);
+        out.append("},\"request_id\":\"").append(QByteArray::number(0x9f1c0000 + i, 16));
+        out.append("\",\"latency_ms\":").append(QByteArray::number(3 + (i * 37) % 900));
+        out.append('.').append(QByteArray::number(i % 10));
+        out.append(",\"cached\":").append(i % 3 == 0 ? "true" : "false").append("}\n");
+    }
+    void logfmtValuesLine(int i) {
+        const User &user = users[(seed + quint32(i) * 5u) % users.size()];
+        out.append("time=").append(at(i).toUTC().toString(Qt::ISODateWithMs).toLatin1());
+        out.append(" level=").append(QByteArray(level(i)).toLower());
+        out.append(" msg=\"").append(QByteArray(message(i)).replace('"', "\\\"")).append('"');
+        out.append(" request_id=").append(QByteArray::number(0x5e7a0000 + i, 16));
+        out.append(" user=").append(user.name);
+        out.append(" path=").append(paths[(seed + quint32(i)) % paths.size()]);
+        out.append(" latency=").append(QByteArray::number(3 + (i * 53) % 2000)).append("ms");
+        out.append(" status=").append(level(i)[0] == 'E' ? "500" : "200").append('\n');
+    }
+    // An ISO-stamped service log with a Python traceback now and then.
+    void liveLine(int i) {
+        if (!fixed && i % 17 == 9) {
+            out.append(at(i).toUTC().toString(Qt::ISODateWithMs).toLatin1());
+            out.append(" ERROR Unhandled exception while processing event ");
+            out.append(QByteArray::number(48000 + i));
+            out.append("\nTraceback (most recent call last):\n"
+                       "  File \"/app/ticker/consumer.py\", line 88, in handle\n"
+                       "    payload = decode(message.body)\n"
+                       "  File \"/app/ticker/codec.py\", line 31, in decode\n"
+                       "    return json.loads(raw)\n"
+                       "json.decoder.JSONDecodeError: Expecting value: line 1 column 1 (char 0)\n");
+            return;
+        }
+        isoLine(i);
     }
     void javaLine(int i) {
         if (!fixed && i % 25 == 12) {
@@ -177,6 +251,7 @@ struct Writer {
 namespace {
 
 void writeLine(Writer &w, LogFormat format, int i, int lines) {
+    w.mark(i);
     switch (format) {
     case LogFormat::IsoLevels:
         w.isoLine(i);
@@ -211,6 +286,15 @@ void writeLine(Writer &w, LogFormat format, int i, int lines) {
         else
             w.isoLine(i);
         break;
+    case LogFormat::JsonNested:
+        w.jsonNestedLine(i);
+        break;
+    case LogFormat::LogfmtValues:
+        w.logfmtValuesLine(i);
+        break;
+    case LogFormat::Live:
+        w.liveLine(i);
+        break;
     case LogFormat::Empty:
         break;
     }
@@ -242,6 +326,7 @@ void writeEnding(Writer &w, LogFormat format, const Termination &end, int from) 
     w.fixed = nullptr;
     if (oom)
         return;
+    w.mark(i);
     if (format == LogFormat::JavaStack) {
         w.out.append(
             w.at(i).toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1());
@@ -257,10 +342,42 @@ void writeEnding(Writer &w, LogFormat format, const Termination &end, int from) 
     }
 }
 
+// When each line of the text was written: the time of the entry it belongs to.
+ContainerLog finish(Writer &w) {
+    ContainerLog log;
+    log.text = std::move(w.out);
+    qsizetype mark = 0;
+    for (qsizetype start = 0; start < log.text.size();) {
+        while (mark + 1 < w.marks.size() && w.marks[mark + 1].first <= start)
+            ++mark;
+        log.lineNanos.append(w.marks.isEmpty() ? 0 : w.marks[mark].second);
+        const qsizetype end = log.text.indexOf('\n', start);
+        start = end < 0 ? log.text.size() : end + 1;
+    }
+    return log;
+}
+
+// Growing logs start when their container's current instance did.
+QDateTime growingBase(const PodRecord &pod, const ContainerRecord &container) {
+    return container.startedAt.isValid() ? container.startedAt : pod.created.addSecs(5);
+}
+
+Writer growingWriter(const PodRecord &pod, const ContainerRecord &container) {
+    Writer w;
+    w.seed = quint32(qHash(pod.name + container.name));
+    w.base = growingBase(pod, container);
+    w.stepMs = pod.lineIntervalMs;
+    w.jitterMs = pod.lineIntervalMs * 3 / 4;
+    return w;
+}
+
 } // namespace
 
-QByteArray renderLog(const PodRecord &pod, const ContainerRecord &container, const QDateTime &now,
-                     bool previous) {
+ContainerLog renderLog(const PodRecord &pod, const ContainerRecord &container, const QDateTime &now,
+                       bool previous) {
+    if (pod.lineIntervalMs > 0 && !previous)
+        return renderGrowingLines(pod, container, 0, growingLineCount(pod, container, now));
+
     // How this instance ended, if it did: a crash-looping container's current instance is the
     // one that died last; the previous one died the same way before it.
     std::optional<Termination> end;
@@ -290,24 +407,73 @@ QByteArray renderLog(const PodRecord &pod, const ContainerRecord &container, con
         writeLine(w, pod.logFormat, i, lines);
     if (end && pod.logFormat != LogFormat::Empty)
         writeEnding(w, pod.logFormat, *end, regular);
-    return w.out;
+    return finish(w);
 }
 
-QByteArray tailLines(const QByteArray &log, qint64 lines) {
-    if (lines < 0)
-        return log;
-    if (lines == 0)
-        return {};
-    qsizetype pos = log.size();
-    if (pos > 0 && log.at(pos - 1) == '\n')
-        --pos; // the final line break ends the last line
-    while (pos > 0) {
-        const qsizetype found = log.lastIndexOf('\n', pos - 1);
-        if (found < 0)
-            return log;
-        if (--lines == 0)
-            return log.mid(found + 1);
-        pos = found;
+qint64 growingLineCount(const PodRecord &pod, const ContainerRecord &container,
+                        const QDateTime &now) {
+    if (pod.lineIntervalMs <= 0)
+        return 0;
+    const Writer w = growingWriter(pod, container);
+    const qint64 elapsed = w.base.msecsTo(now);
+    if (elapsed < 0)
+        return 0;
+    // Line i falls in [i, i + 1) steps, so only the last step's line needs a look.
+    const qint64 steps = elapsed / pod.lineIntervalMs;
+    return w.at(steps) <= now ? steps + 1 : steps;
+}
+
+QDateTime growingLineTime(const PodRecord &pod, const ContainerRecord &container, qint64 index) {
+    return growingWriter(pod, container).at(index);
+}
+
+ContainerLog renderGrowingLines(const PodRecord &pod, const ContainerRecord &container, qint64 from,
+                                qint64 to) {
+    Writer w = growingWriter(pod, container);
+    w.out.reserve(qsizetype(std::max<qint64>(0, to - from)) * 140);
+    for (qint64 i = from; i < to; ++i)
+        writeLine(w, pod.logFormat, int(i), 0);
+    return finish(w);
+}
+
+QByteArray rfc3339Nano(qint64 nanos) {
+    const qint64 ms = nanos / 1000000;
+    QByteArray out = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC)
+                         .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))
+                         .toLatin1();
+    QByteArray fraction = QByteArray::number(nanos % 1000000000).rightJustified(9, '0');
+    while (fraction.endsWith('0'))
+        fraction.chop(1);
+    if (!fraction.isEmpty())
+        out.append('.').append(fraction);
+    return out.append('Z');
+}
+
+QByteArray selectLines(const ContainerLog &log, const LogSelection &selection) {
+    qsizetype first = 0; // index of the first line served
+    const qsizetype count = log.lineNanos.size();
+    if (selection.sinceNanos) {
+        while (first < count && log.lineNanos[first] < *selection.sinceNanos)
+            ++first;
     }
-    return log;
+    if (selection.tailLines >= 0)
+        first = std::max(first, count - qsizetype(std::min<qint64>(selection.tailLines, count)));
+    // Byte offset of line `first`.
+    qsizetype offset = 0;
+    for (qsizetype line = 0; line < first && offset < log.text.size(); ++line) {
+        const qsizetype end = log.text.indexOf('\n', offset);
+        offset = end < 0 ? log.text.size() : end + 1;
+    }
+    if (!selection.timestamps)
+        return log.text.mid(offset);
+    QByteArray out;
+    out.reserve((log.text.size() - offset) + (count - first) * 32);
+    for (qsizetype line = first; line < count; ++line) {
+        const qsizetype end = log.text.indexOf('\n', offset);
+        const qsizetype next = end < 0 ? log.text.size() : end + 1;
+        out.append(rfc3339Nano(log.lineNanos[line])).append(' ');
+        out.append(QByteArrayView(log.text).sliced(offset, next - offset));
+        offset = next;
+    }
+    return out;
 }

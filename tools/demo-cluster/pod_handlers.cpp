@@ -1,6 +1,7 @@
 // Pods: list, get, delete, and their logs.
 #include "api_reply.h"
 #include "api_server.h"
+#include "log_follower.h"
 #include "log_generator.h"
 #include "selectors.h"
 #include "table_output.h"
@@ -52,7 +53,7 @@ HttpResponse ApiServer::deletePod(const QString &ns, const QString &name, const 
     return reply::json(m_state.removePod(ns, name)->json);
 }
 
-HttpResponse ApiServer::podLog(const QString &ns, const QString &name, const Query &query) const {
+HttpResponse ApiServer::podLog(const QString &ns, const QString &name, const Query &query) {
     const PodRecord *pod = m_state.findPod(ns, name);
     if (!pod)
         return reply::notFound(QStringLiteral("pods"), name);
@@ -78,10 +79,13 @@ HttpResponse ApiServer::podLog(const QString &ns, const QString &name, const Que
         container = pod->containers.first().name;
     }
     const ContainerRecord *found = nullptr;
+    bool isInit = false;
     for (const QList<ContainerRecord> *list : {&pod->containers, &pod->initContainers}) {
         for (const ContainerRecord &c : *list) {
-            if (c.name == container)
+            if (c.name == container) {
                 found = &c;
+                isInit = list == &pod->initContainers;
+            }
         }
     }
     if (!found)
@@ -97,32 +101,73 @@ HttpResponse ApiServer::podLog(const QString &ns, const QString &name, const Que
             400, QStringLiteral("container \"%1\" in pod \"%2\" is waiting to start: %3")
                      .arg(container, name, reason));
     }
-    const bool previous = query.value("previous").value_or(QString()) == QLatin1String("true");
+    auto flag = [&query](const char *key) {
+        return query.value(key).value_or(QString()) == QLatin1String("true");
+    };
+    const bool previous = flag("previous");
     if (previous && found->restartCount == 0) {
         return reply::status(
             400, QStringLiteral("previous terminated container \"%1\" in pod \"%2\" not found")
                      .arg(container, name));
     }
-    qint64 tail = -1;
+    LogSelection selection;
+    selection.timestamps = flag("timestamps");
     if (const auto tailText = query.value("tailLines")) {
         bool ok = false;
-        tail = tailText->toLongLong(&ok);
-        if (!ok || tail < 0)
+        selection.tailLines = tailText->toLongLong(&ok);
+        if (!ok || selection.tailLines < 0)
             return reply::status(
                 400,
                 QStringLiteral("tailLines: Invalid value: %1: must be greater than or equal to 0")
                     .arg(*tailText));
     }
-    QByteArray log = tailLines(renderLog(*pod, *found, m_state.start(), previous), tail);
+    const QDateTime now = m_clock();
+    if (const auto sinceText = query.value("sinceSeconds")) {
+        bool ok = false;
+        const qint64 seconds = sinceText->toLongLong(&ok);
+        if (!ok || seconds < 1)
+            return reply::status(
+                400, QStringLiteral("sinceSeconds: Invalid value: %1: must be greater than 0")
+                         .arg(*sinceText));
+        selection.sinceNanos = now.addSecs(-seconds).toMSecsSinceEpoch() * 1000000;
+    } else if (const auto sinceTime = query.value("sinceTime")) {
+        const QDateTime since = QDateTime::fromString(*sinceTime, Qt::ISODateWithMs);
+        if (!since.isValid())
+            return reply::status(
+                400, QStringLiteral("sinceTime: Invalid value: \"%1\": not an RFC 3339 time")
+                         .arg(*sinceTime));
+        selection.sinceNanos = since.toMSecsSinceEpoch() * 1000000;
+    }
+    std::optional<qint64> limit;
     if (const auto limitText = query.value("limitBytes")) {
         bool ok = false;
-        const qint64 limit = limitText->toLongLong(&ok);
-        if (!ok || limit < 1)
+        limit = limitText->toLongLong(&ok);
+        if (!ok || *limit < 1)
             return reply::status(
                 400, QStringLiteral("limitBytes: Invalid value: %1: must be greater than 0")
                          .arg(*limitText));
-        if (log.size() > limit)
-            log.truncate(limit);
     }
-    return HttpResponse{200, "text/plain", log};
+
+    // A fixed log is the same at every request (made as of the server's start); a growing one
+    // holds what was written until now.
+    const bool growing = pod->lineIntervalMs > 0 && !previous && !isInit;
+    const QDateTime logTime = growing ? now : m_state.start();
+    QByteArray log = selectLines(renderLog(*pod, *found, logTime, previous), selection);
+    if (limit && log.size() > *limit)
+        log.truncate(*limit);
+    HttpResponse response{200, "text/plain", log};
+
+    // Only a running container's log goes on; an ended one's follow ends with what it has.
+    const bool running = pod->phase == QLatin1String("Running") && !isInit &&
+                         found->waitingReason.isEmpty() && !found->terminated;
+    if (flag("follow") && !previous && running && (!limit || log.size() < *limit)) {
+        LogFollower::Options options;
+        options.containerName = found->name;
+        options.nextLine = growing ? growingLineCount(*pod, *found, now) : 0;
+        options.timestamps = selection.timestamps;
+        if (limit)
+            options.bytesLeft = *limit - log.size();
+        response.stream = new LogFollower(m_state, *pod, options, m_clock, m_openFollowers);
+    }
+    return response;
 }

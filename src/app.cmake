@@ -28,6 +28,8 @@ set(QUILLMAR_QML_SOURCES
     screens/log_document.h screens/log_document.cpp
     screens/log_find.h screens/log_find.cpp
     screens/log_saver.h screens/log_saver.cpp
+    screens/log_timeline.h screens/log_timeline.cpp
+    screens/log_timeline_item.h screens/log_timeline_item.cpp
     screens/home_screen_dialogs.cpp
     # dialogs
     widgets/dialogs/validators.h widgets/dialogs/validators.cpp
@@ -69,6 +71,7 @@ set(QUILLMAR_QML_FILES
     screens/LogArea.qml
     screens/LogFindBar.qml
     screens/LogSaveDialog.qml
+    screens/LogTimeline.qml
     screens/LogsCopiedLabel.qml
     screens/DeletePodDialog.qml
     screens/HomeDialogs.qml

@@ -1,0 +1,326 @@
+#include "screens/log_timeline.h"
+
+#include "screens/log_filter.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QStringList>
+#include <QTime>
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+namespace logview {
+
+namespace {
+
+constexpr qint64 kSecond = 1000;
+constexpr qint64 kHour = 3600 * kSecond;
+constexpr qint64 kDay = 24 * kHour;
+
+qint64 floorDiv(qint64 a, qint64 b) {
+    const qint64 q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+// The prefix was accepted by the highlighter's scanner, so the fields sit at fixed places and
+// are digits; only their ranges are left to check.
+int number(QStringView s, qsizetype pos, qsizetype count) {
+    int value = 0;
+    for (qsizetype i = 0; i < count; ++i)
+        value = value * 10 + (s[pos + i].unicode() - u'0');
+    return value;
+}
+
+// Days from 1970-01-01 to the civil date (proleptic Gregorian).
+qint64 daysFromCivil(int y, int m, int d) {
+    y -= m <= 2 ? 1 : 0;
+    const qint64 era = (y >= 0 ? y : y - 399) / 400;
+    const qint64 yoe = y - era * 400;
+    const qint64 doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const qint64 doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+bool validDate(int y, int m, int d) {
+    static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (m < 1 || m > 12 || d < 1 || d > kDays[m - 1])
+        return false;
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return m != 2 || d <= 28 || leap;
+}
+
+// hh:mm:ss at `pos` as ms of the day; -1 when out of range (a leap second is let through).
+qint64 timeOfDay(QStringView s, qsizetype pos) {
+    const int h = number(s, pos, 2), m = number(s, pos + 3, 2), sec = number(s, pos + 6, 2);
+    if (h > 23 || m > 59 || sec > 60)
+        return -1;
+    return (h * 3600 + m * 60 + sec) * kSecond;
+}
+
+// yyyy-mm-dd at `pos` as ms since the epoch; nullopt when no such day.
+std::optional<qint64> dayStart(QStringView s, qsizetype pos) {
+    const int y = number(s, pos, 4), m = number(s, pos + 5, 2), d = number(s, pos + 8, 2);
+    if (!validDate(y, m, d))
+        return std::nullopt;
+    return daysFromCivil(y, m, d) * kDay;
+}
+
+std::optional<LineTime> dated(QStringView s, qsizetype datePos, qsizetype timePos) {
+    const std::optional<qint64> day = dayStart(s, datePos);
+    const qint64 tod = timeOfDay(s, timePos);
+    if (!day || tod < 0)
+        return std::nullopt;
+    return LineTime{*day + tod, true, std::nullopt};
+}
+
+// ISO: date, "T" or a blank, time, optional fraction (to the millisecond), optional zone.
+std::optional<LineTime> isoTime(QStringView s) {
+    std::optional<LineTime> t = dated(s, 0, 11);
+    if (!t)
+        return std::nullopt;
+    qsizetype p = 19;
+    if (p < s.size() && s[p] == u'.') {
+        ++p;
+        qint64 ms = 0;
+        int digits = 0;
+        for (; p < s.size() && s[p].isDigit(); ++p) {
+            if (digits < 3) {
+                ms = ms * 10 + (s[p].unicode() - u'0');
+                ++digits;
+            }
+        }
+        for (; digits < 3; ++digits)
+            ms *= 10;
+        t->msecs += ms;
+    }
+    if (p < s.size() && s[p] == u'Z') {
+        t->offsetSeconds = 0;
+    } else if (p + 6 <= s.size()) {
+        const int sign = s[p] == u'-' ? -1 : 1;
+        const int hours = number(s, p + 1, 2), minutes = number(s, p + 4, 2);
+        if (hours > 23 || minutes > 59)
+            return std::nullopt;
+        t->offsetSeconds = sign * (hours * 3600 + minutes * 60);
+    }
+    return t;
+}
+
+// One recognised prefix; a time="…" field holds one of the other forms.
+std::optional<LineTime> prefixTime(QStringView p, bool inField) {
+    if (p.startsWith(u"time=\"")) {
+        if (inField)
+            return std::nullopt;
+        const QStringView value = p.sliced(6, p.size() - 7);
+        const qsizetype length = timestampPrefixLength(value);
+        return length > 0 ? prefixTime(value.first(length), true) : std::nullopt;
+    }
+    if (p.startsWith(u'[')) {
+        qsizetype timePos = 11;
+        while (p[timePos].isSpace())
+            ++timePos;
+        return dated(p, 1, timePos);
+    }
+    if (p.size() > 4 && p[4] == u'-')
+        return isoTime(p);
+    const qint64 tod = timeOfDay(p, 0);
+    if (tod < 0)
+        return std::nullopt;
+    return LineTime{tod, false, std::nullopt};
+}
+
+// The local zone's offset at a wall-clock time, looked up once per hour of wall time: lines come
+// mostly in order, so a log needs few lookups.
+class LocalOffsets {
+public:
+    int at(qint64 wallMsecs) {
+        const qint64 hour = floorDiv(wallMsecs, kHour);
+        if (hour != m_hour) {
+            const QDateTime utc = QDateTime::fromMSecsSinceEpoch(wallMsecs, Qt::UTC);
+            m_offset = QDateTime(utc.date(), utc.time(), Qt::LocalTime).offsetFromUtc();
+            m_hour = hour;
+        }
+        return m_offset;
+    }
+
+private:
+    qint64 m_hour = std::numeric_limits<qint64>::min();
+    int m_offset = 0;
+};
+
+struct Entry {
+    qint64 msecs; // UTC
+    int line;
+    int offsetSeconds; // of the zone the line was read in
+    TimelineLevel level;
+};
+
+// The steps below a day; past them whole days.
+constexpr qint64 kSteps[] = {1,   2,   5,    10,   15,   30,    60,    120,   300,
+                             600, 900, 1800, 3600, 7200, 10800, 21600, 43200, 86400};
+
+qint64 barsFor(qint64 first, qint64 last, qint64 step) {
+    return floorDiv(last, step) - floorDiv(first, step) + 1;
+}
+
+qint64 chooseStep(qint64 first, qint64 last) {
+    for (const qint64 seconds : kSteps) {
+        if (barsFor(first, last, seconds * kSecond) <= kMaxTimelineBars)
+            return seconds * kSecond;
+    }
+    qint64 days = std::max<qint64>(1, (last - first) / (kDay * (kMaxTimelineBars - 1)));
+    while (barsFor(first, last, days * kDay) > kMaxTimelineBars)
+        ++days;
+    return days * kDay;
+}
+
+} // namespace
+
+TimelineLevel timelineLevelOf(QStringView line) {
+    static const QString error = QStringLiteral("error"), fail = QStringLiteral("fail"),
+                         warning = QStringLiteral("warning"), info = QStringLiteral("info"),
+                         debug = QStringLiteral("debug");
+    // A view over the line's characters: the level test reads it without a copy.
+    const QString s = QString::fromRawData(line.data(), line.size());
+    if (lineHasLevel(s, error) || lineHasLevel(s, fail))
+        return TimelineLevel::Error;
+    if (lineHasLevel(s, warning))
+        return TimelineLevel::Warning;
+    if (lineHasLevel(s, info))
+        return TimelineLevel::Info;
+    if (lineHasLevel(s, debug))
+        return TimelineLevel::Debug;
+    return TimelineLevel::Other;
+}
+
+std::optional<LineTime> lineTime(QStringView line) {
+    const qsizetype length = timestampPrefixLength(line);
+    if (length == 0)
+        return std::nullopt;
+    return prefixTime(line.first(length), false);
+}
+
+Timeline computeTimeline(QStringView text) {
+    Timeline timeline;
+    std::vector<Entry> entries;
+    LocalOffsets local;
+    auto offsetOf = [&](qint64 wall, const std::optional<int> &written) {
+        return written ? *written : local.at(wall);
+    };
+
+    // A bare time of day takes the day and zone of the nearest dated line before it in the
+    // shown order (or of the first dated line, for bare times before any).
+    struct Day {
+        qint64 start;
+        std::optional<int> offsetSeconds;
+    };
+    std::optional<Day> day;
+    std::vector<std::pair<size_t, qint64>> undated; // entry, time of day, waiting for a day
+
+    int lineIndex = 0;
+    for (qsizetype pos = 0; pos <= text.size(); ++lineIndex) {
+        qsizetype end = text.indexOf(u'\n', pos);
+        if (end < 0)
+            end = text.size();
+        const QStringView line = text.sliced(pos, end - pos);
+        pos = end + 1;
+        if (line.trimmed().isEmpty())
+            continue;
+        const std::optional<LineTime> t = lineTime(line);
+        if (!t) {
+            ++timeline.linesWithoutTime;
+            continue;
+        }
+        Entry entry{0, lineIndex, 0, timelineLevelOf(line)};
+        if (t->hasDate) {
+            timeline.datesKnown = true;
+            const qint64 start = floorDiv(t->msecs, kDay) * kDay;
+            if (!day) {
+                for (const auto &[index, tod] : undated) {
+                    Entry &e = entries[index];
+                    e.offsetSeconds = offsetOf(start + tod, t->offsetSeconds);
+                    e.msecs = start + tod - e.offsetSeconds * kSecond;
+                }
+                undated.clear();
+            }
+            day = Day{start, t->offsetSeconds};
+            entry.offsetSeconds = offsetOf(t->msecs, t->offsetSeconds);
+            entry.msecs = t->msecs - entry.offsetSeconds * kSecond;
+        } else if (day) {
+            entry.offsetSeconds = offsetOf(day->start + t->msecs, day->offsetSeconds);
+            entry.msecs = day->start + t->msecs - entry.offsetSeconds * kSecond;
+        } else {
+            // Times of day only so far: kept as written until a dated line says which day.
+            entry.msecs = t->msecs;
+            undated.emplace_back(entries.size(), t->msecs);
+        }
+        entries.push_back(entry);
+    }
+
+    timeline.timedLines = int(entries.size());
+    if (!timeline.shown())
+        return timeline;
+
+    timeline.displayOffsetSeconds = entries.front().offsetSeconds;
+    const qint64 shift = timeline.displayOffsetSeconds * kSecond;
+    const auto [lo, hi] =
+        std::minmax_element(entries.cbegin(), entries.cend(),
+                            [](const Entry &a, const Entry &b) { return a.msecs < b.msecs; });
+    const qint64 first = lo->msecs + shift, last = hi->msecs + shift;
+    const qint64 step = chooseStep(first, last);
+    const qint64 base = floorDiv(first, step);
+    timeline.bucketMsecs = step;
+    timeline.buckets.resize(barsFor(first, last, step));
+    for (qsizetype i = 0; i < timeline.buckets.size(); ++i)
+        timeline.buckets[i].startMsecs = (base + i) * step - shift;
+    for (const Entry &e : entries) {
+        TimelineBucket &b = timeline.buckets[floorDiv(e.msecs + shift, step) - base];
+        ++b.counts[size_t(e.level)];
+        ++b.total;
+        if (b.firstLine < 0) // entries come in line order
+            b.firstLine = e.line;
+    }
+    for (const TimelineBucket &b : std::as_const(timeline.buckets))
+        timeline.maxTotal = std::max(timeline.maxTotal, b.total);
+    return timeline;
+}
+
+QString bucketRangeText(const Timeline &timeline, int bucket) {
+    if (bucket < 0 || bucket >= timeline.buckets.size())
+        return QString();
+    const qint64 shift = timeline.displayOffsetSeconds * kSecond;
+    const qint64 start = timeline.buckets[bucket].startMsecs + shift;
+    const qint64 end = start + timeline.bucketMsecs;
+    // Dates only when the strip covers more than one day; a bare time of day has none to show.
+    const qint64 firstDay = floorDiv(timeline.buckets.front().startMsecs + shift, kDay);
+    const qint64 lastDay =
+        floorDiv(timeline.buckets.back().startMsecs + shift + timeline.bucketMsecs - 1, kDay);
+    const bool withDates = timeline.datesKnown && firstDay != lastDay;
+    auto format = [&](qint64 msecs, bool date) {
+        const QDateTime t = QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
+        return t.toString(date ? QStringLiteral("yyyy-MM-dd HH:mm:ss")
+                               : QStringLiteral("HH:mm:ss"));
+    };
+    const bool endDate = withDates && floorDiv(start, kDay) != floorDiv(end, kDay);
+    return format(start, withDates) + QStringLiteral(" – ") + format(end, endDate);
+}
+
+QString bucketCountsText(const TimelineBucket &bucket) {
+    if (bucket.total == 0)
+        return QStringLiteral("No lines");
+    static const char *const names[] = {"error", "warning", "info", "debug", "other"};
+    QStringList parts;
+    for (int i = 0; i < kTimelineLevelCount; ++i) {
+        if (bucket.counts[size_t(i)] > 0)
+            parts << QStringLiteral("%1 %2")
+                         .arg(bucket.counts[size_t(i)])
+                         .arg(QLatin1StringView(names[i]));
+    }
+    return QStringLiteral("%1 %2: %3")
+        .arg(bucket.total)
+        .arg(bucket.total == 1 ? QStringLiteral("line") : QStringLiteral("lines"))
+        .arg(parts.join(QStringLiteral(", ")));
+}
+
+} // namespace logview

@@ -5,15 +5,22 @@
 #include "utils/exception.h"
 
 #include <QDate>
+#include <QHash>
+#include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <simdjson.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string_view>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 // kubectl's JSON listings turned into records, and the age rules of those records.
 
@@ -22,6 +29,34 @@ namespace {
 QString fromJson(std::string_view text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
+
+// One listing's repeated texts (namespace, phase, node address, container names, reasons, ready
+// and age figures) kept once and shared by every record that has them: 20,000 pods then hold a
+// few hundred strings between them instead of a copy each. Lives for one parse only.
+class Interner {
+public:
+    QString text(std::string_view utf8) {
+        const auto found =
+            m_texts.constFind(QByteArray::fromRawData(utf8.data(), qsizetype(utf8.size())));
+        if (found != m_texts.cend())
+            return *found;
+        QString text = fromJson(utf8);
+        m_texts.insert(QByteArray(utf8.data(), qsizetype(utf8.size())), text);
+        return text;
+    }
+
+    QString shared(const QString &built) {
+        const auto found = m_built.constFind(built);
+        if (found != m_built.cend())
+            return *found;
+        m_built.insert(built);
+        return built;
+    }
+
+private:
+    QHash<QByteArray, QString> m_texts; // by the UTF-8 bytes, looked up without a copy
+    QSet<QString> m_built;
+};
 
 // Reads kubectl's JSON with simdjson straight from the bytes (no QString of the whole output).
 // The DOM parser is used because the shared library picks the best SIMD kernels of the CPU at
@@ -61,14 +96,15 @@ object requiredObject(const object &parent, std::string_view key, const Where &w
     return asObject(*value, where);
 }
 
-std::optional<QString> optionalText(const object &obj, std::string_view key, const Where &where) {
+std::optional<QString> optionalText(const object &obj, std::string_view key, const Where &where,
+                                    Interner *shared = nullptr) {
     const auto value = field(obj, key);
     if (!value)
         return std::nullopt;
     std::string_view text;
     if (value->get_string().get(text))
         fail(where() + QStringLiteral(" must be a string"));
-    return fromJson(text);
+    return shared ? shared->text(text) : fromJson(text);
 }
 
 // The input and whether SIMDJSON_PADDING readable bytes follow it (then it is parsed in place).
@@ -78,28 +114,56 @@ struct Input {
 };
 
 Input inputOf(const QByteArray &bytes) {
+    if (bytes.isEmpty()) {
+        // A run that printed nothing has no buffer at all; the parser still wants an address.
+        static const char nothing[simdjson::SIMDJSON_PADDING] = {};
+        return {QByteArrayView(nothing, 0), true};
+    }
     return {bytes, bytes.capacity() - bytes.size() >= qsizetype(simdjson::SIMDJSON_PADDING)};
 }
 
-// Parses the document and calls `each(object, index)` for every element of "items", which
-// must be a list of objects.
-template <typename Each> void forEachItem(Input input, Each &&each) {
-    // A parser is kept for listings up to about 5,000 pods (kubectl prints ~6 KB a pod):
-    // touching fresh memory for every document costs more than the parse itself. A bigger
-    // listing gets a parser of its own that is freed with it, since a DOM parser holds several
-    // times its largest document for good.
-    // Parses run on worker threads; one at a time may use the kept parser, others make their own.
-    constexpr qsizetype kKeptParserLimit = 32 * 1024 * 1024;
-    static std::mutex keptInUse;
-    static simdjson::dom::parser kept;
-    std::unique_lock<std::mutex> lock(keptInUse, std::defer_lock);
-    std::optional<simdjson::dom::parser> own;
-    simdjson::dom::parser *chosen = nullptr;
-    if (input.bytes.size() <= kKeptParserLimit && lock.try_lock())
-        chosen = &kept;
-    else
-        chosen = &own.emplace();
-    simdjson::dom::parser &parser = *chosen;
+// A DOM parser keeps its buffers for good, sized to the largest document it has seen (several
+// times that document). One parser is kept between listings, since touching fresh memory for
+// every document costs more than the parse itself, but it gives its buffers back after a document
+// above this size; big listings are read an item at a time and never grow it.
+constexpr size_t kKeptParserCapacity = 4 * 1024 * 1024;
+
+// The parser a parse may use. Parses run on worker threads; one at a time may use the kept
+// parser, others get one of their own, freed with the lease.
+class ParserLease {
+public:
+    ParserLease() : m_lock(keptMutex(), std::try_to_lock) {
+        m_parser = m_lock.owns_lock() ? &kept() : &m_own.emplace();
+    }
+    ~ParserLease() {
+        if (m_lock.owns_lock() && kept().capacity() > kKeptParserCapacity)
+            kept() = simdjson::dom::parser{};
+    }
+    ParserLease(const ParserLease &) = delete;
+    ParserLease &operator=(const ParserLease &) = delete;
+
+    simdjson::dom::parser &parser() { return *m_parser; }
+
+private:
+    static std::mutex &keptMutex() {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static simdjson::dom::parser &kept() {
+        static simdjson::dom::parser parser;
+        return parser;
+    }
+
+    std::unique_lock<std::mutex> m_lock;
+    std::optional<simdjson::dom::parser> m_own;
+    simdjson::dom::parser *m_parser = nullptr;
+};
+
+// Parses the whole document and calls `each(object, index)` for every element of "items",
+// which must be a list of objects.
+template <typename Each> void forEachItemWhole(Input input, Each &&each) {
+    ParserLease lease;
+    simdjson::dom::parser &parser = lease.parser();
     element root;
     const auto parseInto = [&](Input from) {
         return parser.parse(from.bytes.data(), size_t(from.bytes.size()), !from.padded).get(root);
@@ -132,6 +196,193 @@ template <typename Each> void forEachItem(Input input, Each &&each) {
     }
 }
 
+// Finds the boundaries of JSON values without parsing them: enough to cut a listing into its
+// items, each of which simdjson then parses (and validates) alone. Every function returns the
+// position just past what it skipped, or nullptr when the bytes do not have that shape.
+namespace scan {
+
+// An item nested deeper than this is left to the whole reading, whose depth limit counts the
+// two levels above the items.
+constexpr int kMaxItemDepth = int(simdjson::DEFAULT_MAX_DEPTH) - 8;
+
+const char *whitespace(const char *at, const char *end) {
+    while (at < end && (*at == ' ' || *at == '\n' || *at == '\r' || *at == '\t'))
+        ++at;
+    return at;
+}
+
+// `at` is on the opening quote.
+const char *string(const char *at, const char *end) {
+    const char *from = at + 1;
+    while (from < end) {
+        const auto *quote = static_cast<const char *>(std::memchr(from, '"', size_t(end - from)));
+        if (!quote)
+            return nullptr;
+        const char *slashes = quote;
+        while (slashes > at + 1 && slashes[-1] == '\\')
+            --slashes;
+        if ((quote - slashes) % 2 == 0)
+            return quote + 1;
+        from = quote + 1;
+    }
+    return nullptr;
+}
+
+// `at` is on '{' or '['; brackets of either kind are counted together (a mismatch is simdjson's
+// to find).
+const char *composite(const char *at, const char *end) {
+    int depth = 0;
+    while (at < end) {
+        switch (*at) {
+        case '"':
+            at = string(at, end);
+            if (!at)
+                return nullptr;
+            continue;
+        case '{':
+        case '[':
+            if (++depth > kMaxItemDepth)
+                return nullptr;
+            break;
+        case '}':
+        case ']':
+            if (--depth == 0)
+                return at + 1;
+            break;
+        default:
+            break;
+        }
+        ++at;
+    }
+    return nullptr;
+}
+
+const char *value(const char *at, const char *end) {
+    if (at >= end)
+        return nullptr;
+    if (*at == '"')
+        return string(at, end);
+    if (*at == '{' || *at == '[')
+        return composite(at, end);
+    while (at < end && !std::strchr(",}] \n\r\t", *at))
+        ++at;
+    return at;
+}
+
+} // namespace scan
+
+// Reads the document an item at a time: the items are cut out of the bytes and parsed one by
+// one with the kept parser, and the rest of the document (with "items" emptied) is parsed on
+// its own, so every byte is still validated. Returns false, having perhaps called `each` for
+// some items, when the document does not have the plain shape this needs.
+template <typename Each> bool forEachItemInPieces(Input input, Each &&each) {
+    const char *const begin = input.bytes.data();
+    const char *const end = begin + input.bytes.size();
+    // The first top-level "items" key, as simdjson finds it; a key with an escape before it
+    // could spell "items" too, so such a document is left to the whole reading.
+    const char *at = scan::whitespace(begin, end);
+    if (at == end || *at != '{')
+        return false;
+    at = scan::whitespace(at + 1, end);
+    const char *itemsOpen = nullptr;
+    while (!itemsOpen) {
+        if (at == end || *at != '"')
+            return false;
+        const char *keyEnd = scan::string(at, end);
+        if (!keyEnd)
+            return false;
+        const std::string_view key(at + 1, size_t(keyEnd - at - 2));
+        if (key.find('\\') != std::string_view::npos)
+            return false;
+        at = scan::whitespace(keyEnd, end);
+        if (at == end || *at != ':')
+            return false;
+        at = scan::whitespace(at + 1, end);
+        if (key == "items") {
+            if (at == end || *at != '[')
+                return false;
+            itemsOpen = at;
+            break;
+        }
+        at = scan::value(at, end);
+        if (!at)
+            return false;
+        at = scan::whitespace(at, end);
+        if (at == end || *at != ',')
+            return false;
+        at = scan::whitespace(at + 1, end);
+    }
+
+    ParserLease lease;
+    simdjson::dom::parser &parser = lease.parser();
+    at = scan::whitespace(itemsOpen + 1, end);
+    qsizetype index = 0;
+    while (at < end && *at != ']') {
+        if (*at != '{')
+            return false;
+        const char *itemEnd = scan::composite(at, end);
+        if (!itemEnd)
+            return false;
+        // Bytes follow the item inside the document; only near its end are they too few.
+        const bool padded = input.padded || end - itemEnd >= qsizetype(simdjson::SIMDJSON_PADDING);
+        element root;
+        object obj;
+        if (parser.parse(at, size_t(itemEnd - at), !padded).get(root) || root.get_object().get(obj))
+            return false;
+        each(obj, index);
+        ++index;
+        at = scan::whitespace(itemEnd, end);
+        if (at < end && *at == ',') {
+            at = scan::whitespace(at + 1, end);
+            if (at < end && *at == ']')
+                return false; // a trailing comma
+        } else if (at < end && *at != ']')
+            return false;
+    }
+    if (at == end)
+        return false;
+
+    QByteArray rest;
+    rest.reserve(qsizetype(itemsOpen + 1 - begin) + qsizetype(end - at) +
+                 qsizetype(simdjson::SIMDJSON_PADDING));
+    rest.append(begin, qsizetype(itemsOpen + 1 - begin)).append(at, qsizetype(end - at));
+    element root;
+    object top;
+    element items;
+    simdjson::dom::array list;
+    return !parser.parse(rest.constData(), size_t(rest.size()), false).get(root) &&
+           !root.get_object().get(top) && !top.at_key("items").get(items) &&
+           !items.get_array().get(list) && list.size() == 0;
+}
+
+// Documents from this size on are read an item at a time.
+constexpr qsizetype kItemByItemFrom = 1024 * 1024;
+
+template <typename T, typename Make>
+std::optional<QList<T>> readItemByItem(Input input, Make &make) {
+    QList<T> records;
+    try {
+        if (!forEachItemInPieces(input, [&](const object &item, qsizetype index) {
+                records.append(make(item, index));
+            }))
+            return std::nullopt;
+    } catch (const Exception &) {
+        return std::nullopt; // the whole reading reports it, with what the rest of the bytes say
+    }
+    return records;
+}
+
+template <typename T, typename Make> QList<T> read(Input input, Make &&make) {
+    if (input.bytes.size() >= kItemByItemFrom) {
+        if (auto records = readItemByItem<T>(input, make))
+            return std::move(*records);
+    }
+    QList<T> records;
+    forEachItemWhole(
+        input, [&](const object &item, qsizetype index) { records.append(make(item, index)); });
+    return records;
+}
+
 QString place(qsizetype item, const char *path) {
     return QStringLiteral("items[%1].%2").arg(item).arg(QLatin1String(path));
 }
@@ -140,18 +391,18 @@ QString place(qsizetype item, const char *path) {
 
 // The container fields that only the details and the log viewer read are taken leniently: a
 // value of an unexpected type is left out rather than failing the whole listing.
-QString lenientText(const json::object &obj, std::string_view key) {
+QString lenientText(const json::object &obj, std::string_view key, Interner &shared) {
     std::string_view text;
     if (const auto value = json::field(obj, key); value && !value->get_string().get(text))
-        return fromJson(text);
+        return shared.text(text);
     return {};
 }
 
 // name, ready, restarts and state of one status entry. An app container's restartCount is
 // also checked strictly by the caller, since the pod's Restarts figure adds them up.
-ContainerInfo containerStatus(const json::object &entry) {
+ContainerInfo containerStatus(const json::object &entry, Interner &shared) {
     ContainerInfo info;
-    info.name = lenientText(entry, "name");
+    info.name = lenientText(entry, "name", shared);
     if (const auto ready = json::field(entry, "ready"); ready && ready->is_bool())
         info.ready = bool(ready->get_bool());
     int64_t restarts = 0;
@@ -166,18 +417,19 @@ ContainerInfo containerStatus(const json::object &entry) {
         else if (const auto waiting = json::field(state, "waiting");
                  waiting && !waiting->get_object().get(detail)) {
             info.state = QStringLiteral("Waiting");
-            info.reason = lenientText(detail, "reason");
+            info.reason = lenientText(detail, "reason", shared);
         } else if (const auto terminated = json::field(state, "terminated");
                    terminated && !terminated->get_object().get(detail)) {
             info.state = QStringLiteral("Terminated");
-            info.reason = lenientText(detail, "reason");
+            info.reason = lenientText(detail, "reason", shared);
         }
     }
     return info;
 }
 
 // Names the pod declares under `key` (its "spec" field), in order.
-QStringList declaredContainerNames(const json::object &item, std::string_view key) {
+QStringList declaredContainerNames(const json::object &item, std::string_view key,
+                                   Interner &shared) {
     QStringList names;
     json::object podSpec;
     simdjson::dom::array list;
@@ -188,7 +440,7 @@ QStringList declaredContainerNames(const json::object &item, std::string_view ke
     for (const json::element entry : list) {
         json::object obj;
         if (!entry.get_object().get(obj))
-            names.append(lenientText(obj, "name"));
+            names.append(lenientText(obj, "name", shared));
     }
     return names;
 }
@@ -198,7 +450,7 @@ QStringList declaredContainerNames(const json::object &item, std::string_view ke
 // the order of its statuses.
 QList<ContainerInfo> podContainers(const json::object &item, const json::object &status,
                                    const json::object &metadata, QList<ContainerInfo> statuses,
-                                   QString &defaultContainer) {
+                                   QString &defaultContainer, Interner &shared) {
     QList<ContainerInfo> initStatuses;
     if (const auto value = json::field(status, "initContainerStatuses")) {
         simdjson::dom::array list;
@@ -207,7 +459,7 @@ QList<ContainerInfo> podContainers(const json::object &item, const json::object 
                 json::object obj;
                 if (entry.get_object().get(obj))
                     continue;
-                initStatuses.append(containerStatus(obj));
+                initStatuses.append(containerStatus(obj, shared));
             }
         }
     }
@@ -231,14 +483,15 @@ QList<ContainerInfo> podContainers(const json::object &item, const json::object 
         return merged;
     };
     QList<ContainerInfo> containers =
-        merge(declaredContainerNames(item, "initContainers"), initStatuses, true);
+        merge(declaredContainerNames(item, "initContainers", shared), initStatuses, true);
     const QList<ContainerInfo> app =
-        merge(declaredContainerNames(item, "containers"), statuses, false);
+        merge(declaredContainerNames(item, "containers", shared), statuses, false);
     defaultContainer.clear();
     json::object annotations;
     if (const auto value = json::field(metadata, "annotations");
         value && !value->get_object().get(annotations)) {
-        const QString named = lenientText(annotations, "kubectl.kubernetes.io/default-container");
+        const QString named =
+            lenientText(annotations, "kubectl.kubernetes.io/default-container", shared);
         if (std::any_of(app.cbegin(), app.cend(),
                         [&](const ContainerInfo &c) { return c.name == named; }))
             defaultContainer = named;
@@ -249,7 +502,7 @@ QList<ContainerInfo> podContainers(const json::object &item, const json::object 
     return containers;
 }
 
-Pod parsePod(const json::object &item, qsizetype index, const QDateTime &now) {
+Pod parsePod(const json::object &item, qsizetype index, const QDateTime &now, Interner &shared) {
     const auto at = [index](const char *path) {
         return [index, path] { return json::place(index, path); };
     };
@@ -257,9 +510,10 @@ Pod parsePod(const json::object &item, qsizetype index, const QDateTime &now) {
     const json::object metadata = json::requiredObject(item, "metadata", at("metadata"));
     const json::object status = json::requiredObject(item, "status", at("status"));
     pod.name = json::optionalText(metadata, "name", at("metadata.name")).value_or(QString());
-    pod.namespaceName =
-        json::optionalText(metadata, "namespace", at("metadata.namespace")).value_or(QString());
-    pod.status = json::optionalText(status, "phase", at("status.phase")).value_or(QString());
+    pod.namespaceName = json::optionalText(metadata, "namespace", at("metadata.namespace"), &shared)
+                            .value_or(QString());
+    pod.status =
+        json::optionalText(status, "phase", at("status.phase"), &shared).value_or(QString());
     qint64 readyCount = 0;
     qint64 total = 0;
     quint64 restarts = 0; // unsigned: an absurd sum wraps instead of being undefined
@@ -277,7 +531,7 @@ Pod parsePod(const json::object &item, qsizetype index, const QDateTime &now) {
                 };
             };
             const json::object entry = json::asObject(entryValue, entryAt(""));
-            ContainerInfo info = containerStatus(entry);
+            ContainerInfo info = containerStatus(entry, shared);
             // Only the JSON value true counts; a text "true" or a number does not.
             if (info.ready)
                 ++readyCount;
@@ -292,12 +546,13 @@ Pod parsePod(const json::object &item, qsizetype index, const QDateTime &now) {
         }
     }
     pod.containers =
-        podContainers(item, status, metadata, std::move(statuses), pod.defaultContainer);
-    pod.ready = QString::number(readyCount) + QLatin1Char('/') + QString::number(total);
+        podContainers(item, status, metadata, std::move(statuses), pod.defaultContainer, shared);
+    pod.ready =
+        shared.shared(QString::number(readyCount) + QLatin1Char('/') + QString::number(total));
     pod.restarts = qint64(restarts);
-    pod.age = KubectlService::ageAt(
-        json::optionalText(metadata, "creationTimestamp", at("metadata.creationTimestamp")), now);
-    pod.hostIP = json::optionalText(status, "hostIP", at("status.hostIP"));
+    pod.age = shared.shared(KubectlService::ageAt(
+        json::optionalText(metadata, "creationTimestamp", at("metadata.creationTimestamp")), now));
+    pod.hostIP = json::optionalText(status, "hostIP", at("status.hostIP"), &shared);
     return pod;
 }
 
@@ -334,16 +589,40 @@ std::optional<qint64> parseIsoMSecs(const QString &text) {
 
 } // namespace
 
+namespace {
+
+// Makes the records of one listing, sharing their repeated texts.
+struct PodMaker {
+    QDateTime now;
+    Interner shared;
+    Pod operator()(const json::object &item, qsizetype index) {
+        return parsePod(item, index, now, shared);
+    }
+};
+
+Namespace makeNamespace(const json::object &item, qsizetype index) {
+    const auto at = [index](const char *path) {
+        return [index, path] { return json::place(index, path); };
+    };
+    const json::object metadata = json::requiredObject(item, "metadata", at("metadata"));
+    const json::object status = json::requiredObject(item, "status", at("status"));
+    Namespace ns;
+    ns.name = json::optionalText(metadata, "name", at("metadata.name")).value_or(QString());
+    ns.namespaceName = ns.name;
+    // Checked for their type only; their values are not kept.
+    (void)json::optionalText(metadata, "creationTimestamp", at("metadata.creationTimestamp"));
+    (void)json::optionalText(status, "phase", at("status.phase"));
+    return ns;
+}
+
+} // namespace
+
 QList<Pod> KubectlService::parsePods(QByteArrayView bytes, const QDateTime &now) {
     return parsePods(QByteArray(bytes.data(), bytes.size()), now);
 }
 
 QList<Pod> KubectlService::parsePods(const QByteArray &bytes, const QDateTime &now) {
-    QList<Pod> pods;
-    json::forEachItem(json::inputOf(bytes), [&](const json::object &item, qsizetype index) {
-        pods.append(parsePod(item, index, now));
-    });
-    return pods;
+    return json::read<Pod>(json::inputOf(bytes), PodMaker{now, {}});
 }
 
 QList<Namespace> KubectlService::parseNamespaces(QByteArrayView bytes) {
@@ -351,22 +630,16 @@ QList<Namespace> KubectlService::parseNamespaces(QByteArrayView bytes) {
 }
 
 QList<Namespace> KubectlService::parseNamespaces(const QByteArray &bytes) {
-    QList<Namespace> namespaces;
-    json::forEachItem(json::inputOf(bytes), [&](const json::object &item, qsizetype index) {
-        const auto at = [index](const char *path) {
-            return [index, path] { return json::place(index, path); };
-        };
-        const json::object metadata = json::requiredObject(item, "metadata", at("metadata"));
-        const json::object status = json::requiredObject(item, "status", at("status"));
-        Namespace ns;
-        ns.name = json::optionalText(metadata, "name", at("metadata.name")).value_or(QString());
-        ns.namespaceName = ns.name;
-        // Checked for their type only; their values are not kept.
-        (void)json::optionalText(metadata, "creationTimestamp", at("metadata.creationTimestamp"));
-        (void)json::optionalText(status, "phase", at("status.phase"));
-        namespaces.append(ns);
-    });
-    return namespaces;
+    return json::read<Namespace>(json::inputOf(bytes), makeNamespace);
+}
+
+std::optional<QList<Pod>> parsePodsItemByItem(const QByteArray &json, const QDateTime &now) {
+    PodMaker make{now, {}};
+    return json::readItemByItem<Pod>(json::inputOf(json), make);
+}
+
+std::optional<QList<Namespace>> parseNamespacesItemByItem(const QByteArray &json) {
+    return json::readItemByItem<Namespace>(json::inputOf(json), makeNamespace);
 }
 
 QString KubectlService::ageAt(const std::optional<QString> &creationTimestamp,
@@ -389,16 +662,32 @@ QString KubectlService::ageAt(const std::optional<QString> &creationTimestamp,
 
 namespace {
 
-// Parses on the global thread pool. The outcome carries the failure text instead of an
-// exception, so that nothing is thrown across threads.
-template <typename T, typename Parse> QFuture<ListingParse<T>> onWorker(Parse parse) {
-    return QtConcurrent::run([parse = std::move(parse)] {
+// Frees a listing's bytes. A big buffer goes back to the system at once (glibc maps it on its
+// own), but the parse leaves freed memory scattered in the heaps of the thread that ran it;
+// malloc_trim hands that back too, so nothing keeps the peak of a big listing once it shows.
+void release(QByteArray &bytes) {
+    const bool big = bytes.capacity() >= qsizetype(json::kKeptParserCapacity);
+    bytes = QByteArray();
+#if defined(__GLIBC__)
+    if (big)
+        malloc_trim(0);
+#else
+    Q_UNUSED(big);
+#endif
+}
+
+// Parses on the global thread pool and frees the bytes there. The outcome carries the failure
+// text instead of an exception, so that nothing is thrown across threads.
+template <typename T, typename Parse>
+QFuture<ListingParse<T>> onWorker(QByteArray bytes, Parse parse) {
+    return QtConcurrent::run([bytes = std::move(bytes), parse = std::move(parse)]() mutable {
         ListingParse<T> outcome;
         try {
-            outcome.items = parse();
+            outcome.items = parse(bytes);
         } catch (...) {
             outcome.failure = currentExceptionText();
         }
+        release(bytes);
         return outcome;
     });
 }
@@ -406,11 +695,28 @@ template <typename T, typename Parse> QFuture<ListingParse<T>> onWorker(Parse pa
 } // namespace
 
 QFuture<ListingParse<Pod>> parsePodsInBackground(QByteArray json, QDateTime now) {
-    return onWorker<Pod>(
-        [json = std::move(json), now] { return KubectlService::parsePods(json, now); });
+    return onWorker<Pod>(std::move(json), [now](const QByteArray &bytes) {
+        return KubectlService::parsePods(bytes, now);
+    });
 }
 
 QFuture<ListingParse<Namespace>> parseNamespacesInBackground(QByteArray json) {
-    return onWorker<Namespace>(
-        [json = std::move(json)] { return KubectlService::parseNamespaces(json); });
+    return onWorker<Namespace>(std::move(json), [](const QByteArray &bytes) {
+        return KubectlService::parseNamespaces(bytes);
+    });
+}
+
+void appendAvailableOutput(QIODevice &device, QByteArray &into) {
+    const qint64 available = device.bytesAvailable();
+    if (available <= 0)
+        return;
+    const qsizetype size = into.size();
+    const qsizetype needed = size + qsizetype(available) + qsizetype(simdjson::SIMDJSON_PADDING);
+    // Doubling keeps the copies few; a big buffer grows in place (realloc remaps its pages), and
+    // the capacity not written yet is never touched.
+    if (into.capacity() < needed)
+        into.reserve(std::max(needed, 2 * into.capacity()));
+    into.resize(size + qsizetype(available));
+    const qint64 got = device.read(into.data() + size, available);
+    into.resize(size + qsizetype(std::max<qint64>(got, 0)));
 }

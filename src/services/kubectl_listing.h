@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QFuture>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 
@@ -21,3 +22,15 @@ template <typename T> struct ListingParse {
 // The bytes keep their spare capacity (the parser's padding), so they are parsed in place.
 QFuture<ListingParse<Pod>> parsePodsInBackground(QByteArray json, QDateTime now);
 QFuture<ListingParse<Namespace>> parseNamespacesInBackground(QByteArray json);
+
+// Appends what `device` has available to `into`, keeping room for the JSON parser's padding
+// after it, so that the buffer a listing is read into is parsed without a copy.
+void appendAvailableOutput(QIODevice &device, QByteArray &into);
+
+// A listing read one item at a time: the DOM of one item at a time instead of the whole
+// document's (which takes about three times the document). Gives nothing for a document it
+// cannot read that way, such as any malformed one: the whole reading then gives the outcome.
+// KubectlService::parsePods and parseNamespaces take this way for big documents; for any
+// document both ways give the same records.
+std::optional<QList<Pod>> parsePodsItemByItem(const QByteArray &json, const QDateTime &now);
+std::optional<QList<Namespace>> parseNamespacesItemByItem(const QByteArray &json);

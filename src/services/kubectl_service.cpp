@@ -102,6 +102,7 @@ struct KubectlService::Run {
     std::coroutine_handle<> waiting;
     QMetaObject::Connection finished;
     QMetaObject::Connection failed;
+    QByteArray out; // standard output so far, with room for the JSON parser's padding
 
     void disconnectAll() {
         QObject::disconnect(finished);
@@ -299,6 +300,13 @@ QCoro::Task<KubectlService::RawRun> KubectlService::run(QStringList arguments, R
         process.setArguments(line.mid(1));
         if (input.isNull())
             process.setStandardInputFile(QProcess::nullDevice());
+        // Standard output is taken as it arrives, a pipe's worth at a time, into the one buffer
+        // that is parsed: no copy of a whole listing (150 MB for 20,000 pods) on the GUI thread.
+        QObject::connect(&process, &QProcess::readyReadStandardOutput, &process,
+                         [weak = std::weak_ptr<Run>(entry)] {
+                             if (const auto run = weak.lock())
+                                 appendAvailableOutput(run->process, run->out);
+                         });
         process.start(input.isNull() ? QIODevice::ReadOnly : QIODevice::ReadWrite);
         if (!input.isNull()) {
             process.write(input);
@@ -320,9 +328,8 @@ QCoro::Task<KubectlService::RawRun> KubectlService::run(QStringList arguments, R
         } else if (entry->endedBy) {
             raw.failure = *entry->endedBy;
         } else {
-            raw.out = process.readAllStandardOutput();
-            // Room for the JSON parser's padding, so that listings are parsed without a copy.
-            raw.out.reserve(raw.out.size() + qsizetype(simdjson::SIMDJSON_PADDING));
+            appendAvailableOutput(process, entry->out);
+            raw.out = std::move(entry->out);
             raw.err = process.readAllStandardError();
             raw.crashed = process.exitStatus() == QProcess::CrashExit;
             raw.crashText = process.errorString();
@@ -350,11 +357,12 @@ QCoro::Task<QList<Pod>> KubectlService::getPodsList(std::optional<QString> ns) {
                           QStringLiteral("json")};
     if (ns)
         arguments << QStringLiteral("-n") << *ns;
-    const RawRun raw = co_await run(std::move(arguments), RunKind::Listing);
+    RawRun raw = co_await run(std::move(arguments), RunKind::Listing);
     if (!raw.succeeded())
         throw Exception(QStringLiteral("Failed to get pods: ") + raw.result(false).error);
-    // Parsed on a worker; no co_await inside a try block (GCC 12 mishandles the temporaries).
-    ListingParse<Pod> parsed = co_await parsePodsInBackground(raw.out, m_now());
+    // Parsed on a worker, which frees the bytes as soon as they are parsed; no co_await inside
+    // a try block (GCC 12 mishandles the temporaries).
+    ListingParse<Pod> parsed = co_await parsePodsInBackground(std::move(raw.out), m_now());
     if (parsed.failure)
         throw Exception(QStringLiteral("Failed to parse pods: ") + *parsed.failure);
     co_return std::move(parsed.items);
@@ -363,10 +371,10 @@ QCoro::Task<QList<Pod>> KubectlService::getPodsList(std::optional<QString> ns) {
 QCoro::Task<QList<Namespace>> KubectlService::getNamespacesList() {
     QStringList arguments{QStringLiteral("get"), QStringLiteral("namespaces"), QStringLiteral("-o"),
                           QStringLiteral("json")};
-    const RawRun raw = co_await run(std::move(arguments), RunKind::Listing);
+    RawRun raw = co_await run(std::move(arguments), RunKind::Listing);
     if (!raw.succeeded())
         throw Exception(QStringLiteral("Failed to get namespaces: ") + raw.result(false).error);
-    ListingParse<Namespace> parsed = co_await parseNamespacesInBackground(raw.out);
+    ListingParse<Namespace> parsed = co_await parseNamespacesInBackground(std::move(raw.out));
     if (parsed.failure)
         throw Exception(QStringLiteral("Failed to parse namespaces: ") + *parsed.failure);
     co_return std::move(parsed.items);

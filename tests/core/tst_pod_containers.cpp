@@ -1,5 +1,6 @@
 // The containers a listing gives each pod: order, states with reasons, restarts, init
 // containers and the default container, beside unchanged Ready/Restarts figures.
+#include "services/kubectl_listing.h"
 #include "services/kubectl_service.h"
 
 #include <QtTest>
@@ -115,6 +116,9 @@ void TestPodContainers::containers() {
     // The list row's figures count app containers only, as before.
     QCOMPARE(pods.first().ready, ready);
     QCOMPARE(pods.first().restarts, restarts);
+    // A big listing's reading, item by item, makes the same record.
+    const std::optional<QList<Pod>> pieces = parsePodsItemByItem(listing(pod), kNow);
+    QVERIFY(pieces && *pieces == pods);
 }
 
 void TestPodContainers::oddValuesDoNotFailTheListing() {

@@ -1,16 +1,20 @@
 // The demo cluster's HTTP surface without kubectl: malformed and hostile requests must get a
-// Status reply (never a crash or a silently dropped connection), keep-alive must work, and the
-// server must stop cleanly on SIGTERM.
+// Status reply (never a crash or a silently dropped connection), keep-alive must work, followed
+// logs must stream and end with their client, and the server must stop cleanly on SIGTERM.
 #include "demo_cluster_process.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTcpSocket>
 #include <QTest>
 
 #include <csignal>
+#include <memory>
 
 namespace {
 
@@ -65,6 +69,41 @@ Reply exchange(quint16 port, const QByteArray &request) {
     QByteArray buffer;
     return readReply(socket, buffer);
 }
+
+QByteArray get(const QByteArray &target) {
+    return "GET " + target + " HTTP/1.1\r\nHost: x\r\n\r\n";
+}
+
+// Moves the complete chunks at the front of `raw` into `body`; true once the last chunk came.
+bool takeChunks(QByteArray &raw, QByteArray &body) {
+    for (;;) {
+        const qsizetype lineEnd = raw.indexOf("\r\n");
+        if (lineEnd < 0)
+            return false;
+        bool ok = false;
+        const qsizetype size = raw.left(lineEnd).toLongLong(&ok, 16);
+        if (!ok || raw.size() < lineEnd + 2 + size + 2)
+            return false;
+        body.append(raw.mid(lineEnd + 2, size));
+        raw.remove(0, lineEnd + 2 + size + 2);
+        if (size == 0)
+            return true;
+    }
+}
+
+// The open log followers the server counts (its /metrics gauge); -1 when it does not answer.
+int openFollowers(quint16 port) {
+    const Reply reply = exchange(port, get("/metrics"));
+    static const QRegularExpression gauge(
+        QStringLiteral(
+            "^apiserver_longrunning_requests\\{[^}]*subresource=\"log\"[^}]*\\} (\\d+)$"),
+        QRegularExpression::MultilineOption);
+    const auto match = gauge.match(QString::fromUtf8(reply.body));
+    return reply.status == 200 && match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+const QRegularExpression
+    kubeletStamp(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d(\\.\\d{1,9})?Z $"));
 
 QByteArray varint(quint64 value) {
     QByteArray out;
@@ -298,6 +337,249 @@ private Q_SLOTS:
         QVERIFY(reply.head.contains("Content-Type: text/plain"));
         QCOMPARE(reply.body.count('\n'), lines);
         QVERIFY(whole.body.endsWith(reply.body));
+    }
+
+    // kubectl logs -f: the head at once, then lines as the pod writes them, as HTTP chunks; the
+    // server keeps answering others meanwhile and lets go of the stream when the client leaves.
+    void followStreamsNewLinesUntilTheClientLeaves() {
+        DemoClusterProcess cluster;
+        QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));
+        QCOMPARE(openFollowers(cluster.port()), 0);
+
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QStringLiteral("127.0.0.1"), cluster.port());
+        QVERIFY(socket->waitForConnected(5000));
+        socket->write(get("/api/v1/namespaces/staging/pods/event-ticker-7f6d9b5c48-m4xq2/"
+                          "log?follow=true&tailLines=2&timestamps=true"));
+        QByteArray raw, body;
+        QTRY_VERIFY_WITH_TIMEOUT((raw += socket->readAll()).contains("\r\n\r\n"), 15000);
+        const qsizetype headEnd = raw.indexOf("\r\n\r\n");
+        const QByteArray head = raw.left(headEnd);
+        raw.remove(0, headEnd + 4);
+        QVERIFY2(head.startsWith("HTTP/1.1 200"), head.constData());
+        QVERIFY2(head.contains("Transfer-Encoding: chunked"), head.constData());
+        QVERIFY(!head.contains("Content-Length"));
+
+        // The two tail lines, then lines written after the request (a line or two a second).
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (takeChunks(raw += socket->readAll(), body), body.count('\n') >= 5), 30000);
+        QCOMPARE(openFollowers(cluster.port()), 1);
+        const QList<QByteArray> lines = body.split('\n');
+        QByteArray previousStamp;
+        for (const QByteArray &line : lines.first(5)) {
+            const QByteArray stamp = line.left(line.indexOf(' ') + 1);
+            QVERIFY2(kubeletStamp.match(QString::fromLatin1(stamp)).hasMatch(), line.constData());
+            QVERIFY2(previousStamp <= stamp, line.constData());
+            previousStamp = stamp;
+        }
+
+        socket->abort();
+        socket.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(openFollowers(cluster.port()), 0, 15000);
+        QCOMPARE(cluster.stop(), 0);
+    }
+
+    // A container that is not running any more has nothing to follow: the reply is its log, and
+    // the connection is free for the next request.
+    void followOfAnEndedContainerEndsWithItsLog() {
+        DemoClusterProcess cluster;
+        QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));
+        const QByteArray path = "/api/v1/namespaces/default/pods/report-28391745-zt6vb/log";
+        const Reply whole = exchange(cluster.port(), get(path));
+        QTcpSocket socket;
+        socket.connectToHost(QStringLiteral("127.0.0.1"), cluster.port());
+        QVERIFY(socket.waitForConnected(5000));
+        socket.write(get(path + "?follow=true") + get("/version"));
+        QByteArray buffer;
+        const Reply followed = readReply(socket, buffer);
+        QCOMPARE(followed.status, 200);
+        QVERIFY(!followed.body.isEmpty());
+        QCOMPARE(followed.body, whole.body);
+        QCOMPARE(readReply(socket, buffer).status, 200);
+    }
+
+    void timestampsPrefixEachLine_data() {
+        QTest::addColumn<QByteArray>("path");
+        QTest::newRow("bracketed") << QByteArray("/api/v1/namespaces/default/pods/legacy-db-0/log");
+        // Stack traces: every line of an entry carries the entry's time.
+        QTest::newRow("stack traces")
+            << QByteArray("/api/v1/namespaces/default/pods/checkout-6f5d4c3b2-lm4np/log");
+        QTest::newRow("previous instance")
+            << QByteArray("/api/v1/namespaces/default/pods/checkout-6f5d4c3b2-lm4np/"
+                          "log?previous=true");
+    }
+
+    void timestampsPrefixEachLine() {
+        QFETCH(QByteArray, path);
+        DemoClusterProcess cluster;
+        QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));
+        const QByteArray join = path.contains('?') ? "&" : "?";
+        const Reply plain = exchange(cluster.port(), get(path + join + "tailLines=40"));
+        const Reply stamped =
+            exchange(cluster.port(), get(path + join + "tailLines=40&timestamps=true"));
+        QCOMPARE(plain.status, 200);
+        QCOMPARE(stamped.status, 200);
+        QCOMPARE(stamped.body.count('\n'), 40);
+        QByteArray unstamped, previousStamp;
+        for (const QByteArray &line : stamped.body.split('\n')) {
+            if (line.isEmpty())
+                continue;
+            const QByteArray stamp = line.left(line.indexOf(' ') + 1);
+            QVERIFY2(kubeletStamp.match(QString::fromLatin1(stamp)).hasMatch(), line.constData());
+            QVERIFY2(previousStamp <= stamp, line.constData());
+            previousStamp = stamp;
+            unstamped += line.mid(stamp.size()) + '\n';
+        }
+        QCOMPARE(unstamped, plain.body);
+    }
+
+    void sinceSecondsKeepsTheRecentLines() {
+        DemoClusterProcess cluster;
+        QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));
+        // legacy-db-0's lines span the ten days before the server started.
+        const QByteArray path = "/api/v1/namespaces/default/pods/legacy-db-0/log";
+        const Reply whole = exchange(cluster.port(), get(path));
+        const Reply lastHour = exchange(cluster.port(), get(path + "?sinceSeconds=3600"));
+        const Reply lastDays = exchange(cluster.port(), get(path + "?sinceSeconds=259200"));
+        QCOMPARE(lastHour.status, 200);
+        QCOMPARE(lastDays.status, 200);
+        QVERIFY(lastHour.body.count('\n') < lastDays.body.count('\n'));
+        QVERIFY(lastDays.body.count('\n') < whole.body.count('\n'));
+        QVERIFY(whole.body.endsWith(lastDays.body));
+        QVERIFY(lastDays.body.endsWith(lastHour.body));
+        QCOMPARE(exchange(cluster.port(), get(path + "?sinceSeconds=0")).status, 400);
+    }
+
+    // Pods name the controller that made them, with the labels it sets.
+    void podsNameTheirControllers_data() {
+        QTest::addColumn<QString>("pod");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("owner");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("deployment") << "staging/storefront-6d8b4f7c95-h9vbn"
+                                    << "ReplicaSet"
+                                    << "storefront-6d8b4f7c95"
+                                    << "pod-template-hash"
+                                    << "6d8b4f7c95";
+        QTest::newRow("statefulset") << "default/worker-queue-0"
+                                     << "StatefulSet"
+                                     << "worker-queue"
+                                     << "statefulset.kubernetes.io/pod-name"
+                                     << "worker-queue-0";
+        QTest::newRow("daemonset") << "kube-system/kube-proxy-7h2xq"
+                                   << "DaemonSet"
+                                   << "kube-proxy"
+                                   << "pod-template-generation"
+                                   << "1";
+        QTest::newRow("job") << "default/report-28391745-zt6vb"
+                             << "Job"
+                             << "report-28391745"
+                             << "job-name"
+                             << "report-28391745";
+        QTest::newRow("static pod") << "kube-system/etcd-control-plane"
+                                    << "Node"
+                                    << "control-plane"
+                                    << "tier"
+                                    << "control-plane";
+        QTest::newRow("bare pod") << "dev/dev-shell"
+                                  << ""
+                                  << ""
+                                  << "app"
+                                  << "dev";
+    }
+
+    void podsNameTheirControllers() {
+        QFETCH(QString, pod);
+        QFETCH(QString, kind);
+        QFETCH(QString, owner);
+        QFETCH(QString, label);
+        QFETCH(QString, value);
+        DemoClusterProcess cluster;
+        QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));
+        const Reply reply =
+            exchange(cluster.port(), get("/api/v1/namespaces/" + pod.section('/', 0, 0).toUtf8() +
+                                         "/pods/" + pod.section('/', 1).toUtf8()));
+        QCOMPARE(reply.status, 200);
+        const QJsonObject meta =
+            QJsonDocument::fromJson(reply.body).object()["metadata"].toObject();
+        QCOMPARE(meta["labels"].toObject()[label].toString(), value);
+        const QJsonArray owners = meta["ownerReferences"].toArray();
+        if (kind.isEmpty()) {
+            QVERIFY(!meta.contains("ownerReferences"));
+            return;
+        }
+        QCOMPARE(owners.size(), 1);
+        const QJsonObject ref = owners.first().toObject();
+        QCOMPARE(ref["kind"].toString(), kind);
+        QCOMPARE(ref["name"].toString(), owner);
+        QVERIFY(ref["controller"].toBool());
+        QVERIFY(!ref["uid"].toString().isEmpty());
+    }
+
+    void podsOfOneDeploymentShareTheirOwner() {
+        DemoClusterProcess cluster;
+        QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));
+        const Reply reply =
+            exchange(cluster.port(), get("/api/v1/namespaces/staging/pods?labelSelector=app%3D"
+                                         "storefront"));
+        QCOMPARE(reply.status, 200);
+        QSet<QString> uids;
+        const QJsonArray items = QJsonDocument::fromJson(reply.body).object()["items"].toArray();
+        for (const QJsonValue &item : items) {
+            const QJsonObject meta = item.toObject()["metadata"].toObject();
+            QVERIFY(meta["name"].toString().startsWith("storefront-6d8b4f7c95-"));
+            uids.insert(meta["ownerReferences"].toArray().first().toObject()["uid"].toString());
+        }
+        QCOMPARE(items.size(), 3);
+        QCOMPARE(uids.size(), 1);
+    }
+
+    // The events a pod's life leaves, as describe and the events panel show them.
+    void podsHaveTheEventsOfTheirLives_data() {
+        QTest::addColumn<QByteArray>("ns");
+        QTest::addColumn<QByteArray>("pod");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("scheduled")
+            << QByteArray("staging") << QByteArray("event-ticker-7f6d9b5c48-m4xq2") << "Scheduled"
+            << "Normal";
+        QTest::newRow("image pulled")
+            << QByteArray("staging") << QByteArray("event-ticker-7f6d9b5c48-m4xq2") << "Pulled"
+            << "Normal";
+        QTest::newRow("unschedulable")
+            << QByteArray("staging") << QByteArray("search-indexer-0") << "FailedScheduling"
+            << "Warning";
+        QTest::newRow("out of memory")
+            << QByteArray("default") << QByteArray("worker-queue-0") << "OOMKilling"
+            << "Warning";
+        QTest::newRow("crash loop")
+            << QByteArray("default") << QByteArray("checkout-6f5d4c3b2-lm4np") << "BackOff"
+            << "Warning";
+    }
+
+    void podsHaveTheEventsOfTheirLives() {
+        QFETCH(QByteArray, ns);
+        QFETCH(QByteArray, pod);
+        QFETCH(QString, reason);
+        QFETCH(QString, type);
+        DemoClusterProcess cluster;
+        QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));
+        const Reply reply =
+            exchange(cluster.port(), get("/api/v1/namespaces/" + ns +
+                                         "/events?fieldSelector=involvedObject.name%3D" + pod +
+                                         ",reason%3D" + reason.toUtf8()));
+        QCOMPARE(reply.status, 200);
+        const QJsonArray items = QJsonDocument::fromJson(reply.body).object()["items"].toArray();
+        QVERIFY2(!items.isEmpty(), reply.body.constData());
+        const QJsonObject event = items.first().toObject();
+        QCOMPARE(event["type"].toString(), type);
+        QVERIFY(!event["message"].toString().isEmpty());
+        QVERIFY(event["count"].toInt() >= 1);
+        QVERIFY(event["firstTimestamp"].toString() <= event["lastTimestamp"].toString());
+        const QJsonObject object = event["involvedObject"].toObject();
+        QCOMPARE(object["kind"].toString(), QStringLiteral("Pod"));
+        QCOMPARE(object["namespace"].toString(), QString::fromUtf8(ns));
     }
 
     void kubeconfigPointsAtTheServer() {

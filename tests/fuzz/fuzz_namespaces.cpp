@@ -1,7 +1,9 @@
-// kubectl's namespace listing as any bytes: the three ways into the parser agree.
+// kubectl's namespace listing as any bytes: the three ways into the parser and the
+// item-by-item reading agree.
 
 #include "listing_parse.h"
 
+#include "services/kubectl_listing.h"
 #include "services/kubectl_service.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -9,7 +11,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    (void)fuzz::parsedAllWays<Namespace>(
+    const auto parsed = fuzz::parsedAllWays<Namespace>(
         data, size, [](const auto &json) { return KubectlService::parseNamespaces(json); });
+    fuzz::checkItemByItem<Namespace>(
+        data, size, parsed, [](const QByteArray &json) { return parseNamespacesItemByItem(json); });
     return 0;
 }

@@ -1,8 +1,9 @@
-// kubectl's pod listing as any bytes: the three ways into the parser agree, and every pod it
-// returns obeys the record's own rules.
+// kubectl's pod listing as any bytes: the three ways into the parser and the item-by-item
+// reading agree, and every pod it returns obeys the record's own rules.
 
 #include "listing_parse.h"
 
+#include "services/kubectl_listing.h"
 #include "services/kubectl_service.h"
 
 #include <QDateTime>
@@ -16,6 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QDateTime now(QDate(2024, 1, 15), QTime(10, 30, 45), QTimeZone::utc());
     const auto parsed = fuzz::parsedAllWays<Pod>(
         data, size, [&](const auto &json) { return KubectlService::parsePods(json, now); });
+    fuzz::checkItemByItem<Pod>(
+        data, size, parsed, [&](const QByteArray &json) { return parsePodsItemByItem(json, now); });
     const auto *pods = std::get_if<QList<Pod>>(&parsed);
     if (!pods)
         return 0;

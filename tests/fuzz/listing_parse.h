@@ -48,4 +48,23 @@ Parsed<T> parsedAllWays(const uint8_t *data, size_t size, Parse parse) {
     return inPlace;
 }
 
+// Big listings are read an item at a time. Wherever that reading accepts a document, it gives
+// exactly the records of the whole reading; a document the whole reading refuses, it never
+// accepts. Both forms of the buffer (padded and tight).
+template <typename T, typename Read>
+void checkItemByItem(const uint8_t *data, size_t size, const Parsed<T> &whole, Read read) {
+    const QByteArray tight(reinterpret_cast<const char *>(data), qsizetype(size));
+    QByteArray padded;
+    padded.reserve(qsizetype(size + simdjson::SIMDJSON_PADDING));
+    padded.append(tight);
+    const QByteArray *const forms[] = {&tight, &padded};
+    for (const QByteArray *bytes : forms) {
+        const std::optional<QList<T>> pieces = read(*bytes);
+        if (!pieces)
+            continue;
+        const auto *records = std::get_if<QList<T>>(&whole);
+        FUZZ_CHECK(records && *pieces == *records);
+    }
+}
+
 } // namespace fuzz

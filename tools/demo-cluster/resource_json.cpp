@@ -143,8 +143,13 @@ QByteArray renderPod(const PodRecord &pod, qint64 resourceVersion) {
     const QString created = json::timestamp(pod.created);
     out.append("{\"kind\":\"Pod\",\"apiVersion\":\"v1\",\"metadata\":{\"name\":");
     appendString(out, pod.name);
-    out.append(",\"generateName\":");
-    appendString(out, pod.name.section(QLatin1Char('-'), 0, -2) + QLatin1Char('-'));
+    // Controllers that name pods by a random suffix ask the API server for it.
+    if (pod.owner && (pod.owner->kind == QLatin1String("ReplicaSet") ||
+                      pod.owner->kind == QLatin1String("DaemonSet") ||
+                      pod.owner->kind == QLatin1String("Job"))) {
+        out.append(",\"generateName\":");
+        appendString(out, pod.owner->name + QLatin1Char('-'));
+    }
     out.append(",\"namespace\":");
     appendString(out, pod.namespaceName);
     out.append(",\"uid\":");
@@ -161,11 +166,18 @@ QByteArray renderPod(const PodRecord &pod, qint64 resourceVersion) {
         out.append(',');
     }
     out.append("\"prometheus.io/scrape\":\"true\",\"prometheus.io/port\":\"8080\"}");
-    out.append(
-        ",\"ownerReferences\":[{\"apiVersion\":\"apps/v1\",\"kind\":\"ReplicaSet\",\"name\":");
-    appendString(out, pod.name.section(QLatin1Char('-'), 0, -2));
-    out.append(",\"uid\":\"00000000-0000-4000-8000-000000000001\",\"controller\":true,"
-               "\"blockOwnerDeletion\":true}]},");
+    if (pod.owner) {
+        out.append(",\"ownerReferences\":[{\"apiVersion\":");
+        appendString(out, pod.owner->apiVersion);
+        out.append(",\"kind\":");
+        appendString(out, pod.owner->kind);
+        out.append(",\"name\":");
+        appendString(out, pod.owner->name);
+        out.append(",\"uid\":");
+        appendString(out, pod.owner->uid);
+        out.append(",\"controller\":true,\"blockOwnerDeletion\":true}]");
+    }
+    out.append("},");
 
     out.append("\"spec\":{\"volumes\":[{\"name\":\"kube-api-access\",\"projected\":{\"sources\":["
                "{\"serviceAccountToken\":{\"expirationSeconds\":3607,\"path\":\"token\"}},"

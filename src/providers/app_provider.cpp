@@ -126,6 +126,7 @@ QCoro::Task<> AppProvider::setKubeConfig(KubeConfig config) {
         ++m_namespacesRequest;
         ++m_podsRequest;
         m_kubectlService->stopListings();
+        m_quietError.reset();
         setNamespaces({});
         setPods({});
         co_await loadNamespaces();
@@ -168,6 +169,7 @@ QCoro::Task<> AppProvider::loadPods() {
         if (ticket == m_podsRequest) {
             setPods(std::move(pods));
             m_error.reset();
+            m_quietError.reset();
         }
     } catch (...) {
         if (ticket == m_podsRequest) {
@@ -189,6 +191,37 @@ QCoro::Task<> AppProvider::setNamespace(std::optional<QString> ns) {
         m_error = currentExceptionText();
         Q_EMIT changed();
     }
+}
+
+QCoro::Task<bool> AppProvider::reloadPodsQuietly() {
+    if (!m_currentConfig || m_quitting)
+        co_return false;
+    const quint64 ticket = ++m_podsRequest;
+    QList<Pod> pods;
+    std::optional<QString> failure;
+    try {
+        pods = co_await m_kubectlService->getPodsList(m_currentNamespace);
+    } catch (...) {
+        failure = currentExceptionText();
+    }
+    // A later load (or a cluster change) took over: this reply is not wanted.
+    if (ticket != m_podsRequest)
+        co_return true;
+    if (failure) {
+        if (m_quietError != failure) {
+            m_quietError = failure;
+            Q_EMIT changed();
+        }
+        co_return true;
+    }
+    const bool podsChanged = pods != m_pods;
+    if (podsChanged) {
+        m_pods = std::move(pods);
+        m_podModel.update(m_pods);
+    }
+    if (podsChanged || std::exchange(m_quietError, std::nullopt))
+        Q_EMIT changed();
+    co_return true;
 }
 
 QCoro::Task<CommandResult> AppProvider::deletePod(QString podName, QString ns) {
@@ -311,6 +344,7 @@ QCoro::Task<> AppProvider::removeKubeConfig(QString name) {
             ++m_namespacesRequest;
             ++m_podsRequest;
             m_kubectlService->stopListings();
+            m_quietError.reset();
             setNamespaces({});
             setPods({});
         }
@@ -338,6 +372,10 @@ void AppProvider::clearError() {
 
 QVariant AppProvider::errorVariant() const {
     return m_error ? QVariant(*m_error) : QVariant();
+}
+
+QVariant AppProvider::quietErrorVariant() const {
+    return m_quietError ? QVariant(*m_quietError) : QVariant();
 }
 
 QVariant AppProvider::currentConfigVariant() const {

@@ -40,6 +40,8 @@ class AppProvider : public QObject {
     // Runs that hold the loading view for longer than the threshold, each {id, commandLine},
     // oldest first. Its own signal: the changed() sequence stays that of the operations.
     Q_PROPERTY(QVariantList slowCommands READ slowCommandsVariant NOTIFY slowCommandsChanged)
+    // Why the last quiet reload failed (null after a success): a banner, not the error state.
+    Q_PROPERTY(QVariant quietError READ quietErrorVariant NOTIFY changed)
     Q_PROPERTY(PodListModel *podModel READ podModel CONSTANT)
     Q_PROPERTY(NamespaceListModel *namespaceModel READ namespaceModel CONSTANT)
 
@@ -55,6 +57,10 @@ public:
     QCoro::Task<> loadNamespaces();
     QCoro::Task<> loadPods();
     QCoro::Task<> setNamespace(std::optional<QString> ns);
+    // Reloads the pods of the current namespace in the background: isLoading and error stay as
+    // they are, the pod rows are updated in place, and a failure keeps the list and only sets
+    // quietError. Latest request wins with loadPods. Gives false when it ran nothing.
+    QCoro::Task<bool> reloadPodsQuietly();
     QCoro::Task<CommandResult> deletePod(QString podName, QString ns);
     QCoro::Task<CommandResult> getPodLogs(QString podName, LogOptions options = {});
     // The events of a pod in `ns` (its own namespace), newest first; changes no field. A failure
@@ -104,6 +110,8 @@ public:
     [[nodiscard]] PodListModel *podModel() { return &m_podModel; }
     [[nodiscard]] NamespaceListModel *namespaceModel() { return &m_namespaceModel; }
     [[nodiscard]] QVariantList slowCommandsVariant() const;
+    [[nodiscard]] const std::optional<QString> &quietError() const { return m_quietError; }
+    [[nodiscard]] QVariant quietErrorVariant() const;
 
 Q_SIGNALS:
     void changed();
@@ -120,6 +128,7 @@ private:
     bool m_isLoading = false;
     std::optional<QString> m_error;
     CommandRecord m_lastCommandResult;
+    std::optional<QString> m_quietError;
     PodListModel m_podModel;
     NamespaceListModel m_namespaceModel;
 

@@ -51,12 +51,18 @@ void ListFilterModel::setSourceModel(QAbstractItemModel *source) {
             if (m_rows.size() != before)
                 Q_EMIT countChanged();
         });
-        // The lists are replaced wholesale; a finer change is taken as a new list all the same.
-        connect(source, &QAbstractItemModel::rowsInserted, this, &ListFilterModel::rebuild);
-        connect(source, &QAbstractItemModel::rowsRemoved, this, &ListFilterModel::rebuild);
+        // Row changes (a quiet reload) pass on as row changes, so views keep their scroll
+        // position and current row; moves and layout changes are taken as a new list.
+        connect(source, &QAbstractItemModel::rowsInserted, this,
+                [this](const QModelIndex &, int first, int last) { sourceInserted(first, last); });
+        connect(source, &QAbstractItemModel::rowsRemoved, this,
+                [this](const QModelIndex &, int first, int last) { sourceRemoved(first, last); });
+        connect(source, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex &top, const QModelIndex &bottom) {
+                    sourceChanged(top.row(), bottom.row());
+                });
         connect(source, &QAbstractItemModel::rowsMoved, this, &ListFilterModel::rebuild);
         connect(source, &QAbstractItemModel::layoutChanged, this, &ListFilterModel::rebuild);
-        connect(source, &QAbstractItemModel::dataChanged, this, &ListFilterModel::rebuild);
         // The QPointer is already null when this arrives: drop what was read from it.
         connect(source, &QObject::destroyed, this, &ListFilterModel::rebuild);
     }
@@ -100,6 +106,120 @@ void ListFilterModel::readSource() {
     }
 }
 
+bool ListFilterModel::matches(int sourceRow) const {
+    const int phase = m_phaseOfRow.isEmpty() ? -1 : m_phaseFilter;
+    return (phase < 0 || m_phaseOfRow.at(sourceRow) == phase) &&
+           (m_foldedText.isEmpty() || m_foldedNames.at(sourceRow).contains(m_foldedText));
+}
+
+void ListFilterModel::readRow(int sourceRow, QList<int> &counts, bool replace) {
+    const QModelIndex index = m_source->index(sourceRow, 0);
+    const QString name = index.data(roleNamed(*m_source, "name")).toString().toCaseFolded();
+    const int statusRole = roleNamed(*m_source, "status");
+    if (replace) {
+        m_foldedNames[sourceRow] = name;
+        if (statusRole >= 0) {
+            --counts[m_phaseOfRow.at(sourceRow)];
+            m_phaseOfRow[sourceRow] = qint8(phaseIndex(index.data(statusRole).toString()));
+            ++counts[m_phaseOfRow.at(sourceRow)];
+        }
+    } else {
+        m_foldedNames.insert(sourceRow, name);
+        if (statusRole >= 0) {
+            m_phaseOfRow.insert(sourceRow, qint8(phaseIndex(index.data(statusRole).toString())));
+            ++counts[m_phaseOfRow.at(sourceRow)];
+        }
+    }
+}
+
+void ListFilterModel::setCounts(QList<int> counts, qsizetype rowsBefore) {
+    if (counts != m_phaseCounts) {
+        m_phaseCounts = std::move(counts);
+        Q_EMIT phaseCountsChanged();
+    }
+    if (m_rows.size() != rowsBefore)
+        Q_EMIT countChanged();
+}
+
+void ListFilterModel::sourceInserted(int first, int last) {
+    if (!m_source || m_resetting)
+        return;
+    const qsizetype before = m_rows.size();
+    const int added = last - first + 1;
+    QList<int> counts = m_phaseCounts;
+    for (int row = first; row <= last; ++row)
+        readRow(row, counts, false);
+    const auto at = std::lower_bound(m_rows.begin(), m_rows.end(), first);
+    const qsizetype position = at - m_rows.begin();
+    for (auto it = at; it != m_rows.end(); ++it)
+        *it += added;
+    QList<int> shown;
+    for (int row = first; row <= last; ++row) {
+        if (matches(row))
+            shown.append(row);
+    }
+    if (!shown.isEmpty()) {
+        beginInsertRows({}, int(position), int(position + shown.size() - 1));
+        m_rows.insert(position, shown.size(), 0);
+        std::copy(shown.cbegin(), shown.cend(), m_rows.begin() + position);
+        endInsertRows();
+    }
+    setCounts(std::move(counts), before);
+}
+
+void ListFilterModel::sourceRemoved(int first, int last) {
+    if (!m_source || m_resetting)
+        return;
+    const qsizetype before = m_rows.size();
+    const int removed = last - first + 1;
+    QList<int> counts = m_phaseCounts;
+    if (!m_phaseOfRow.isEmpty()) {
+        for (int row = first; row <= last; ++row)
+            --counts[m_phaseOfRow.at(row)];
+        m_phaseOfRow.remove(first, removed);
+    }
+    m_foldedNames.remove(first, removed);
+    const auto from = std::lower_bound(m_rows.begin(), m_rows.end(), first);
+    const auto to = std::upper_bound(from, m_rows.end(), last);
+    const qsizetype lo = from - m_rows.begin();
+    const qsizetype hi = to - m_rows.begin();
+    if (lo < hi) {
+        beginRemoveRows({}, int(lo), int(hi - 1));
+        m_rows.remove(lo, hi - lo);
+        endRemoveRows();
+    }
+    for (auto it = m_rows.begin() + lo; it != m_rows.end(); ++it)
+        *it -= removed;
+    setCounts(std::move(counts), before);
+}
+
+void ListFilterModel::sourceChanged(int first, int last) {
+    if (!m_source || m_resetting || first < 0 || last >= m_foldedNames.size())
+        return;
+    const qsizetype before = m_rows.size();
+    QList<int> counts = m_phaseCounts;
+    for (int row = first; row <= last; ++row) {
+        readRow(row, counts, true);
+        const auto at = std::lower_bound(m_rows.begin(), m_rows.end(), row);
+        const int position = int(at - m_rows.begin());
+        const bool shown = at != m_rows.end() && *at == row;
+        const bool keep = matches(row);
+        if (shown && keep) {
+            const QModelIndex changed = index(position);
+            Q_EMIT dataChanged(changed, changed);
+        } else if (shown) {
+            beginRemoveRows({}, position, position);
+            m_rows.remove(position);
+            endRemoveRows();
+        } else if (keep) {
+            beginInsertRows({}, position, position);
+            m_rows.insert(position, row);
+            endInsertRows();
+        }
+    }
+    setCounts(std::move(counts), before);
+}
+
 int ListFilterModel::sourceCount() const {
     return int(m_foldedNames.size());
 }
@@ -133,6 +253,20 @@ void ListFilterModel::togglePhase(const QString &phase) {
 
 int ListFilterModel::sourceRow(int row) const {
     return row >= 0 && row < m_rows.size() ? m_rows.at(row) : -1;
+}
+
+int ListFilterModel::rowOfName(const QString &name) const {
+    if (!m_source)
+        return -1;
+    const QString folded = name.toCaseFolded();
+    const int nameRole = roleNamed(*m_source, "name");
+    for (int row = 0; row < m_rows.size(); ++row) {
+        // The folded names rule most rows out without reading the model.
+        if (m_foldedNames.at(m_rows.at(row)) == folded &&
+            m_source->index(m_rows.at(row), 0).data(nameRole).toString() == name)
+            return row;
+    }
+    return -1;
 }
 
 QList<int> ListFilterModel::matchingRows(bool narrowing) const {

@@ -8,8 +8,9 @@
 
 // A filtered view of a list model whose rows have a "name" role (pods, namespaces): a
 // case-insensitive substring of the name and, when the source has a "status" role, one phase.
-// Each change rebuilds the row vector and resets once: a view takes one reset far better than
-// thousands of scattered row removals, and a keystroke stays a single pass over the names.
+// Each filter change rebuilds the row vector and resets once: a view takes one reset far better
+// than thousands of scattered row removals, and a keystroke stays a single pass over the names.
+// Row changes of the source (a quiet reload) pass on as row changes.
 class ListFilterModel : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(QAbstractItemModel *sourceModel READ sourceModel WRITE setSourceModel NOTIFY
@@ -41,6 +42,8 @@ public:
 
     // The source row shown at `row`, -1 when out of range.
     [[nodiscard]] Q_INVOKABLE int sourceRow(int row) const;
+    // The first shown row whose name is exactly `name`, -1 when none is shown.
+    [[nodiscard]] Q_INVOKABLE int rowOfName(const QString &name) const;
     // Filters to `phase`, or clears the phase when it is the one already set.
     Q_INVOKABLE void togglePhase(const QString &phase);
 
@@ -63,6 +66,14 @@ private:
     void readSource(); // names, phases and counts, once per source change
     void refilter(bool narrowing);
     [[nodiscard]] QList<int> matchingRows(bool narrowing) const;
+    [[nodiscard]] bool matches(int sourceRow) const;
+    // Fine changes of the source, passed on as row changes.
+    void sourceInserted(int first, int last);
+    void sourceRemoved(int first, int last);
+    void sourceChanged(int first, int last);
+    // Reads one source row into the per-row caches (replacing or inserting), counting phases.
+    void readRow(int sourceRow, QList<int> &counts, bool replace);
+    void setCounts(QList<int> counts, qsizetype rowsBefore);
 
     QPointer<QAbstractItemModel> m_source;
     // Per source row, read once per source change so a keystroke touches no QVariant:

@@ -1,5 +1,8 @@
 #include "providers/list_models.h"
 
+#include <QHash>
+#include <QSet>
+
 #include <algorithm>
 
 int PodListModel::rowCount(const QModelIndex &parent) const {
@@ -43,6 +46,80 @@ void PodListModel::reset(const QList<Pod> &pods) {
     m_pods = pods;
     endResetModel();
     if (countChanges)
+        Q_EMIT countChanged();
+}
+
+namespace {
+QString keyOf(const Pod &pod) {
+    return pod.namespaceName + QLatin1Char('/') + pod.name;
+}
+} // namespace
+
+void PodListModel::update(const QList<Pod> &pods) {
+    const qsizetype before = m_pods.size();
+    QHash<QString, qsizetype> wanted; // key -> position in `pods`
+    wanted.reserve(pods.size());
+    for (qsizetype i = 0; i < pods.size(); ++i)
+        wanted.insert(keyOf(pods[i]), i);
+    QSet<QString> present;
+    present.reserve(m_pods.size());
+    for (const Pod &pod : std::as_const(m_pods))
+        present.insert(keyOf(pod));
+    if (wanted.size() != pods.size() || present.size() != m_pods.size()) {
+        reset(pods); // repeated names: rows cannot be matched
+        return;
+    }
+    // The kept pods must keep their relative order, else rows would have to move.
+    qsizetype last = -1;
+    for (const Pod &pod : std::as_const(m_pods)) {
+        const auto found = wanted.constFind(keyOf(pod));
+        if (found == wanted.cend())
+            continue;
+        if (*found < last) {
+            reset(pods);
+            return;
+        }
+        last = *found;
+    }
+    // Removals, from the end so that earlier rows keep their numbers; one signal per run.
+    for (qsizetype row = m_pods.size() - 1; row >= 0;) {
+        if (wanted.contains(keyOf(m_pods[row]))) {
+            --row;
+            continue;
+        }
+        qsizetype first = row;
+        while (first > 0 && !wanted.contains(keyOf(m_pods[first - 1])))
+            --first;
+        beginRemoveRows({}, int(first), int(row));
+        m_pods.remove(first, row - first + 1);
+        endRemoveRows();
+        row = first - 1;
+    }
+    // Now m_pods is a subsequence of `pods`: insert the missing runs, update the changed rows.
+    qsizetype row = 0;
+    for (qsizetype i = 0; i < pods.size();) {
+        if (row < m_pods.size() && keyOf(m_pods[row]) == keyOf(pods[i])) {
+            if (!(m_pods[row] == pods[i])) {
+                m_pods[row] = pods[i];
+                const QModelIndex changed = index(int(row));
+                Q_EMIT dataChanged(changed, changed);
+            }
+            ++row;
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < pods.size() &&
+               (row >= m_pods.size() || keyOf(m_pods[row]) != keyOf(pods[end])))
+            ++end;
+        beginInsertRows({}, int(row), int(row + end - i - 1));
+        m_pods.insert(row, end - i, Pod());
+        std::copy(pods.cbegin() + i, pods.cbegin() + end, m_pods.begin() + row);
+        endInsertRows();
+        row += end - i;
+        i = end;
+    }
+    if (m_pods.size() != before)
         Q_EMIT countChanged();
 }
 

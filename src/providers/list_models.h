@@ -6,7 +6,7 @@
 #include <QList>
 #include <QStringList>
 
-// Pods as shown by the pod list. Replaced wholesale, never edited in place.
+// Pods as shown by the pod list. Replaced wholesale by a load; a quiet reload updates the rows.
 class PodListModel : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
@@ -30,6 +30,11 @@ public:
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
     void reset(const QList<Pod> &pods);
+    // Brings the rows to `pods` with row changes instead of a reset, so that a view keeps its
+    // scroll position and current row: pods gone are removed, new ones inserted, changed ones
+    // updated. Pods are matched by namespace and name; when the kept pods come in another
+    // order (or names repeat) it falls back to a reset.
+    void update(const QList<Pod> &pods);
     [[nodiscard]] const QList<Pod> &pods() const { return m_pods; }
 
 Q_SIGNALS:

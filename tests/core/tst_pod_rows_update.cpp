@@ -1,0 +1,135 @@
+// A quiet reload updates the pod rows in place: PodListModel::update turns a new listing into
+// row removals, insertions and changes (a reset only when rows would have to move), and the
+// filter model over it passes them on as row changes with its counts kept right. Both run under
+// QAbstractItemModelTester, which checks every signal against the model's contents.
+#include "providers/list_filter_model.h"
+#include "providers/list_models.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+// "name" or "name:Phase"; the namespace is "ns" unless written "other/name".
+QList<Pod> podsOf(const QStringList &specs) {
+    QList<Pod> pods;
+    for (const QString &spec : specs) {
+        Pod pod;
+        const QString full = spec.section(QLatin1Char(':'), 0, 0);
+        pod.name = full.section(QLatin1Char('/'), -1);
+        pod.namespaceName = full.contains(QLatin1Char('/')) ? full.section(QLatin1Char('/'), 0, 0)
+                                                            : QStringLiteral("ns");
+        pod.status = spec.contains(QLatin1Char(':')) ? spec.section(QLatin1Char(':'), 1)
+                                                     : QStringLiteral("Running");
+        pods.append(pod);
+    }
+    return pods;
+}
+
+QStringList shown(const QAbstractItemModel &model) {
+    QStringList rows;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QModelIndex index = model.index(row, 0);
+        rows.append(index.data(PodListModel::NameRole).toString() + QLatin1Char(':') +
+                    index.data(PodListModel::StatusRole).toString());
+    }
+    return rows;
+}
+} // namespace
+
+class TstPodRowsUpdate : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void update_data() {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QString>("filterText");
+        QTest::addColumn<QString>("phase");
+        QTest::addColumn<bool>("reset"); // the source had to reset
+
+        const QStringList abcde{"a-1", "b-1", "c-2", "d-1", "e-2"};
+        QTest::newRow("same list") << abcde << abcde << ""
+                                   << "" << false;
+        QTest::newRow("one status changes")
+            << abcde << QStringList{"a-1", "b-1:Failed", "c-2", "d-1", "e-2"} << "-1"
+            << "" << false;
+        QTest::newRow("removed at both ends and inside") << abcde << QStringList{"b-1", "d-1"} << ""
+                                                         << "" << false;
+        QTest::newRow("inserted at both ends and inside")
+            << abcde << QStringList{"0-1", "a-1", "b-1", "bb-1", "bc-2", "c-2", "d-1", "e-2", "z-1"}
+            << "-1"
+            << "" << false;
+        QTest::newRow("insert, remove and change together under a phase filter")
+            << QStringList{"a-1", "b-1:Pending", "c-2", "d-1:Pending"}
+            << QStringList{"a-1:Pending", "a2-1:Pending", "c-2", "d-1", "e-1:Pending"} << ""
+            << "Pending" << false;
+        QTest::newRow("from empty") << QStringList{} << abcde << ""
+                                    << "" << false;
+        QTest::newRow("to empty") << abcde << QStringList{} << ""
+                                  << "" << false;
+        QTest::newRow("same names in two namespaces")
+            << QStringList{"x/a-1", "y/a-1"} << QStringList{"x/a-1", "y/a-1:Failed", "z/a-1"} << "a"
+            << "" << false;
+        QTest::newRow("kept rows reordered") << abcde << QStringList{"b-1", "a-1", "c-2"} << ""
+                                             << "" << true;
+    }
+
+    void update() {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        QFETCH(QString, filterText);
+        QFETCH(QString, phase);
+        QFETCH(bool, reset);
+
+        PodListModel pods;
+        pods.reset(podsOf(before));
+        ListFilterModel filter;
+        filter.setSourceModel(&pods);
+        filter.setFilterText(filterText);
+        filter.setPhase(phase);
+        QAbstractItemModelTester podsTester(&pods,
+                                            QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester filterTester(
+            &filter, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy sourceResets(&pods, &QAbstractItemModel::modelReset);
+        QSignalSpy filterResets(&filter, &QAbstractItemModel::modelReset);
+
+        pods.update(podsOf(after));
+
+        QCOMPARE(pods.pods(), podsOf(after));
+        QCOMPARE(sourceResets.count(), reset ? 1 : 0);
+        QCOMPARE(filterResets.count(), reset ? 1 : 0);
+        // The filter shows what a fresh filter over the new list shows, with the same counts.
+        ListFilterModel fresh;
+        PodListModel freshPods;
+        freshPods.reset(podsOf(after));
+        fresh.setSourceModel(&freshPods);
+        fresh.setFilterText(filterText);
+        fresh.setPhase(phase);
+        QCOMPARE(shown(filter), shown(fresh));
+        QCOMPARE(filter.phaseCounts(), fresh.phaseCounts());
+        QCOMPARE(filter.sourceCount(), fresh.sourceCount());
+        for (int row = 0; row < filter.rowCount(); ++row)
+            QCOMPARE(filter.sourceRow(row), fresh.sourceRow(row));
+    }
+
+    // A view's current row follows its pod when rows come and go above it.
+    void persistentRowsFollowTheirPod() {
+        PodListModel pods;
+        pods.reset(podsOf({"a-1", "b-1", "c-1", "d-1"}));
+        ListFilterModel filter;
+        filter.setSourceModel(&pods);
+        const QPersistentModelIndex currentRow = filter.index(2, 0); // c-1
+        pods.update(podsOf({"0-1", "b-1", "c-1", "d-1"}));
+        pods.update(podsOf({"00-1", "01-1", "0-1", "b-1", "c-1:Failed"}));
+        QVERIFY(currentRow.isValid());
+        QCOMPARE(currentRow.row(), 4);
+        QCOMPARE(currentRow.data(PodListModel::StatusRole).toString(), QStringLiteral("Failed"));
+        QCOMPARE(filter.rowOfName(QStringLiteral("c-1")), 4);
+        QCOMPARE(filter.rowOfName(QStringLiteral("a-1")), -1);
+    }
+};
+
+QTEST_MAIN(TstPodRowsUpdate)
+#include "tst_pod_rows_update.moc"

@@ -11,7 +11,6 @@ qt_add_library(quillmar_qml STATIC)
 
 set(QUILLMAR_QML_SOURCES
     # the shell: theme, router, platform seams
-    utils/theme.h utils/theme.cpp
     qml/app_theme.h qml/app_theme.cpp
     qml/app_provider_foreign.h
     qml/list_filter_model_foreign.h
@@ -95,6 +94,8 @@ qt_add_qml_module(quillmar_qml
     VERSION 1.0
     # Qt 6.4 has no default for the prefix: fix it so that qrc paths are stable.
     RESOURCE_PREFIX /
+    # Tooling (qmllint) reads the colour and font types of the C++ types from QtQuick.
+    DEPENDENCIES QtQuick
     QML_FILES ${QUILLMAR_QML_FILES}
     SOURCES ${QUILLMAR_QML_SOURCES}
 )

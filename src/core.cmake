@@ -10,6 +10,7 @@ add_library(quillmar_core STATIC
     providers/list_filter_model.h providers/list_filter_model.cpp
     providers/app_provider.h providers/app_provider.cpp
     utils/exception.h utils/exception.cpp
+    utils/theme.h utils/theme.cpp
 )
 target_include_directories(quillmar_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(quillmar_core PUBLIC Qt6::Core QCoro6::Core PRIVATE Qt6::Concurrent yaml-cpp simdjson::simdjson)

@@ -1,49 +1,16 @@
 #include "qml/app_theme.h"
 
-#include "utils/theme.h"
-
 #include <QDirIterator>
 #include <QFontDatabase>
 
-namespace {
-QColor colour(const char *hex) {
-    return QColor(QLatin1String(hex));
-}
-} // namespace
-
-QColor AppThemeSingleton::background() {
-    return colour(AppTheme::background);
-}
-QColor AppThemeSingleton::surface() {
-    return colour(AppTheme::surface);
-}
-QColor AppThemeSingleton::field() {
-    return colour(AppTheme::field);
-}
-QColor AppThemeSingleton::text() {
-    return colour(AppTheme::text);
-}
-QColor AppThemeSingleton::mutedText() {
-    return colour(AppTheme::mutedText);
-}
-QColor AppThemeSingleton::green() {
-    return colour(AppTheme::green);
-}
-QColor AppThemeSingleton::red() {
-    return colour(AppTheme::red);
-}
-QColor AppThemeSingleton::amber() {
-    return colour(AppTheme::amber);
-}
-QColor AppThemeSingleton::cyan() {
-    return colour(AppTheme::cyan);
-}
-QColor AppThemeSingleton::accent() {
-    return colour(AppTheme::accent);
-}
-
 QColor AppThemeSingleton::getStatusColor(const QString &status) {
     return QColor(AppTheme::getStatusColor(status));
+}
+
+QColor AppThemeSingleton::withAlpha(const QColor &colour, qreal alpha) {
+    QColor c = colour;
+    c.setAlphaF(float(alpha));
+    return c;
 }
 
 QString AppThemeSingleton::fontFamily() {

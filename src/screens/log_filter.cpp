@@ -1,5 +1,7 @@
 #include "screens/log_filter.h"
 
+#include "utils/theme.h"
+
 #include <QLatin1StringView>
 
 #include <algorithm>
@@ -121,22 +123,22 @@ struct LevelWord {
 
 // The whole words that are coloured, by pattern; no word belongs to two patterns.
 constexpr std::array kLevelWords{
-    LevelWord{QLatin1StringView("ERROR"), "#F85149"},
-    LevelWord{QLatin1StringView("ERR"), "#F85149"},
-    LevelWord{QLatin1StringView("ERRO"), "#F85149"},
-    LevelWord{QLatin1StringView("FATAL"), "#F85149"},
-    LevelWord{QLatin1StringView("CRIT"), "#F85149"},
-    LevelWord{QLatin1StringView("CRITICAL"), "#F85149"},
-    LevelWord{QLatin1StringView("WARN"), "#D29922"},
-    LevelWord{QLatin1StringView("WARNING"), "#D29922"},
-    LevelWord{QLatin1StringView("INFO"), "#3FB950"},
-    LevelWord{QLatin1StringView("DEBUG"), "#B1BAC4"},
-    LevelWord{QLatin1StringView("TRACE"), "#B1BAC4"},
-    LevelWord{QLatin1StringView("FAIL"), "#F85149"},
-    LevelWord{QLatin1StringView("FAILED"), "#F85149"},
-    LevelWord{QLatin1StringView("FAILURE"), "#F85149"},
-    LevelWord{QLatin1StringView("SUCCESS"), "#3FB950"},
-    LevelWord{QLatin1StringView("SUCCEEDED"), "#3FB950"},
+    LevelWord{QLatin1StringView("ERROR"), AppTheme::red},
+    LevelWord{QLatin1StringView("ERR"), AppTheme::red},
+    LevelWord{QLatin1StringView("ERRO"), AppTheme::red},
+    LevelWord{QLatin1StringView("FATAL"), AppTheme::red},
+    LevelWord{QLatin1StringView("CRIT"), AppTheme::red},
+    LevelWord{QLatin1StringView("CRITICAL"), AppTheme::red},
+    LevelWord{QLatin1StringView("WARN"), AppTheme::amber},
+    LevelWord{QLatin1StringView("WARNING"), AppTheme::amber},
+    LevelWord{QLatin1StringView("INFO"), AppTheme::green},
+    LevelWord{QLatin1StringView("DEBUG"), AppTheme::mutedText},
+    LevelWord{QLatin1StringView("TRACE"), AppTheme::mutedText},
+    LevelWord{QLatin1StringView("FAIL"), AppTheme::red},
+    LevelWord{QLatin1StringView("FAILED"), AppTheme::red},
+    LevelWord{QLatin1StringView("FAILURE"), AppTheme::red},
+    LevelWord{QLatin1StringView("SUCCESS"), AppTheme::green},
+    LevelWord{QLatin1StringView("SUCCEEDED"), AppTheme::green},
 };
 
 // ASCII case-insensitive comparison: non-ASCII letters never stand in for level words.
@@ -172,9 +174,10 @@ void appendPlain(QList<HighlightRun> &runs, QStringView text) {
 // ASCII word characters, so a match never touches another word character). Tokens come in
 // order of their start, so the cursor walk needs no sorting step.
 void highlightLine(QStringView line, QList<HighlightRun> &runs) {
+    static const QString timestampColour = QString::fromLatin1(AppTheme::accent);
     const qsizetype prefix = timestampPrefixLength(line);
     if (prefix > 0)
-        runs.append(HighlightRun{line.first(prefix).toString(), QStringLiteral("#39C5CF"), true});
+        runs.append(HighlightRun{line.first(prefix).toString(), timestampColour, true});
     const QStringView rest = line.sliced(prefix);
     qsizetype cursor = 0;
     qsizetype i = 0;
@@ -203,23 +206,23 @@ const QList<LogLevel> &logLevels() {
     static const QList<LogLevel> levels{
         {QStringLiteral("info"),
          QStringLiteral("INFO"),
-         QStringLiteral("#39C5CF"),
+         QString::fromLatin1(AppTheme::accent),
          {QStringLiteral("info"), QStringLiteral("information")}},
         {QStringLiteral("debug"),
          QStringLiteral("DEBUG"),
-         QStringLiteral("#B1BAC4"),
+         QString::fromLatin1(AppTheme::mutedText),
          {QStringLiteral("debug"), QStringLiteral("trace")}},
         {QStringLiteral("error"),
          QStringLiteral("ERROR"),
-         QStringLiteral("#F85149"),
+         QString::fromLatin1(AppTheme::red),
          {QStringLiteral("error"), QStringLiteral("exception")}},
         {QStringLiteral("fail"),
          QStringLiteral("FAIL"),
-         QStringLiteral("#F85149"),
+         QString::fromLatin1(AppTheme::red),
          {QStringLiteral("fail"), QStringLiteral("fatal")}},
         {QStringLiteral("warning"),
          QStringLiteral("WARNING"),
-         QStringLiteral("#D29922"),
+         QString::fromLatin1(AppTheme::amber),
          {QStringLiteral("warn"), QStringLiteral("warning")}},
     };
     return levels;
@@ -256,20 +259,34 @@ QString noMatchingLogEntriesText() {
     return QStringLiteral("No matching log entries found");
 }
 
+LineFilter::LineFilter(const QStringList &selectedLevels) {
+    for (const LogLevel &level : logLevels()) {
+        if (selectedLevels.contains(level.key))
+            m_active.append(&level);
+    }
+    m_all = m_active.size() == logLevels().size();
+    m_keepRecords = m_active.size() == logLevels().size() - 1;
+}
+
+bool LineFilter::keeps(QStringView line) const {
+    if (m_all)
+        return true;
+    if (line.isEmpty())
+        return false;
+    return (m_keepRecords && startsLikeRecord(line)) ||
+           std::any_of(m_active.cbegin(), m_active.cend(),
+                       [&](const LogLevel *level) { return viewHasLevel(line, *level); });
+}
+
 QString filteredLogs(const QString &source, const QStringList &selectedLevels, bool newestFirst) {
     if (source.isEmpty())
         return noLogsAvailableText();
-    if (selectedLevels.isEmpty())
+    const LineFilter filter(selectedLevels);
+    if (filter.showsNone())
         return noLogLevelsSelectedText();
 
-    QList<const LogLevel *> active;
-    for (const LogLevel &level : logLevels()) {
-        if (selectedLevels.contains(level.key))
-            active.append(&level);
-    }
-
     const QList<QStringView> lines = QStringView(source).split(u'\n');
-    if (active.size() == logLevels().size()) {
+    if (filter.showsAll()) {
         if (!newestFirst)
             return source;
         QString out;
@@ -282,17 +299,10 @@ QString filteredLogs(const QString &source, const QStringList &selectedLevels, b
         return out;
     }
 
-    const bool keepRecords = active.size() == logLevels().size() - 1;
     QList<QStringView> kept;
     kept.reserve(lines.size());
     for (const QStringView line : lines) {
-        if (line.isEmpty())
-            continue;
-        const bool keep = (keepRecords && startsLikeRecord(line)) ||
-                          std::any_of(active.cbegin(), active.cend(), [&](const LogLevel *level) {
-                              return viewHasLevel(line, *level);
-                          });
-        if (keep)
+        if (filter.keeps(line))
             kept.append(line);
     }
     if (kept.isEmpty())

@@ -74,9 +74,13 @@ set(QUILLMAR_QML_FILES
     screens/LogsCopiedLabel.qml
     screens/DeletePodDialog.qml
     screens/HomeDialogs.qml
+    # shared controls
+    widgets/AppTextField.qml
+    widgets/OutlinedButton.qml
+    widgets/Card.qml
     # dialogs
     widgets/dialogs/DialogFrame.qml
-    widgets/dialogs/DialogIcon.qml
+    widgets/dialogs/DialogFooter.qml
     widgets/dialogs/DialogButton.qml
     widgets/dialogs/DialogIconButton.qml
     widgets/dialogs/DialogTextField.qml

@@ -1,12 +1,18 @@
 import QtQuick
 
-// Small vector icons of the screens, drawn on a 24 × 24 grid and scaled to the item's size,
-// so that they look alike on every desktop without an icon font.
+import Quillmar
+
+// The one icon set of the application: small vector icons drawn on a 24 × 24 grid and scaled to
+// the item's size, so that they look alike on every desktop without an icon font. A name draws
+// the same picture wherever it is used; an unknown name draws a dot.
 Canvas {
     id: icon
 
     property string name
-    property color color: "#F0F6FC"
+    property color color: AppTheme.text
+    // The colour of the marks cut into filled shapes (the tick of check-circle, the "!" of error
+    // and warning): the colour of what lies behind the icon.
+    property color cutColor: AppTheme.background
 
     implicitWidth: 20
     implicitHeight: 20
@@ -14,6 +20,7 @@ Canvas {
 
     onNameChanged: requestPaint()
     onColorChanged: requestPaint()
+    onCutColorChanged: requestPaint()
     onWidthChanged: requestPaint()
     onHeightChanged: requestPaint()
 
@@ -41,6 +48,10 @@ Canvas {
             path(points, false);
             ctx.stroke();
         }
+        function outline(points) {
+            path(points, true);
+            ctx.stroke();
+        }
         function circle(x, y, r, fill) {
             ctx.beginPath();
             ctx.arc(x, y, r, 0, 2 * Math.PI);
@@ -48,6 +59,11 @@ Canvas {
                 ctx.fill();
             else
                 ctx.stroke();
+        }
+        function cut(width) {
+            ctx.strokeStyle = icon.cutColor;
+            ctx.fillStyle = icon.cutColor;
+            ctx.lineWidth = width;
         }
         function cloud() {
             ctx.beginPath();
@@ -58,6 +74,10 @@ Canvas {
             ctx.closePath();
             ctx.stroke();
         }
+        function sheet() {
+            outline([5, 3, 14, 3, 19, 8, 19, 21, 5, 21]);
+            line([14, 3, 14, 8, 19, 8]);
+        }
 
         switch (icon.name) {
         case "plus":
@@ -67,6 +87,13 @@ Canvas {
         case "minus":
             line([5, 12, 19, 12]);
             break;
+        case "close":
+            line([6, 6, 18, 18]);
+            line([18, 6, 6, 18]);
+            break;
+        case "check":
+            line([5, 12.5, 10, 17.5, 19, 7]);
+            break;
         case "key":
             circle(7.5, 15.5, 4, false);
             line([10.5, 12.5, 20, 3]);
@@ -74,8 +101,7 @@ Canvas {
             line([18, 5, 21, 8]);
             break;
         case "terminal":
-            path([3, 4, 21, 4, 21, 20, 3, 20], true);
-            ctx.stroke();
+            outline([3, 4, 21, 4, 21, 20, 3, 20]);
             line([7, 9, 10, 12, 7, 15]);
             line([12, 15, 17, 15]);
             break;
@@ -83,8 +109,7 @@ Canvas {
             ctx.beginPath();
             ctx.arc(12, 12, 7.5, -0.25 * Math.PI, 1.55 * Math.PI);
             ctx.stroke();
-            path([14.5, 2.8, 18, 6.5, 13.8, 8.4], false);
-            ctx.stroke();
+            line([14.5, 2.8, 18, 6.5, 13.8, 8.4]);
             break;
         case "cloud":
             cloud();
@@ -97,67 +122,111 @@ Canvas {
             path([7, 10, 17, 10, 12, 15], true);
             ctx.fill();
             break;
+        case "arrow-upward":
+            line([12, 20, 12, 4]);
+            line([5, 11, 12, 4, 19, 11]);
+            break;
+        case "arrow-downward":
+            line([12, 4, 12, 20]);
+            line([5, 13, 12, 20, 19, 13]);
+            break;
         case "folder":
-            path([3, 6, 3, 19, 21, 19, 21, 8, 11, 8, 9, 5, 3, 5], true);
-            ctx.stroke();
+            outline([3, 6, 3, 19, 21, 19, 21, 8, 11, 8, 9, 5, 3, 5]);
+            break;
+        case "folder-open":
+            line([2, 19, 2, 5, 9, 5, 11, 7, 19, 7, 19, 10]);
+            path([2, 19, 6, 10, 23, 10, 19, 19], true);
+            ctx.fill();
+            break;
+        case "file":
+            sheet();
+            break;
+        case "file-open":
+            sheet();
+            line([12, 11, 12, 18]);
+            line([9, 14, 12, 11, 15, 14]);
             break;
         case "home":
-            path([3, 11, 12, 3, 21, 11], false);
-            ctx.stroke();
-            path([5.5, 9.5, 5.5, 20, 18.5, 20, 18.5, 9.5], false);
-            ctx.stroke();
-            path([10, 20, 10, 14, 14, 14, 14, 20], false);
-            ctx.stroke();
+            line([3, 11, 12, 3, 21, 11]);
+            line([5.5, 9.5, 5.5, 20, 18.5, 20, 18.5, 9.5]);
+            line([10, 20, 10, 14, 14, 14, 14, 20]);
             break;
         case "copy":
-            path([8, 8, 20, 8, 20, 20, 8, 20], true);
-            ctx.stroke();
+            outline([8, 8, 20, 8, 20, 20, 8, 20]);
             line([16, 4, 4, 4, 4, 16]);
             break;
         case "check-circle":
             circle(12, 12, 9.5, true);
-            ctx.strokeStyle = "#0D1117";
-            ctx.lineWidth = 2.4;
+            cut(2.4);
             line([7.5, 12.5, 10.5, 15.5, 16.5, 9]);
             break;
-        case "pod":
-            // a cube: the usual picture of a pod
-            path([12, 2.5, 20.5, 7, 20.5, 17, 12, 21.5, 3.5, 17, 3.5, 7], true);
-            ctx.stroke();
-            line([3.5, 7, 12, 11.5, 20.5, 7]);
-            line([12, 11.5, 12, 21.5]);
+        case "error":
+            circle(12, 12, 10, true);
+            cut(2.4);
+            line([12, 6.5, 12, 13.5]);
+            circle(12, 17.2, 1.4, false);
+            break;
+        case "warning":
+            path([12, 2, 23, 21, 1, 21], true);
+            ctx.fill();
+            cut(2.2);
+            line([12, 9, 12, 14]);
+            line([12, 17.5, 12, 17.7]);
             break;
         case "info":
             circle(12, 12, 9.5, false);
             line([12, 11, 12, 17]);
             circle(12, 7.5, 1.3, true);
             break;
-        case "error":
-            circle(12, 12, 10, true);
-            ctx.strokeStyle = "#0D1117";
-            ctx.lineWidth = 2.4;
-            line([12, 6.5, 12, 13.5]);
-            circle(12, 17.2, 1.4, false);
+        case "pod":
+            // a cube: the usual picture of a pod
+            outline([12, 2.5, 20.5, 7, 20.5, 17, 12, 21.5, 3.5, 17, 3.5, 7]);
+            line([3.5, 7, 12, 11.5, 20.5, 7]);
+            line([12, 11.5, 12, 21.5]);
             break;
         case "touch":
             // a pointing hand: finger, palm and a tap ring
             ctx.beginPath();
             ctx.arc(10, 6, 3.5, Math.PI, 0);
             ctx.stroke();
-            path([8, 13, 8, 6, 12, 6, 12, 11, 18, 12.5, 18, 17, 16, 22, 9, 22, 5, 16, 5, 13.5, 8, 15], false);
-            ctx.stroke();
+            line([8, 13, 8, 6, 12, 6, 12, 11, 18, 12.5, 18, 17, 16, 22, 9, 22, 5, 16, 5, 13.5, 8, 15]);
             break;
         case "label":
-            path([3, 6, 15, 6, 21, 12, 15, 18, 3, 18], true);
-            ctx.stroke();
+            outline([3, 6, 15, 6, 21, 12, 15, 18, 3, 18]);
             circle(7.5, 12, 1.4, true);
             break;
-        case "file-open":
-            path([5, 3, 14, 3, 19, 8, 19, 21, 5, 21], true);
-            ctx.stroke();
-            line([14, 3, 14, 8, 19, 8]);
-            line([12, 11, 12, 18]);
-            line([9, 14, 12, 11, 15, 14]);
+        case "delete":
+            line([4, 6, 20, 6]);
+            line([9, 6, 9, 3.5, 15, 3.5, 15, 6]);
+            line([6, 6, 7, 21, 17, 21, 18, 6]);
+            line([10, 10, 10, 17]);
+            line([14, 10, 14, 17]);
+            break;
+        case "article":
+            outline([4, 3, 20, 3, 20, 21, 4, 21]);
+            line([8, 8, 16, 8]);
+            line([8, 12, 16, 12]);
+            line([8, 16, 13, 16]);
+            break;
+        case "bookmark-add":
+            line([6, 3, 14, 3]);
+            line([6, 3, 6, 21, 12, 17, 18, 21, 18, 11]);
+            line([18, 2, 18, 8]);
+            line([15, 5, 21, 5]);
+            break;
+        case "follow":
+            line([12, 3, 12, 15]);
+            line([7, 10, 12, 15, 17, 10]);
+            line([5, 20, 19, 20]);
+            break;
+        case "search":
+            circle(10, 10, 6, false);
+            line([14.5, 14.5, 20, 20]);
+            break;
+        case "save":
+            outline([4, 3, 17, 3, 21, 7, 21, 21, 4, 21]);
+            line([8, 3, 8, 8, 15, 8, 15, 3]);
+            line([8, 21, 8, 14, 17, 14, 17, 21]);
             break;
         default:
             circle(12, 12, 4, true);

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 
 import Quillmar
 
@@ -14,7 +13,7 @@ Item {
     property FilePicker filePicker: null
     readonly property alias routerState: routerState
     readonly property AppProvider provider: routerState.provider
-    readonly property Item page: pageLoader.item
+    readonly property alias page: pageLoader.item
 
     AppRouterState {
         id: routerState
@@ -30,6 +29,9 @@ Item {
                        : routerState.page === "setup" ? setupComponent : loadingComponent
     }
 
+    // The pages reach the router's ids from their components. Not "bound" components: Qt 6.4's
+    // Loader makes its item in a context of its own, where a bound component refuses to be made.
+    // qmllint disable unqualified
     Component {
         id: loadingComponent
 
@@ -53,6 +55,7 @@ Item {
             filePicker: appRouter.filePicker
         }
     }
+    // qmllint enable unqualified
 
     Component.onCompleted: {
         routerState.window = appRouter.Window.window;

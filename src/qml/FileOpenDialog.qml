@@ -24,7 +24,11 @@ DialogFrame {
 
     // Opens a typed path: a folder is shown, a file ends the dialog, anything else is reported.
     function openPath(text) {
-        const target = dialog.picker.resolvePath(text, dialog.folder);
+        openTarget(dialog.picker.resolvePath(text, dialog.folder));
+    }
+
+    // `target` is what FilePicker.resolvePath gives: {kind, url, path}.
+    function openTarget(target) {
         if (target.kind === "folder")
             showFolder(target.url);
         else if (target.kind === "file")
@@ -74,18 +78,18 @@ DialogFrame {
 
         ColumnLayout {
             Layout.fillWidth: true
-            Layout.margins: 20
-            spacing: 10
+            Layout.margins: AppTheme.spacingXLarge
+            spacing: AppTheme.spacingSnug
 
             RowLayout {
                 Layout.fillWidth: true
-                spacing: 8
+                spacing: AppTheme.spacingSmall
 
                 ToolButton {
                     id: upButton
 
                     objectName: "fileDialogUp"
-                    enabled: dialog.parentFolder.toString().length > 0
+                    enabled: String(dialog.parentFolder).length > 0
                     implicitWidth: 40
                     implicitHeight: 40
                     hoverEnabled: true
@@ -94,40 +98,27 @@ DialogFrame {
                     ToolTip.delay: 500
                     onClicked: dialog.showFolder(dialog.parentFolder)
 
-                    contentItem: Canvas {
-                        opacity: upButton.enabled ? 1 : 0.4
-                        onPaint: {
-                            const ctx = getContext("2d");
-                            ctx.reset();
-                            ctx.strokeStyle = AppTheme.text;
-                            ctx.lineWidth = 2;
-                            ctx.lineCap = "round";
-                            ctx.lineJoin = "round";
-                            const cx = width / 2, cy = height / 2;
-                            ctx.beginPath();
-                            ctx.moveTo(cx, cy + 7);
-                            ctx.lineTo(cx, cy - 7);
-                            ctx.moveTo(cx - 6, cy - 1);
-                            ctx.lineTo(cx, cy - 7);
-                            ctx.lineTo(cx + 6, cy - 1);
-                            ctx.stroke();
+                    contentItem: Item {
+                        AppIcon {
+                            anchors.centerIn: parent
+                            width: 20
+                            height: 20
+                            opacity: upButton.enabled ? 1 : 0.4
+                            name: "arrow-upward"
                         }
                     }
                 }
 
-                TextField {
+                AppTextField {
                     id: pathField
 
                     objectName: "fileDialogPath"
                     Layout.fillWidth: true
-                    color: AppTheme.text
                     placeholderText: "Type a path, e.g. ~/.kube/config"
-                    placeholderTextColor: AppTheme.mutedText
                     selectByMouse: true
-                    font.family: AppTheme.fontFamily
-                    font.pixelSize: 13
-                    leftPadding: 10
-                    rightPadding: 10
+                    font.pixelSize: AppTheme.textSizeList
+                    leftPadding: AppTheme.spacingSnug
+                    rightPadding: AppTheme.spacingSnug
                     onAccepted: dialog.openPath(text)
                     onTextEdited: {
                         dialog.message = "";
@@ -138,12 +129,6 @@ DialogFrame {
                         if (list.currentIndex < 0 && folderModel.count > 0)
                             list.currentIndex = 0;
                     }
-                    background: Rectangle {
-                        color: AppTheme.field
-                        radius: 4
-                        border.color: pathField.activeFocus ? AppTheme.accent : AppTheme.mutedText
-                        border.width: pathField.activeFocus ? 2 : 1
-                    }
                 }
             }
 
@@ -153,7 +138,7 @@ DialogFrame {
                 color: AppTheme.background
                 border.color: AppTheme.field
                 border.width: 1
-                radius: 4
+                radius: AppTheme.radiusSmall
 
                 ListView {
                     id: list
@@ -192,7 +177,7 @@ DialogFrame {
                         onDoubleClicked: dialog.openEntry(index)
 
                         contentItem: RowLayout {
-                            spacing: 10
+                            spacing: AppTheme.spacingSnug
 
                             AppIcon {
                                 visible: entry.fileIsDir
@@ -201,36 +186,18 @@ DialogFrame {
                                 Layout.preferredWidth: 18
                                 Layout.preferredHeight: 18
                             }
-                            Canvas {
-                                // A sheet with a folded corner.
+                            AppIcon {
                                 visible: !entry.fileIsDir
+                                name: "file"
+                                color: AppTheme.mutedText
                                 Layout.preferredWidth: 18
                                 Layout.preferredHeight: 18
-                                onPaint: {
-                                    const ctx = getContext("2d");
-                                    ctx.reset();
-                                    ctx.scale(width / 24, height / 24);
-                                    ctx.strokeStyle = AppTheme.mutedText;
-                                    ctx.lineWidth = 2;
-                                    ctx.lineJoin = "round";
-                                    ctx.beginPath();
-                                    ctx.moveTo(5, 3);
-                                    ctx.lineTo(14, 3);
-                                    ctx.lineTo(19, 8);
-                                    ctx.lineTo(19, 21);
-                                    ctx.lineTo(5, 21);
-                                    ctx.closePath();
-                                    ctx.moveTo(14, 3);
-                                    ctx.lineTo(14, 8);
-                                    ctx.lineTo(19, 8);
-                                    ctx.stroke();
-                                }
                             }
                             Label {
                                 text: entry.fileName
                                 color: AppTheme.text
                                 font.family: AppTheme.fontFamily
-                                font.pixelSize: 13
+                                font.pixelSize: AppTheme.textSizeList
                                 elide: Text.ElideMiddle
                                 Layout.fillWidth: true
                             }
@@ -244,7 +211,7 @@ DialogFrame {
                         text: "No matching files in this folder"
                         color: AppTheme.mutedText
                         font.family: AppTheme.fontFamily
-                        font.pixelSize: 12
+                        font.pixelSize: AppTheme.textSizeSmall
                     }
                 }
             }
@@ -255,42 +222,33 @@ DialogFrame {
                 text: dialog.message
                 color: AppTheme.red
                 font.family: AppTheme.fontFamily
-                font.pixelSize: 12
+                font.pixelSize: AppTheme.textSizeSmall
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
             }
         }
 
-        RowLayout {
-            Layout.fillWidth: true
-            Layout.leftMargin: 20
-            Layout.rightMargin: 20
-            Layout.bottomMargin: 16
-            spacing: 8
-
-            ComboBox {
+        DialogFooter {
+            leading: ComboBox {
                 id: filterBox
 
                 objectName: "fileDialogFilter"
                 model: dialog.nameFilters.length > 0 ? dialog.nameFilters : ["All files (*)"]
                 font.family: AppTheme.fontFamily
-                font.pixelSize: 12
+                font.pixelSize: AppTheme.textSizeSmall
                 Layout.fillWidth: true
                 Layout.maximumWidth: 260
             }
-            Item {
-                Layout.fillWidth: true
-            }
-            DialogButton {
+
+            OutlinedButton {
                 objectName: "cancelButton"
                 text: "Cancel"
-                fillColor: AppTheme.accent
+                accentColor: AppTheme.accent
                 onClicked: dialog.close()
             }
             DialogButton {
                 objectName: "openButton"
                 text: "Open"
-                filled: true
                 fillColor: AppTheme.accent
                 onClicked: {
                     const current = list.currentIndex;

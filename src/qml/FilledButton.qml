@@ -15,13 +15,13 @@ Button {
 
     implicitHeight: 44
     leftPadding: iconName !== "" ? 44 : 20
-    rightPadding: 20
+    rightPadding: AppTheme.spacingXLarge
     hoverEnabled: true
     font.family: AppTheme.fontFamily
     font.capitalization: Font.MixedCase
 
     background: Rectangle {
-        radius: button.height / 2 > 24 ? 6 : 4
+        radius: button.height / 2 > 24 ? AppTheme.radiusLarge : AppTheme.radiusSmall
         color: button.down ? Qt.darker(button.fillColor, 1.2)
                            : button.hovered ? Qt.lighter(button.fillColor, 1.1) : button.fillColor
         opacity: button.enabled || button.keepFillWhenDisabled ? 1 : 0.5

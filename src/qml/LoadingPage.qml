@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 
@@ -9,7 +11,7 @@ import Quillmar
 Rectangle {
     id: page
 
-    property AppProvider provider: null
+    property AppProvider provider
     // Whether the spinner turns; the body binds it to its loading state.
     property bool active: true
     readonly property var slowCommands: provider ? provider.slowCommands : []
@@ -20,7 +22,7 @@ Rectangle {
     Column {
         anchors.centerIn: parent
         width: Math.min(parent.width - 48, 720)
-        spacing: 16
+        spacing: AppTheme.spacingLarge
 
         // Drawn here rather than by the style: the style's spinner (an animated scene-graph
         // node) stayed blank when it was created with the home screen on its first load, so the
@@ -64,7 +66,7 @@ Rectangle {
 
                 objectName: "slowCommand"
                 width: parent.width
-                spacing: 8
+                spacing: AppTheme.spacingSmall
 
                 Label {
                     objectName: "slowCommandLine"
@@ -75,8 +77,8 @@ Rectangle {
                     elide: Text.ElideRight
                     text: slowRow.modelData.commandLine
                     color: AppTheme.mutedText
-                    font.family: "JetBrains Mono"
-                    font.pixelSize: 12
+                    font.family: AppTheme.fontFamily
+                    font.pixelSize: AppTheme.textSizeSmall
                 }
 
                 FilledButton {

@@ -18,7 +18,8 @@ ApplicationWindow {
     title: "Quillmar - Kubernetes Management"
     color: AppTheme.background
     font.family: AppTheme.fontFamily
-    locale: Qt.locale("en_US")
+    // The tooling has no type for a locale value.
+    locale: Qt.locale("en_US") // qmllint disable
 
     Material.theme: Material.Dark
     Material.primary: AppTheme.surface

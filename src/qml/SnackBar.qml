@@ -21,10 +21,10 @@ Rectangle {
     visible: shown
     anchors.horizontalCenter: parent.horizontalCenter
     anchors.bottom: parent.bottom
-    anchors.bottomMargin: 16
+    anchors.bottomMargin: AppTheme.spacingLarge
     width: Math.min(parent.width - 32, Math.max(320, label.implicitWidth + 32))
     height: label.implicitHeight + 24
-    radius: 4
+    radius: AppTheme.radiusSmall
     color: kind === "error" ? AppTheme.red : kind === "warning" ? AppTheme.amber : AppTheme.green
 
     Label {
@@ -32,11 +32,11 @@ Rectangle {
 
         objectName: "snackBarText"
         anchors.fill: parent
-        anchors.margins: 12
+        anchors.margins: AppTheme.spacingMedium
         text: bar.text
         color: AppTheme.background
         font.family: AppTheme.fontFamily
-        font.pixelSize: 14
+        font.pixelSize: AppTheme.textSizeBody
         font.weight: Font.Medium
         wrapMode: Text.Wrap
         verticalAlignment: Text.AlignVCenter

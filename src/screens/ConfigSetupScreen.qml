@@ -33,13 +33,13 @@ Item {
         id: appBar
 
         width: parent.width
-        height: 56
+        height: AppTheme.barHeight
         color: AppTheme.surface
 
         Image {
             objectName: "setupLogo"
             anchors.left: parent.left
-            anchors.leftMargin: 12
+            anchors.leftMargin: AppTheme.spacingMedium
             anchors.verticalCenter: parent.verticalCenter
             source: "qrc:/Quillmar/images/logo.png"
             sourceSize.height: 32
@@ -58,39 +58,38 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
 
-        Rectangle {
+        Card {
             id: card
 
             objectName: "setupCard"
             x: (parent.width - width) / 2
-            y: 24
+            y: AppTheme.spacingXXLarge
             width: Math.min(600, screen.width) - 16
             height: form.implicitHeight + 48
-            radius: 8
-            color: AppTheme.surface
 
             ColumnLayout {
                 id: form
 
                 anchors.fill: parent
-                anchors.margins: 24
-                spacing: 20
+                anchors.margins: AppTheme.spacingXXLarge
+                spacing: AppTheme.spacingXLarge
 
                 Label {
                     text: "Add Cluster Configuration"
                     color: AppTheme.text
-                    font.pixelSize: 20
+                    font.pixelSize: AppTheme.textSizeHeadline
                     font.bold: true
                 }
 
                 Label {
                     text: "Configuration Name"
                     color: AppTheme.mutedText
-                    font.pixelSize: 12
-                    Layout.bottomMargin: -14
+                    font.pixelSize: AppTheme.textSizeSmall
+                    // The label sits close above its field.
+                    Layout.bottomMargin: AppTheme.spacingCompact - form.spacing
                 }
 
-                TextField {
+                AppTextField {
                     id: nameField
 
                     objectName: "configNameField"
@@ -98,14 +97,16 @@ Item {
                     enabled: !setupState.isSubmitting
                     text: setupState.name
                     placeholderText: "e.g., production, staging, local"
-                    leftPadding: 40
+                    leftPadding: tagIcon.x + tagIcon.width + AppTheme.spacingSmall
                     onTextEdited: setupState.name = text
                     // Enter does nothing here.
                     Keys.onReturnPressed: event => event.accepted = true
                     Keys.onEnterPressed: event => event.accepted = true
 
                     AppIcon {
-                        x: 12
+                        id: tagIcon
+
+                        x: AppTheme.spacingMedium
                         anchors.verticalCenter: parent.verticalCenter
                         name: "label"
                         color: AppTheme.mutedText
@@ -116,7 +117,7 @@ Item {
                     objectName: "fileBox"
                     Layout.fillWidth: true
                     height: 48
-                    radius: 4
+                    radius: AppTheme.radiusSmall
                     color: "transparent"
                     border.width: 1
                     border.color: setupState.selectedFilePath != null ? AppTheme.green : AppTheme.mutedText
@@ -124,7 +125,7 @@ Item {
                     AppIcon {
                         id: fileIcon
 
-                        x: 12
+                        x: AppTheme.spacingMedium
                         anchors.verticalCenter: parent.verticalCenter
                         name: setupState.selectedFilePath != null ? "check-circle" : "folder"
                         color: setupState.selectedFilePath != null ? AppTheme.green : AppTheme.mutedText
@@ -133,9 +134,9 @@ Item {
                     Label {
                         objectName: "fileBoxText"
                         anchors.left: fileIcon.right
-                        anchors.leftMargin: 10
+                        anchors.leftMargin: AppTheme.spacingSnug
                         anchors.right: parent.right
-                        anchors.rightMargin: 12
+                        anchors.rightMargin: AppTheme.spacingMedium
                         anchors.verticalCenter: parent.verticalCenter
                         text: setupState.selectedFilePath != null ? setupState.selectedFilePath : "No file selected"
                         color: setupState.selectedFilePath != null ? AppTheme.text : AppTheme.mutedText
@@ -172,7 +173,7 @@ Item {
                         height: 28
                         visible: setupState.isSubmitting
                         running: visible
-                        Material.accent: "#FFFFFF"
+                        Material.accent: AppTheme.spinnerOnFill
                     }
                 }
             }

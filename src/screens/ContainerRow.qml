@@ -24,7 +24,7 @@ RowLayout {
         return "Unknown";
     }
 
-    spacing: 8
+    spacing: AppTheme.spacingSmall
 
     Label {
         objectName: row.objectName + "Name"
@@ -32,7 +32,7 @@ RowLayout {
         text: row.container.init ? row.container.name + " (init)" : row.container.name
         textFormat: Text.PlainText
         color: AppTheme.text
-        font.pixelSize: 12
+        font.pixelSize: AppTheme.textSizeSmall
         elide: Text.ElideRight
         ToolTip.visible: nameArea.containsMouse && truncated
         ToolTip.text: text
@@ -52,7 +52,7 @@ RowLayout {
         text: row.container.stateText
         textFormat: Text.PlainText
         color: AppTheme.getStatusColor(row.phase)
-        font.pixelSize: 12
+        font.pixelSize: AppTheme.textSizeSmall
         font.weight: Font.Medium
         elide: Text.ElideRight
     }
@@ -61,6 +61,6 @@ RowLayout {
         objectName: row.objectName + "Restarts"
         text: row.container.restarts === 1 ? "1 restart" : row.container.restarts + " restarts"
         color: row.container.restarts > 0 ? AppTheme.amber : AppTheme.mutedText
-        font.pixelSize: 12
+        font.pixelSize: AppTheme.textSizeSmall
     }
 }

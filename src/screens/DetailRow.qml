@@ -18,8 +18,8 @@ Item {
         objectName: row.objectName + "Label"
         width: 80
         text: row.label + ":"
-        color: "#B1BAC4"
-        font.pixelSize: 12
+        color: AppTheme.mutedText
+        font.pixelSize: AppTheme.textSizeSmall
         font.weight: Font.Medium
         elide: Text.ElideRight
     }
@@ -32,8 +32,8 @@ Item {
         anchors.right: parent.right
         text: row.value
         textFormat: Text.PlainText
-        color: "#F0F6FC"
-        font.pixelSize: 12
+        color: AppTheme.text
+        font.pixelSize: AppTheme.textSizeSmall
         wrapMode: Text.WrapAtWordBoundaryOrAnywhere
     }
 }

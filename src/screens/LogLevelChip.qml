@@ -19,7 +19,7 @@ AbstractButton {
 
     background: Rectangle {
         radius: 13
-        color: chip.selected ? chip.chipColor : "#0D1117"
+        color: chip.selected ? chip.chipColor : AppTheme.background
         border.color: chip.chipColor
         border.width: 1
         opacity: chip.hovered && !chip.selected ? 0.85 : 1
@@ -31,23 +31,23 @@ AbstractButton {
         id: row
 
         anchors.centerIn: parent
-        spacing: 4
+        spacing: AppTheme.spacingTiny
 
-        DetailsIcon {
+        AppIcon {
             anchors.verticalCenter: parent.verticalCenter
             width: 12
             height: 12
             visible: chip.selected
             name: "check"
-            color: "#0D1117"
+            color: AppTheme.background
         }
 
         Label {
             objectName: chip.objectName + "Label"
             anchors.verticalCenter: parent.verticalCenter
             text: chip.label
-            color: chip.selected ? "#0D1117" : chip.chipColor
-            font.pixelSize: 10
+            color: chip.selected ? AppTheme.background : chip.chipColor
+            font.pixelSize: AppTheme.textSizeCaption
             font.bold: true
         }
     }

@@ -23,7 +23,7 @@ DialogFrame {
     objectName: "logSaveDialog"
     title: "Save Logs"
     iconName: "folder-open"
-    lineColor: "#D29922"
+    lineColor: AppTheme.amber
 
     onOpened: pathField.forceInputFocus()
     onClosedWith: (value) => {
@@ -52,8 +52,8 @@ DialogFrame {
 
         ColumnLayout {
             Layout.preferredWidth: 520
-            Layout.margins: 20
-            spacing: 8
+            Layout.margins: AppTheme.spacingXLarge
+            spacing: AppTheme.spacingSmall
 
             DialogTextField {
                 id: pathField
@@ -86,16 +86,8 @@ DialogFrame {
             }
         }
 
-        RowLayout {
-            Layout.fillWidth: true
-            Layout.leftMargin: 20
-            Layout.rightMargin: 20
-            Layout.bottomMargin: 16
-            spacing: 8
-            Item {
-                Layout.fillWidth: true
-            }
-            DialogButton {
+        DialogFooter {
+            OutlinedButton {
                 objectName: "logSaveCancel"
                 text: "Cancel"
                 onClicked: dialog.close()
@@ -103,7 +95,6 @@ DialogFrame {
             DialogButton {
                 objectName: "logSaveButton"
                 text: "Save"
-                filled: true
                 onClicked: dialog.save()
             }
         }

@@ -8,35 +8,21 @@ ToolButton {
     id: button
 
     property string iconName
-    property color tint: "#B1BAC4"
-    // Icons of the shared set are drawn by AppIcon, the panel's own by DetailsIcon.
-    readonly property bool sharedIcon: ["info", "minus", "plus", "copy", "refresh"].includes(iconName)
+    property color tint: AppTheme.mutedText
 
     implicitWidth: 32
     implicitHeight: 32
-    padding: 8
+    padding: AppTheme.spacingSmall
     hoverEnabled: true
     ToolTip.visible: hovered
     ToolTip.delay: 500
     ToolTip.text: button.text
     display: AbstractButton.IconOnly
 
-    contentItem: Item {
+    contentItem: AppIcon {
         implicitWidth: 16
         implicitHeight: 16
-
-        AppIcon {
-            anchors.fill: parent
-            visible: button.sharedIcon
-            name: button.sharedIcon ? button.iconName : ""
-            color: button.tint
-        }
-
-        DetailsIcon {
-            anchors.fill: parent
-            visible: !button.sharedIcon
-            name: button.sharedIcon ? "" : button.iconName
-            color: button.tint
-        }
+        name: button.iconName
+        color: button.tint
     }
 }

@@ -12,7 +12,7 @@ Rectangle {
     signal deleteRequested
 
     implicitHeight: column.implicitHeight + 24 + 1
-    color: "#21262D"
+    color: AppTheme.field
 
     ColumnLayout {
         id: column
@@ -20,24 +20,24 @@ Rectangle {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
-        anchors.margins: 12
-        spacing: 6
+        anchors.margins: AppTheme.spacingMedium
+        spacing: AppTheme.spacingCompact
 
         RowLayout {
             Layout.fillWidth: true
-            spacing: 8
+            spacing: AppTheme.spacingSmall
 
             AppIcon {
                 Layout.preferredWidth: 16
                 Layout.preferredHeight: 16
                 name: "info"
-                color: "#39C5CF"
+                color: AppTheme.accent
             }
 
             Label {
                 text: "Pod Details"
-                color: "#F0F6FC"
-                font.pixelSize: 14
+                color: AppTheme.text
+                font.pixelSize: AppTheme.textSizeBody
                 font.bold: true
                 Layout.fillWidth: true
             }
@@ -45,8 +45,8 @@ Rectangle {
             PanelIconButton {
                 objectName: "deletePodButton"
                 text: "Delete Pod"
-                iconName: "delete-outline"
-                tint: "#F85149"
+                iconName: "delete"
+                tint: AppTheme.red
                 onClicked: section.deleteRequested()
             }
         }
@@ -75,10 +75,10 @@ Rectangle {
 
         Label {
             visible: section.pod.containers.length > 0
-            Layout.topMargin: 4
+            Layout.topMargin: AppTheme.spacingTiny
             text: "Containers"
-            color: "#B1BAC4"
-            font.pixelSize: 12
+            color: AppTheme.mutedText
+            font.pixelSize: AppTheme.textSizeSmall
             font.weight: Font.Medium
         }
 
@@ -102,6 +102,6 @@ Rectangle {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         height: 0.5
-        color: "#B1BAC4"
+        color: AppTheme.mutedText
     }
 }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 
@@ -16,7 +18,7 @@ ToolButton {
     objectName: "copyButton"
     implicitWidth: 28
     implicitHeight: 28
-    padding: 4
+    padding: AppTheme.spacingTiny
     hoverEnabled: true
     ToolTip.visible: visible && (hovered || isCopied)
     ToolTip.text: isCopied ? "Copied!" : idleText

@@ -41,7 +41,7 @@ DialogFrame {
     objectName: "addClusterConfigDialog"
     title: "Add Cluster Config"
     iconName: "plus"
-    lineColor: "#3FB950"
+    lineColor: AppTheme.green
 
     onOpened: nameField.forceInputFocus()
 
@@ -51,8 +51,8 @@ DialogFrame {
 
         ColumnLayout {
             Layout.preferredWidth: 500
-            Layout.margins: 20
-            spacing: 14
+            Layout.margins: AppTheme.spacingXLarge
+            spacing: AppTheme.spacingRoomy
 
             DialogTextField {
                 id: nameField
@@ -82,10 +82,10 @@ DialogFrame {
                     objectName: "browseButton"
                     parent: pathField.input
                     anchors.right: parent.right
-                    anchors.rightMargin: 4
+                    anchors.rightMargin: AppTheme.spacingTiny
                     anchors.verticalCenter: parent.verticalCenter
                     iconName: "folder-open"
-                    iconColor: "#39C5CF"
+                    iconColor: AppTheme.accent
                     tip: "Browse"
                     onClicked: dialog.pickFile()
                 }
@@ -93,24 +93,16 @@ DialogFrame {
 
             Label {
                 text: "Click the field or folder icon to select a kubeconfig file"
-                color: "#B1BAC4"
-                font.family: "JetBrains Mono"
-                font.pixelSize: 11
+                color: AppTheme.mutedText
+                font.family: AppTheme.fontFamily
+                font.pixelSize: AppTheme.textSizeHint
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
             }
         }
 
-        RowLayout {
-            Layout.fillWidth: true
-            Layout.leftMargin: 20
-            Layout.rightMargin: 20
-            Layout.bottomMargin: 16
-            spacing: 8
-            Item {
-                Layout.fillWidth: true
-            }
-            DialogButton {
+        DialogFooter {
+            OutlinedButton {
                 objectName: "cancelButton"
                 text: "Cancel"
                 onClicked: dialog.close()
@@ -118,7 +110,6 @@ DialogFrame {
             DialogButton {
                 objectName: "addButton"
                 text: "Add"
-                filled: true
                 onClicked: dialog.add()
             }
         }

@@ -1,6 +1,10 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+
+import Quillmar
 
 // Lists the configured clusters, marks the selected one and ends with what the user chose:
 // {action: "select"|"delete", config: {name, path}} or {action: "add", name, path}; null when
@@ -47,20 +51,20 @@ DialogFrame {
     objectName: "clusterConfigDialog"
     title: "Select Cluster"
     iconName: "cloud"
-    lineColor: "#39C5CF"
+    lineColor: AppTheme.accent
 
     headerActions: [
         DialogIconButton {
             objectName: "addConfigButton"
             iconName: "plus"
-            iconColor: "#3FB950"
+            iconColor: AppTheme.green
             tip: "Add Config"
             onClicked: dialog.showAddConfigDialog()
         },
         DialogIconButton {
             objectName: "closeButton"
             iconName: "close"
-            iconColor: "#F0F6FC"
+            iconColor: AppTheme.text
             tip: "Close"
             onClicked: dialog.close()
         }
@@ -100,7 +104,7 @@ DialogFrame {
                     objectName: "clusterRow" + index
                     width: rows.width
                     implicitHeight: 64
-                    color: current ? Qt.rgba(0x3F / 255, 0xB9 / 255, 0x50 / 255, 0.1) : "transparent"
+                    color: current ? AppTheme.greenTint : "transparent"
 
                     MouseArea {
                         objectName: "clusterRowArea" + row.index
@@ -118,14 +122,14 @@ DialogFrame {
 
                     RowLayout {
                         anchors.fill: parent
-                        anchors.leftMargin: 20
-                        anchors.rightMargin: 12
-                        spacing: 14
+                        anchors.leftMargin: AppTheme.spacingXLarge
+                        anchors.rightMargin: AppTheme.spacingMedium
+                        spacing: AppTheme.spacingRoomy
 
-                        DialogIcon {
+                        AppIcon {
                             objectName: "clusterIcon"
                             name: "cloud"
-                            color: row.current ? "#3FB950" : "#39C5CF"
+                            color: row.current ? AppTheme.green : AppTheme.accent
                             Layout.preferredWidth: 24
                             Layout.preferredHeight: 24
                         }
@@ -135,9 +139,9 @@ DialogFrame {
                             Label {
                                 objectName: "clusterName"
                                 text: row.modelData.name
-                                color: row.current ? "#3FB950" : "#F0F6FC"
-                                font.family: "JetBrains Mono"
-                                font.pixelSize: 14
+                                color: row.current ? AppTheme.green : AppTheme.text
+                                font.family: AppTheme.fontFamily
+                                font.pixelSize: AppTheme.textSizeBody
                                 font.bold: row.current
                                 elide: Text.ElideRight
                                 Layout.fillWidth: true
@@ -145,26 +149,27 @@ DialogFrame {
                             Label {
                                 objectName: "clusterPath"
                                 text: row.modelData.path
-                                color: "#B1BAC4"
-                                font.family: "JetBrains Mono"
-                                font.pixelSize: 11
+                                color: AppTheme.mutedText
+                                font.family: AppTheme.fontFamily
+                                font.pixelSize: AppTheme.textSizeHint
                                 maximumLineCount: 1
                                 elide: Text.ElideRight
                                 Layout.fillWidth: true
                             }
                         }
-                        DialogIcon {
+                        AppIcon {
                             objectName: "currentMark"
                             visible: row.current
                             name: "check-circle"
-                            color: "#3FB950"
+                            color: AppTheme.green
+                            cutColor: AppTheme.surface
                             Layout.preferredWidth: 22
                             Layout.preferredHeight: 22
                         }
                         DialogIconButton {
                             objectName: "deleteConfigButton" + row.index
                             iconName: "delete"
-                            iconColor: "#F85149"
+                            iconColor: AppTheme.red
                             tip: "Delete Config"
                             onClicked: dialog.finish({
                                 "action": "delete",
@@ -181,7 +186,7 @@ DialogFrame {
                         anchors.right: parent.right
                         anchors.bottom: parent.bottom
                         height: 1
-                        color: "#21262D"
+                        color: AppTheme.field
                     }
                 }
             }

@@ -2,6 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 
+import Quillmar
+
 // The outcome of one kubectl run under a heading: output on success, standard error on failure,
 // selectable. Set `title` and `commandResult` (a CommandResult) before opening; closes without a
 // value. (The result is not called `result`: Dialog already has a property of that name.)
@@ -19,7 +21,7 @@ DialogFrame {
 
     objectName: "commandResultDialog"
     iconName: success ? "check-circle" : "error"
-    lineColor: success ? "#3FB950" : "#F85149"
+    lineColor: success ? AppTheme.green : AppTheme.red
 
     ColumnLayout {
         // Sized by the dialog, which can be lower than the content: it then scrolls.
@@ -37,7 +39,7 @@ DialogFrame {
             ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
 
             background: Rectangle {
-                color: "#0D1117"
+                color: AppTheme.background
             }
 
             TextEdit {
@@ -51,11 +53,11 @@ DialogFrame {
                 persistentSelection: true
                 wrapMode: TextEdit.Wrap
                 textFormat: TextEdit.PlainText
-                color: "#F0F6FC"
-                selectionColor: "#39C5CF"
-                selectedTextColor: "#0D1117"
-                font.family: "JetBrains Mono"
-                font.pixelSize: 12
+                color: AppTheme.text
+                selectionColor: AppTheme.accent
+                selectedTextColor: AppTheme.background
+                font.family: AppTheme.fontFamily
+                font.pixelSize: AppTheme.textSizeSmall
 
                 // The selection menu: copy and select all.
                 MouseArea {
@@ -80,13 +82,13 @@ DialogFrame {
             }
         }
 
-        RowLayout {
-            Layout.fillWidth: true
-            Layout.margins: 12
-            Item {
-                Layout.fillWidth: true
-            }
-            DialogButton {
+        DialogFooter {
+            Layout.leftMargin: AppTheme.spacingMedium
+            Layout.rightMargin: AppTheme.spacingMedium
+            Layout.topMargin: AppTheme.spacingMedium
+            Layout.bottomMargin: AppTheme.spacingMedium
+
+            OutlinedButton {
                 objectName: "closeButton"
                 text: "Close"
                 onClicked: dialog.close()

@@ -16,9 +16,10 @@ DialogFrame {
         usernameField.message = Validators.username(usernameField.text);
         passwordField.message = Validators.password(passwordField.text);
         emailField.message = Validators.email(emailField.text);
-        const fields = [nameField, serverField, usernameField, passwordField, emailField];
-        if (fields.some(f => f.message.length > 0))
-            return;
+        for (const field of [nameField, serverField, usernameField, passwordField, emailField]) {
+            if (field.message.length > 0)
+                return;
+        }
         finish({
             "name": Validators.trimmed(nameField.text),
             "server": Validators.trimmed(serverField.text),
@@ -31,7 +32,7 @@ DialogFrame {
     objectName: "createSecretDialog"
     title: "Create Docker Registry Secret"
     iconName: "key"
-    lineColor: "#D29922"
+    lineColor: AppTheme.amber
 
     // No field takes the focus on open: the dialog itself holds it (Escape still works).
     // Before the dialog reports its value: the password leaves the field (and, since a new
@@ -58,7 +59,7 @@ DialogFrame {
                 x: 20
                 y: 20
                 width: scroll.availableWidth - 40
-                spacing: 14
+                spacing: AppTheme.spacingRoomy
 
                 DialogTextField {
                     id: nameField
@@ -101,17 +102,10 @@ DialogFrame {
             }
         }
 
-        RowLayout {
-            Layout.fillWidth: true
-            Layout.leftMargin: 20
-            Layout.rightMargin: 20
-            Layout.topMargin: 4
-            Layout.bottomMargin: 16
-            spacing: 8
-            Item {
-                Layout.fillWidth: true
-            }
-            DialogButton {
+        DialogFooter {
+            Layout.topMargin: AppTheme.spacingTiny
+
+            OutlinedButton {
                 objectName: "cancelButton"
                 text: "Cancel"
                 onClicked: dialog.close()
@@ -119,7 +113,6 @@ DialogFrame {
             DialogButton {
                 objectName: "createButton"
                 text: "Create"
-                filled: true
                 onClicked: dialog.create()
             }
         }

@@ -18,7 +18,7 @@ DialogFrame {
     objectName: "createNamespaceDialog"
     title: "Create Namespace"
     iconName: "plus"
-    lineColor: "#3FB950"
+    lineColor: AppTheme.green
 
     onOpened: nameField.forceInputFocus()
 
@@ -28,8 +28,8 @@ DialogFrame {
 
         ColumnLayout {
             Layout.preferredWidth: 440
-            Layout.margins: 20
-            spacing: 8
+            Layout.margins: AppTheme.spacingXLarge
+            spacing: AppTheme.spacingSmall
 
             DialogTextField {
                 id: nameField
@@ -41,24 +41,16 @@ DialogFrame {
 
             Label {
                 text: "Use lowercase letters, numbers, and hyphens only"
-                color: "#B1BAC4"
-                font.family: "JetBrains Mono"
-                font.pixelSize: 11
+                color: AppTheme.mutedText
+                font.family: AppTheme.fontFamily
+                font.pixelSize: AppTheme.textSizeHint
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
             }
         }
 
-        RowLayout {
-            Layout.fillWidth: true
-            Layout.leftMargin: 20
-            Layout.rightMargin: 20
-            Layout.bottomMargin: 16
-            spacing: 8
-            Item {
-                Layout.fillWidth: true
-            }
-            DialogButton {
+        DialogFooter {
+            OutlinedButton {
                 objectName: "cancelButton"
                 text: "Cancel"
                 onClicked: dialog.close()
@@ -66,7 +58,6 @@ DialogFrame {
             DialogButton {
                 objectName: "createButton"
                 text: "Create"
-                filled: true
                 onClicked: dialog.create()
             }
         }

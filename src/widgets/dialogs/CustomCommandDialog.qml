@@ -20,24 +20,24 @@ DialogFrame {
     objectName: "customCommandDialog"
     title: "Execute Custom Command"
     iconName: "terminal"
-    lineColor: "#39C5CF"
+    lineColor: AppTheme.accent
 
     onOpened: commandInput.forceActiveFocus()
 
     ColumnLayout {
         anchors.fill: parent
-        spacing: 6
+        spacing: AppTheme.spacingCompact
 
         ColumnLayout {
             Layout.preferredWidth: 600
-            Layout.margins: 20
-            spacing: 6
+            Layout.margins: AppTheme.spacingXLarge
+            spacing: AppTheme.spacingCompact
 
             Label {
                 text: "kubectl Command"
-                color: "#B1BAC4"
-                font.family: "JetBrains Mono"
-                font.pixelSize: 12
+                color: AppTheme.mutedText
+                font.family: AppTheme.fontFamily
+                font.pixelSize: AppTheme.textSizeSmall
             }
 
             Rectangle {
@@ -46,9 +46,9 @@ DialogFrame {
                 // Up to three lines, then the field scrolls.
                 implicitHeight: Math.min(commandInput.implicitHeight,
                                          3 * fontInfo.height + commandInput.topPadding + commandInput.bottomPadding)
-                color: "#21262D"
-                radius: 4
-                border.color: commandInput.activeFocus ? "#3FB950" : (dialog.message.length > 0 ? "#F85149" : "#B1BAC4")
+                color: AppTheme.field
+                radius: AppTheme.radiusSmall
+                border.color: commandInput.activeFocus ? AppTheme.green : (dialog.message.length > 0 ? AppTheme.red : AppTheme.mutedText)
                 border.width: commandInput.activeFocus ? 2 : 1
 
                 FontMetrics {
@@ -62,7 +62,7 @@ DialogFrame {
                     x: 12
                     y: commandInput.topPadding
                     text: "kubectl "
-                    color: "#B1BAC4"
+                    color: AppTheme.mutedText
                     font: commandInput.font
                 }
 
@@ -76,16 +76,16 @@ DialogFrame {
                         id: commandInput
                         objectName: "commandInput"
                         placeholderText: "get pods --all-namespaces"
-                        placeholderTextColor: "#B1BAC4"
-                        color: "#F0F6FC"
+                        placeholderTextColor: AppTheme.mutedText
+                        color: AppTheme.text
                         wrapMode: TextEdit.Wrap
                         selectByMouse: true
-                        font.family: "JetBrains Mono"
-                        font.pixelSize: 14
+                        font.family: AppTheme.fontFamily
+                        font.pixelSize: AppTheme.textSizeBody
                         leftPadding: 0
-                        rightPadding: 12
-                        topPadding: 10
-                        bottomPadding: 10
+                        rightPadding: AppTheme.spacingMedium
+                        topPadding: AppTheme.spacingSnug
+                        bottomPadding: AppTheme.spacingSnug
                         background: null
                     }
                 }
@@ -95,31 +95,23 @@ DialogFrame {
                 objectName: "commandMessage"
                 visible: dialog.message.length > 0
                 text: dialog.message
-                color: "#F85149"
-                font.family: "JetBrains Mono"
-                font.pixelSize: 12
+                color: AppTheme.red
+                font.family: AppTheme.fontFamily
+                font.pixelSize: AppTheme.textSizeSmall
             }
 
             Label {
                 text: "Command will execute with current cluster and namespace context"
-                color: "#B1BAC4"
-                font.family: "JetBrains Mono"
-                font.pixelSize: 11
+                color: AppTheme.mutedText
+                font.family: AppTheme.fontFamily
+                font.pixelSize: AppTheme.textSizeHint
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
             }
         }
 
-        RowLayout {
-            Layout.fillWidth: true
-            Layout.leftMargin: 20
-            Layout.rightMargin: 20
-            Layout.bottomMargin: 16
-            spacing: 8
-            Item {
-                Layout.fillWidth: true
-            }
-            DialogButton {
+        DialogFooter {
+            OutlinedButton {
                 objectName: "cancelButton"
                 text: "Cancel"
                 onClicked: dialog.close()
@@ -127,7 +119,6 @@ DialogFrame {
             DialogButton {
                 objectName: "executeButton"
                 text: "Execute"
-                filled: true
                 onClicked: dialog.execute()
             }
         }

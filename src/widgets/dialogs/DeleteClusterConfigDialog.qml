@@ -2,6 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 
+import Quillmar
+
 // Confirms the removal of a cluster: ends with true ("Delete"), false ("Cancel") or null when
 // closed otherwise. Set `configName` and `configPath` before opening.
 DialogFrame {
@@ -13,7 +15,7 @@ DialogFrame {
     objectName: "deleteClusterConfigDialog"
     title: "Delete Cluster Config"
     iconName: "warning"
-    lineColor: "#F85149"
+    lineColor: AppTheme.red
 
     ColumnLayout {
         anchors.fill: parent
@@ -21,14 +23,14 @@ DialogFrame {
 
         ColumnLayout {
             Layout.preferredWidth: 480
-            Layout.margins: 20
-            spacing: 14
+            Layout.margins: AppTheme.spacingXLarge
+            spacing: AppTheme.spacingRoomy
 
             Label {
                 text: "Are you sure you want to delete this cluster configuration?"
-                color: "#F0F6FC"
-                font.family: "JetBrains Mono"
-                font.pixelSize: 14
+                color: AppTheme.text
+                font.family: AppTheme.fontFamily
+                font.pixelSize: AppTheme.textSizeBody
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
             }
@@ -37,24 +39,24 @@ DialogFrame {
                 objectName: "configBox"
                 Layout.fillWidth: true
                 implicitHeight: boxText.implicitHeight + 24
-                color: "#0D1117"
-                border.color: "#D29922"
+                color: AppTheme.background
+                border.color: AppTheme.amber
                 border.width: 1
-                radius: 4
+                radius: AppTheme.radiusSmall
 
                 ColumnLayout {
                     id: boxText
                     anchors.left: parent.left
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
-                    anchors.margins: 12
-                    spacing: 4
+                    anchors.margins: AppTheme.spacingMedium
+                    spacing: AppTheme.spacingTiny
                     Label {
                         objectName: "configNameText"
                         text: "Name: " + dialog.configName
-                        color: "#F0F6FC"
-                        font.family: "JetBrains Mono"
-                        font.pixelSize: 14
+                        color: AppTheme.text
+                        font.family: AppTheme.fontFamily
+                        font.pixelSize: AppTheme.textSizeBody
                         font.bold: true
                         wrapMode: Text.WrapAnywhere
                         Layout.fillWidth: true
@@ -62,9 +64,9 @@ DialogFrame {
                     Label {
                         objectName: "configPathText"
                         text: "Path: " + dialog.configPath
-                        color: "#B1BAC4"
-                        font.family: "JetBrains Mono"
-                        font.pixelSize: 12
+                        color: AppTheme.mutedText
+                        font.family: AppTheme.fontFamily
+                        font.pixelSize: AppTheme.textSizeSmall
                         wrapMode: Text.WrapAnywhere
                         Layout.fillWidth: true
                     }
@@ -73,24 +75,16 @@ DialogFrame {
 
             Label {
                 text: "This will remove the cluster from your config.yaml file."
-                color: "#B1BAC4"
-                font.family: "JetBrains Mono"
-                font.pixelSize: 11
+                color: AppTheme.mutedText
+                font.family: AppTheme.fontFamily
+                font.pixelSize: AppTheme.textSizeHint
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
             }
         }
 
-        RowLayout {
-            Layout.fillWidth: true
-            Layout.leftMargin: 20
-            Layout.rightMargin: 20
-            Layout.bottomMargin: 16
-            spacing: 8
-            Item {
-                Layout.fillWidth: true
-            }
-            DialogButton {
+        DialogFooter {
+            OutlinedButton {
                 objectName: "cancelButton"
                 text: "Cancel"
                 onClicked: dialog.finish(false)
@@ -98,8 +92,7 @@ DialogFrame {
             DialogButton {
                 objectName: "deleteButton"
                 text: "Delete"
-                filled: true
-                fillColor: "#F85149"
+                fillColor: AppTheme.red
                 onClicked: dialog.finish(true)
             }
         }

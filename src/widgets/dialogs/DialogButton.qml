@@ -1,21 +1,23 @@
 import QtQuick
 import QtQuick.Controls
 
-// "Cancel"-style outlined buttons and filled confirm buttons of the dialogs.
+import Quillmar
+
+// The filled confirm button of a dialog ("Create", "Delete", ...), beside an OutlinedButton.
 Button {
     id: button
 
-    property bool filled: false
-    property color fillColor: "#3FB950"
+    property color fillColor: AppTheme.green
+    property color textColor: AppTheme.background
 
-    font.family: "JetBrains Mono"
+    font.family: AppTheme.fontFamily
     font.capitalization: Font.MixedCase
     hoverEnabled: true
 
     contentItem: Text {
         text: button.text
         font: button.font
-        color: button.filled ? "#0D1117" : button.fillColor
+        color: button.textColor
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
     }
@@ -23,11 +25,7 @@ Button {
     background: Rectangle {
         implicitWidth: 96
         implicitHeight: 38
-        radius: 4
-        color: button.filled ? (button.down ? Qt.darker(button.fillColor, 1.2) : button.fillColor)
-                             : (button.hovered ? Qt.rgba(button.fillColor.r, button.fillColor.g, button.fillColor.b, 0.1)
-                                               : "transparent")
-        border.color: button.fillColor
-        border.width: button.filled ? 0 : 1
+        radius: AppTheme.radiusSmall
+        color: button.down ? Qt.darker(button.fillColor, 1.2) : button.fillColor
     }
 }

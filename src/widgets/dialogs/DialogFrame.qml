@@ -2,16 +2,19 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 
+import Quillmar
+
 // The frame every dialog here shares: modal, square corners on the panel colour, a heading band
 // with an icon, the title and a 2-pixel line in the dialog's colour. A dialog ends with
 // finish(value); Escape, a click outside or close() end it with null. `closedWith` is emitted once
 // the dialog has closed, so whoever acts on the value does so with the dialog gone.
-// A dialog declares one content item; the frame takes its implicit size.
+// A dialog declares one content item, ending with a DialogFooter; the frame takes its implicit
+// size.
 Dialog {
     id: frame
 
     property string iconName
-    property color lineColor: "#39C5CF"
+    property color lineColor: AppTheme.accent
     property color iconColor: lineColor
     // Extra items at the right end of the heading band (icon buttons).
     property alias headerActions: actions.data
@@ -35,50 +38,51 @@ Dialog {
     // Never taller than the window: the content scrolls instead.
     height: Math.min(implicitHeight, parent ? parent.height - 32 : implicitHeight)
 
-    font.family: "JetBrains Mono"
+    font.family: AppTheme.fontFamily
 
     background: Rectangle {
-        color: "#161B22"
+        color: AppTheme.surface
         radius: 0
-        border.color: "#21262D"
+        border.color: AppTheme.field
         border.width: 1
     }
 
     Overlay.modal: Rectangle {
-        color: "#99000000"
+        color: AppTheme.scrim
     }
 
     header: Rectangle {
         objectName: "dialogHeader"
-        color: "#161B22"
-        implicitHeight: 56
+        color: AppTheme.surface
+        implicitHeight: AppTheme.barHeight
 
         RowLayout {
             anchors.fill: parent
-            anchors.leftMargin: 20
-            anchors.rightMargin: 12
-            spacing: 12
+            anchors.leftMargin: AppTheme.spacingXLarge
+            anchors.rightMargin: AppTheme.spacingMedium
+            spacing: AppTheme.spacingMedium
 
-            DialogIcon {
+            AppIcon {
                 objectName: "headerIcon"
                 name: frame.iconName
                 color: frame.iconColor
+                cutColor: AppTheme.surface
                 Layout.preferredWidth: 24
                 Layout.preferredHeight: 24
             }
             Label {
                 objectName: "headerTitle"
                 text: frame.title
-                color: "#F0F6FC"
-                font.family: "JetBrains Mono"
-                font.pixelSize: 18
+                color: AppTheme.text
+                font.family: AppTheme.fontFamily
+                font.pixelSize: AppTheme.textSizeTitle
                 font.weight: Font.Bold
                 elide: Text.ElideRight
                 Layout.fillWidth: true
             }
             Row {
                 id: actions
-                spacing: 4
+                spacing: AppTheme.spacingTiny
             }
         }
 

@@ -1,12 +1,14 @@
 import QtQuick
 import QtQuick.Controls
 
+import Quillmar
+
 // A square icon button with a tooltip, for heading bands and list rows.
 ToolButton {
     id: button
 
     property string iconName
-    property color iconColor: "#F0F6FC"
+    property color iconColor: AppTheme.text
     property string tip
 
     implicitWidth: 36
@@ -18,12 +20,13 @@ ToolButton {
     ToolTip.delay: 500
 
     contentItem: Item {
-        DialogIcon {
+        AppIcon {
             anchors.centerIn: parent
             width: 20
             height: 20
             name: button.iconName
             color: button.iconColor
+            cutColor: AppTheme.surface
         }
     }
 }

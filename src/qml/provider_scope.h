@@ -22,7 +22,6 @@ public:
     ~ProviderScope() override;
 
     Q_INVOKABLE AppProvider *provider();
-    [[nodiscard]] bool hasProvider() const { return m_provider != nullptr; }
 
     // Tests: how the next providers are made (e.g. over injected config directories).
     // An empty factory restores the default.

@@ -51,7 +51,6 @@ public:
 
 private:
     void loadConfig();
-    void load();
     void writeFile(const QString &path, const QByteArray &bytes) const;
     void keepUnreadableCopy();
     [[nodiscard]] static QString convertToYaml(const QVariantMap &map);

@@ -18,7 +18,8 @@ Rectangle {
     signal lineRequested(int index)
 
     visible: chart.shown && !strip.loading
-    implicitHeight: visible ? 44 : 0
+    // Bars of 36 px between the margins.
+    implicitHeight: visible ? 36 + 2 * AppTheme.spacingTiny : 0
     color: AppTheme.surface
 
     LogTimelineChart {
@@ -29,10 +30,10 @@ Rectangle {
         anchors.right: untimed.visible ? untimed.left : parent.right
         anchors.top: parent.top
         anchors.bottom: parent.bottom
-        anchors.leftMargin: 12
-        anchors.rightMargin: 12
-        anchors.topMargin: 4
-        anchors.bottomMargin: 4
+        anchors.leftMargin: AppTheme.spacingMedium
+        anchors.rightMargin: AppTheme.spacingMedium
+        anchors.topMargin: AppTheme.spacingTiny
+        anchors.bottomMargin: AppTheme.spacingTiny
         text: strip.text
         hoverX: hover.containsMouse ? hover.mouseX : -1
 
@@ -65,7 +66,7 @@ Rectangle {
             visible: chart.hoveredBucket >= 0
             text: chart.hoveredText
             x: Math.max(0, Math.min(hover.mouseX - width / 2, chart.width - width))
-            y: chart.height + 6
+            y: chart.height + AppTheme.spacingCompact
         }
     }
 
@@ -74,13 +75,13 @@ Rectangle {
 
         objectName: "timelineUntimed"
         anchors.right: parent.right
-        anchors.rightMargin: 12
+        anchors.rightMargin: AppTheme.spacingMedium
         anchors.verticalCenter: parent.verticalCenter
         visible: chart.linesWithoutTime > 0
         text: chart.linesWithoutTime === 1 ? "1 line without time"
                                            : chart.linesWithoutTime + " lines without time"
         color: AppTheme.mutedText
-        font.pixelSize: 11
+        font.pixelSize: AppTheme.textSizeHint
     }
 
     // Divides the strip from the log text.

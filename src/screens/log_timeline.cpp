@@ -175,23 +175,64 @@ qint64 chooseStep(qint64 first, qint64 last) {
     return days * kDay;
 }
 
+// The chips' level words by their first letter, each with the bar level it counts for. Qt's
+// case-insensitive search folds every character through Unicode tables and was most of the
+// timeline's cost; one pass with ASCII folding finds the same words (no character outside ASCII
+// folds to a letter of them).
+struct LevelWord {
+    QString word; // lower case
+    TimelineLevel level;
+};
+using LevelWords = std::array<std::vector<LevelWord>, 128>;
+
+const LevelWords &levelWords() {
+    static const LevelWords table = [] {
+        LevelWords t;
+        for (const LogLevel &level : logLevels()) {
+            const TimelineLevel bar = level.key == u"error" || level.key == u"fail"
+                                          ? TimelineLevel::Error
+                                      : level.key == u"warning" ? TimelineLevel::Warning
+                                      : level.key == u"info"    ? TimelineLevel::Info
+                                                                : TimelineLevel::Debug;
+            for (const QString &word : level.words)
+                t[word.front().unicode() & 0x7f].push_back(LevelWord{word.toLower(), bar});
+        }
+        return t;
+    }();
+    return table;
+}
+
+char16_t asciiLower(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+}
+
+bool matchesAt(QStringView line, qsizetype pos, const QString &word) {
+    for (qsizetype k = 0; k < word.size(); ++k) {
+        if (asciiLower(line[pos + k].unicode()) != word[k].unicode())
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 TimelineLevel timelineLevelOf(QStringView line) {
-    static const QString error = QStringLiteral("error"), fail = QStringLiteral("fail"),
-                         warning = QStringLiteral("warning"), info = QStringLiteral("info"),
-                         debug = QStringLiteral("debug");
-    // A view over the line's characters: the level test reads it without a copy.
-    const QString s = QString::fromRawData(line.data(), line.size());
-    if (lineHasLevel(s, error) || lineHasLevel(s, fail))
-        return TimelineLevel::Error;
-    if (lineHasLevel(s, warning))
-        return TimelineLevel::Warning;
-    if (lineHasLevel(s, info))
-        return TimelineLevel::Info;
-    if (lineHasLevel(s, debug))
-        return TimelineLevel::Debug;
-    return TimelineLevel::Other;
+    const LevelWords &words = levelWords();
+    auto best = TimelineLevel::Other;
+    const qsizetype n = line.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = asciiLower(line[i].unicode());
+        if (c >= 128)
+            continue;
+        for (const LevelWord &w : words[c]) {
+            if (w.level < best && w.word.size() <= n - i && matchesAt(line, i, w.word)) {
+                best = w.level;
+                if (best == TimelineLevel::Error)
+                    return best;
+            }
+        }
+    }
+    return best;
 }
 
 std::optional<LineTime> lineTime(QStringView line) {

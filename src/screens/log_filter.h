@@ -34,6 +34,22 @@ struct LogLevel {
 [[nodiscard]] QString filteredLogs(const QString &source, const QStringList &selectedLevels,
                                    bool newestFirst);
 
+// The filter's rule for one line, for text that arrives line by line (a followed log): with one
+// to four levels on, whether filteredLogs would keep the line. With all five on every line is
+// shown as it is; with none, no line.
+class LineFilter {
+public:
+    explicit LineFilter(const QStringList &selectedLevels);
+    [[nodiscard]] bool showsAll() const { return m_all; }
+    [[nodiscard]] bool showsNone() const { return m_active.isEmpty(); }
+    [[nodiscard]] bool keeps(QStringView line) const;
+
+private:
+    QList<const LogLevel *> m_active;
+    bool m_all = false;
+    bool m_keepRecords = false;
+};
+
 // One piece of styled text. A run without a colour takes the log area's base style.
 struct HighlightRun {
     QString text;

@@ -11,6 +11,7 @@ packages=(
   qml6-module-qtquick-templates qml6-module-qtquick-window qml6-module-qtquick-dialogs
   qml6-module-qtqml-workerscript qml6-module-qttest qml6-module-qtqml-models
   qml6-module-qtquick-shapes qml6-module-qt-labs-folderlistmodel
+  qml6-module-qtqml
   qcoro-qt6-dev libyaml-cpp-dev libsimdjson-dev libbenchmark-dev
   fonts-jetbrains-mono libgl-dev
   xvfb xauth

@@ -23,6 +23,8 @@ set(QUILLMAR_QML_SOURCES
     screens/config_setup_state.h screens/config_setup_state.cpp
     screens/home_screen_state.h screens/home_screen_state.cpp
     screens/home_screen_logs.cpp
+    screens/home_screen_follow.cpp
+    screens/log_follow.h screens/log_follow.cpp
     screens/log_filter.h screens/log_filter.cpp
     screens/log_document.h screens/log_document.cpp
     screens/log_find.h screens/log_find.cpp

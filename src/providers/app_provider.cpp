@@ -263,6 +263,15 @@ QCoro::Task<PodEventsResult> AppProvider::getPodEvents(QString podName,
     co_return result;
 }
 
+QCoro::Task<CommandResult> AppProvider::followPodLogs(QString podName, LogOptions options,
+                                                      std::function<void(quint64)> started,
+                                                      std::function<void(QByteArray)> output) {
+    if (!m_currentConfig)
+        co_return CommandResult::failure(QStringLiteral("No cluster selected"));
+    co_return co_await m_kubectlService->followLogs(podName, m_currentNamespace, std::move(options),
+                                                    std::move(started), std::move(output));
+}
+
 QCoro::Task<CommandRecord> AppProvider::executeCustomCommand(QString command) {
     if (!m_currentConfig)
         co_return CommandRecord();

@@ -11,6 +11,7 @@
 #include <QVariant>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -63,6 +64,11 @@ public:
     QCoro::Task<bool> reloadPodsQuietly();
     QCoro::Task<CommandResult> deletePod(QString podName, QString ns);
     QCoro::Task<CommandResult> getPodLogs(QString podName, LogOptions options = {});
+    // Follows a pod's log in the selected namespace (KubectlService::followLogs); gives the
+    // failure form "No cluster selected" without a cluster. stopCommand(runId) ends it.
+    QCoro::Task<CommandResult> followPodLogs(QString podName, LogOptions options,
+                                             std::function<void(quint64 runId)> started,
+                                             std::function<void(QByteArray chunk)> output);
     // The events of a pod in `ns` (its own namespace), newest first; changes no field. A failure
     // comes back in the result's error ("No cluster selected" without a cluster).
     QCoro::Task<PodEventsResult> getPodEvents(QString podName, std::optional<QString> ns);

@@ -59,8 +59,11 @@ void HomeScreenState::toggleLogLevel(const QString &key) {
 
 // --- log viewer ---
 
+// While following, a refresh restarts the stream (its tail replaces the text).
 void HomeScreenState::refreshLogs() {
-    if (m_selectedPod)
+    if (m_following)
+        startFollowing();
+    else if (m_selectedPod)
         loadPodLogs(*m_selectedPod);
 }
 
@@ -71,6 +74,7 @@ void HomeScreenState::chooseContainer(const QString &name) {
     if (std::none_of(containers.cbegin(), containers.cend(),
                      [&](const ContainerInfo &c) { return c.name == name; }))
         return;
+    stopFollowing(false);
     m_selectedContainer = name;
     if (!canShowPreviousLogs())
         m_previousLogs = false;
@@ -81,6 +85,7 @@ void HomeScreenState::chooseContainer(const QString &name) {
 void HomeScreenState::togglePreviousLogs() {
     if (!m_selectedPod || (!m_previousLogs && !canShowPreviousLogs()))
         return;
+    stopFollowing(false);
     m_previousLogs = !m_previousLogs;
     Q_EMIT changed();
     loadPodLogs(*m_selectedPod);
@@ -128,6 +133,7 @@ QCoro::Task<> HomeScreenState::loadPodLogs(Pod pod) {
     if (!screen || ticket != screen->m_logRequest)
         co_return;
     m_logs = text;
+    ++m_logsRevision;
     m_isLoadingLogs = false;
     Q_EMIT changed();
 }
@@ -216,7 +222,10 @@ void HomeScreenState::createCheckpoint() {
         {kLogsKey, *m_logs},
         {kTimestampKey, now.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"))},
     });
+    // While following, the stream goes on into the emptied current logs.
     m_logs = QString();
+    m_logLineCount = 0;
+    ++m_logsRevision;
     m_selectedCheckpointIndex = -1;
     Q_EMIT changed();
 }
@@ -279,8 +288,10 @@ QCoro::Task<> HomeScreenState::deletePod() {
     // logs and checkpoints although nothing happened to it.
     if (m_selectedPod && m_selectedPod->name == pod.name &&
         m_selectedPod->namespaceName == pod.namespaceName) {
+        stopFollowing(false);
         m_selectedPod.reset();
         m_logs.reset();
+        ++m_logsRevision;
         m_isLoadingLogs = false;
         ++m_logRequest; // a fetch still under way for the deleted pod is dropped
         Q_EMIT changed();

@@ -4,9 +4,14 @@
 
 #include "providers/app_provider.h"
 
-HomeScreenState::HomeScreenState(QObject *parent) : QObject(parent) {}
+HomeScreenState::HomeScreenState(QObject *parent) : QObject(parent) {
+    setUpFollowBatch();
+}
 
-HomeScreenState::~HomeScreenState() = default;
+// The stream's kubectl is ended with the screen.
+HomeScreenState::~HomeScreenState() {
+    stopFollowing(false);
+}
 
 void HomeScreenState::setProvider(AppProvider *provider) {
     if (m_provider == provider)
@@ -32,8 +37,10 @@ void HomeScreenState::retry() {
 }
 
 void HomeScreenState::chooseNamespace(const QString &name) {
+    stopFollowing(false);
     m_selectedPod.reset();
     m_logs.reset();
+    ++m_logsRevision;
     m_isLoadingLogs = false;
     ++m_logRequest; // a fetch still under way for the old pod no longer applies
     Q_EMIT changed();
@@ -53,6 +60,7 @@ void HomeScreenState::selectPod(int row) {
 }
 
 void HomeScreenState::selectPod(const Pod &pod) {
+    stopFollowing(false);
     m_selectedPod = pod;
     // A pod with several containers starts on the one kubectl would pick by itself.
     m_selectedContainer.clear();
@@ -61,6 +69,7 @@ void HomeScreenState::selectPod(const Pod &pod) {
             pod.defaultContainer.isEmpty() ? pod.containers.first().name : pod.defaultContainer;
     m_previousLogs = false;
     m_logs.reset();
+    ++m_logsRevision;
     m_checkpoints.clear();
     m_selectedCheckpointIndex = -1;
     Q_EMIT changed();

@@ -3,6 +3,7 @@
 #include "models/command_result.h"
 #include "models/kube_config.h"
 #include "models/kubernetes_resource.h"
+#include "screens/log_follow.h"
 #include "screens/log_saver.h"
 #include "services/kubectl_service.h"
 
@@ -12,8 +13,10 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QStringList>
+#include <QTimer>
 #include <QVariant>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -33,7 +36,8 @@ class HomeScreenState : public QObject {
     Q_PROPERTY(QStringList selectedLogLevels READ selectedLogLevels NOTIFY changed)
     Q_PROPERTY(double logFontSize READ logFontSize NOTIFY changed)
     Q_PROPERTY(bool newestFirst READ newestFirst NOTIFY changed)
-    Q_PROPERTY(QVariantList checkpoints READ checkpointsVariant NOTIFY changed) // {name, logs, timestamp}
+    Q_PROPERTY(
+        QVariantList checkpoints READ checkpointsVariant NOTIFY changed) // {name, logs, timestamp}
     Q_PROPERTY(int selectedCheckpointIndex READ selectedCheckpointIndex NOTIFY changed)
     // The container whose logs show: "" for a pod with one container (kubectl needs no name).
     Q_PROPERTY(QString selectedContainer READ selectedContainer NOTIFY changed)
@@ -41,6 +45,8 @@ class HomeScreenState : public QObject {
     Q_PROPERTY(bool previousLogs READ previousLogs NOTIFY changed)
     // The chosen container has restarted, so a previous instance may have logs.
     Q_PROPERTY(bool canShowPreviousLogs READ canShowPreviousLogs NOTIFY changed)
+    // The pod's log is streamed live (kubectl logs -f) into `logs`.
+    Q_PROPERTY(bool isFollowing READ isFollowing NOTIFY changed)
     // The five level chips in order, each {key, label, color}.
     Q_PROPERTY(QVariantList logLevelChips READ logLevelChips CONSTANT)
     // The save-logs dialog seam (LogSaveDialog answers it; tests script it).
@@ -59,10 +65,10 @@ public:
     void setRandom(std::function<int(int lo, int hi)> random) { m_random = std::move(random); }
 
     // --- lists (namespace and pod panes) ---
-    Q_INVOKABLE void refresh();                 // both loads, not awaited
-    Q_INVOKABLE void retry();                   // clearError, then namespaces
+    Q_INVOKABLE void refresh();                            // both loads, not awaited
+    Q_INVOKABLE void retry();                              // clearError, then namespaces
     Q_INVOKABLE void chooseNamespace(const QString &name); // "default" means no namespace
-    Q_INVOKABLE void selectPod(int row);        // row of provider->pods()
+    Q_INVOKABLE void selectPod(int row);                   // row of provider->pods()
     void selectPod(const Pod &pod);
 
     // --- details panel and log viewer ---
@@ -70,11 +76,30 @@ public:
     Q_INVOKABLE void increaseFontSize();
     Q_INVOKABLE void toggleNewestFirst();
     Q_INVOKABLE void toggleLogLevel(const QString &key);
-    Q_INVOKABLE void refreshLogs();             // loadPodLogs(selectedPod)
+    Q_INVOKABLE void refreshLogs();                        // loadPodLogs(selectedPod)
     Q_INVOKABLE void chooseContainer(const QString &name); // then fetches its logs
-    Q_INVOKABLE void togglePreviousLogs();      // then fetches again
-    Q_INVOKABLE bool copyLogs();                // true when something was copied (show the label)
+    Q_INVOKABLE void togglePreviousLogs();                 // then fetches again
+    Q_INVOKABLE bool copyLogs(); // true when something was copied (show the label)
     QCoro::Task<> loadPodLogs(Pod pod);
+    // --- following the log live ---
+    // On: streams the selected pod's log (the tail replaces `logs`, then lines are appended,
+    // the newest kFollowLineCap kept). Off, or another pod, container, instance, namespace or
+    // cluster: the stream's kubectl is ended. Refresh while following restarts the stream.
+    Q_INVOKABLE void toggleFollow();
+    [[nodiscard]] bool isFollowing() const { return m_following; }
+    // Seams for tests and the benchmark: the line cap and how long arrivals are gathered
+    // before they are shown (one state change per batch).
+    void setFollowLineCap(qsizetype cap) { m_followCap = cap; }
+    void setFollowBatchInterval(std::chrono::milliseconds interval);
+    // Every change of `logs` gets a new revision. When the latest one only appended lines to
+    // the followed text (and dropped the oldest), lastAppend() tells which, so the log area
+    // can edit its ends instead of rebuilding the whole text.
+    struct LogsAppend {
+        quint64 revision = 0; // the revision it produced
+        logview::FollowChange change;
+    };
+    [[nodiscard]] quint64 logsRevision() const { return m_logsRevision; }
+    [[nodiscard]] const LogsAppend &lastAppend() const { return m_lastAppend; }
     [[nodiscard]] QString filteredLogs() const;
     [[nodiscard]] static QVariantList logLevelChips();
     // --- saving the shown logs ---
@@ -93,14 +118,15 @@ public:
     Q_INVOKABLE void removeCheckpoint(int index);
 
     // --- pod deletion ---
-    Q_INVOKABLE QString newConfirmationCode();  // "1000".."9999", fresh each call
-    Q_INVOKABLE void deleteSelectedPod();       // after the code matched; outcome via snackBar
+    Q_INVOKABLE QString newConfirmationCode(); // "1000".."9999", fresh each call
+    Q_INVOKABLE void deleteSelectedPod();      // after the code matched; outcome via snackBar
     QCoro::Task<> deletePod();
 
     // --- dialog flows (the dialogs themselves are QML; these run after they closed) ---
     Q_INVOKABLE void runCustomCommand(const QString &command);
     Q_INVOKABLE void createNamespace(const QString &name);
-    Q_INVOKABLE void createSecret(const QVariantMap &values); // name, server, username, password, email
+    Q_INVOKABLE void
+    createSecret(const QVariantMap &values); // name, server, username, password, email
     Q_INVOKABLE void selectCluster(const QString &name, const QString &path);
     Q_INVOKABLE void addCluster(const QString &name, const QString &path);
     Q_INVOKABLE void removeCluster(const QString &name);
@@ -108,8 +134,8 @@ public:
     // outcome through commandResultReady only when the provider recorded a new result.
     QCoro::Task<> customCommandFlow(QString command);
     QCoro::Task<> createNamespaceFlow(QString name);
-    QCoro::Task<> createSecretFlow(QString name, QString server, QString username,
-                                   QString password, QString email);
+    QCoro::Task<> createSecretFlow(QString name, QString server, QString username, QString password,
+                                   QString email);
     QCoro::Task<> selectClusterFlow(KubeConfig config);
     QCoro::Task<> addClusterFlow(KubeConfig config); // then selects it
     QCoro::Task<> removeClusterFlow(QString name);
@@ -143,7 +169,8 @@ Q_SIGNALS:
 private:
     QPointer<AppProvider> m_provider;
     std::optional<Pod> m_selectedPod;
-    std::optional<QString> m_logs;
+    std::optional<QString> m_logs; // every change bumps m_logsRevision
+    quint64 m_logsRevision = 0;
     bool m_isLoadingLogs = false;
     QStringList m_selectedLogLevels{QStringLiteral("debug"), QStringLiteral("error"),
                                     QStringLiteral("fail")};
@@ -156,6 +183,32 @@ private:
     bool m_previousLogs = false;
 
     LogSaver *m_logSaver = new LogSaver(this);
+
+    // Following: the stream's ticket (a stream whose ticket is no longer the latest is ignored),
+    // its kubectl run, the cluster and namespace it reads, and the lines waiting for the batch.
+    bool m_following = false;
+    quint64 m_followTicket = 0;
+    std::optional<quint64> m_followRunId;
+    QString m_followCluster;
+    std::optional<QString> m_followNamespace;
+    logview::LineAssembler m_assembler;
+    QStringList m_pendingLines;
+    bool m_followReplaces = false; // the first batch replaces the logs shown before
+    qsizetype m_logLineCount = 0;  // lines of the followed text in m_logs
+    qsizetype m_followCap = logview::kFollowLineCap;
+    QTimer m_followBatch;
+    LogsAppend m_lastAppend;
+    QMetaObject::Connection m_providerConnection;
+
+    void setUpFollowBatch();
+    void startFollowing();
+    // Ends the stream's kubectl; `keepArrived` shows the lines that came before the end.
+    void stopFollowing(bool keepArrived);
+    QCoro::Task<> followFlow(Pod pod, LogOptions options, quint64 ticket);
+    void followOutput(const QByteArray &chunk);
+    bool applyArrivedLines(); // true when `logs` changed (the caller notifies)
+    void checkFollowSource(); // the cluster or namespace changed: the stream no longer applies
+    [[nodiscard]] QString clusterKey() const;
 
     // The pod's log stream as chosen in the header: its container and instance.
     [[nodiscard]] LogOptions logOptions() const;

@@ -278,3 +278,133 @@ void LogFind::restyle() {
     if (from >= 0)
         doc->markContentsDirty(from, to - from);
 }
+
+namespace {
+
+// The matches of `lines` joined by "\n", each line's relative to its start, and the same as
+// absolute ranges from `base`.
+struct InsertedMatches {
+    QList<QList<logview::TextRange>> perLine;
+    QList<logview::TextRange> ranges;
+    QString error;
+};
+
+InsertedMatches matchesOf(const QStringList &lines, qsizetype base, const QString &pattern,
+                          bool caseSensitive, bool regex) {
+    InsertedMatches found;
+    found.perLine.resize(lines.size());
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        logview::FindResult result = logview::findMatches(lines[i], pattern, caseSensitive, regex);
+        if (!result.error.isEmpty()) {
+            found.error = result.error;
+            return found;
+        }
+        for (const logview::TextRange &r : std::as_const(result.ranges))
+            found.ranges.append(logview::TextRange{base + start + r.start, r.length});
+        found.perLine[i] = std::move(result.ranges);
+        start += lines[i].size() + 1;
+    }
+    return found;
+}
+
+} // namespace
+
+void LogFind::applyEdit(const logview::ShownEdit &edit, const QString &text) {
+    // A text set while the bar was closed has no line table yet, and its document was freshly
+    // built (no backgrounds laid since).
+    if (m_linesStale) {
+        m_applied.clear();
+        m_lineStarts = {0};
+        for (qsizetype i = m_text.indexOf(u'\n'); i >= 0; i = m_text.indexOf(u'\n', i + 1))
+            m_lineStarts.append(i + 1);
+        m_linesStale = false;
+    }
+    const qsizetype oldLines = m_lineStarts.size();
+    const qsizetype keepFirst = std::min(edit.removeFront, oldLines);
+    const qsizetype keepEnd = std::max(keepFirst, oldLines - edit.removeBack);
+    const qsizetype cutFront = keepFirst < oldLines ? m_lineStarts[keepFirst] : m_text.size();
+    const qsizetype cutBack = keepEnd < oldLines ? m_lineStarts[keepEnd] - 1 : m_text.size();
+    const qsizetype currentStartBefore = m_current >= 0 ? m_result.ranges[m_current].start : -1;
+    const bool incremental =
+        m_active && !m_pattern.isEmpty() && m_result.error.isEmpty() && !m_result.capped;
+
+    // The lines that stay: their starts, matches and laid backgrounds move to the front.
+    m_lineMatches.resize(std::max(m_lineMatches.size(), oldLines));
+    m_applied.resize(std::max(m_applied.size(), oldLines));
+    QList<qsizetype> starts;
+    starts.reserve(keepEnd - keepFirst + edit.insertFront.size() + edit.insertBack.size());
+    QList<QList<logview::TextRange>> lineMatches;
+    QList<LineStyle> applied;
+
+    const qsizetype frontSize =
+        edit.insertFront.isEmpty() ? 0 : edit.insertFront.join(u'\n').size() + 1;
+    InsertedMatches front;
+    if (incremental)
+        front = matchesOf(edit.insertFront, 0, m_pattern, m_caseSensitive, m_regex);
+    qsizetype at = 0;
+    for (const QString &line : edit.insertFront) {
+        starts.append(at);
+        at += line.size() + 1;
+    }
+    lineMatches += front.perLine;
+    applied.resize(edit.insertFront.size()); // new blocks carry no backgrounds
+    for (qsizetype i = keepFirst; i < keepEnd; ++i)
+        starts.append(m_lineStarts[i] - cutFront + frontSize);
+    lineMatches += m_lineMatches.mid(keepFirst, keepEnd - keepFirst);
+    applied += m_applied.mid(keepFirst, keepEnd - keepFirst);
+    lineMatches.resize(applied.size());
+
+    const qsizetype backBase = frontSize + (cutBack - cutFront) + 1;
+    InsertedMatches back;
+    if (incremental)
+        back = matchesOf(edit.insertBack, backBase, m_pattern, m_caseSensitive, m_regex);
+    at = backBase;
+    for (const QString &line : edit.insertBack) {
+        starts.append(at);
+        at += line.size() + 1;
+    }
+    lineMatches += back.perLine;
+    applied.resize(lineMatches.size());
+
+    QList<logview::TextRange> ranges = std::move(front.ranges);
+    int current = -1;
+    if (incremental) {
+        for (const logview::TextRange &r : std::as_const(m_result.ranges)) {
+            if (r.start < cutFront || r.start >= cutBack)
+                continue;
+            if (r.start == currentStartBefore)
+                current = int(ranges.size());
+            ranges.append(logview::TextRange{r.start - cutFront + frontSize, r.length});
+        }
+        ranges += back.ranges;
+    }
+    const qsizetype shift = frontSize - cutFront;
+    m_text = text;
+    m_lineStarts = std::move(starts);
+    m_lineMatches = std::move(lineMatches);
+    m_applied = std::move(applied);
+    if (m_viewFirst >= 0) {
+        m_viewFirst = int(std::max<qsizetype>(0, m_viewFirst + shift));
+        m_viewLast = int(std::max<qsizetype>(0, m_viewLast + shift));
+    }
+    if (!incremental) {
+        m_lineMatches.clear(); // rebuilt by the search (none while the bar is closed)
+        if (m_active)
+            search(true);
+        Q_EMIT textChanged();
+        return;
+    }
+    m_result.ranges = std::move(ranges);
+    if (m_result.ranges.size() > logview::kMaxFindMatches) {
+        m_result.ranges.resize(logview::kMaxFindMatches);
+        m_result.capped = true;
+    }
+    // The current match stays on the same text; when it left, the oldest one shown takes over.
+    if (current < 0 || current >= m_result.ranges.size())
+        current = m_result.ranges.isEmpty() ? -1 : 0;
+    m_current = current;
+    restyle();
+    Q_EMIT textChanged();
+    Q_EMIT resultsChanged();
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screens/log_follow.h"
+
 #include <QList>
 #include <QPointer>
 #include <QQmlEngine>
@@ -82,6 +84,11 @@ public:
     [[nodiscard]] QString counterText() const;
     [[nodiscard]] int currentStart() const;
     [[nodiscard]] const QList<logview::TextRange> &ranges() const { return m_result.ranges; }
+
+    // The shown text was edited at its ends (lines arrived while following) and is now `text`;
+    // the document got the same edit. Only the inserted lines are searched; the matches and
+    // backgrounds of the lines that stayed move with them.
+    void applyEdit(const logview::ShownEdit &edit, const QString &text);
 
     // Move to the next / previous match, wrapping at either end.
     Q_INVOKABLE void next();

@@ -474,3 +474,68 @@ QCoro::Task<CommandResult> KubectlService::createNamespace(QString name) {
     QStringList arguments{QStringLiteral("create"), QStringLiteral("namespace"), name};
     co_return co_await executeCommand(std::move(arguments), RunKind::Command);
 }
+
+// A streaming run: registered, ended and waited for like run(), but its standard output goes to
+// `output` as it arrives instead of being collected.
+QCoro::Task<CommandResult> KubectlService::followLogs(QString podName, std::optional<QString> ns,
+                                                      LogOptions options,
+                                                      std::function<void(quint64 runId)> started,
+                                                      std::function<void(QByteArray chunk)> output) {
+    if (m_shutDown)
+        co_return CommandResult::failure(kQuitting);
+    QStringList arguments{QStringLiteral("logs"), podName};
+    if (ns)
+        arguments << QStringLiteral("-n") << *ns;
+    if (options.container)
+        arguments << QStringLiteral("-c") << *options.container;
+    arguments << QStringLiteral("-f") << QStringLiteral("--tail=1000");
+
+    RawRun raw;
+    std::shared_ptr<Run> entry;
+    try {
+        const QStringList line = commandLine(arguments);
+        entry = std::make_shared<Run>();
+        entry->id = m_nextRunId++;
+        entry->kind = RunKind::Background;
+        m_runs.emplace(entry->id, entry);
+        QProcess &process = entry->process;
+        process.setProgram(line.first());
+        process.setArguments(line.mid(1));
+        process.setStandardInputFile(QProcess::nullDevice());
+        // Once the service has ended the run (stop, quit), what kubectl still writes is dropped.
+        const std::weak_ptr<Run> weak = entry;
+        QObject::connect(&process, &QProcess::readyReadStandardOutput, &process,
+                         [weak, output] {
+                             const auto run = weak.lock();
+                             if (!run)
+                                 return;
+                             QByteArray chunk = run->process.readAllStandardOutput();
+                             if (!run->endedBy && !chunk.isEmpty() && output)
+                                 output(std::move(chunk));
+                         });
+        if (started)
+            started(entry->id);
+        process.start(QIODevice::ReadOnly);
+        co_await RunEnd(entry);
+        m_runs.erase(entry->id);
+        if (process.error() == QProcess::FailedToStart) {
+            raw.failure = kCommandFailure + process.errorString();
+        } else if (entry->endedBy) {
+            raw.failure = *entry->endedBy;
+        } else {
+            QByteArray rest = process.readAllStandardOutput();
+            if (!rest.isEmpty() && output)
+                output(std::move(rest));
+            raw.err = process.readAllStandardError();
+            raw.crashed = process.exitStatus() == QProcess::CrashExit;
+            raw.crashText = process.errorString();
+            raw.exitCode = process.exitCode();
+        }
+    } catch (...) {
+        raw = RawRun{};
+        raw.failure = kCommandFailure + currentExceptionText();
+        if (entry)
+            m_runs.erase(entry->id);
+    }
+    co_return raw.result(false);
+}

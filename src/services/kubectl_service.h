@@ -102,6 +102,16 @@ public:
                                                           QString email, std::optional<QString> ns);
     QCoro::Task<CommandResult> createNamespace(QString name);
 
+    // Follows a pod's log (`logs POD -f --tail=1000`, with the container of `options`; never
+    // the previous instance). `started` gets the run's id, for stop(), before any output;
+    // `output` gets standard output as it arrives. Ends when kubectl ends or is ended: the
+    // result carries no output, and an ended run comes back as the failure form. The run sits
+    // in the registry like any other, so shutdown() ends it at quit. Never throws.
+    QCoro::Task<CommandResult> followLogs(QString podName, std::optional<QString> ns,
+                                          LogOptions options,
+                                          std::function<void(quint64 runId)> started,
+                                          std::function<void(QByteArray chunk)> output);
+
     // The words a custom command is split into ("kubectl " stripped, split at spaces only).
     [[nodiscard]] static QStringList customCommandArguments(const QString &command);
 

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The pure side of following a pod's log: turning the stream's bytes into lines, keeping the
+// newest lines of the followed text, and working out how the shown text changes when lines
+// arrive, so that the log area edits its two ends instead of rebuilding the whole text.
+namespace logview {
+
+// How many lines a followed log keeps; older ones are dropped as new ones arrive.
+inline constexpr qsizetype kFollowLineCap = 10'000;
+
+// Bytes in, whole lines out. A line is complete at its "\n"; the bytes of a partial last line
+// (a multi-byte character may be split between reads too) wait for the rest. Decoded as UTF-8
+// with replacement characters, like every kubectl output.
+class LineAssembler {
+public:
+    [[nodiscard]] QStringList feed(QByteArrayView bytes);
+    // The partial last line, if there is one, as a line of its own (the stream ended).
+    [[nodiscard]] QStringList finish();
+    void clear() { m_partial.clear(); }
+
+private:
+    QByteArray m_partial;
+};
+
+// What one batch did to a followed text.
+struct FollowChange {
+    QStringList dropped; // oldest lines taken off the front, oldest first
+    QStringList added;   // lines put at the end, oldest first
+};
+
+// Appends `lines` to `text`, a followed text of `lineCount` whole lines each ended by "\n", and
+// drops the oldest lines beyond `cap`. Updates both and tells which lines left and arrived
+// (a batch longer than the cap arrives only with its newest `cap` lines).
+FollowChange appendCapped(QString &text, qsizetype &lineCount, QStringList lines, qsizetype cap);
+
+// A change of the shown lines at their two ends; the shown text is its lines joined by "\n".
+struct ShownEdit {
+    qsizetype removeFront = 0; // lines taken off the start...
+    QStringList insertFront;   // ...then these put before the rest, in shown order
+    qsizetype removeBack = 0;  // lines taken off the end...
+    QStringList insertBack;    // ...then these put after the rest
+
+    [[nodiscard]] bool isEmpty() const {
+        return removeFront == 0 && removeBack == 0 && insertFront.isEmpty() && insertBack.isEmpty();
+    }
+    friend bool operator==(const ShownEdit &, const ShownEdit &) = default;
+};
+
+// The edit that takes the shown lines of a followed text (each line ended by "\n") from before
+// `change` to after it, under the filter of `levels` and the order. `shownLines` is how many
+// lines are shown before; the caller has checked that they are log lines, not one of the
+// filter's messages. Empty when the view must be built whole instead: no level selected, or
+// the edit would leave no line (a message is shown then).
+[[nodiscard]] std::optional<ShownEdit> followEdit(const FollowChange &change,
+                                                  const QStringList &levels, bool newestFirst,
+                                                  qsizetype shownLines);
+
+// `shown` after `edit` (for the find's text and for tests).
+[[nodiscard]] QString applyEdit(const QString &shown, const ShownEdit &edit);
+
+} // namespace logview

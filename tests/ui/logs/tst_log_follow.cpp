@@ -1,0 +1,443 @@
+// Following a pod's log: the line assembly and the ends-only edits (checked against the whole
+// rebuild), the state over a streaming fake kubectl (the tail replaces the text, lines arrive,
+// the newest are kept, every way of ending the stream ends its kubectl, a checkpoint freezes
+// what was shown), and the log document and find kept in step by edits.
+#include "fake_kubectl_control.h"
+#include "one_cluster_provider.h"
+#include "platform/clipboard.h"
+#include "providers/app_provider.h"
+#include "screens/home_screen_state.h"
+#include "screens/log_document.h"
+#include "screens/log_filter.h"
+#include "screens/log_find.h"
+#include "screens/log_follow.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickTextDocument>
+#include <QSignalSpy>
+#include <QTextDocument>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QByteArray kEmptyList = R"({"apiVersion": "v1", "items": [], "kind": "List"})";
+
+const QStringList kAllLevels{"info", "debug", "error", "fail", "warning"};
+
+Pod makePod(const QString &name) {
+    Pod pod;
+    pod.name = name;
+    pod.namespaceName = QStringLiteral("default");
+    pod.status = QStringLiteral("Running");
+    return pod;
+}
+
+Pod twoContainerPod(const QString &name = QStringLiteral("api-1")) {
+    Pod pod = makePod(name);
+    ContainerInfo api;
+    api.name = QStringLiteral("api");
+    api.restarts = 2;
+    ContainerInfo envoy;
+    envoy.name = QStringLiteral("envoy");
+    pod.containers = {api, envoy};
+    pod.defaultContainer = QStringLiteral("api");
+    pod.restarts = 2;
+    return pod;
+}
+
+bool processAlive(qint64 pid) {
+    return pid > 0 && ::kill(pid_t(pid), 0) == 0;
+}
+
+QString linesText(const QString &prefix, int from, int to) {
+    QString text;
+    for (int k = from; k <= to; ++k)
+        text += prefix + QString::number(k) + u'\n';
+    return text;
+}
+
+} // namespace
+
+class TestLogFollow : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<FakeKubectl> m_kubectl;
+    std::unique_ptr<QTemporaryDir> m_workDir;
+    std::unique_ptr<AppProvider> m_provider;
+    std::unique_ptr<HomeScreenState> m_state;
+
+    // The index of the latest follow run among the fake's calls, -1 when there is none.
+    int lastFollowCall() const {
+        const QList<QStringList> calls = m_kubectl->calls();
+        for (int i = int(calls.size()) - 1; i >= 0; --i) {
+            if (calls[i].contains(QStringLiteral("-f")))
+                return i;
+        }
+        return -1;
+    }
+    // Starts following `pod` (named web-1) on its endless stream "tick <k>", one line every
+    // 20 ms, and waits for line `waitFor`. Gives the stream's process id.
+    qint64 followEndless(const Pod &pod, int waitFor = 3) {
+        m_state->selectPod(pod);
+        if (!QTest::qWaitFor([&] { return !m_state->isLoadingLogs(); }, 10000))
+            return 0;
+        m_state->toggleFollow();
+        if (!QTest::qWaitFor(
+                [&] {
+                    return m_state->logs().value_or(QString()).contains(
+                        QStringLiteral("tick %1\n").arg(waitFor));
+                },
+                10000))
+            return 0;
+        const int call = lastFollowCall();
+        return call < 0 ? 0 : m_kubectl->pidOf(call);
+    }
+
+private Q_SLOTS:
+    void init() {
+        m_kubectl = std::make_unique<FakeKubectl>();
+        m_kubectl->respond({"get", "namespaces"}, kEmptyList);
+        m_kubectl->respond({"get", "pods"}, kEmptyList);
+        m_kubectl->respondStreaming({"logs", "web-1", "-f"}, "boot INFO\n", "tick ", -1, 20);
+        m_kubectl->respondStreaming({"logs", "api-1", "-f"}, "tail 1\ntail 2\n", "line ", 25, 1);
+        m_kubectl->respond({"logs"}, "fetched ERROR\n");
+        m_workDir = std::make_unique<QTemporaryDir>();
+        m_provider = quillmar::test::oneClusterProvider(*m_workDir);
+        QVERIFY(m_provider);
+        m_state = std::make_unique<HomeScreenState>();
+        m_state->setProvider(m_provider.get());
+        m_state->setFollowBatchInterval(5ms);
+    }
+
+    void cleanup() {
+        m_state.reset();
+        m_provider.reset();
+        m_kubectl.reset();
+        m_workDir.reset();
+    }
+
+    // --- the pure parts ---
+
+    void lineAssembly_data() {
+        QTest::addColumn<QList<QByteArray>>("chunks");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QStringList>("rest");
+        QTest::newRow("whole lines")
+            << QList<QByteArray>{"a\nb\n"} << QStringList{"a", "b"} << QStringList{};
+        QTest::newRow("line split over reads")
+            << QList<QByteArray>{"ab", "c\nd", "e\n"} << QStringList{"abc", "de"} << QStringList{};
+        QTest::newRow("empty lines kept")
+            << QList<QByteArray>{"\n\nx\n"} << QStringList{"", "", "x"} << QStringList{};
+        QTest::newRow("partial last line at the end")
+            << QList<QByteArray>{"a\nlast"} << QStringList{"a"} << QStringList{"last"};
+        // "é" is C3 A9: split between two reads it still decodes as one character.
+        QTest::newRow("character split over reads")
+            << QList<QByteArray>{"caf\xC3", "\xA9\n"} << QStringList{QStringLiteral("café")}
+            << QStringList{};
+        QTest::newRow("bad byte replaced")
+            << QList<QByteArray>{"a\xFFz\n"} << QStringList{QStringLiteral("a\uFFFDz")}
+            << QStringList{};
+    }
+
+    void lineAssembly() {
+        QFETCH(QList<QByteArray>, chunks);
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, rest);
+        logview::LineAssembler assembler;
+        QStringList got;
+        for (const QByteArray &chunk : chunks)
+            got += assembler.feed(chunk);
+        QCOMPARE(got, lines);
+        QCOMPARE(assembler.finish(), rest);
+        QCOMPARE(assembler.finish(), QStringList{});
+    }
+
+    void appendKeepsTheNewestLines() {
+        QString text;
+        qsizetype count = 0;
+        logview::FollowChange change = logview::appendCapped(text, count, {"a", "b"}, 3);
+        QCOMPARE(text, QStringLiteral("a\nb\n"));
+        QCOMPARE(change.dropped, QStringList{});
+        change = logview::appendCapped(text, count, {"c", "d"}, 3);
+        QCOMPARE(text, QStringLiteral("b\nc\nd\n"));
+        QCOMPARE(count, 3);
+        QCOMPARE(change.dropped, QStringList{"a"});
+        QCOMPARE(change.added, (QStringList{"c", "d"}));
+        // A batch longer than the cap: only its newest lines arrive, every old one leaves.
+        change = logview::appendCapped(text, count, {"1", "2", "3", "4"}, 3);
+        QCOMPARE(text, QStringLiteral("2\n3\n4\n"));
+        QCOMPARE(change.dropped, (QStringList{"b", "c", "d"}));
+        QCOMPARE(change.added, (QStringList{"2", "3", "4"}));
+    }
+
+    // Whatever the filter and order, editing the shown text's ends gives exactly what the whole
+    // filter gives for the new text; where an edit is refused, the rebuild is used instead.
+    void editsEqualTheRebuild_data() {
+        QTest::addColumn<QStringList>("levels");
+        QTest::addColumn<bool>("newestFirst");
+        for (const bool newestFirst : {false, true}) {
+            const char *order = newestFirst ? "newest first" : "oldest first";
+            QTest::addRow("all levels, %s", order) << kAllLevels << newestFirst;
+            QTest::addRow("errors only, %s", order) << QStringList{"error"} << newestFirst;
+            QTest::addRow("four levels, %s", order)
+                << QStringList{"debug", "error", "fail", "warning"} << newestFirst;
+            QTest::addRow("starting levels, %s", order)
+                << QStringList{"debug", "error", "fail"} << newestFirst;
+        }
+    }
+
+    void editsEqualTheRebuild() {
+        QFETCH(QStringList, levels);
+        QFETCH(bool, newestFirst);
+        const QList<QStringList> batches{
+            {"10:00 ERROR one", "plain", ""},
+            {"2024-01-01 INFO dated", "DEBUG two"},
+            {"INFO only", "x"},
+            {"fatal three", "", "ERROR four", "warn five", "ERROR six"},
+            {"quiet"},
+            {"ERROR seven", "ERROR eight", "ERROR nine", "ERROR ten", "ERROR eleven"},
+        };
+        QString source;
+        qsizetype count = 0;
+        QString shown = logview::filteredLogs(source, levels, newestFirst);
+        // The log area's document takes the same edits.
+        QTextDocument document;
+        logview::fillDocument(document, logview::highlightedRuns(shown));
+        int edits = 0;
+        for (const QStringList &batch : batches) {
+            const bool message = shown == logview::noLogsAvailableText() ||
+                                 shown == logview::noMatchingLogEntriesText();
+            const qsizetype shownLines = shown.count(u'\n') + 1;
+            const logview::FollowChange change = logview::appendCapped(source, count, batch, 6);
+            const QString expected = logview::filteredLogs(source, levels, newestFirst);
+            if (!message) {
+                if (const auto edit =
+                        logview::followEdit(change, levels, newestFirst, shownLines)) {
+                    QCOMPARE(logview::applyEdit(shown, *edit), expected);
+                    logview::editDocument(document, *edit, shown.endsWith(u'\n'),
+                                          expected.endsWith(u'\n'));
+                    QTextDocument rebuilt;
+                    logview::fillDocument(rebuilt, logview::highlightedRuns(expected));
+                    QCOMPARE(document.toPlainText(), rebuilt.toPlainText());
+                    ++edits;
+                    shown = expected;
+                    continue;
+                }
+            }
+            shown = expected;
+            logview::fillDocument(document, logview::highlightedRuns(shown));
+        }
+        QVERIFY(edits > 0); // the edit path was exercised, not only the rebuild
+    }
+
+    // --- the state over a streaming kubectl ---
+
+    void tailReplacesThenLinesArrive() {
+        const Pod pod = twoContainerPod();
+        m_state->selectPod(pod);
+        m_state->chooseContainer(QStringLiteral("envoy"));
+        QTRY_VERIFY(!m_state->isLoadingLogs());
+        QCOMPARE(*m_state->logs(), QStringLiteral("fetched ERROR\n"));
+        m_kubectl->clearCalls();
+
+        m_state->toggleFollow();
+        QVERIFY(m_state->isFollowing());
+        QTRY_COMPARE(m_kubectl->calls().size(), 1);
+        const QStringList argv = m_kubectl->calls().first();
+        QCOMPARE(argv.mid(argv.indexOf("logs")), (QStringList{"logs", "api-1", "-n", "default",
+                                                              "-c", "envoy", "-f", "--tail=1000"}));
+        // The stream ends by itself after its 25 lines: following turns off, the text stays.
+        QTRY_VERIFY(!m_state->isFollowing());
+        QCOMPARE(*m_state->logs(), QStringLiteral("tail 1\ntail 2\n") + linesText("line ", 1, 25));
+        QCOMPARE(m_state->filteredLogs(), QStringLiteral("No matching log entries found"));
+    }
+
+    void bufferKeepsTheNewestLines() {
+        m_state->setFollowLineCap(10);
+        m_state->selectPod(makePod(QStringLiteral("api-1")));
+        QTRY_VERIFY(!m_state->isLoadingLogs());
+        m_state->toggleFollow();
+        QTRY_VERIFY(!m_state->isFollowing());
+        QCOMPARE(*m_state->logs(), linesText("line ", 16, 25));
+    }
+
+    void previousInstanceIsNotFollowed() {
+        m_state->selectPod(twoContainerPod());
+        QTRY_VERIFY(!m_state->isLoadingLogs());
+        m_state->togglePreviousLogs();
+        QTRY_VERIFY(!m_state->isLoadingLogs());
+        QVERIFY(m_state->previousLogs());
+        m_kubectl->clearCalls();
+        m_state->toggleFollow();
+        QVERIFY(!m_state->previousLogs());
+        QTRY_VERIFY(!m_state->isFollowing());
+        QVERIFY(!m_kubectl->calls().first().contains(QStringLiteral("--previous")));
+    }
+
+    void kubectlFailureEndsFollowing() {
+        m_kubectl.reset(); // one fake on PATH at a time
+        m_kubectl = std::make_unique<FakeKubectl>();
+        m_kubectl->respondStreaming({"logs", "-f"}, "one ERROR\n", "more ERROR ", 2, 1,
+                                    "error: container is gone\n", 1);
+        m_state->selectPod(makePod(QStringLiteral("gone-1")));
+        QTRY_VERIFY(!m_state->isLoadingLogs());
+        m_state->toggleFollow();
+        QTRY_VERIFY(!m_state->isFollowing());
+        QCOMPARE(*m_state->logs(), QStringLiteral("one ERROR\nmore ERROR 1\nmore ERROR 2\n"
+                                                  "Error: error: container is gone\n"));
+    }
+
+    void endingTheStreamEndsItsKubectl_data() {
+        QTest::addColumn<QString>("how");
+        for (const char *how :
+             {"toggled off", "another pod", "another container", "previous instance",
+              "another namespace", "namespace chosen", "another cluster", "refresh", "screen gone"})
+            QTest::newRow(how) << QString::fromLatin1(how);
+    }
+
+    void endingTheStreamEndsItsKubectl() {
+        QFETCH(QString, how);
+        const Pod pod = how.contains(u"container") || how.contains(u"previous")
+                            ? twoContainerPod(QStringLiteral("web-1"))
+                            : makePod(QStringLiteral("web-1"));
+        // A refresh is told by the new tail replacing a longer text.
+        const qint64 pid = followEndless(pod, how == u"refresh" ? 10 : 3);
+        QVERIFY(processAlive(pid));
+        const int callsBefore = int(m_kubectl->calls().size());
+        const qsizetype linesBefore = m_state->logs()->count(u'\n');
+
+        if (how == u"toggled off")
+            m_state->toggleFollow();
+        else if (how == u"another pod")
+            m_state->selectPod(makePod(QStringLiteral("other-1")));
+        else if (how == u"another container")
+            m_state->chooseContainer(QStringLiteral("envoy"));
+        else if (how == u"previous instance")
+            m_state->togglePreviousLogs();
+        else if (how == u"another namespace")
+            m_provider->setNamespace(QStringLiteral("kube-system"));
+        else if (how == u"namespace chosen")
+            m_state->chooseNamespace(QStringLiteral("kube-system"));
+        else if (how == u"another cluster")
+            m_provider->setKubeConfig(KubeConfig{QStringLiteral("beta"), QStringLiteral("/k/b")});
+        else if (how == u"refresh")
+            m_state->refreshLogs();
+        else if (how == u"screen gone")
+            m_state.reset();
+
+        QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid), 10000);
+        if (!m_state)
+            return;
+        if (how == u"refresh") {
+            // A new stream in its place, whose tail replaces the text.
+            QVERIFY(m_state->isFollowing());
+            QTRY_COMPARE(lastFollowCall(), callsBefore);
+            QTRY_VERIFY(m_state->logs()->count(u'\n') < linesBefore);
+            QVERIFY(m_state->logs()->startsWith(u"boot INFO\n"));
+            return;
+        }
+        QVERIFY(!m_state->isFollowing());
+        if (how == u"toggled off") {
+            // What arrived stays; nothing more comes.
+            const QString kept = *m_state->logs();
+            QVERIFY(kept.startsWith(u"boot INFO\ntick 1\ntick 2\ntick 3\n"));
+            QCoreApplication::processEvents();
+            QCOMPARE(*m_state->logs(), kept);
+        }
+    }
+
+    void checkpointFreezesWhatWasShown() {
+        const qint64 pid = followEndless(makePod(QStringLiteral("web-1")));
+        QVERIFY(pid > 0);
+        const QString shown = *m_state->logs();
+        m_state->createCheckpoint();
+        QCOMPARE(m_state->checkpoints().first().value(QStringLiteral("logs")).toString(), shown);
+        // The stream goes on into the current logs; the checkpoint keeps its text.
+        QTRY_VERIFY(m_state->logs()->contains(u"tick "));
+        QVERIFY(!m_state->logs()->contains(u"boot INFO"));
+        QTRY_VERIFY(m_state->logs()->count(u'\n') >= 2);
+        QCOMPARE(m_state->checkpoints().first().value(QStringLiteral("logs")).toString(), shown);
+        m_state->selectCheckpoint(0);
+        QCOMPARE(m_state->logsToSave(true), shown);
+        // "Copy Logs" copies the followed current text.
+        QVERIFY(m_state->copyLogs());
+        QVERIFY(Clipboard::text().startsWith(u"tick "));
+    }
+
+    // --- the log document and find kept in step ---
+
+    void documentAndFindFollowTheStream_data() {
+        QTest::addColumn<QStringList>("levels");
+        QTest::addColumn<bool>("newestFirst");
+        QTest::addColumn<QByteArray>("prefix");
+        for (const bool newestFirst : {false, true}) {
+            const char *order = newestFirst ? "newest first" : "oldest first";
+            QTest::addRow("all levels, %s", order)
+                << kAllLevels << newestFirst << QByteArray("ERROR step ");
+            QTest::addRow("errors, %s", order)
+                << QStringList{"error"} << newestFirst << QByteArray("ERROR step ");
+            QTest::addRow("errors, quiet stream, %s", order)
+                << QStringList{"error"} << newestFirst << QByteArray("debug step ");
+        }
+    }
+
+    void documentAndFindFollowTheStream() {
+        QFETCH(QStringList, levels);
+        QFETCH(bool, newestFirst);
+        QFETCH(QByteArray, prefix);
+        m_kubectl.reset();
+        m_kubectl = std::make_unique<FakeKubectl>();
+        m_kubectl->respondStreaming({"logs", "-f"}, "start ERROR 1\nstart INFO 2\n", prefix, 40, 2);
+        m_state->setFollowLineCap(15);
+        for (const QString &key : kAllLevels) {
+            if (levels.contains(key) != m_state->selectedLogLevels().contains(key))
+                m_state->toggleLogLevel(key);
+        }
+        if (newestFirst)
+            m_state->toggleNewestFirst();
+
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nTextEdit { textFormat: TextEdit.PlainText }", {});
+        std::unique_ptr<QObject> edit(component.create());
+        QVERIFY2(edit, qPrintable(component.errorString()));
+        auto *document = edit->property("textDocument").value<QQuickTextDocument *>();
+        LogDocument logDocument;
+        LogFind find;
+        find.setDocument(document);
+        find.setActive(true);
+        find.setPattern(QStringLiteral("1"));
+        connect(&logDocument, &LogDocument::rebuilt, &find,
+                [&] { find.setText(logDocument.shownText()); });
+        logDocument.setFind(&find);
+        logDocument.setDocument(document);
+        logDocument.setHomeState(m_state.get());
+        QSignalSpy appended(&logDocument, &LogDocument::appended);
+
+        m_state->selectPod(makePod(QStringLiteral("s-1")));
+        QTRY_VERIFY(!m_state->isLoadingLogs());
+        m_state->toggleFollow();
+        QTRY_VERIFY(!m_state->isFollowing());
+
+        QCOMPARE(logDocument.shownText(), m_state->filteredLogs());
+        QTextDocument rebuilt;
+        logview::fillDocument(rebuilt, logview::highlightedRuns(m_state->filteredLogs()));
+        QCOMPARE(document->textDocument()->toPlainText(), rebuilt.toPlainText());
+        const logview::FindResult fresh =
+            logview::findMatches(logDocument.shownText(), find.pattern(), false, false);
+        QCOMPARE(find.ranges(), fresh.ranges);
+        if (prefix.startsWith("ERROR"))
+            QVERIFY(!appended.isEmpty()); // the stream reached the view by edits
+    }
+};
+
+QTEST_MAIN(TestLogFollow)
+#include "tst_log_follow.moc"

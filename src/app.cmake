@@ -70,6 +70,7 @@ set(QUILLMAR_QML_FILES
     screens/CheckpointTab.qml
     screens/CheckpointTabRow.qml
     screens/LogArea.qml
+    screens/NewLinesChip.qml
     screens/LogFindBar.qml
     screens/LogSaveDialog.qml
     screens/LogTimeline.qml

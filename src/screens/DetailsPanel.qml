@@ -136,6 +136,10 @@ FocusScope {
                 onActivated: panel.homeState.decreaseFontSize()
             }
             Shortcut {
+                sequence: "Ctrl+Shift+F"
+                onActivated: panel.homeState.toggleFollow()
+            }
+            Shortcut {
                 sequence: "Ctrl+B"
                 onActivated: panel.homeState.createCheckpoint()
             }

@@ -14,8 +14,41 @@ Rectangle {
     readonly property alias find: logFind
     readonly property alias findBar: findBar
 
+    // While following: whether the view keeps to the newest end (the bottom, or the top when
+    // newest first), and how many lines arrived while the user looked elsewhere.
+    property bool stickToNewest: true
+    property int unseenLines: 0
+    property bool adjustingScroll: false
+
     function openFind() {
         findBar.open();
+    }
+
+    function atNewestEnd() {
+        const flick = scroll.contentItem;
+        if (area.homeState.newestFirst)
+            return flick.contentY <= 2;
+        return flick.contentY >= flick.contentHeight - flick.height - 2;
+    }
+
+    function scrollToNewest() {
+        const flick = scroll.contentItem;
+        area.adjustingScroll = true;
+        flick.contentY = area.homeState.newestFirst ? 0
+                                                    : Math.max(0, flick.contentHeight - flick.height);
+        area.adjustingScroll = false;
+        area.stickToNewest = true;
+        area.unseenLines = 0;
+    }
+
+    // Scrolls so that shown line `index` (0-based, in the shown order) is at the top.
+    function revealLine(index) {
+        const position = logDocument.lineStart(index);
+        if (position < 0)
+            return;
+        const flick = scroll.contentItem;
+        const bottom = Math.max(0, flick.contentHeight - flick.height);
+        flick.contentY = Math.max(0, Math.min(logText.positionToRectangle(position).y, bottom));
     }
 
     // The current match, scrolled to a third of the view's height unless it is already in view.
@@ -88,6 +121,20 @@ Rectangle {
                 objectName: "logDocument"
                 document: logText.textDocument
                 homeState: area.homeState
+                find: logFind
+
+                onAppended: (lines, shift) => {
+                    if (!area.homeState.isFollowing || area.stickToNewest)
+                        return;
+                    area.unseenLines += lines;
+                    // The lines in view stay where they are although lines came or went above.
+                    if (shift !== 0) {
+                        const flick = scroll.contentItem;
+                        area.adjustingScroll = true;
+                        flick.contentY = Math.max(0, flick.contentY + shift);
+                        area.adjustingScroll = false;
+                    }
+                }
             }
 
             // Matches the text as shown: after the filter and the order, current or checkpoint.
@@ -135,6 +182,51 @@ Rectangle {
                 }
             }
         }
+    }
+
+    // The user's scrolling decides whether the view keeps to the newest end; growth of the text
+    // while it does moves the view along.
+    Connections {
+        target: scroll.contentItem
+
+        function onContentYChanged() {
+            if (area.adjustingScroll || !area.homeState.isFollowing)
+                return;
+            area.stickToNewest = area.atNewestEnd();
+            if (area.stickToNewest)
+                area.unseenLines = 0;
+        }
+        function onContentHeightChanged() {
+            if (area.homeState.isFollowing && area.stickToNewest)
+                area.scrollToNewest();
+        }
+    }
+
+    // The state notifies every change with one signal; these pick out the ones that matter.
+    readonly property bool following: homeState.isFollowing
+    readonly property bool newestFirst: homeState.newestFirst
+    readonly property var podName: homeState.selectedPodName
+
+    onFollowingChanged: {
+        if (following)
+            scrollToNewest();
+    }
+    onNewestFirstChanged: {
+        if (following)
+            scrollToNewest();
+    }
+    onPodNameChanged: unseenLines = 0
+
+    NewLinesChip {
+        objectName: "newLinesChip"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: area.homeState.newestFirst ? undefined : parent.bottom
+        anchors.top: area.homeState.newestFirst ? parent.top : undefined
+        anchors.margins: 12
+        visible: area.unseenLines > 0 && !area.homeState.isLoadingLogs
+        count: area.unseenLines
+        upward: area.homeState.newestFirst
+        onClicked: area.scrollToNewest()
     }
 
     Connections {

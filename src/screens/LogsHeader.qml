@@ -125,6 +125,20 @@ Rectangle {
                     onClicked: header.homeState.createCheckpoint()
                 }
                 PanelIconButton {
+                    objectName: "followButton"
+                    text: header.homeState.isFollowing ? "Stop Following Logs (Ctrl+Shift+F)"
+                                                       : "Follow Logs (Ctrl+Shift+F)"
+                    iconName: "follow"
+                    tint: header.homeState.isFollowing ? "#3FB950" : "#B1BAC4"
+                    checkable: true
+                    checked: header.homeState.isFollowing
+                    // The state decides: a press asks it, the binding shows its answer.
+                    onClicked: {
+                        header.homeState.toggleFollow();
+                        checked = Qt.binding(() => header.homeState.isFollowing);
+                    }
+                }
+                PanelIconButton {
                     objectName: "refreshLogsButton"
                     text: "Refresh Logs (F5)"
                     iconName: "refresh"

@@ -250,13 +250,24 @@ Timeline computeTimeline(QStringView text) {
         return written ? *written : local.at(wall);
     };
 
-    // A bare time of day takes the day and zone of the nearest dated line before it in the
-    // shown order (or of the first dated line, for bare times before any).
-    struct Day {
-        qint64 start;
+    // A bare time of day takes the zone of the nearest dated line before it in the shown order
+    // (or of the first dated line, for bare times before any) and the day that puts it nearest
+    // that line's time: a log that passes midnight in bare times goes on into the next day
+    // (or back into the previous one, newest first).
+    struct Dated {
+        qint64 wall; // as written
         std::optional<int> offsetSeconds;
     };
-    std::optional<Day> day;
+    std::optional<Dated> dated;
+    auto place = [&](Entry &e, qint64 timeOfDay, const Dated &near) {
+        qint64 wall = floorDiv(near.wall, kDay) * kDay + timeOfDay;
+        if (wall - near.wall > kDay / 2)
+            wall -= kDay;
+        else if (near.wall - wall > kDay / 2)
+            wall += kDay;
+        e.offsetSeconds = offsetOf(wall, near.offsetSeconds);
+        e.msecs = wall - e.offsetSeconds * kSecond;
+    };
     std::vector<std::pair<size_t, qint64>> undated; // entry, time of day, waiting for a day
 
     int lineIndex = 0;
@@ -276,21 +287,14 @@ Timeline computeTimeline(QStringView text) {
         Entry entry{0, lineIndex, 0, timelineLevelOf(line)};
         if (t->hasDate) {
             timeline.datesKnown = true;
-            const qint64 start = floorDiv(t->msecs, kDay) * kDay;
-            if (!day) {
-                for (const auto &[index, tod] : undated) {
-                    Entry &e = entries[index];
-                    e.offsetSeconds = offsetOf(start + tod, t->offsetSeconds);
-                    e.msecs = start + tod - e.offsetSeconds * kSecond;
-                }
-                undated.clear();
-            }
-            day = Day{start, t->offsetSeconds};
+            dated = Dated{t->msecs, t->offsetSeconds};
+            for (const auto &[index, timeOfDay] : undated)
+                place(entries[index], timeOfDay, *dated);
+            undated.clear();
             entry.offsetSeconds = offsetOf(t->msecs, t->offsetSeconds);
             entry.msecs = t->msecs - entry.offsetSeconds * kSecond;
-        } else if (day) {
-            entry.offsetSeconds = offsetOf(day->start + t->msecs, day->offsetSeconds);
-            entry.msecs = day->start + t->msecs - entry.offsetSeconds * kSecond;
+        } else if (dated) {
+            place(entry, t->msecs, *dated);
         } else {
             // Times of day only so far: kept as written until a dated line says which day.
             entry.msecs = t->msecs;

@@ -21,6 +21,9 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // kubectl's JSON listings turned into records, and the age rules of those records.
 
@@ -211,28 +214,69 @@ const char *whitespace(const char *at, const char *end) {
     return at;
 }
 
+// The first quote from `at` on, or `end`. Most strings of a listing are short keys: an inline
+// scan beats a call to memchr for each.
+const char *nextQuote(const char *at, const char *end) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    while (end - at >= 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+        if (const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, quote)))
+            return at + __builtin_ctz(unsigned(mask));
+        at += 16;
+    }
+#endif
+    while (at < end && *at != '"')
+        ++at;
+    return at;
+}
+
 // `at` is on the opening quote.
 const char *string(const char *at, const char *end) {
-    const char *from = at + 1;
-    while (from < end) {
-        const auto *quote = static_cast<const char *>(std::memchr(from, '"', size_t(end - from)));
-        if (!quote)
-            return nullptr;
+    const char *quote = at;
+    while ((quote = nextQuote(quote + 1, end)) < end) {
         const char *slashes = quote;
         while (slashes > at + 1 && slashes[-1] == '\\')
             --slashes;
         if ((quote - slashes) % 2 == 0)
             return quote + 1;
-        from = quote + 1;
     }
     return nullptr;
+}
+
+bool isQuoteOrBracket(char c) {
+    return c == '"' || c == '{' || c == '}' || c == '[' || c == ']';
+}
+
+// The first quote or bracket from `at` on, or `end`. Between them lie mostly indentation, keys'
+// colons and numbers: sixteen bytes are looked at a time.
+const char *nextQuoteOrBracket(const char *at, const char *end) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i lowercase = _mm_set1_epi8(0x20); // '[' and ']' become '{' and '}'
+    const __m128i open = _mm_set1_epi8('{');
+    const __m128i close = _mm_set1_epi8('}');
+    while (end - at >= 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+        const __m128i folded = _mm_or_si128(chunk, lowercase);
+        const __m128i hits =
+            _mm_or_si128(_mm_cmpeq_epi8(chunk, quote),
+                         _mm_or_si128(_mm_cmpeq_epi8(folded, open), _mm_cmpeq_epi8(folded, close)));
+        if (const int mask = _mm_movemask_epi8(hits))
+            return at + __builtin_ctz(unsigned(mask));
+        at += 16;
+    }
+#endif
+    while (at < end && !isQuoteOrBracket(*at))
+        ++at;
+    return at;
 }
 
 // `at` is on '{' or '['; brackets of either kind are counted together (a mismatch is simdjson's
 // to find).
 const char *composite(const char *at, const char *end) {
     int depth = 0;
-    while (at < end) {
+    while ((at = nextQuoteOrBracket(at, end)) < end) {
         switch (*at) {
         case '"':
             at = string(at, end);
@@ -502,6 +546,28 @@ QList<ContainerInfo> podContainers(const json::object &item, const json::object 
     return containers;
 }
 
+// The owner reference marked as controller: the object that made the pod. Read leniently: a
+// list, entry or field of an unexpected type leaves the owner out.
+void readControllerOwner(const json::object &metadata, Pod &pod, Interner &shared) {
+    simdjson::dom::array owners;
+    if (const auto value = json::field(metadata, "ownerReferences");
+        !value || value->get_array().get(owners))
+        return;
+    for (const json::element entry : owners) {
+        json::object owner;
+        if (entry.get_object().get(owner))
+            continue;
+        const auto controller = json::field(owner, "controller");
+        if (!controller || !controller->is_bool() || !bool(controller->get_bool()))
+            continue;
+        pod.ownerKind = lenientText(owner, "kind", shared);
+        pod.ownerName = lenientText(owner, "name", shared);
+        if (pod.ownerKind.isEmpty() || pod.ownerName.isEmpty())
+            pod.ownerKind = pod.ownerName = QString();
+        return;
+    }
+}
+
 Pod parsePod(const json::object &item, qsizetype index, const QDateTime &now, Interner &shared) {
     const auto at = [index](const char *path) {
         return [index, path] { return json::place(index, path); };
@@ -553,6 +619,7 @@ Pod parsePod(const json::object &item, qsizetype index, const QDateTime &now, In
     pod.age = shared.shared(KubectlService::ageAt(
         json::optionalText(metadata, "creationTimestamp", at("metadata.creationTimestamp")), now));
     pod.hostIP = json::optionalText(status, "hostIP", at("status.hostIP"), &shared);
+    readControllerOwner(metadata, pod, shared);
     return pod;
 }
 

@@ -32,6 +32,8 @@ set(QUILLMAR_QML_SOURCES
     screens/log_timeline.h screens/log_timeline.cpp
     screens/log_timeline_item.h screens/log_timeline_item.cpp
     screens/home_screen_dialogs.cpp
+    screens/pod_events_state.h screens/pod_events_state.cpp
+    screens/auto_refresh.h screens/auto_refresh.cpp
     # dialogs
     widgets/dialogs/validators.h widgets/dialogs/validators.cpp
 )
@@ -59,6 +61,11 @@ set(QUILLMAR_QML_FILES
     screens/StatusSummaryBar.qml
     screens/RowCopyButton.qml
     screens/DetailsPanel.qml
+    screens/EventsSection.qml
+    screens/EventRow.qml
+    screens/AutoRefreshControl.qml
+    screens/QuietErrorBanner.qml
+    screens/list_keys.js
     screens/DetailsIcon.qml
     screens/PanelIconButton.qml
     screens/DetailRow.qml

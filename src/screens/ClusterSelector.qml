@@ -6,7 +6,7 @@ import Quillmar
 
 // The selected cluster's name in a compact box; a click opens the cluster dialog. Its implicit
 // width fits the whole name; given less (the top bar keeps its buttons), the name is elided and
-// its tooltip shows it whole.
+// its tooltip shows it whole above the shortcut.
 AbstractButton {
     id: selector
 
@@ -21,8 +21,8 @@ AbstractButton {
     rightPadding: 12
     hoverEnabled: true
 
-    ToolTip.visible: hovered && elided
-    ToolTip.text: label
+    ToolTip.visible: hovered
+    ToolTip.text: (elided ? label + "\n" : "") + "Select cluster (Ctrl+K)"
     ToolTip.delay: 500
 
     background: Rectangle {

@@ -70,11 +70,21 @@ FocusScope {
                 onDeleteRequested: deleteDialog.openForSelectedPod()
             }
 
+            EventsSection {
+                id: events
+
+                objectName: "eventsSection"
+                anchors.top: facts.bottom
+                anchors.left: parent.left
+                anchors.right: parent.right
+                homeState: panel.homeState
+            }
+
             LogsHeader {
                 id: logsHeader
 
                 objectName: "logsHeader"
-                anchors.top: facts.bottom
+                anchors.top: events.bottom
                 anchors.left: parent.left
                 anchors.right: parent.right
                 homeState: panel.homeState

@@ -16,6 +16,15 @@ Item {
                                       : provider.error != null ? "error"
                                       : provider.currentConfig == null ? "noCluster" : "panes"
 
+    // A dialog of the details panel is open (deleting a pod, saving logs).
+    readonly property bool dialogOpen: details.deleteDialog.visible
+                                       || (homeState.logSaver !== null && homeState.logSaver.isOpen)
+    readonly property bool detailsHaveFocus: details.activeFocus
+
+    function openDeleteDialog() {
+        details.deleteDialog.openForSelectedPod();
+    }
+
     objectName: "homeBody"
 
     LoadingPage {
@@ -161,14 +170,20 @@ Item {
                 width: parent.width
                 objectName: "namespacesHeader"
                 iconName: "folder"
+                active: namespaceList.activeFocus
+                hint: "↑ ↓ Home End PgUp PgDn move, Enter chooses, Tab goes to the pods"
                 text: "Namespaces (" + body.provider.namespaceCount + ")"
             }
 
             NamespaceList {
+                id: namespaceList
+
                 width: parent.width
                 height: parent.height - namespaceHeader.height
                 provider: body.provider
                 homeState: body.homeState
+                onTabbed: podList.focusList()
+                onBacktabbed: details.forceActiveFocus()
             }
         }
 
@@ -192,6 +207,9 @@ Item {
                 width: parent.width
                 objectName: "podsHeader"
                 iconName: "pod"
+                active: podList.listView.activeFocus
+                hint: "↑ ↓ Home End PgUp PgDn move, Enter selects, Tab goes to the details, "
+                      + "Delete deletes the selected pod, Ctrl+L filters"
                 text: "Pods (" + podList.countText + ")"
                       + (body.provider.currentNamespace == null ? " (All Namespaces)"
                                                                 : " in " + body.provider.currentNamespace)
@@ -204,6 +222,9 @@ Item {
                 height: parent.height - podHeader.height
                 provider: body.provider
                 homeState: body.homeState
+                quietError: body.provider.quietError
+                onTabbed: details.forceActiveFocus()
+                onBacktabbed: namespaceList.forceActiveFocus()
             }
         }
 
@@ -225,10 +246,16 @@ Item {
                 width: parent.width
                 objectName: "detailsHeader"
                 iconName: "info"
+                active: details.activeFocus
+                hint: "F5 refreshes the logs while the keyboard is here, Tab goes to the namespaces"
                 text: "Details & Logs"
             }
 
             DetailsPanel {
+                id: details
+
+                KeyNavigation.tab: namespaceList
+                KeyNavigation.backtab: podList.listView
                 width: parent.width
                 height: parent.height - detailsHeader.height
                 homeState: body.homeState

@@ -19,12 +19,16 @@ Item {
 
     // The dialog opened last (tests reach nested dialogs through it).
     property var lastOpened: null
+    // Dialogs of this item open now (auto-refresh pauses meanwhile).
+    property int openCount: 0
 
     // Creates, opens and hands the closing value to `then`; gives the dialog.
     function show(component, properties, then) {
         const dialog = component.createObject(root, properties || {});
         lastOpened = dialog;
+        openCount += 1;
         dialog.closedWith.connect(function (value) {
+            root.openCount -= 1;
             if (root.lastOpened === dialog)
                 root.lastOpened = null;
             dialog.destroy();

@@ -13,6 +13,12 @@ Item {
     property FilePicker filePicker: null
     readonly property alias homeState: homeState
     readonly property alias dialogs: dialogs
+    readonly property alias autoRefresh: autoRefresh
+    // The keyboard focus is in a text field: Delete edits text there.
+    readonly property bool typing: {
+        const focused = root.Window.activeFocusItem;
+        return focused !== null && focused.cursorPosition !== undefined && focused.readOnly === false;
+    }
 
     objectName: "homeScreen"
 
@@ -24,9 +30,34 @@ Item {
         onCommandResultReady: (title, result) => dialogs.showCommandResult(title, result)
     }
 
+    AutoRefresh {
+        id: autoRefresh
+
+        objectName: "autoRefresh"
+        provider: root.provider
+        paused: dialogs.openCount > 0 || body.dialogOpen
+    }
+
     Rectangle {
         anchors.fill: parent
         color: AppTheme.background
+    }
+
+    // Keys of the whole screen, each named in the tooltip of what it does. F5 is the details
+    // panel's (refresh logs) while the keyboard focus is there.
+    Shortcut {
+        sequence: "F5"
+        enabled: !body.detailsHaveFocus
+        onActivated: homeState.refresh()
+    }
+    Shortcut {
+        sequence: "Ctrl+K"
+        onActivated: dialogs.openClusterConfig()
+    }
+    Shortcut {
+        sequence: StandardKey.Delete
+        enabled: !root.typing && body.bodyState === "panes" && homeState.selectedPod != null
+        onActivated: body.openDeleteDialog()
     }
 
     HomeTopBar {
@@ -35,6 +66,7 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         provider: root.provider
+        autoRefresh: autoRefresh
         onCreateNamespaceClicked: dialogs.openCreateNamespace()
         onCreateSecretClicked: dialogs.openCreateSecret()
         onCustomCommandClicked: dialogs.openCustomCommand()
@@ -43,6 +75,8 @@ Item {
     }
 
     HomeBody {
+        id: body
+
         anchors.top: topBar.bottom
         anchors.left: parent.left
         anchors.right: parent.right

@@ -4,11 +4,12 @@ import QtQuick.Layouts
 
 import Quillmar
 
-// Logo, cluster selector and the four action buttons (always enabled).
+// Logo, cluster selector, the auto-refresh choice and the four action buttons (always enabled).
 Rectangle {
     id: bar
 
     required property AppProvider provider
+    required property AutoRefresh autoRefresh
 
     signal createNamespaceClicked
     signal createSecretClicked
@@ -48,36 +49,45 @@ Rectangle {
             Layout.fillWidth: true
         }
 
-        Repeater {
-            model: [
-                { "key": "createNamespaceButton", "tip": "Create Namespace", "icon": "plus" },
-                { "key": "createSecretButton", "tip": "Create Docker Registry Secret", "icon": "key" },
-                { "key": "customCommandButton", "tip": "Execute Custom Command", "icon": "terminal" },
-                { "key": "refreshButton", "tip": "Refresh", "icon": "refresh" }
-            ]
+        // The auto-refresh choice and the four actions, close together.
+        RowLayout {
+            spacing: 0
 
-            delegate: ToolButton {
-                required property var modelData
+            AutoRefreshControl {
+                autoRefresh: bar.autoRefresh
+            }
 
-                objectName: modelData.key
-                ToolTip.visible: hovered
-                ToolTip.delay: 500
-                ToolTip.text: modelData.tip
-                onClicked: {
-                    switch (modelData.key) {
-                    case "createNamespaceButton": bar.createNamespaceClicked(); break;
-                    case "createSecretButton": bar.createSecretClicked(); break;
-                    case "customCommandButton": bar.customCommandClicked(); break;
-                    default: bar.refreshClicked();
+            Repeater {
+                model: [
+                    { "key": "createNamespaceButton", "tip": "Create Namespace", "icon": "plus" },
+                    { "key": "createSecretButton", "tip": "Create Docker Registry Secret", "icon": "key" },
+                    { "key": "customCommandButton", "tip": "Execute Custom Command", "icon": "terminal" },
+                    { "key": "refreshButton", "tip": "Refresh (F5)", "icon": "refresh" }
+                ]
+
+                delegate: ToolButton {
+                    required property var modelData
+
+                    objectName: modelData.key
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 500
+                    ToolTip.text: modelData.tip
+                    onClicked: {
+                        switch (modelData.key) {
+                        case "createNamespaceButton": bar.createNamespaceClicked(); break;
+                        case "createSecretButton": bar.createSecretClicked(); break;
+                        case "customCommandButton": bar.customCommandClicked(); break;
+                        default: bar.refreshClicked();
+                        }
                     }
-                }
 
-                AppIcon {
-                    anchors.centerIn: parent
-                    width: 22
-                    height: 22
-                    name: modelData.icon
-                    color: AppTheme.text
+                    AppIcon {
+                        anchors.centerIn: parent
+                        width: 22
+                        height: 22
+                        name: modelData.icon
+                        color: AppTheme.text
+                    }
                 }
             }
         }

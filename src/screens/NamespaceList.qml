@@ -3,6 +3,8 @@ import QtQuick.Controls
 
 import Quillmar
 
+import "list_keys.js" as ListKeys
+
 // The visible namespaces ("default" first, system namespaces hidden; the model does both),
 // built on demand as rows scroll into view. Past 15 of them a filter field heads the list.
 ListView {
@@ -15,7 +17,43 @@ ListView {
     readonly property bool filterable: namespaceFilterModel.sourceCount > 15
     property string filterText
 
+    signal tabbed
+    signal backtabbed
+
+    function chooseCurrent() {
+        if (currentItem !== null)
+            currentItem.tap();
+    }
+
     objectName: "namespaceList"
+    activeFocusOnTab: true
+    keyNavigationEnabled: false
+    // The keyboard arrives on the chosen namespace.
+    onActiveFocusChanged: {
+        if (activeFocus) {
+            const row = namespaceFilterModel.rowOfName(selectedName);
+            if (row >= 0)
+                currentIndex = row;
+            else if (currentIndex < 0 && count > 0)
+                currentIndex = 0;
+        }
+    }
+    Keys.onPressed: event => {
+        const next = ListKeys.target(list, event.key);
+        if (next >= 0) {
+            list.currentIndex = next;
+            list.positionViewAtIndex(next, ListView.Contain);
+        } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+            list.chooseCurrent();
+        } else if (event.key === Qt.Key_Tab) {
+            list.tabbed();
+        } else if (event.key === Qt.Key_Backtab) {
+            list.backtabbed();
+        } else {
+            return;
+        }
+        event.accepted = true;
+    }
     clip: true
     boundsBehavior: Flickable.StopAtBounds
     model: namespaceFilterModel
@@ -47,11 +85,16 @@ ListView {
 
     delegate: NamespaceListItem {
         required property string name
+        required property int index
 
         width: ListView.view.width
         namespaceName: name
         isSelected: name === list.selectedName
-        onTap: list.homeState.chooseNamespace(name)
+        isCurrent: ListView.isCurrentItem && list.activeFocus
+        onTap: {
+            list.currentIndex = index;
+            list.homeState.chooseNamespace(name);
+        }
         onCopy: Clipboard.setText(name)
     }
 }

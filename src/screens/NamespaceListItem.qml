@@ -9,6 +9,8 @@ Rectangle {
 
     property string namespaceName
     property bool isSelected: false
+    // The keyboard's row in a focused list: drawn as a hovered row, with a bar at its left.
+    property bool isCurrent: false
     readonly property bool isHovered: hover.hovered
     readonly property alias isCopied: copyButton.isCopied
 
@@ -18,7 +20,15 @@ Rectangle {
     objectName: "namespaceRow_" + namespaceName
     implicitHeight: 44
     color: isSelected ? Qt.rgba(0x39 / 255, 0xC5 / 255, 0xCF / 255, 0.10)
-                      : isHovered ? AppTheme.surface : "transparent"
+                      : isHovered || isCurrent ? AppTheme.surface : "transparent"
+
+    Rectangle {
+        objectName: "currentMark"
+        width: 3
+        height: parent.height
+        visible: row.isCurrent
+        color: AppTheme.accent
+    }
 
     HoverHandler {
         id: hover

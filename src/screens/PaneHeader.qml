@@ -3,12 +3,17 @@ import QtQuick.Controls
 
 import Quillmar
 
-// The heading band of a pane: icon and text (cut with an ellipsis) on the panel colour.
+// The heading band of a pane: icon and text (cut with an ellipsis) on the panel colour; its
+// tooltip names the pane's keys.
 Rectangle {
     id: header
 
     property string iconName
     property string text
+    // The keyboard is in this pane: an accent line under the heading.
+    property bool active: false
+    // The pane's keys, as the heading's tooltip.
+    property string hint
 
     implicitHeight: 44
     color: AppTheme.surface
@@ -35,5 +40,22 @@ Rectangle {
         color: AppTheme.text
         font.pixelSize: 16
         font.weight: Font.Medium
+    }
+
+    HoverHandler {
+        id: hover
+    }
+
+    ToolTip.visible: hover.hovered && hint.length > 0
+    ToolTip.delay: 500
+    ToolTip.text: hint
+
+    Rectangle {
+        objectName: header.objectName + "FocusLine"
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: 2
+        visible: header.active
+        color: AppTheme.accent
     }
 }

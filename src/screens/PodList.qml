@@ -3,6 +3,8 @@ import QtQuick.Controls
 
 import Quillmar
 
+import "list_keys.js" as ListKeys
+
 // The pods in the order fetched, built on demand as rows scroll into view; "No pods found"
 // when there are none. Above them the phase summary and the filter (Ctrl+L); the list shows
 // what the filter keeps.
@@ -15,6 +17,18 @@ Item {
     // For the pane header: "12 of 20009" while a filter narrows the list, else the count alone.
     readonly property string countText: podFilterModel.active ? podFilterModel.count + " of " + provider.podCount
                                                       : String(provider.podCount)
+
+    // Why the last quiet auto-refresh failed, or null: a banner over the list.
+    property var quietError: null
+    readonly property alias listView: list
+
+    signal tabbed
+    signal backtabbed
+
+    // The keyboard goes to the list, onto the selected pod when it is shown.
+    function focusList() {
+        list.forceActiveFocus();
+    }
 
     objectName: "podPane"
 
@@ -71,6 +85,15 @@ Item {
             color: AppTheme.mutedText
         }
 
+        QuietErrorBanner {
+            anchors.top: parent.top
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.margins: 4
+            z: 2
+            message: pane.quietError
+        }
+
         ListView {
             id: list
 
@@ -81,6 +104,35 @@ Item {
             boundsBehavior: Flickable.StopAtBounds
             model: podFilterModel
             ScrollBar.vertical: ScrollBar {}
+            activeFocusOnTab: true
+            keyNavigationEnabled: false
+            onActiveFocusChanged: {
+                if (!activeFocus)
+                    return;
+                const selected = pane.homeState.selectedPodName;
+                const row = selected !== null && selected !== undefined ? podFilterModel.rowOfName(selected) : -1;
+                if (row >= 0)
+                    currentIndex = row;
+                else if (currentIndex < 0 && count > 0)
+                    currentIndex = 0;
+            }
+            Keys.onPressed: event => {
+                const next = ListKeys.target(list, event.key);
+                if (next >= 0) {
+                    list.currentIndex = next;
+                    list.positionViewAtIndex(next, ListView.Contain);
+                } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                    if (list.currentItem !== null)
+                        list.currentItem.tap();
+                } else if (event.key === Qt.Key_Tab) {
+                    pane.tabbed();
+                } else if (event.key === Qt.Key_Backtab) {
+                    pane.backtabbed();
+                } else {
+                    return;
+                }
+                event.accepted = true;
+            }
 
             delegate: PodListItem {
                 required property int index
@@ -89,7 +141,11 @@ Item {
                 // Names alone are compared: same-named pods of other namespaces are marked too,
                 // and the mark follows the pod whatever row the filter puts it on.
                 isSelected: pane.homeState.selectedPodName === name
-                onTap: pane.homeState.selectPod(podFilterModel.sourceRow(index))
+                isCurrent: ListView.isCurrentItem && list.activeFocus
+                onTap: {
+                    list.currentIndex = index;
+                    pane.homeState.selectPod(podFilterModel.sourceRow(index));
+                }
                 onCopy: Clipboard.setText(name)
             }
         }

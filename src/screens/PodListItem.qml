@@ -16,6 +16,8 @@ Rectangle {
     required property int restarts
     required property string age
     property bool isSelected: false
+    // The keyboard's row in a focused list: drawn as a hovered row, with a bar at its left.
+    property bool isCurrent: false
     readonly property bool isHovered: hover.hovered
     readonly property alias isCopied: copyButton.isCopied
     readonly property color statusColor: AppTheme.getStatusColor(status)
@@ -29,7 +31,15 @@ Rectangle {
     objectName: "podRow_" + name
     implicitHeight: content.implicitHeight + 16
     color: isSelected ? Qt.rgba(0x39 / 255, 0xC5 / 255, 0xCF / 255, 0.10)
-                      : isHovered ? AppTheme.surface : "transparent"
+                      : isHovered || isCurrent ? AppTheme.surface : "transparent"
+
+    Rectangle {
+        objectName: "currentMark"
+        width: 3
+        height: parent.height
+        visible: row.isCurrent
+        color: AppTheme.accent
+    }
 
     HoverHandler {
         id: hover

@@ -13,7 +13,8 @@ using quillmar::test::runTask;
 
 namespace {
 
-const QStringList kButtons{QStringLiteral("createNamespaceButton"),
+const QStringList kButtons{QStringLiteral("autoRefreshControl"),
+                           QStringLiteral("createNamespaceButton"),
                            QStringLiteral("createSecretButton"),
                            QStringLiteral("customCommandButton"), QStringLiteral("refreshButton")};
 
@@ -79,8 +80,8 @@ private Q_SLOTS:
     }
 
     // At the window's start width and narrower, a long name is cut with an ellipsis, its
-    // tooltip gives it whole, and the selector ends before the first of the four buttons; a short
-    // name is shown whole with no tooltip.
+    // tooltip gives it whole, and the selector ends before the first of the buttons; a short
+    // name is shown whole.
     void longClusterName_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("width");
@@ -127,7 +128,7 @@ private Q_SLOTS:
             app.hover(selector);
             QObject *tip = nullptr;
             QTRY_VERIFY((tip = sharedToolTip(app.window())) && tip->property("visible").toBool());
-            QCOMPARE(tip->property("text").toString(), name);
+            QCOMPARE(tip->property("text").toString().section(QLatin1Char('\n'), 0, 0), name);
             app.hoverAway();
         } else {
             QCOMPARE(sceneRect(selector).width(), selector->implicitWidth());

@@ -1,0 +1,43 @@
+import QtQuick
+import QtQuick.Controls
+
+import Quillmar
+
+// A thin banner over the pod list while the last quiet auto-refresh failed; the list below keeps
+// what it showed. The next successful load takes it away.
+Rectangle {
+    id: banner
+
+    property var message: null
+
+    objectName: "quietErrorBanner"
+    visible: message !== null && message !== undefined
+    implicitHeight: text.implicitHeight + 12
+    color: Qt.rgba(AppTheme.red.r, AppTheme.red.g, AppTheme.red.b, 0.15)
+    border.width: 1
+    border.color: AppTheme.red
+
+    ToolTip.visible: hover.hovered && text.truncated
+    ToolTip.text: visible ? String(message) : ""
+    ToolTip.delay: 500
+
+    HoverHandler {
+        id: hover
+    }
+
+    Label {
+        id: text
+
+        objectName: "quietErrorText"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.margins: 8
+        text: banner.visible ? "Auto-refresh failed: " + banner.message : ""
+        elide: Text.ElideRight
+        maximumLineCount: 2
+        wrapMode: Text.Wrap
+        color: AppTheme.red
+        font.pixelSize: 11
+    }
+}

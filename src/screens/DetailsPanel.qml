@@ -108,11 +108,25 @@ FocusScope {
                 }
             }
 
+            // Lines per time bucket of the text the log area shows; a bar's click scrolls to it.
+            LogTimeline {
+                id: timeline
+
+                objectName: "logTimeline"
+                anchors.top: tabsLoader.bottom
+                anchors.left: parent.left
+                anchors.right: parent.right
+                height: implicitHeight
+                text: logArea.find.text
+                loading: panel.homeState.isLoadingLogs
+                onLineRequested: (index) => logArea.revealLine(index)
+            }
+
             LogArea {
                 id: logArea
 
                 objectName: "logArea"
-                anchors.top: tabsLoader.bottom
+                anchors.top: timeline.bottom
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom

@@ -1,0 +1,220 @@
+// Following a pod's log in the log area: a stand-in kubectl prints the 1,000-line tail, then a
+// steady 200 lines per second of realistic log lines. The real home screen state, log document,
+// find and log area (software renderer, drawn on the GUI thread) follow it. Prints the longest
+// GUI-thread stall while lines stream in, and RSS once the 10,000-line buffer is full against
+// RSS at the end.
+#include "providers/app_provider.h"
+#include "screens/home_screen_state.h"
+#include "services/config_service.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(QuillmarPlugin)
+
+namespace {
+
+double statusMb(const char *field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const auto match = QRegularExpression(QLatin1String(field) + QStringLiteral(":\\s+(\\d+)"))
+                           .match(QString::fromLatin1(status.readAll()));
+    return match.hasMatch() ? match.captured(1).toDouble() / 1024.0 : -1;
+}
+
+// kubectl for the bench: listings are empty; a plain log fetch prints the tail; a follow prints
+// the tail and then 10 lines every 50 ms until it is ended.
+// clang-format off
+const char *kKubectl = R"SH(#!/usr/bin/env bash
+line() {
+    case $(( $1 % 6 )) in
+    0) echo "2024-01-15T10:00:00.$1Z INFO  [exec-$(( $1 % 7 ))] c.e.api.UserController - GET /api/users/$1 200 12ms" ;;
+    1) echo "time=\"2024-01-15T10:00:00Z\" level=warning msg=\"slow query\" duration=1.2s rows=$1" ;;
+    2) echo "[2024-01-15 10:00:00] ERROR Failed to connect to database: connection refused (attempt $1)" ;;
+    3) echo "10:00:00 DEBUG cache hit key=user:$1 ttl=300s" ;;
+    4) echo "    at com.example.orders.OrderService.process(OrderService.java:$1)" ;;
+    5) echo "2024-01-15 10:00:00.123 WARN  Retrying request id=$1 after timeout; errors so far: 3" ;;
+    esac
+}
+case " $* " in
+*" get "*) echo '{"apiVersion":"v1","kind":"List","items":[]}'; exit 0 ;;
+esac
+for i in $(seq 1 1000); do line $i; done
+case " $* " in *" -f "*) ;; *) exit 0 ;; esac
+n=1000
+while :; do
+    batch=""
+    for k in 1 2 3 4 5 6 7 8 9 10; do n=$((n + 1)); batch+="$(line $n)"$'\n'; done
+    printf '%s' "$batch"
+    sleep 0.05
+done
+)SH";
+// clang-format on
+
+const char *kWindow = R"(
+import QtQuick
+import Quillmar
+
+Window {
+    id: root
+    required property HomeScreenState state
+    width: 900
+    height: 700
+    visible: true
+    LogArea {
+        anchors.fill: parent
+        homeState: root.state
+    }
+}
+)";
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Rendering on the GUI thread, so that the stall includes drawing each batch.
+    qputenv("QT_QUICK_BACKEND", "software");
+    qputenv("QSG_RENDER_LOOP", "basic");
+    QGuiApplication app(argc, argv);
+    int seconds = 60;
+    const QStringList args = app.arguments();
+    if (const qsizetype at = args.indexOf(QStringLiteral("--seconds"));
+        at > 0 && at + 1 < args.size())
+        seconds = args[at + 1].toInt();
+
+    QTemporaryDir work;
+    const QString bin = work.filePath(QStringLiteral("bin"));
+    QDir().mkpath(bin);
+    QFile script(bin + QStringLiteral("/kubectl"));
+    script.open(QIODevice::WriteOnly);
+    script.write(kKubectl);
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("PATH", bin.toUtf8() + ':' + qgetenv("PATH"));
+    QFile config(work.filePath(QStringLiteral("config.yaml")));
+    config.open(QIODevice::WriteOnly);
+    config.write("kube-configs:\n  - name: \"bench\"\n    path: \"/dev/null\"\n");
+    config.close();
+
+    const QString dir = work.path();
+    AppProvider provider(
+        std::make_unique<ConfigService>([dir] { return dir; }, [dir] { return dir; }));
+    QCoro::waitFor(provider.initialize());
+    HomeScreenState state;
+    state.setProvider(&provider);
+
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(&engine);
+    component.setData(kWindow, QUrl());
+    std::unique_ptr<QObject> window(component.createWithInitialProperties(
+        {{QStringLiteral("state"), QVariant::fromValue<QObject *>(&state)}}));
+    if (!window) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return 1;
+    }
+
+    Pod pod;
+    pod.name = QStringLiteral("bench-1");
+    pod.status = QStringLiteral("Running");
+    state.selectPod(pod);
+    QEventLoop loop;
+    const auto runFor = [&loop](int ms) {
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    while (state.isLoadingLogs())
+        runFor(20);
+
+    // The stall meter: the longest gap between ticks of a 1 ms timer on the GUI thread.
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 worst = 0;
+    bool streaming = false;
+    QTimer tick;
+    tick.setInterval(1);
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        if (streaming)
+            worst = std::max(worst, now - last);
+        last = now;
+    });
+    clock.start();
+    tick.start();
+
+    state.toggleFollow();
+    // The tail replaces the fetched text first (a whole rebuild, as a chip press does); the
+    // stall is measured from then on, while lines stream in.
+    const quint64 tailRevision = state.logsRevision();
+    while (state.logsRevision() == tailRevision)
+        runFor(5);
+    runFor(100);
+    streaming = true;
+    const qint64 streamStart = clock.elapsed();
+    const qsizetype linesAtStart = state.logs()->count(u'\n');
+    qint64 fullAt = -1;
+    double rssFull = 0;
+    qsizetype arrived = 0;
+    qsizetype previousCount = linesAtStart;
+    qint64 windowStart = clock.elapsed();
+    qint64 overall = 0;
+    while (clock.elapsed() - streamStart < qint64(seconds) * 1000) {
+        runFor(250);
+        // The longest stall of each 5 s, to see whether it grows with the text.
+        if (clock.elapsed() - windowStart >= 5000) {
+            std::fprintf(stderr, "follow: %5.0f s, %6lld lines: longest stall %.1f ms\n",
+                         double(clock.elapsed() - streamStart) / 1000.0,
+                         static_cast<long long>(state.logs()->count(u'\n')), double(worst) / 1e6);
+            overall = std::max(overall, worst);
+            worst = 0;
+            windowStart = clock.elapsed();
+        }
+        const qsizetype count = state.logs()->count(u'\n');
+        arrived += count >= previousCount ? count - previousCount : 0;
+        if (count >= logview::kFollowLineCap && fullAt < 0) {
+            fullAt = clock.elapsed() - streamStart;
+            runFor(2000); // what the first full batches allocate settles
+            rssFull = statusMb("VmRSS");
+        }
+        previousCount = count;
+    }
+    worst = std::max(overall, worst);
+    const double elapsed = double(clock.elapsed() - streamStart) / 1000.0;
+    const double rssEnd = statusMb("VmRSS");
+    tick.stop();
+    const bool following = state.isFollowing();
+    state.toggleFollow();
+
+    std::printf(
+        "follow: streamed %.0f s at %.0f lines/s (buffer %lld lines, full after %.0f s)%s\n",
+        elapsed, double(arrived) / elapsed, static_cast<long long>(logview::kFollowLineCap),
+        double(fullAt) / 1000.0, following ? "" : " [stream ended early]");
+    std::printf("follow: longest GUI-thread stall while following: %.1f ms (target: <= 16 ms)\n",
+                double(worst) / 1e6);
+    if (fullAt < 0) {
+        std::printf("follow: RSS once the buffer is full: not reached in %d s (run longer)\n",
+                    seconds);
+    } else {
+        std::printf("follow: RSS once the buffer is full %.1f MB, after %.0f s more %.1f MB: "
+                    "%+.1f MB (target: flat, within +-5 MB)\n",
+                    rssFull, elapsed - double(fullAt) / 1000.0 - 2.0, rssEnd, rssEnd - rssFull);
+    }
+    return 0;
+}

@@ -55,7 +55,7 @@ Item {
         onActivated: dialogs.openClusterConfig()
     }
     Shortcut {
-        sequence: StandardKey.Delete
+        sequence: "Delete"
         enabled: !root.typing && body.bodyState === "panes" && homeState.selectedPod != null
         onActivated: body.openDeleteDialog()
     }

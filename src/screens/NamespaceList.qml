@@ -92,7 +92,9 @@ ListView {
         isSelected: name === list.selectedName
         isCurrent: ListView.isCurrentItem && list.activeFocus
         onTap: {
+            // The keyboard follows the mouse into the list.
             list.currentIndex = index;
+            list.forceActiveFocus();
             list.homeState.chooseNamespace(name);
         }
         onCopy: Clipboard.setText(name)

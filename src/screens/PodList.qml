@@ -143,7 +143,9 @@ Item {
                 isSelected: pane.homeState.selectedPodName === name
                 isCurrent: ListView.isCurrentItem && list.activeFocus
                 onTap: {
+                    // The keyboard follows the mouse into the list.
                     list.currentIndex = index;
+                    list.forceActiveFocus();
                     pane.homeState.selectPod(podFilterModel.sourceRow(index));
                 }
                 onCopy: Clipboard.setText(name)

@@ -121,8 +121,13 @@ private Q_SLOTS:
         QTRY_COMPARE(app.homeState()->property("logs").toString(), QStringLiteral("INFO up\n"));
         QVERIFY(app.settle());
 
+        // A click takes the keyboard into the list, on the clicked row.
+        QTRY_VERIFY(app.item(QStringLiteral("podList"))->hasActiveFocus());
+        QCOMPARE(current(app, QStringLiteral("podList")), 1);
+        press(app, Qt::Key_Down);
+        QCOMPARE(current(app, QStringLiteral("podList")), 2);
+
         // F5 in the lists reloads them; in the details panel it reloads the logs only.
-        app.item(QStringLiteral("podList"))->forceActiveFocus();
         kubectl.clearCalls();
         press(app, Qt::Key_F5);
         QTRY_COMPARE(callsWith(kubectl, QStringLiteral("namespaces")), 1);

@@ -248,8 +248,7 @@ QCoro::Task<CommandResult> AppProvider::getPodLogs(QString podName, LogOptions o
     }
 }
 
-QCoro::Task<PodEventsResult> AppProvider::getPodEvents(QString podName,
-                                                     std::optional<QString> ns) {
+QCoro::Task<PodEventsResult> AppProvider::getPodEvents(QString podName, std::optional<QString> ns) {
     PodEventsResult result;
     if (!m_currentConfig) {
         result.error = QStringLiteral("No cluster selected");

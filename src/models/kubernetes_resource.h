@@ -58,6 +58,8 @@ struct Pod : KubernetesResource {
     Q_PROPERTY(QVariant hostIP READ hostIPVariant CONSTANT)
     Q_PROPERTY(QVariantList containers READ containersVariant CONSTANT) // ContainerInfo
     Q_PROPERTY(QString defaultContainer MEMBER defaultContainer CONSTANT)
+    Q_PROPERTY(QString ownerKind MEMBER ownerKind CONSTANT)
+    Q_PROPERTY(QString ownerName MEMBER ownerName CONSTANT)
 
 public:
     QString status;
@@ -70,6 +72,10 @@ public:
     // The container kubectl would pick: the default-container annotation when it names an app
     // container, else the first app container; empty when the pod lists none.
     QString defaultContainer;
+    // The controller that made the pod (the owner reference marked as controller), such as
+    // "ReplicaSet" and "web-7d9f8b6c4"; both empty when no controller owns it.
+    QString ownerKind;
+    QString ownerName;
 
     // null when absent, for QML
     [[nodiscard]] QVariant hostIPVariant() const { return hostIP ? QVariant(*hostIP) : QVariant(); }

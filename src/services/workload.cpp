@@ -1,0 +1,58 @@
+#include "services/workload.h"
+
+#include <algorithm>
+
+namespace {
+
+// A pod-template-hash is a 32-bit hash written out in a safe alphabet: up to ten lower-case
+// letters and digits. Requiring a digit (or only letters of that alphabet, which has no vowels)
+// keeps ordinary words such as "-backend" or "-v2" from being taken for one.
+bool looksLikeTemplateHash(QStringView text) {
+    if (text.size() < 6 || text.size() > 10)
+        return false;
+    bool digit = false;
+    bool vowel = false;
+    for (const QChar c : text) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digit = true;
+        else if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            vowel = vowel || QStringView(u"aeiouy").contains(c);
+        else
+            return false;
+    }
+    return digit || !vowel;
+}
+
+} // namespace
+
+std::optional<QString> deploymentOfReplicaSet(const QString &replicaSetName) {
+    const qsizetype dash = replicaSetName.lastIndexOf(QLatin1Char('-'));
+    if (dash <= 0 || !looksLikeTemplateHash(QStringView(replicaSetName).mid(dash + 1)))
+        return std::nullopt;
+    return replicaSetName.left(dash);
+}
+
+std::optional<Workload> workloadOf(const Pod &pod) {
+    if (pod.ownerKind.isEmpty() || pod.ownerName.isEmpty() ||
+        pod.ownerKind == QLatin1String("Node"))
+        return std::nullopt;
+    if (pod.ownerKind == QLatin1String("ReplicaSet")) {
+        if (const auto deployment = deploymentOfReplicaSet(pod.ownerName))
+            return Workload{QStringLiteral("Deployment"), *deployment, pod.namespaceName};
+    }
+    return Workload{pod.ownerKind, pod.ownerName, pod.namespaceName};
+}
+
+QList<Pod> workloadPods(const QList<Pod> &pods, const Pod &pod) {
+    QList<Pod> members;
+    const auto workload = workloadOf(pod);
+    if (!workload)
+        return members;
+    for (const Pod &candidate : pods) {
+        if (workloadOf(candidate) == workload)
+            members.append(candidate);
+    }
+    std::stable_sort(members.begin(), members.end(),
+                     [](const Pod &a, const Pod &b) { return a.name < b.name; });
+    return members;
+}

@@ -26,6 +26,7 @@ set(QUILLMAR_QML_SOURCES
     screens/home_screen_follow.cpp
     screens/log_follow.h screens/log_follow.cpp
     screens/log_filter.h screens/log_filter.cpp
+    screens/log_merge.h screens/log_merge.cpp
     screens/log_document.h screens/log_document.cpp
     screens/log_find.h screens/log_find.cpp
     screens/log_saver.h screens/log_saver.cpp

@@ -6,6 +6,7 @@ add_library(quillmar_core STATIC
     services/kubectl_service.h services/kubectl_service.cpp services/kubectl_listing.h services/kubectl_listing.cpp
     services/kubectl_events.cpp
     services/workload.h services/workload.cpp
+    services/workload_logs.h services/workload_logs.cpp
     services/config_service.h services/config_service.cpp
     providers/list_models.h providers/list_models.cpp
     providers/list_filter_model.h providers/list_filter_model.cpp

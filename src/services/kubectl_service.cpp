@@ -277,7 +277,8 @@ void KubectlService::shutdown() {
 }
 
 QCoro::Task<KubectlService::RawRun> KubectlService::run(QStringList arguments, RunKind kind,
-                                                        QByteArray input) {
+                                                        QByteArray input,
+                                                        std::function<void(quint64)> started) {
     RawRun raw;
     if (m_shutDown) {
         raw.failure = kQuitting;
@@ -307,6 +308,8 @@ QCoro::Task<KubectlService::RawRun> KubectlService::run(QStringList arguments, R
                              if (const auto run = weak.lock())
                                  appendAvailableOutput(run->process, run->out);
                          });
+        if (started)
+            started(entry->id);
         process.start(input.isNull() ? QIODevice::ReadOnly : QIODevice::ReadWrite);
         if (!input.isNull()) {
             process.write(input);
@@ -347,8 +350,10 @@ QCoro::Task<KubectlService::RawRun> KubectlService::run(QStringList arguments, R
 }
 
 QCoro::Task<CommandResult> KubectlService::executeCommand(QStringList arguments, RunKind kind,
-                                                          QByteArray input) {
-    const RawRun raw = co_await run(std::move(arguments), kind, std::move(input));
+                                                          QByteArray input,
+                                                          std::function<void(quint64)> started) {
+    const RawRun raw =
+        co_await run(std::move(arguments), kind, std::move(input), std::move(started));
     co_return raw.result(true);
 }
 
@@ -387,16 +392,23 @@ QCoro::Task<CommandResult> KubectlService::deletePod(QString podName, QString ns
 }
 
 QCoro::Task<CommandResult> KubectlService::getLogs(QString podName, std::optional<QString> ns,
-                                                   LogOptions options) {
+                                                   LogOptions options,
+                                                   std::function<void(quint64)> started) {
     QStringList arguments{QStringLiteral("logs"), podName};
     if (ns)
         arguments << QStringLiteral("-n") << *ns;
     if (options.container)
         arguments << QStringLiteral("-c") << *options.container;
-    arguments << QStringLiteral("--tail") << QStringLiteral("1000");
+    if (options.tailLines)
+        arguments << QStringLiteral("--tail=%1").arg(*options.tailLines);
+    else
+        arguments << QStringLiteral("--tail") << QStringLiteral("1000");
     if (options.previous)
         arguments << QStringLiteral("--previous");
-    co_return co_await executeCommand(std::move(arguments), RunKind::Background);
+    if (options.timestamps)
+        arguments << QStringLiteral("--timestamps");
+    co_return co_await executeCommand(std::move(arguments), RunKind::Background, {},
+                                      std::move(started));
 }
 
 QStringList KubectlService::customCommandArguments(const QString &command) {

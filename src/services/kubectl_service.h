@@ -22,6 +22,8 @@
 struct LogOptions {
     std::optional<QString> container; // adds "-c NAME"
     bool previous = false;            // adds "--previous": the crashed instance's log
+    bool timestamps = false;          // adds "--timestamps": each line led by the kubelet's time
+    std::optional<int> tailLines;     // adds "--tail=N" in place of the usual last 1000 lines
 
     friend bool operator==(const LogOptions &, const LogOptions &) = default;
 };
@@ -91,8 +93,10 @@ public:
 
     // Cluster operations: never throw; a failure comes back inside the CommandResult.
     QCoro::Task<CommandResult> deletePod(QString podName, QString ns);
+    // `started`, when given, gets the run's id (for stop()) before kubectl starts.
     QCoro::Task<CommandResult> getLogs(QString podName, std::optional<QString> ns,
-                                       LogOptions options = {});
+                                       LogOptions options = {},
+                                       std::function<void(quint64 runId)> started = {});
     // A pod's events, newest first: `get events --field-selector involvedObject.name=POD`.
     // Throws Exception("Failed to get events: {error}" / "Failed to parse events: {cause}").
     QCoro::Task<QList<PodEvent>> getPodEvents(QString podName, std::optional<QString> ns);
@@ -142,9 +146,12 @@ private:
 
     // Runs kubectl with the common options and the given arguments; never throws. `input`, when
     // not null, is written to the child's standard input (otherwise it is closed at once).
+    // `started`, when given, gets the run's id before the child starts.
     QCoro::Task<CommandResult> executeCommand(QStringList arguments, RunKind kind,
-                                              QByteArray input = {});
-    QCoro::Task<RawRun> run(QStringList arguments, RunKind kind, QByteArray input = {});
+                                              QByteArray input = {},
+                                              std::function<void(quint64)> started = {});
+    QCoro::Task<RawRun> run(QStringList arguments, RunKind kind, QByteArray input = {},
+                            std::function<void(quint64)> started = {});
     void endRun(Run &run, const QString &message);
     void runBecameSlow(quint64 runId);
     [[nodiscard]] QStringList commandLine(const QStringList &arguments) const;

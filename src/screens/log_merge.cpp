@@ -1,0 +1,142 @@
+#include "screens/log_merge.h"
+
+#include <limits>
+#include <queue>
+#include <vector>
+
+namespace logview {
+
+namespace {
+
+constexpr qint64 kBeforeAll = std::numeric_limits<qint64>::min();
+
+// Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's days_from_civil).
+qint64 daysFromCivil(int year, int month, int day) {
+    year -= month <= 2 ? 1 : 0;
+    const int era = (year >= 0 ? year : year - 399) / 400;
+    const int yearOfEra = year - era * 400;
+    const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return qint64(era) * 146097 + dayOfEra - 719468;
+}
+
+// The number of `count` ASCII digits at `at`, or -1.
+int digits(QStringView text, qsizetype at, qsizetype count) {
+    if (at + count > text.size())
+        return -1;
+    int value = 0;
+    for (qsizetype i = at; i < at + count; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+bool charAt(QStringView text, qsizetype at, char16_t c) {
+    return at < text.size() && text[at].unicode() == c;
+}
+
+} // namespace
+
+std::optional<KubeletTime> kubeletTimePrefix(QStringView line) {
+    // YYYY-MM-DDTHH:MM:SS
+    const int year = digits(line, 0, 4), month = digits(line, 5, 2), day = digits(line, 8, 2);
+    const int hour = digits(line, 11, 2), minute = digits(line, 14, 2),
+              second = digits(line, 17, 2);
+    if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 ||
+        minute < 0 || minute > 59 || second < 0 || second > 60 || !charAt(line, 4, u'-') ||
+        !charAt(line, 7, u'-') || !charAt(line, 10, u'T') || !charAt(line, 13, u':') ||
+        !charAt(line, 16, u':'))
+        return std::nullopt;
+    qsizetype at = 19;
+    qint64 fraction = 0;
+    if (charAt(line, at, u'.')) {
+        ++at;
+        int places = 0;
+        while (at < line.size() && line[at].unicode() >= u'0' && line[at].unicode() <= u'9') {
+            if (places < 9) {
+                fraction = fraction * 10 + (line[at].unicode() - u'0');
+                ++places;
+            }
+            ++at;
+        }
+        if (places == 0)
+            return std::nullopt;
+        for (; places < 9; ++places)
+            fraction *= 10;
+    }
+    qint64 offsetSeconds = 0;
+    if (charAt(line, at, u'Z')) {
+        ++at;
+    } else if (charAt(line, at, u'+') || charAt(line, at, u'-')) {
+        const int zoneHours = digits(line, at + 1, 2), zoneMinutes = digits(line, at + 4, 2);
+        if (zoneHours < 0 || zoneMinutes < 0 || !charAt(line, at + 3, u':'))
+            return std::nullopt;
+        offsetSeconds = (zoneHours * 60 + zoneMinutes) * 60 * (line[at] == u'-' ? -1 : 1);
+        at += 6;
+    } else {
+        return std::nullopt;
+    }
+    if (at < line.size()) {
+        if (line[at] != u' ')
+            return std::nullopt;
+        ++at;
+    }
+    const qint64 seconds =
+        ((daysFromCivil(year, month, day) * 24 + hour) * 60 + minute) * 60 + second - offsetSeconds;
+    return KubeletTime{seconds * 1'000'000'000 + fraction, at};
+}
+
+QList<MergedLogLine> mergeLogsByTime(const QList<PodLogFetch> &pods) {
+    QList<MergedLogLine> merged;
+    qsizetype total = 0;
+    for (const PodLogFetch &pod : pods)
+        total += pod.error ? 1 : pod.lines.size();
+    merged.reserve(total);
+
+    for (qsizetype p = 0; p < pods.size(); ++p) {
+        if (pods[p].error)
+            merged.append(
+                MergedLogLine{p, QStringLiteral("Error: ") + *pods[p].error, std::nullopt, true});
+    }
+
+    // The next line of each pod, ordered by (sort time, pod): the sort time of a line without a
+    // time of its own is that of the line before it.
+    struct Head {
+        qint64 key;
+        qsizetype pod;
+        qsizetype line;
+        std::optional<KubeletTime> time;
+    };
+    const auto later = [](const Head &a, const Head &b) {
+        return a.key != b.key ? a.key > b.key : a.pod > b.pod;
+    };
+    std::priority_queue<Head, std::vector<Head>, decltype(later)> heads(later);
+    const auto push = [&](qsizetype pod, qsizetype line, qint64 previousKey) {
+        const QStringList &lines = pods[pod].lines;
+        if (line >= lines.size())
+            return;
+        const auto time = kubeletTimePrefix(lines[line]);
+        heads.push(Head{time ? time->nanos : previousKey, pod, line, time});
+    };
+    for (qsizetype p = 0; p < pods.size(); ++p) {
+        if (!pods[p].error)
+            push(p, 0, kBeforeAll);
+    }
+    while (!heads.empty()) {
+        const Head head = heads.top();
+        heads.pop();
+        const QString &line = pods[head.pod].lines[head.line];
+        if (head.time)
+            merged.append(
+                MergedLogLine{head.pod, line.mid(head.time->length), head.time->nanos, false});
+        else
+            merged.append(MergedLogLine{head.pod, line, std::nullopt, false});
+        push(head.pod, head.line + 1, head.key);
+    }
+    return merged;
+}
+
+} // namespace logview

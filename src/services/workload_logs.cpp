@@ -1,0 +1,129 @@
+#include "services/workload_logs.h"
+
+#include "utils/exception.h"
+
+#include <QSet>
+
+#include <utility>
+#include <vector>
+
+// One fetch: its pods, what has come back, and the runs under way (to end them when the fetch
+// is no longer wanted). Shared by the fetcher and the coroutines, so either may go first.
+struct WorkloadLogFetcher::Request {
+    Source source;
+    QList<Pod> pods;
+    QList<PodLogFetch> results;
+    qsizetype next = 0; // the next pod to start
+    QSet<quint64> running;
+    bool cancelled = false;
+
+    void cancel() {
+        if (cancelled)
+            return;
+        cancelled = true;
+        // stop() may resume nothing synchronously, but copy anyway: a run that ends removes
+        // itself from the set.
+        const QSet<quint64> runs = running;
+        for (const quint64 id : runs)
+            source.stop(id);
+    }
+};
+
+QStringList splitLogLines(const QString &output) {
+    QStringList lines = output.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    for (QString &line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    }
+    return lines;
+}
+
+WorkloadLogFetcher::WorkloadLogFetcher(KubectlService &service)
+    : WorkloadLogFetcher(
+          Source{[&service](Pod pod, LogOptions options, std::function<void(quint64)> started) {
+                     return service.getLogs(pod.name, pod.namespaceName, std::move(options),
+                                            std::move(started));
+                 },
+                 [&service](quint64 runId) { service.stop(runId); }}) {}
+
+WorkloadLogFetcher::WorkloadLogFetcher(Source source) : m_source(std::move(source)) {}
+
+WorkloadLogFetcher::~WorkloadLogFetcher() {
+    cancel();
+}
+
+void WorkloadLogFetcher::cancel() {
+    if (const auto request = std::exchange(m_current, nullptr))
+        request->cancel();
+}
+
+bool WorkloadLogFetcher::isFetching() const {
+    return m_current != nullptr;
+}
+
+LogOptions WorkloadLogFetcher::optionsFor(const Pod &pod) {
+    LogOptions options;
+    if (pod.appContainerCount() > 1 && !pod.defaultContainer.isEmpty())
+        options.container = pod.defaultContainer;
+    options.timestamps = true;
+    options.tailLines = kTailLines;
+    return options;
+}
+
+// One of the kMaxRunning lanes: takes the next pod not started yet until none is left.
+QCoro::Task<> WorkloadLogFetcher::runPods(std::shared_ptr<Request> request) {
+    while (!request->cancelled && request->next < request->pods.size()) {
+        const qsizetype index = request->next++;
+        const Pod pod = request->pods.at(index);
+        std::optional<quint64> runId;
+        CommandResult result;
+        try {
+            result = co_await request->source.fetch(pod, optionsFor(pod), [&](quint64 id) {
+                runId = id;
+                request->running.insert(id);
+            });
+        } catch (...) {
+            result = CommandResult::failure(currentExceptionText());
+        }
+        if (runId)
+            request->running.remove(*runId);
+        if (request->cancelled)
+            co_return;
+        PodLogFetch &filled = request->results[index];
+        if (result.success) {
+            filled.lines = splitLogLines(result.output);
+        } else {
+            const QString error = result.error.trimmed();
+            filled.error =
+                error.isEmpty()
+                    ? QStringLiteral("kubectl logs ended with exit code %1").arg(result.exitCode)
+                    : error;
+        }
+    }
+}
+
+QCoro::Task<std::optional<QList<PodLogFetch>>> WorkloadLogFetcher::fetch(QList<Pod> pods) {
+    cancel();
+    auto request = std::make_shared<Request>();
+    request->source = m_source;
+    request->pods = pods.mid(0, kMaxPods);
+    for (const Pod &pod : std::as_const(request->pods))
+        request->results.append(PodLogFetch{pod.name, {}, std::nullopt});
+    m_current = request;
+
+    // The lanes start at once and run side by side; awaiting them in turn waits for all.
+    std::vector<QCoro::Task<>> lanes;
+    const qsizetype laneCount = std::min(kMaxRunning, request->pods.size());
+    for (qsizetype i = 0; i < laneCount; ++i)
+        lanes.push_back(runPods(request));
+    for (QCoro::Task<> &lane : lanes)
+        co_await std::move(lane);
+
+    // `this` may be gone by now; only a fetch that is still the current one touches it.
+    if (request->cancelled)
+        co_return std::nullopt;
+    m_current.reset();
+    co_return std::move(request->results);
+}

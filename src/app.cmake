@@ -27,6 +27,7 @@ set(QUILLMAR_QML_SOURCES
     screens/log_follow.h screens/log_follow.cpp
     screens/log_filter.h screens/log_filter.cpp
     screens/log_merge.h screens/log_merge.cpp
+    screens/log_structured.h screens/log_structured.cpp
     screens/log_document.h screens/log_document.cpp
     screens/log_find.h screens/log_find.cpp
     screens/log_saver.h screens/log_saver.cpp
@@ -122,6 +123,8 @@ target_include_directories(quillmar_qml PRIVATE
     ${CMAKE_CURRENT_SOURCE_DIR}/providers ${CMAKE_CURRENT_SOURCE_DIR}/models)
 target_link_libraries(quillmar_qml PUBLIC
     quillmar_core Qt6::Gui Qt6::Qml Qt6::Quick Qt6::QuickControls2 QCoro6::Qml)
+# Structured (JSON) log lines are read with simdjson, as the listings are.
+target_link_libraries(quillmar_qml PRIVATE simdjson::simdjson)
 
 # The logo: qrc:/Quillmar/images/logo.png
 qt_add_resources(quillmar_qml quillmar_images

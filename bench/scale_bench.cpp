@@ -16,8 +16,8 @@
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFont>
 #include <QFileInfo>
+#include <QFont>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQmlApplicationEngine>
@@ -29,6 +29,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 Q_IMPORT_QML_PLUGIN(QuillmarPlugin)
@@ -57,25 +58,43 @@ void settle(int ms) {
     waitUntil([] { return false; }, ms);
 }
 
-// Longest gap between ticks of a 1 ms timer on the GUI thread while it runs.
+// CPU time of the calling thread, in ns.
+qint64 threadCpuNs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Longest gap between ticks of a 1 ms timer on the GUI thread while it runs, and the CPU time
+// the GUI thread itself used in that gap (on a busy machine a gap can also be time the thread
+// waited for a core).
 struct StallMeter {
     QElapsedTimer clock;
     qint64 last = 0;
+    qint64 lastCpu = 0;
     qint64 worst = 0;
+    qint64 worstCpu = 0;
     QTimer tick;
     StallMeter() {
         tick.setInterval(1);
         tick.setTimerType(Qt::PreciseTimer);
         QObject::connect(&tick, &QTimer::timeout, [this] {
             const qint64 now = clock.nsecsElapsed();
-            worst = std::max(worst, now - last);
+            const qint64 cpu = threadCpuNs();
+            if (now - last > worst) {
+                worst = now - last;
+                worstCpu = cpu - lastCpu;
+            }
             last = now;
+            lastCpu = cpu;
         });
     }
     void start() {
         worst = 0;
+        worstCpu = 0;
         clock.start();
         last = 0;
+        lastCpu = threadCpuNs();
         tick.start();
     }
     double stopMs() {
@@ -198,9 +217,9 @@ int main(int argc, char **argv) {
             double(QFileInfo(work.filePath(QStringLiteral("pods.json"))).size()) / 1048576.0;
         std::printf("scale: %d pods shown (kubectl printed %.1f MB)\n", provider->podCount(),
                     outputMb);
-        std::printf("scale: longest GUI-thread stall during the first listing: %.1f ms "
-                    "(target <= 50 ms)\n",
-                    stall);
+        std::printf("scale: longest GUI-thread stall during the first listing: %.1f ms, %.1f ms of "
+                    "it on the GUI thread's CPU (target <= 50 ms)\n",
+                    stall, double(stalls.worstCpu) / 1e6);
         std::printf("scale: RSS once the list shows: %.1f MB (target <= 150 MB)\n", rss);
         std::printf("scale: peak RSS during the listing: %.1f MB (target <= %.1f MB: kubectl's "
                     "output + 150 MB)\n",

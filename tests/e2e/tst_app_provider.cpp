@@ -13,6 +13,14 @@
 
 namespace {
 
+// The log stream of a container (or the only one), current or previous instance.
+LogOptions streamOf(std::optional<QString> container, bool previous) {
+    LogOptions options;
+    options.container = std::move(container);
+    options.previous = previous;
+    return options;
+}
+
 QStringList podNames(const AppProvider &provider) {
     QStringList names;
     for (const Pod &pod : provider.pods())
@@ -168,26 +176,24 @@ private Q_SLOTS:
         for (const char *container : {"api", "envoy"}) {
             const CommandResult logs = QCoro::waitFor(
                 m_provider->getPodLogs(QStringLiteral("api-server-5c6b7d8f9-qw7rt"),
-                                       LogOptions{QString::fromLatin1(container), false}));
+                                       streamOf(QString::fromLatin1(container), false)));
             QVERIFY2(logs.success, qPrintable(logs.error));
             QCOMPARE(logs.output.count(QLatin1Char('\n')), 1000);
         }
-        const CommandResult api =
-            QCoro::waitFor(m_provider->getPodLogs(QStringLiteral("api-server-5c6b7d8f9-qw7rt"),
-                                                  LogOptions{QStringLiteral("api"), false}));
+        const CommandResult api = QCoro::waitFor(m_provider->getPodLogs(
+            QStringLiteral("api-server-5c6b7d8f9-qw7rt"), streamOf(QStringLiteral("api"), false)));
         const CommandResult envoy =
             QCoro::waitFor(m_provider->getPodLogs(QStringLiteral("api-server-5c6b7d8f9-qw7rt"),
-                                                  LogOptions{QStringLiteral("envoy"), false}));
+                                                  streamOf(QStringLiteral("envoy"), false)));
         QVERIFY(api.output != envoy.output);
 
         const CommandResult previous = QCoro::waitFor(m_provider->getPodLogs(
-            QStringLiteral("checkout-6f5d4c3b2-lm4np"), LogOptions{std::nullopt, true}));
+            QStringLiteral("checkout-6f5d4c3b2-lm4np"), streamOf(std::nullopt, true)));
         QVERIFY2(previous.success, qPrintable(previous.error));
         QVERIFY(previous.output.contains(QStringLiteral("Application run failed")));
 
-        const CommandResult none =
-            QCoro::waitFor(m_provider->getPodLogs(QStringLiteral("api-server-5c6b7d8f9-qw7rt"),
-                                                  LogOptions{QStringLiteral("envoy"), true}));
+        const CommandResult none = QCoro::waitFor(m_provider->getPodLogs(
+            QStringLiteral("api-server-5c6b7d8f9-qw7rt"), streamOf(QStringLiteral("envoy"), true)));
         QVERIFY(!none.success);
         QVERIFY2(
             none.error.contains(QStringLiteral("previous terminated container \"envoy\" in pod "

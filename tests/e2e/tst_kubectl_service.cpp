@@ -18,6 +18,14 @@ using OptText = std::optional<QString>;
 
 namespace {
 
+// The log stream of a container (or the only one), current or previous instance.
+LogOptions streamOf(std::optional<QString> container, bool previous) {
+    LogOptions options;
+    options.container = std::move(container);
+    options.previous = previous;
+    return options;
+}
+
 QString textOf(const CommandResult &result) {
     return QStringLiteral("%1 | out: %2 | err: %3")
         .arg(result.toString(), result.output.left(300), result.error);
@@ -203,7 +211,7 @@ private Q_SLOTS:
         KubectlService service;
         configure(service, *m_shared);
         const CommandResult result =
-            QCoro::waitFor(service.getLogs(pod, ns, LogOptions{container, false}));
+            QCoro::waitFor(service.getLogs(pod, ns, streamOf(container, false)));
         QVERIFY2(result.success, qPrintable(textOf(result)));
         QCOMPARE(result.output.count(QLatin1Char('\n')), lines);
         const QStringList all = result.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -300,9 +308,9 @@ private Q_SLOTS:
         KubectlService service;
         configure(service, *m_shared);
         const CommandResult current =
-            QCoro::waitFor(service.getLogs(pod, ns, LogOptions{container, false}));
+            QCoro::waitFor(service.getLogs(pod, ns, streamOf(container, false)));
         const CommandResult previous =
-            QCoro::waitFor(service.getLogs(pod, ns, LogOptions{container, true}));
+            QCoro::waitFor(service.getLogs(pod, ns, streamOf(container, true)));
         QVERIFY2(current.success, qPrintable(textOf(current)));
         QVERIFY2(previous.success, qPrintable(textOf(previous)));
         QVERIFY(!previous.output.isEmpty());
@@ -315,7 +323,7 @@ private Q_SLOTS:
         KubectlService service;
         configure(service, *m_shared);
         const CommandResult result = QCoro::waitFor(service.getLogs(
-            QStringLiteral("dev-shell"), QStringLiteral("dev"), LogOptions{std::nullopt, true}));
+            QStringLiteral("dev-shell"), QStringLiteral("dev"), streamOf(std::nullopt, true)));
         QVERIFY(!result.success);
         QCOMPARE(result.exitCode, qint64(1));
         QCOMPARE(result.output, QString());
@@ -605,6 +613,48 @@ private Q_SLOTS:
                            "error: failed to create secret namespaces \"nowhere\" not found\n")
                      : QStringLiteral(
                            "Error from server (NotFound): namespaces \"nowhere\" not found\n"));
+    }
+    // Following a live pod: the tail first, then lines as the pod writes them; stopping the run
+    // ends kubectl, and the server sees its follower leave.
+    void followStreamsUntilStopped() {
+        KubectlService service;
+        configure(service, *m_shared, QStringLiteral("staging"));
+        quint64 runId = 0;
+        QByteArray received;
+        int chunks = 0;
+        auto follow = service.followLogs(
+            QStringLiteral("event-ticker-7f6d9b5c48-m4xq2"), QStringLiteral("staging"), {},
+            [&](quint64 id) { runId = id; },
+            [&](QByteArray chunk) {
+                received += chunk;
+                ++chunks;
+            });
+        QTRY_VERIFY_WITH_TIMEOUT(runId != 0 && !received.isEmpty(), 15000);
+        const qsizetype tailSize = received.size();
+        // The pod writes a line or two a second: more arrives while the run stays open.
+        QTRY_VERIFY_WITH_TIMEOUT(received.size() > tailSize, 15000);
+        QVERIFY(chunks >= 2);
+        QVERIFY(received.count('\n') >= 2);
+
+        const auto followers = [&] {
+            KubectlService probe;
+            configure(probe, *m_shared);
+            const CommandResult metrics = QCoro::waitFor(
+                probe.executeCustomCommand(QStringLiteral("kubectl get --raw /metrics")));
+            static const QRegularExpression gauge(
+                QStringLiteral("subresource=\"log\"[^}]*\\} (\\d+)$"),
+                QRegularExpression::MultilineOption);
+            const auto match = gauge.match(metrics.output);
+            return match.hasMatch() ? match.captured(1).toInt() : -1;
+        };
+        QCOMPARE(followers(), 1);
+
+        service.stop(runId);
+        const CommandResult ended = QCoro::waitFor(std::move(follow));
+        QVERIFY(!ended.success);
+        QCOMPARE(ended.error, KubectlService::kStoppedByUser);
+        QVERIFY(service.slowRuns().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(followers(), 0, 15000);
     }
 };
 

@@ -86,6 +86,11 @@ std::optional<KubeletTime> kubeletTimePrefix(QStringView line) {
     }
     const qint64 seconds =
         ((daysFromCivil(year, month, day) * 24 + hour) * 60 + minute) * 60 + second - offsetSeconds;
+    // Nanoseconds since 1970 fit 64 bits for about 292 years either way; a kubelet writes no
+    // time beyond that.
+    constexpr qint64 kSecondsInRange = 9'000'000'000;
+    if (seconds < -kSecondsInRange || seconds > kSecondsInRange)
+        return std::nullopt;
     return KubeletTime{seconds * 1'000'000'000 + fraction, at};
 }
 

@@ -303,6 +303,9 @@ private Q_SLOTS:
         QTest::newRow("text right after") << "2026-12-16T08:53:42Zx" << qint64(-1) << 0;
         QTest::newRow("month 13") << "2026-13-16T08:53:42Z x" << qint64(-1) << 0;
         QTest::newRow("empty fraction") << "2026-12-16T08:53:42.Z x" << qint64(-1) << 0;
+        QTest::newRow("year beyond 64-bit nanoseconds")
+            << "9999-12-31T23:59:59Z x" << qint64(-1) << 0;
+        QTest::newRow("year zero") << "0000-01-01T00:00:00Z x" << qint64(-1) << 0;
         QTest::newRow("plain line") << "at com.example.Main.run(Main.java:42)" << qint64(-1) << 0;
         QTest::newRow("empty") << "" << qint64(-1) << 0;
     }

@@ -1,0 +1,64 @@
+// Log lines from pods on any bytes: each line read as a structured record (JSON or logfmt) and
+// for the kubelet's time, and the lines dealt to three pods (by their first byte) merged by time.
+// A record comes only from an object or from pairs, a reused parser answers as a fresh one, and
+// the merge keeps every line once, each pod's in its order.
+
+#include "fuzz_check.h"
+
+#include "screens/log_merge.h"
+#include "screens/log_structured.h"
+
+#include <QStringList>
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QStringList lines = text.split(u'\n');
+    static logview::StructuredLineParser reused;
+
+    QList<PodLogFetch> pods(3);
+    for (const QString &line : lines) {
+        const auto record = reused.parse(line);
+        FUZZ_CHECK(record == logview::parseStructuredLine(line));
+        if (record) {
+            const QString trimmed = line.trimmed();
+            if (record->format == logview::StructuredLine::Format::Json) {
+                FUZZ_CHECK(trimmed.startsWith(u'{') && trimmed.endsWith(u'}'));
+            } else {
+                const qsizetype picked =
+                    (record->time ? 1 : 0) + (record->level ? 1 : 0) + (record->message ? 1 : 0);
+                FUZZ_CHECK(picked + record->fields.size() >= 2);
+            }
+            if (!record->levelKey.isEmpty())
+                FUZZ_CHECK(record->level.has_value());
+        }
+        if (const auto time = logview::kubeletTimePrefix(line)) {
+            FUZZ_CHECK(time->length >= 20 && time->length <= line.size());
+            FUZZ_CHECK(time->length == line.size() || line[time->length - 1] == u' ');
+        }
+        pods[line.isEmpty() ? 0 : line[0].unicode() % 3].lines.append(line);
+    }
+    if (!lines.isEmpty() && lines.first().size() > 1 && lines.first()[1] == u'!')
+        pods[1].error = lines.first();
+
+    const QList<logview::MergedLogLine> merged = logview::mergeLogsByTime(pods);
+    QList<qsizetype> next(3, 0);
+    for (const logview::MergedLogLine &line : merged) {
+        FUZZ_CHECK(line.pod >= 0 && line.pod < 3);
+        if (line.error) {
+            FUZZ_CHECK(pods[line.pod].error.has_value());
+            continue;
+        }
+        const QStringList &own = pods[line.pod].lines;
+        FUZZ_CHECK(next[line.pod] < own.size());
+        const QString &original = own[next[line.pod]++];
+        FUZZ_CHECK(original.endsWith(line.text));
+        FUZZ_CHECK(line.timeNs.has_value() == (original.size() != line.text.size()));
+    }
+    for (qsizetype p = 0; p < 3; ++p)
+        FUZZ_CHECK(next[p] == (pods[p].error ? 0 : pods[p].lines.size()));
+    return 0;
+}

@@ -1,9 +1,11 @@
-// The log viewer on 1,000 realistic lines: filter + highlight, the text document a chip toggle
-// rebuilds, a keystroke of find, and the log area's re-render of them (a TextEdit in an offscreen
-// window, laid out and drawn with the software renderer; an upper bound of one frame's work).
-#include "screens/log_document.h"
+// The log viewer on 1,000 realistic lines: filter + highlight, the lines a chip toggle rebuilds,
+// a keystroke of find, and the log area's re-render of them (the real log area over the home
+// screen state in an offscreen window, laid out and drawn; an upper bound of one frame's work).
+#include "providers/app_provider.h"
+#include "screens/home_screen_state.h"
 #include "screens/log_filter.h"
 #include "screens/log_find.h"
+#include "screens/log_lines_model.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -12,11 +14,13 @@
 #include <QQuickItem>
 #include <QQuickTextDocument>
 #include <QQuickWindow>
-#include <QTextDocument>
+#include <QtQml/qqmlextensionplugin.h>
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
+
+Q_IMPORT_QML_PLUGIN(QuillmarPlugin)
 
 namespace {
 
@@ -69,67 +73,67 @@ void BM_FilterAndHighlight(benchmark::State &state) {
 }
 BENCHMARK(BM_FilterAndHighlight)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// What a chip press recomputes before layout: filter, highlight and the document's content.
-void BM_DocumentForChipToggle(benchmark::State &state) {
-    const QString logs = realisticLogs(1000);
-    QTextDocument document;
-    document.setUndoRedoEnabled(false);
-    bool on = false;
+// What a chip press recomputes before layout: the filter and the rows (their runs are built
+// when the view asks for them).
+void BM_LinesForChipToggle(benchmark::State &state) {
+    HomeScreenState home;
+    LogLinesModel lines;
+    lines.setHomeState(&home);
+    home.showLogs(realisticLogs(1000));
     for (auto _ : state) {
-        on = !on;
-        logview::fillDocument(document, logview::highlightedRuns(logview::filteredLogs(
-                                            logs, on ? kAll : kStart, false)));
-        benchmark::DoNotOptimize(document.characterCount());
+        home.toggleLogLevel(QStringLiteral("info"));
+        benchmark::DoNotOptimize(lines.rowCount());
     }
 }
-BENCHMARK(BM_DocumentForChipToggle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LinesForChipToggle)->Unit(benchmark::kMillisecond);
 
 // The log area as the panel builds it, in a window the size of a desktop's third pane.
 const char *kLogAreaQml = R"(
 import QtQuick
+import Quillmar
 Window {
+    id: root
+    required property HomeScreenState state
+    property alias area: area
     width: 1100; height: 800; visible: true
-    property alias logText: logText
-    Rectangle {
-        anchors.fill: parent; color: "#0D1117"
-        Flickable {
-            anchors.fill: parent; clip: true
-            contentHeight: logText.implicitHeight
-            TextEdit {
-                id: logText
-                width: parent.width; padding: 12
-                readOnly: true; selectByMouse: true
-                textFormat: TextEdit.PlainText
-                wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
-                color: "#F0F6FC"; font.family: "JetBrains Mono"; font.pixelSize: 11
-                font.preferShaping: false; font.kerning: false
-            }
-        }
+    LogArea {
+        id: area
+        anchors.fill: parent
+        homeState: root.state
     }
 }
 )";
 
-// One chip toggle on a 1,000-line text (current logs or a checkpoint: the same path): the
-// TextEdit's document is rebuilt from the runs, laid out and drawn.
-void BM_ChipToggleRerender(benchmark::State &state) {
+struct LogAreaWindow {
+    HomeScreenState home;
     QQmlApplicationEngine engine;
-    engine.loadData(kLogAreaQml);
-    if (engine.rootObjects().isEmpty()) {
+    std::unique_ptr<QQuickWindow> window;
+    QQuickItem *area = nullptr;
+
+    LogAreaWindow() {
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine);
+        component.setData(kLogAreaQml, QUrl());
+        window.reset(qobject_cast<QQuickWindow *>(component.createWithInitialProperties(
+            {{QStringLiteral("state"), QVariant::fromValue<QObject *>(&home)}})));
+        if (window)
+            area = window->property("area").value<QQuickItem *>();
+    }
+};
+
+// One chip press on a 1,000-line text (current logs or a checkpoint: the same path): the rows
+// are rebuilt, and the lines in view laid out and drawn.
+void BM_ChipToggleRerender(benchmark::State &state) {
+    LogAreaWindow view;
+    if (!view.area) {
         state.SkipWithError("log area did not load");
         return;
     }
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
-    auto *edit = window->property("logText").value<QQuickItem *>();
-    QTextDocument *document =
-        edit->property("textDocument").value<QQuickTextDocument *>()->textDocument();
-    document->setUndoRedoEnabled(false);
-    const QString logs = realisticLogs(1000);
-    bool on = false;
+    view.home.showLogs(realisticLogs(1000));
+    (void)view.window->grabWindow();
     for (auto _ : state) {
-        on = !on;
-        logview::fillDocument(*document, logview::highlightedRuns(logview::filteredLogs(
-                                             logs, on ? kAll : kStart, false)));
-        const QImage frame = window->grabWindow(); // layout, sync and render one frame
+        view.home.toggleLogLevel(QStringLiteral("info"));
+        const QImage frame = view.window->grabWindow(); // layout, sync and render one frame
         benchmark::DoNotOptimize(frame);
     }
 }
@@ -148,45 +152,33 @@ void BM_FindMatches(benchmark::State &state) {
 }
 BENCHMARK(BM_FindMatches)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// One keystroke in the find bar over the log area's 1,000 lines: search, the match backgrounds
-// laid on the changed lines near the view, and (with the argument) the frame that shows them.
-// Typing alternates "e" / "er": the matches of nearly every line change each time.
+// One keystroke in the find bar over the log area's 1,000 lines: search, the looks of the
+// lines in view, and (with the argument) the frame that shows them. Typing alternates "e" /
+// "er": the matches of nearly every line change each time.
 void BM_FindKeystroke(benchmark::State &state) {
-    QQmlApplicationEngine engine;
-    engine.loadData(kLogAreaQml);
-    if (engine.rootObjects().isEmpty()) {
+    LogAreaWindow view;
+    if (!view.area) {
         state.SkipWithError("log area did not load");
         return;
     }
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
-    auto *edit = window->property("logText").value<QQuickItem *>();
-    auto *quickDocument = edit->property("textDocument").value<QQuickTextDocument *>();
-    QTextDocument *document = quickDocument->textDocument();
-    document->setUndoRedoEnabled(false);
-    const QString shown = realisticLogs(1000);
-    logview::fillDocument(*document, logview::highlightedRuns(shown));
-    LogFind find;
-    find.setDocument(quickDocument);
-    find.setText(shown);
-    // The view shows the first 60 lines, as the log area of an 800-pixel window does.
-    qsizetype end = 0;
-    for (int line = 0; line < 60; ++line)
-        end = shown.indexOf(u'\n', end) + 1;
-    find.setViewport(0, int(end));
-    find.setActive(true);
+    view.home.toggleLogLevel(QStringLiteral("info"));
+    view.home.toggleLogLevel(QStringLiteral("warning"));
+    view.home.showLogs(realisticLogs(1000));
+    auto *find = view.area->property("find").value<LogFind *>();
+    find->setActive(true);
     const bool render = state.range(0) != 0;
-    (void)window->grabWindow();
+    (void)view.window->grabWindow();
     bool longer = false;
     for (auto _ : state) {
         longer = !longer;
-        find.setPattern(longer ? QStringLiteral("er") : QStringLiteral("e"));
+        find->setPattern(longer ? QStringLiteral("er") : QStringLiteral("e"));
         if (render) {
-            const QImage frame = window->grabWindow();
+            const QImage frame = view.window->grabWindow();
             benchmark::DoNotOptimize(frame);
         }
-        benchmark::DoNotOptimize(find.count());
+        benchmark::DoNotOptimize(find->count());
     }
-    state.SetLabel(render ? "with the frame" : "search and backgrounds");
+    state.SetLabel(render ? "with the frame" : "search and looks");
 }
 BENCHMARK(BM_FindKeystroke)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(40);
 

@@ -28,7 +28,7 @@ set(QUILLMAR_QML_SOURCES
     screens/log_filter.h screens/log_filter.cpp
     screens/log_merge.h screens/log_merge.cpp
     screens/log_structured.h screens/log_structured.cpp
-    screens/log_document.h screens/log_document.cpp
+    screens/log_lines_model.h screens/log_lines_model.cpp
     screens/log_find.h screens/log_find.cpp
     screens/log_saver.h screens/log_saver.cpp
     screens/log_timeline.h screens/log_timeline.cpp
@@ -79,6 +79,7 @@ set(QUILLMAR_QML_FILES
     screens/CheckpointTab.qml
     screens/CheckpointTabRow.qml
     screens/LogArea.qml
+    screens/LogLine.qml
     screens/NewLinesChip.qml
     screens/LogFindBar.qml
     screens/LogSaveDialog.qml

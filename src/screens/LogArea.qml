@@ -1,18 +1,22 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 
 import Quillmar
 
-// The log text: the spinner while a fetch runs, else the highlighted text in a vertically
-// scrolling, selectable view. LogDocument rebuilds the text document from the highlighter's runs
-// whenever the shown text changes; unstyled runs take this item's colour, family and size.
+// The log text: the spinner while a fetch runs, else the highlighted lines in a virtualised
+// list (only the lines in view exist as items, so a change costs the visible lines, not the
+// whole text). A selection by mouse runs across lines and is copied with Ctrl+C; PageUp,
+// PageDown, Home and End scroll while the area has the focus.
 Rectangle {
     id: area
 
     required property HomeScreenState homeState
     readonly property alias find: logFind
     readonly property alias findBar: findBar
+    readonly property alias lines: lineModel
 
     // While following: whether the view keeps to the newest end (the bottom, or the top when
     // newest first), and how many lines arrived while the user looked elsewhere.
@@ -20,22 +24,63 @@ Rectangle {
     property int unseenLines: 0
     property bool adjustingScroll: false
 
+    // The selection: where the press was (anchor) and where the mouse is (cursor), as row and
+    // column; anchorRow -1: nothing selected.
+    property int anchorRow: -1
+    property int anchorColumn: 0
+    property int cursorRow: -1
+    property int cursorColumn: 0
+    readonly property bool hasSelection: anchorRow >= 0
+                                         && (anchorRow !== cursorRow || anchorColumn !== cursorColumn)
+    readonly property bool selectionForward: anchorRow < cursorRow
+                                             || (anchorRow === cursorRow && anchorColumn <= cursorColumn)
+    readonly property int selectionFirstRow: selectionForward ? anchorRow : cursorRow
+    readonly property int selectionFirstColumn: selectionForward ? anchorColumn : cursorColumn
+    readonly property int selectionLastRow: selectionForward ? cursorRow : anchorRow
+    readonly property int selectionLastColumn: selectionForward ? cursorColumn : anchorColumn
+
     function openFind() {
         findBar.open();
     }
 
+    function selectedText() {
+        if (!area.hasSelection)
+            return "";
+        return lineModel.textRange(area.anchorRow, area.anchorColumn, area.cursorRow,
+                                   area.cursorColumn);
+    }
+
+    function selectAll() {
+        if (lineModel.count === 0)
+            return;
+        area.anchorRow = 0;
+        area.anchorColumn = 0;
+        area.cursorRow = lineModel.count - 1;
+        area.cursorColumn = lineModel.lineText(lineModel.count - 1).length;
+    }
+
+    function clearSelection() {
+        area.anchorRow = -1;
+        area.cursorRow = -1;
+    }
+
+    function copySelection() {
+        if (area.hasSelection)
+            Clipboard.setText(area.selectedText());
+    }
+
     function atNewestEnd() {
-        const flick = scroll.contentItem;
         if (area.homeState.newestFirst)
-            return flick.contentY <= 2;
-        return flick.contentY >= flick.contentHeight - flick.height - 2;
+            return list.contentY <= list.originY + 2;
+        return list.contentY + list.height >= list.originY + list.contentHeight - 2;
     }
 
     function scrollToNewest() {
-        const flick = scroll.contentItem;
         area.adjustingScroll = true;
-        flick.contentY = area.homeState.newestFirst ? 0
-                                                    : Math.max(0, flick.contentHeight - flick.height);
+        if (area.homeState.newestFirst)
+            list.positionViewAtBeginning();
+        else
+            list.positionViewAtEnd();
         area.adjustingScroll = false;
         area.stickToNewest = true;
         area.unseenLines = 0;
@@ -43,162 +88,201 @@ Rectangle {
 
     // Scrolls so that shown line `index` (0-based, in the shown order) is at the top.
     function revealLine(index) {
-        const position = logDocument.lineStart(index);
-        if (position < 0)
+        if (index < 0 || index >= list.count)
             return;
-        const flick = scroll.contentItem;
-        const bottom = Math.max(0, flick.contentHeight - flick.height);
-        flick.contentY = Math.max(0, Math.min(logText.positionToRectangle(position).y, bottom));
+        list.positionViewAtIndex(index, ListView.Beginning);
     }
 
-    // The current match, scrolled to a third of the view's height unless it is already in view.
+    // The line of the current match, brought into view unless it is already there.
     function revealCurrentMatch() {
-        if (logFind.currentStart < 0)
-            return;
-        const flick = scroll.contentItem;
-        const r = logText.positionToRectangle(logFind.currentStart);
-        if (r.y >= flick.contentY && r.y + r.height <= flick.contentY + flick.height)
-            return;
-        const bottom = Math.max(0, flick.contentHeight - flick.height);
-        flick.contentY = Math.max(0, Math.min(r.y - flick.height / 3, bottom));
+        if (logFind.currentLine >= 0)
+            list.positionViewAtIndex(logFind.currentLine, ListView.Contain);
     }
 
-    // Tells find which text is in view: it styles the lines near it first.
-    function updateFindViewport() {
-        const flick = scroll.contentItem;
-        logFind.setViewport(logText.positionAt(0, flick.contentY),
-                            logText.positionAt(logText.width, flick.contentY + flick.height));
+    // The row and column under a point of the view; above the first or below the last line:
+    // that line's start or end.
+    function positionAt(x, y) {
+        if (list.count === 0)
+            return null;
+        const cy = list.contentY + Math.max(0, Math.min(y, list.height - 1));
+        const cx = list.contentX + x;
+        const line = list.itemAt(cx, cy) as LogLine;
+        if (!line) {
+            const last = list.count - 1;
+            if (cy < list.originY)
+                return { row: 0, column: 0 };
+            return { row: last, column: lineModel.lineText(last).length };
+        }
+        return { row: line.index, column: line.positionAt(cx - line.x, cy - line.y) };
     }
 
-    color: "#0D1117"
+    function scrollBy(dy) {
+        const top = list.originY;
+        const bottom = Math.max(top, list.originY + list.contentHeight - list.height);
+        list.contentY = Math.max(top, Math.min(list.contentY + dy, bottom));
+    }
+
+    color: AppTheme.background
+
+    Keys.onPressed: (event) => {
+        switch (event.key) {
+        case Qt.Key_PageUp:
+            area.scrollBy(-list.height * 0.9);
+            break;
+        case Qt.Key_PageDown:
+            area.scrollBy(list.height * 0.9);
+            break;
+        case Qt.Key_Home:
+            list.positionViewAtBeginning();
+            break;
+        case Qt.Key_End:
+            list.positionViewAtEnd();
+            break;
+        default:
+            return;
+        }
+        event.accepted = true;
+    }
+
+    // The shown lines, and the find over the text they make.
+    LogLinesModel {
+        id: lineModel
+
+        objectName: "logLines"
+        homeState: area.homeState
+        find: logFind
+
+        onModelReset: area.clearSelection()
+        onAppended: (count) => {
+            if (!area.homeState.isFollowing)
+                return;
+            if (area.stickToNewest)
+                area.scrollToNewest();
+            else
+                area.unseenLines += count;
+        }
+    }
+
+    LogFind {
+        id: logFind
+
+        objectName: "logFind"
+        text: lineModel.shownText
+        active: findBar.opened
+        onCurrentMoved: area.revealCurrentMatch()
+    }
 
     BusyIndicator {
         objectName: "logsLoading"
         anchors.centerIn: parent
         visible: area.homeState.isLoadingLogs
         running: visible
-        Material.accent: "#39C5CF"
+        Material.accent: AppTheme.accent
     }
 
-    ScrollView {
-        id: scroll
+    ListView {
+        id: list
 
-        objectName: "logScroll"
+        objectName: "logList"
         anchors.fill: parent
+        anchors.topMargin: AppTheme.spacingMedium
+        anchors.bottomMargin: AppTheme.spacingMedium
         visible: !area.homeState.isLoadingLogs
-        contentWidth: availableWidth
         clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        model: lineModel
 
-        TextEdit {
-            id: logText
+        delegate: LogLine {
+            id: row
 
-            objectName: "logText"
-            width: scroll.availableWidth
-            padding: 12
-            readOnly: true
-            selectByMouse: true
-            persistentSelection: true
-            // A focused read-only TextEdit claims every key as a shortcut override, which would
-            // silence the panel's shortcuts: a press focuses the area instead (the selection
-            // still follows the mouse and stays shown).
-            activeFocusOnPress: false
-            // The content comes from LogDocument, which fills the text document directly.
-            textFormat: TextEdit.PlainText
-            wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
-            color: "#F0F6FC"
-            selectionColor: "#39C5CF"
-            selectedTextColor: "#0D1117"
-            font.family: AppTheme.fontFamily
+            width: list.width
+            lines: lineModel
             font.pixelSize: Math.round(area.homeState.logFontSize)
-            // Log text needs no typographic shaping (ligatures, kerning) and skipping it makes
-            // laying out 1,000 lines several times faster; scripts that need shaping still get it.
-            font.preferShaping: false
-            font.kerning: false
-
-            LogDocument {
-                id: logDocument
-
-                objectName: "logDocument"
-                document: logText.textDocument
-                homeState: area.homeState
-                find: logFind
-
-                onAppended: (lines, shift) => {
-                    if (!area.homeState.isFollowing || area.stickToNewest)
-                        return;
-                    area.unseenLines += lines;
-                    // The lines in view stay where they are although lines came or went above.
-                    if (shift !== 0) {
-                        const flick = scroll.contentItem;
-                        area.adjustingScroll = true;
-                        flick.contentY = Math.max(0, flick.contentY + shift);
-                        area.adjustingScroll = false;
-                    }
-                }
-            }
-
-            // Matches the text as shown: after the filter and the order, current or checkpoint.
-            LogFind {
-                id: logFind
-
-                objectName: "logFind"
-                document: logText.textDocument
-                text: logDocument.shownText
-                active: findBar.opened
-                onCurrentMoved: area.revealCurrentMatch()
-                onActiveChanged: area.updateFindViewport()
-            }
-
-            TapHandler {
-                acceptedButtons: Qt.LeftButton
-                onPressedChanged: {
-                    if (pressed)
-                        area.forceActiveFocus(Qt.MouseFocusReason);
-                }
-            }
-
-            TapHandler {
-                acceptedButtons: Qt.RightButton
-                onTapped: (eventPoint) => {
-                    contextMenu.popup();
-                }
-            }
-
-            Menu {
-                id: contextMenu
-
-                objectName: "logContextMenu"
-
-                MenuItem {
-                    objectName: "logCopySelection"
-                    text: "Copy"
-                    enabled: logText.selectedText.length > 0
-                    onTriggered: logText.copy()
-                }
-                MenuItem {
-                    objectName: "logSelectAll"
-                    text: "Select All"
-                    onTriggered: logText.selectAll()
-                }
-            }
+            selectionFrom: area.hasSelection && row.index >= area.selectionFirstRow
+                           && row.index <= area.selectionLastRow
+                           ? (row.index === area.selectionFirstRow ? area.selectionFirstColumn : 0)
+                           : -1
+            selectionTo: row.index === area.selectionLastRow ? area.selectionLastColumn : -1
         }
-    }
 
-    // The user's scrolling decides whether the view keeps to the newest end; growth of the text
-    // while it does moves the view along.
-    Connections {
-        target: scroll.contentItem
+        ScrollBar.vertical: ScrollBar {
+            objectName: "logScrollBar"
+        }
 
-        function onContentYChanged() {
+        // The user's scrolling decides whether the view keeps to the newest end; growth of the
+        // lines while it does moves the view along.
+        onContentYChanged: {
             if (area.adjustingScroll || !area.homeState.isFollowing)
                 return;
             area.stickToNewest = area.atNewestEnd();
             if (area.stickToNewest)
                 area.unseenLines = 0;
         }
-        function onContentHeightChanged() {
-            if (area.homeState.isFollowing && area.stickToNewest)
+        onContentHeightChanged: {
+            if (area.homeState.isFollowing && area.stickToNewest && !area.adjustingScroll)
                 area.scrollToNewest();
+        }
+    }
+
+    // Selection by mouse over the lines (the list itself scrolls by wheel and scroll bar only).
+    MouseArea {
+        objectName: "logMouse"
+        anchors.fill: list
+        anchors.rightMargin: AppTheme.spacingMedium // the scroll bar stays draggable
+        visible: list.visible
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        cursorShape: Qt.IBeamCursor
+        preventStealing: true
+
+        onPressed: (mouse) => {
+            area.forceActiveFocus(Qt.MouseFocusReason);
+            if (mouse.button === Qt.RightButton) {
+                contextMenu.popup();
+                return;
+            }
+            const at = area.positionAt(mouse.x, mouse.y);
+            if (!at) {
+                area.clearSelection();
+                return;
+            }
+            if (!(mouse.modifiers & Qt.ShiftModifier) || area.anchorRow < 0) {
+                area.anchorRow = at.row;
+                area.anchorColumn = at.column;
+            }
+            area.cursorRow = at.row;
+            area.cursorColumn = at.column;
+        }
+        onPositionChanged: (mouse) => {
+            if (!(mouse.buttons & Qt.LeftButton) || area.anchorRow < 0)
+                return;
+            // Dragging past an edge scrolls the lines beyond it in.
+            if (mouse.y < 0)
+                area.scrollBy(mouse.y);
+            else if (mouse.y > height)
+                area.scrollBy(mouse.y - height);
+            const at = area.positionAt(mouse.x, mouse.y);
+            if (!at)
+                return;
+            area.cursorRow = at.row;
+            area.cursorColumn = at.column;
+        }
+    }
+
+    Menu {
+        id: contextMenu
+
+        objectName: "logContextMenu"
+
+        MenuItem {
+            objectName: "logCopySelection"
+            text: "Copy"
+            enabled: area.hasSelection
+            onTriggered: area.copySelection()
+        }
+        MenuItem {
+            objectName: "logSelectAll"
+            text: "Select All"
+            onTriggered: area.selectAll()
         }
     }
 
@@ -222,23 +306,11 @@ Rectangle {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: area.homeState.newestFirst ? undefined : parent.bottom
         anchors.top: area.homeState.newestFirst ? parent.top : undefined
-        anchors.margins: 12
+        anchors.margins: AppTheme.spacingMedium
         visible: area.unseenLines > 0 && !area.homeState.isLoadingLogs
         count: area.unseenLines
         upward: area.homeState.newestFirst
         onClicked: area.scrollToNewest()
-    }
-
-    Connections {
-        target: scroll.contentItem
-        enabled: findBar.opened
-
-        function onContentYChanged() {
-            area.updateFindViewport();
-        }
-        function onHeightChanged() {
-            area.updateFindViewport();
-        }
     }
 
     LogFindBar {
@@ -247,19 +319,19 @@ Rectangle {
         objectName: "logFindBar"
         anchors.top: parent.top
         anchors.right: parent.right
-        anchors.topMargin: 8
-        anchors.rightMargin: 20
+        anchors.topMargin: AppTheme.spacingSmall
+        anchors.rightMargin: AppTheme.spacingXLarge
         width: Math.min(implicitWidth, parent.width - 28)
         find: logFind
         // Focus goes back to the log area, so that the panel's keys keep working.
         onClosed: area.forceActiveFocus()
     }
 
-    // The selection's copy, as the text itself never holds the focus.
+    // The selection's copy, as the lines themselves never hold the focus.
     Shortcut {
-        sequences: [StandardKey.Copy]
-        enabled: area.activeFocus && logText.selectedText.length > 0
-        onActivated: logText.copy()
+        sequence: "Ctrl+C"
+        enabled: area.activeFocus && area.hasSelection
+        onActivated: area.copySelection()
     }
     Shortcut {
         sequence: "F3"

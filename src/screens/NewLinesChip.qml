@@ -12,7 +12,7 @@ AbstractButton {
     property bool upward: false
 
     text: (upward ? "↑ " : "↓ ") + count + (count === 1 ? " new line" : " new lines")
-    implicitWidth: label.implicitWidth + 2 * AppTheme.spacingMedium
+    implicitWidth: contentItem.implicitWidth + 2 * AppTheme.spacingMedium
     implicitHeight: 28
     hoverEnabled: true
 
@@ -22,8 +22,6 @@ AbstractButton {
     }
 
     contentItem: Label {
-        id: label
-
         text: chip.text
         color: AppTheme.background
         font.pixelSize: AppTheme.textSizeSmall

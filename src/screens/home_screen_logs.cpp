@@ -149,6 +149,13 @@ QString HomeScreenState::filteredLogs() const {
     return logview::filteredLogs(shownSource(), m_selectedLogLevels, m_newestFirst);
 }
 
+void HomeScreenState::showLogs(const QString &text) {
+    m_logs = text;
+    ++m_logsRevision;
+    m_isLoadingLogs = false;
+    Q_EMIT changed();
+}
+
 QVariantList HomeScreenState::logLevelChips() {
     QVariantList chips;
     for (const logview::LogLevel &level : logview::logLevels()) {

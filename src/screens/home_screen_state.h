@@ -101,6 +101,8 @@ public:
     [[nodiscard]] quint64 logsRevision() const { return m_logsRevision; }
     [[nodiscard]] const LogsAppend &lastAppend() const { return m_lastAppend; }
     [[nodiscard]] QString filteredLogs() const;
+    // Seam for benchmarks: shows `text` as the current logs, as if a fetch had brought it.
+    void showLogs(const QString &text);
     [[nodiscard]] static QVariantList logLevelChips();
     // --- saving the shown logs ---
     // Asks where (and as shown or whole), then writes; snack bars say where or why not.

@@ -1,9 +1,6 @@
 #include "screens/log_find.h"
 
 #include <QRegularExpression>
-#include <QTextBlock>
-#include <QTextDocument>
-#include <QTextLayout>
 
 #include <algorithm>
 
@@ -78,22 +75,9 @@ FindResult findMatches(QStringView text, const QString &pattern, bool caseSensit
 
 } // namespace logview
 
-LogFind::LogFind(QObject *parent) : QObject(parent) {
-    m_matchFormat.setBackground(QColor(QStringLiteral("#5C4813")));
-    m_currentFormat.setBackground(QColor(QStringLiteral("#B7791F")));
-    m_currentFormat.setForeground(QColor(QStringLiteral("#0D1117")));
-}
+LogFind::LogFind(QObject *parent) : QObject(parent) {}
 
 LogFind::~LogFind() = default;
-
-void LogFind::setDocument(QQuickTextDocument *document) {
-    if (m_document == document)
-        return;
-    m_document = document;
-    m_linesStale = true; // a new document holds none of the backgrounds
-    search(true);
-    Q_EMIT documentChanged();
-}
 
 void LogFind::setText(const QString &text) {
     if (m_text == text)
@@ -168,11 +152,31 @@ void LogFind::previous() {
         setCurrent((m_current - 1 + count()) % count());
 }
 
-qsizetype LogFind::currentOffsetInLine(int line) const {
+int LogFind::currentLine() const {
     if (m_current < 0)
+        return -1;
+    if (m_linesStale)
+        const_cast<LogFind *>(this)->buildLineStarts();
+    return lineOf(m_result.ranges[m_current].start);
+}
+
+QList<logview::TextRange> LogFind::lineMatches(int line) const {
+    return line >= 0 && line < m_lineMatches.size() ? m_lineMatches[line]
+                                                    : QList<logview::TextRange>();
+}
+
+qsizetype LogFind::currentOffsetInLine(int line) const {
+    if (m_current < 0 || m_linesStale)
         return -1;
     const qsizetype start = m_result.ranges[m_current].start;
     return lineOf(start) == line ? start - m_lineStarts[line] : -1;
+}
+
+void LogFind::buildLineStarts() {
+    m_lineStarts = {0};
+    for (qsizetype i = m_text.indexOf(u'\n'); i >= 0; i = m_text.indexOf(u'\n', i + 1))
+        m_lineStarts.append(i + 1);
+    m_linesStale = false;
 }
 
 int LogFind::lineOf(qsizetype position) const {
@@ -183,19 +187,12 @@ int LogFind::lineOf(qsizetype position) const {
 // Searches again. With `keepPlace` the current match stays where it was (the first match from
 // its start on), so typing one more letter or a new shown text does not jump to the top.
 void LogFind::search(bool keepPlace) {
-    // A new text comes in a freshly built document, whose lines carry no backgrounds yet.
-    if (m_linesStale)
-        m_applied.clear();
     const qsizetype anchor = keepPlace && m_current >= 0 ? m_result.ranges[m_current].start : 0;
 
     m_result = m_active ? logview::findMatches(m_text, m_pattern, m_caseSensitive, m_regex)
                         : logview::FindResult{};
-    if (m_linesStale) {
-        m_linesStale = false;
-        m_lineStarts = {0};
-        for (qsizetype i = m_text.indexOf(u'\n'); i >= 0; i = m_text.indexOf(u'\n', i + 1))
-            m_lineStarts.append(i + 1);
-    }
+    if (m_linesStale)
+        buildLineStarts();
     m_lineMatches.clear();
     for (const logview::TextRange &r : std::as_const(m_result.ranges)) {
         const int line = lineOf(r.start);
@@ -210,7 +207,6 @@ void LogFind::search(bool keepPlace) {
             [](const logview::TextRange &r, qsizetype pos) { return r.start < pos; });
         m_current = it == m_result.ranges.cend() ? 0 : int(it - m_result.ranges.cbegin());
     }
-    restyle();
     Q_EMIT resultsChanged();
 }
 
@@ -218,65 +214,8 @@ void LogFind::setCurrent(int index) {
     if (index == m_current)
         return;
     m_current = index;
-    restyle();
     Q_EMIT resultsChanged();
     Q_EMIT currentMoved();
-}
-
-void LogFind::setViewport(int firstPosition, int lastPosition) {
-    m_viewFirst = firstPosition;
-    m_viewLast = lastPosition;
-    restyle();
-}
-
-// Lays the backgrounds on the lines near the view whose look changed (matches or current match),
-// as additional formats of their layouts: the characters' own colours and weights stay as the
-// highlighter made them. One dirty range for all of them: the document lays out those lines
-// once per keystroke, and lines far from the view wait until they come near it.
-void LogFind::restyle() {
-    constexpr int kMargin = 50; // lines beyond either edge of the view, for small scrolls
-    QTextDocument *doc = m_document ? m_document->textDocument() : nullptr;
-    if (!doc)
-        return;
-    const int lines = int(std::max(m_applied.size(), m_lineMatches.size()));
-    int first = 0;
-    int last = lines - 1;
-    if (m_viewFirst >= 0 && !m_linesStale) {
-        first = std::max(0, lineOf(m_viewFirst) - kMargin);
-        last = std::min(last, lineOf(std::max(m_viewFirst, m_viewLast)) + kMargin);
-    }
-    int from = -1;
-    int to = -1;
-    QTextBlock block;
-    for (int i = first; i <= last; ++i) {
-        const LineStyle wanted{i < m_lineMatches.size() ? m_lineMatches[i]
-                                                        : QList<logview::TextRange>(),
-                               currentOffsetInLine(i)};
-        if ((i < m_applied.size() ? m_applied[i] : LineStyle()) == wanted)
-            continue;
-        if (!block.isValid() || block.blockNumber() > i)
-            block = doc->findBlockByNumber(i);
-        while (block.isValid() && block.blockNumber() < i)
-            block = block.next();
-        if (!block.isValid())
-            break;
-        QList<QTextLayout::FormatRange> formats;
-        formats.reserve(wanted.ranges.size());
-        for (const logview::TextRange &r : wanted.ranges) {
-            formats.append(QTextLayout::FormatRange{int(r.start), int(r.length),
-                                                    r.start == wanted.current ? m_currentFormat
-                                                                              : m_matchFormat});
-        }
-        block.layout()->setFormats(formats);
-        if (m_applied.size() <= i)
-            m_applied.resize(i + 1);
-        m_applied[i] = wanted;
-        if (from < 0)
-            from = block.position();
-        to = block.position() + block.length();
-    }
-    if (from >= 0)
-        doc->markContentsDirty(from, to - from);
 }
 
 namespace {
@@ -311,15 +250,9 @@ InsertedMatches matchesOf(const QStringList &lines, qsizetype base, const QStrin
 } // namespace
 
 void LogFind::applyEdit(const logview::ShownEdit &edit, const QString &text) {
-    // A text set while the bar was closed has no line table yet, and its document was freshly
-    // built (no backgrounds laid since).
-    if (m_linesStale) {
-        m_applied.clear();
-        m_lineStarts = {0};
-        for (qsizetype i = m_text.indexOf(u'\n'); i >= 0; i = m_text.indexOf(u'\n', i + 1))
-            m_lineStarts.append(i + 1);
-        m_linesStale = false;
-    }
+    // A text set while the bar was closed has no line table yet.
+    if (m_linesStale)
+        buildLineStarts();
     const qsizetype oldLines = m_lineStarts.size();
     const qsizetype keepFirst = std::min(edit.removeFront, oldLines);
     const qsizetype keepEnd = std::max(keepFirst, oldLines - edit.removeBack);
@@ -329,13 +262,11 @@ void LogFind::applyEdit(const logview::ShownEdit &edit, const QString &text) {
     const bool incremental =
         m_active && !m_pattern.isEmpty() && m_result.error.isEmpty() && !m_result.capped;
 
-    // The lines that stay: their starts, matches and laid backgrounds move to the front.
+    // The lines that stay: their starts and matches move to the front.
     m_lineMatches.resize(std::max(m_lineMatches.size(), oldLines));
-    m_applied.resize(std::max(m_applied.size(), oldLines));
     QList<qsizetype> starts;
     starts.reserve(keepEnd - keepFirst + edit.insertFront.size() + edit.insertBack.size());
     QList<QList<logview::TextRange>> lineMatches;
-    QList<LineStyle> applied;
 
     const qsizetype frontSize =
         edit.insertFront.isEmpty() ? 0 : edit.insertFront.join(u'\n').size() + 1;
@@ -348,12 +279,11 @@ void LogFind::applyEdit(const logview::ShownEdit &edit, const QString &text) {
         at += line.size() + 1;
     }
     lineMatches += front.perLine;
-    applied.resize(edit.insertFront.size()); // new blocks carry no backgrounds
+    lineMatches.resize(edit.insertFront.size());
     for (qsizetype i = keepFirst; i < keepEnd; ++i)
         starts.append(m_lineStarts[i] - cutFront + frontSize);
     lineMatches += m_lineMatches.mid(keepFirst, keepEnd - keepFirst);
-    applied += m_applied.mid(keepFirst, keepEnd - keepFirst);
-    lineMatches.resize(applied.size());
+    lineMatches.resize(edit.insertFront.size() + keepEnd - keepFirst);
 
     const qsizetype backBase = frontSize + (cutBack - cutFront) + 1;
     InsertedMatches back;
@@ -365,7 +295,7 @@ void LogFind::applyEdit(const logview::ShownEdit &edit, const QString &text) {
         at += line.size() + 1;
     }
     lineMatches += back.perLine;
-    applied.resize(lineMatches.size());
+    lineMatches.resize(starts.size());
 
     QList<logview::TextRange> ranges = std::move(front.ranges);
     int current = -1;
@@ -379,15 +309,9 @@ void LogFind::applyEdit(const logview::ShownEdit &edit, const QString &text) {
         }
         ranges += back.ranges;
     }
-    const qsizetype shift = frontSize - cutFront;
     m_text = text;
     m_lineStarts = std::move(starts);
     m_lineMatches = std::move(lineMatches);
-    m_applied = std::move(applied);
-    if (m_viewFirst >= 0) {
-        m_viewFirst = int(std::max<qsizetype>(0, m_viewFirst + shift));
-        m_viewLast = int(std::max<qsizetype>(0, m_viewLast + shift));
-    }
     if (!incremental) {
         m_lineMatches.clear(); // rebuilt by the search (none while the bar is closed)
         if (m_active)
@@ -404,7 +328,6 @@ void LogFind::applyEdit(const logview::ShownEdit &edit, const QString &text) {
     if (current < 0 || current >= m_result.ranges.size())
         current = m_result.ranges.isEmpty() ? -1 : 0;
     m_current = current;
-    restyle();
     Q_EMIT textChanged();
     Q_EMIT resultsChanged();
 }

@@ -3,12 +3,9 @@
 #include "screens/log_follow.h"
 
 #include <QList>
-#include <QPointer>
 #include <QQmlEngine>
-#include <QQuickTextDocument>
 #include <QString>
 #include <QStringView>
-#include <QTextCharFormat>
 
 namespace logview {
 
@@ -39,15 +36,13 @@ inline constexpr qsizetype kMaxFindMatches = 100'000;
 } // namespace logview
 
 // The find bar's state over the shown log text: the matches of the pattern, the current one,
-// and their backgrounds in the log area's document (laid over the highlighter's colours, which
-// stay as they are). The document must hold `text` with one block per line, as LogDocument
-// builds it. QML: LogFind { document: edit.textDocument; text: logDocument.shownText; … }
+// and each line's matches, which the log lines model lays over the highlighter's colours.
+// QML: LogFind { text: lineModel.shownText; active: findBar.opened; … }
 class LogFind : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QQuickTextDocument *document READ document WRITE setDocument NOTIFY documentChanged)
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
-    // Highlights are drawn only while the bar is open.
+    // Matches are searched (and shown) only while the bar is open.
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
     Q_PROPERTY(QString pattern READ pattern WRITE setPattern NOTIFY optionsChanged)
     Q_PROPERTY(bool caseSensitive READ caseSensitive WRITE setCaseSensitive NOTIFY optionsChanged)
@@ -57,15 +52,15 @@ class LogFind : public QObject {
     Q_PROPERTY(bool capped READ capped NOTIFY resultsChanged)
     Q_PROPERTY(QString error READ error NOTIFY resultsChanged)
     Q_PROPERTY(QString counterText READ counterText NOTIFY resultsChanged) // "3 / 41"
-    // The current match's position in the text (= in the document); -1 without matches.
+    // The current match's position in the text; -1 without matches.
     Q_PROPERTY(int currentStart READ currentStart NOTIFY resultsChanged)
+    // The line (0-based, in the shown text) of the current match; -1 without matches.
+    Q_PROPERTY(int currentLine READ currentLine NOTIFY resultsChanged)
 
 public:
     explicit LogFind(QObject *parent = nullptr);
     ~LogFind() override;
 
-    [[nodiscard]] QQuickTextDocument *document() const { return m_document; }
-    void setDocument(QQuickTextDocument *document);
     [[nodiscard]] QString text() const { return m_text; }
     void setText(const QString &text);
     [[nodiscard]] bool active() const { return m_active; }
@@ -83,24 +78,22 @@ public:
     [[nodiscard]] QString error() const { return m_result.error; }
     [[nodiscard]] QString counterText() const;
     [[nodiscard]] int currentStart() const;
+    [[nodiscard]] int currentLine() const;
     [[nodiscard]] const QList<logview::TextRange> &ranges() const { return m_result.ranges; }
+    // The matches of shown line `line`, relative to its start, and the current match's offset
+    // in it (-1 when the current match is on another line).
+    [[nodiscard]] QList<logview::TextRange> lineMatches(int line) const;
+    [[nodiscard]] qsizetype currentOffsetInLine(int line) const;
 
-    // The shown text was edited at its ends (lines arrived while following) and is now `text`;
-    // the document got the same edit. Only the inserted lines are searched; the matches and
-    // backgrounds of the lines that stayed move with them.
+    // The shown text was edited at its ends (lines arrived while following) and is now `text`.
+    // Only the inserted lines are searched; the matches of the lines that stayed move with them.
     void applyEdit(const logview::ShownEdit &edit, const QString &text);
 
     // Move to the next / previous match, wrapping at either end.
     Q_INVOKABLE void next();
     Q_INVOKABLE void previous();
 
-    // The text positions at the top and bottom of the view. Only lines near them get their
-    // backgrounds at once; the others when they come near the view (a keystroke then costs the
-    // visible lines, not the whole text). Until this is called every line is styled.
-    Q_INVOKABLE void setViewport(int firstPosition, int lastPosition);
-
 Q_SIGNALS:
-    void documentChanged();
     void textChanged();
     void activeChanged();
     void optionsChanged();
@@ -111,20 +104,9 @@ Q_SIGNALS:
 private:
     void search(bool keepPlace);
     void setCurrent(int index);
-    void restyle();
-    [[nodiscard]] qsizetype currentOffsetInLine(int line) const;
-
-    // What a line of the document shows: its match ranges and the current match's offset.
-    struct LineStyle {
-        QList<logview::TextRange> ranges;
-        qsizetype current = -1;
-        friend bool operator==(const LineStyle &, const LineStyle &) = default;
-    };
+    void buildLineStarts();
     [[nodiscard]] int lineOf(qsizetype position) const;
 
-    QPointer<QQuickTextDocument> m_document;
-    QTextCharFormat m_matchFormat;
-    QTextCharFormat m_currentFormat;
     QString m_text;
     bool m_active = false;
     QString m_pattern;
@@ -135,7 +117,4 @@ private:
     QList<qsizetype> m_lineStarts{0};               // start of every line of m_text
     bool m_linesStale = false;                      // m_text changed since m_lineStarts was built
     QList<QList<logview::TextRange>> m_lineMatches; // per line, relative to its start
-    QList<LineStyle> m_applied;                     // per line, as laid on the document
-    int m_viewFirst = -1;                           // text positions of the view, -1: unknown
-    int m_viewLast = -1;
 };

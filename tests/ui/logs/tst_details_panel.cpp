@@ -4,6 +4,7 @@
 #include "platform/clipboard.h"
 #include "providers/app_provider.h"
 #include "screens/home_screen_state.h"
+#include "screens/log_lines_model.h"
 #include "services/config_service.h"
 
 #include <QCoroTask>
@@ -122,6 +123,29 @@ private:
             QTest::keyClick(m_window, c.toLatin1());
     }
     QStringList snackBars() const { return m_window->property("snackBars").toStringList(); }
+    // The item drawing shown line `row` (null when out of view).
+    QQuickItem *lineItem(int row) const {
+        QQuickItem *list = item("logList");
+        QQuickItem *content = list ? list->property("contentItem").value<QQuickItem *>() : nullptr;
+        if (!content)
+            return nullptr;
+        for (QQuickItem *child : content->childItems()) {
+            if (child->objectName() == QLatin1String("logLine") && child->isVisible() &&
+                child->property("index").toInt() == row)
+                return child;
+        }
+        return nullptr;
+    }
+    // The window point in the middle of character `column` of shown line `row`.
+    QPoint pointIn(int row, int column) const {
+        QQuickItem *line = lineItem(row);
+        if (!line)
+            return {};
+        QRectF r;
+        QMetaObject::invokeMethod(line, "positionToRectangle", Q_RETURN_ARG(QRectF, r),
+                                  Q_ARG(int, column));
+        return line->mapToScene(QPointF(r.left() + 1, r.center().y())).toPoint();
+    }
 
     // <build>/screenshots/<name>.png, for the README's pictures.
     void saveScreenshot(const QString &name) {
@@ -232,7 +256,7 @@ private Q_SLOTS:
 
         click("increaseFontButton");
         QCOMPARE(m_state->logFontSize(), 12.0);
-        QCOMPARE(item("logText")->property("font").value<QFont>().pixelSize(), 12);
+        QTRY_COMPARE(item("logLine")->property("font").value<QFont>().pixelSize(), 12);
         click("decreaseFontButton");
         click("decreaseFontButton");
         QCOMPARE(m_state->logFontSize(), 10.0);
@@ -245,48 +269,94 @@ private Q_SLOTS:
         QVERIFY(!item("chip_error")->property("selected").toBool());
     }
 
-    // The log area shows the highlighted text, the spinner alone while a fetch runs.
+    // The log area shows the highlighted lines, the spinner alone while a fetch runs.
     void logAreaFollowsTheState() {
         selectAndLoad(makePod("web-1"));
-        QQuickItem *text = item("logText");
-        QVERIFY(text);
-        // The item's document holds the styled runs.
-        auto *quickDocument = text->property("textDocument").value<QQuickTextDocument *>();
-        QVERIFY(quickDocument);
-        QTextDocument *document = quickDocument->textDocument();
+        QObject *area = item("logArea");
+        QVERIFY(area);
+        auto *lines = m_window->findChild<LogLinesModel *>(QStringLiteral("logLines"));
+        QVERIFY(lines);
+        // The line's item holds the styled runs.
+        QTRY_VERIFY(item("logLine"));
+        QTextDocument *document =
+            item("logLine")->property("textDocument").value<QQuickTextDocument *>()->textDocument();
         const QTextCursor error = document->find(QStringLiteral("ERROR"));
         QVERIFY(!error.isNull());
         QCOMPARE(error.charFormat().foreground().color(), QColor("#F85149"));
         QCOMPARE(error.charFormat().fontWeight(), int(QFont::Bold));
-        QVERIFY(isShown("logScroll"));
+        QVERIFY(isShown("logList"));
         QVERIFY(!isShown("logsLoading"));
-        // The document shows the filtered lines (starting levels: the INFO line is dropped).
-        QMetaObject::invokeMethod(text, "selectAll");
-        QCOMPARE(text->property("selectedText").toString(),
-                 QStringLiteral("2024-01-15T10:30:45Z ERROR boom"));
+        // The lines are the filtered ones (starting levels: the INFO line is dropped).
+        const auto selectAll = [&] { QVERIFY(QMetaObject::invokeMethod(area, "selectAll")); };
+        const auto selected = [&] {
+            QVariant text;
+            QMetaObject::invokeMethod(area, "selectedText", Q_RETURN_ARG(QVariant, text));
+            return text.toString();
+        };
+        selectAll();
+        QCOMPARE(selected(), QStringLiteral("2024-01-15T10:30:45Z ERROR boom"));
 
-        // Only a change of the shown text reaches the item: font and order changes that leave
-        // it as it is cause no reparse.
-        QObject *logDocument = object("logDocument");
-        QVERIFY(logDocument);
-        QSignalSpy textChanges(logDocument, SIGNAL(rebuilt()));
+        // Only a change of the shown text reaches the lines: font and order changes that leave
+        // it as it is rebuild nothing.
+        QSignalSpy textChanges(lines, &LogLinesModel::rebuilt);
         click("increaseFontButton");
         click("chip_warning");
         QCOMPARE(textChanges.count(), 0);
         click("chip_info");
         QCOMPARE(textChanges.count(), 1);
-        QCOMPARE(text->property("selectedText").toString(), QString());
-        QMetaObject::invokeMethod(text, "selectAll");
+        QCOMPARE(selected(), QString()); // a new text drops the selection
+        selectAll();
         // All five levels: the text as fetched (the final line break gives an empty last line
         // of its own).
-        QCOMPARE(text->property("selectedText").toString(),
-                 QStringLiteral("2024-01-15T10:30:45Z ERROR boom\nINFO fine\n\n"));
+        QCOMPARE(selected(), QStringLiteral("2024-01-15T10:30:45Z ERROR boom\nINFO fine\n"));
+        QCOMPARE(lines->rowCount(), 3);
 
         m_state->refreshLogs();
         QVERIFY(isShown("logsLoading"));
-        QVERIFY(!isShown("logScroll"));
+        QVERIFY(!isShown("logList"));
         QTRY_VERIFY(!m_state->isLoadingLogs());
-        QVERIFY(isShown("logScroll"));
+        QVERIFY(isShown("logList"));
+    }
+
+    // A drag selects across lines (shown in each line's item); Ctrl+C copies that range, and
+    // the context menu copies it or selects everything.
+    void mouseSelectionAcrossLinesIsCopied() {
+        m_kubectl->respond({"logs", "web-2"}, "ERROR first line\nERROR second line\nERROR third\n");
+        selectAndLoad(makePod("web-2"));
+        QTRY_VERIFY(lineItem(2));
+        // From "first" on line 0 to the end of "second" on line 1.
+        const QPoint from = pointIn(0, 6);
+        const QPoint to = pointIn(1, 12);
+        QTest::mousePress(m_window, Qt::LeftButton, {}, from);
+        QTest::mouseMove(m_window, pointIn(1, 3));
+        QTest::mouseMove(m_window, to);
+        QTest::mouseRelease(m_window, Qt::LeftButton, {}, to);
+        QCOMPARE(lineItem(0)->property("selectedText").toString(), QStringLiteral("first line"));
+        QCOMPARE(lineItem(1)->property("selectedText").toString(), QStringLiteral("ERROR second"));
+        QCOMPARE(lineItem(2)->property("selectedText").toString(), QString());
+        Clipboard::setText(QString());
+        QTest::keyClick(m_window, Qt::Key_C, Qt::ControlModifier);
+        QTRY_COMPARE(Clipboard::text(), QStringLiteral("first line\nERROR second"));
+
+        // Dragging back above the anchor selects backwards.
+        QTest::mousePress(m_window, Qt::LeftButton, {}, pointIn(1, 6));
+        QTest::mouseMove(m_window, pointIn(0, 8));
+        QTest::mouseMove(m_window, pointIn(0, 6));
+        QTest::mouseRelease(m_window, Qt::LeftButton, {}, pointIn(0, 6));
+        QTest::keyClick(m_window, Qt::Key_C, Qt::ControlModifier);
+        QTRY_COMPARE(Clipboard::text(), QStringLiteral("first line\nERROR "));
+
+        // Right click: Select All, then Copy.
+        QTest::mouseClick(m_window, Qt::RightButton, {}, pointIn(2, 2));
+        QTRY_VERIFY(isShown("logSelectAll"));
+        click("logSelectAll");
+        QTRY_VERIFY(!isShown("logSelectAll"));
+        QTest::mouseClick(m_window, Qt::RightButton, {}, pointIn(2, 2));
+        QTRY_VERIFY(isShown("logCopySelection"));
+        click("logCopySelection");
+        // (The starting levels show no empty last line.)
+        QTRY_COMPARE(Clipboard::text(),
+                     QStringLiteral("ERROR first line\nERROR second line\nERROR third"));
     }
 
     void checkpointTabs() {

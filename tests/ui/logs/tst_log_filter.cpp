@@ -1,11 +1,11 @@
-// The log viewer's filter, highlighter and the document built from its runs: tables of inputs
-// and the exact output.
-#include "screens/log_document.h"
+// The log viewer's filter, highlighter and the lines drawn from its runs (with find's
+// backgrounds): tables of inputs and the exact output.
 #include "screens/log_filter.h"
+#include "screens/log_lines_model.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QtTest>
 
@@ -14,6 +14,7 @@
 using logview::HighlightRun;
 
 Q_DECLARE_METATYPE(QList<HighlightRun>)
+Q_DECLARE_METATYPE(QList<logview::TextRange>)
 
 namespace {
 
@@ -386,9 +387,11 @@ private Q_SLOTS:
         QCOMPARE(describe(logview::highlightedRuns(shown)), describe(expected));
     }
 
-    // The document must hold exactly the text of the runs, with the level words and stamps
-    // styled and everything else left to the item's base style; refilling replaces it all.
-    void documentFromRuns_data() {
+    // A line is drawn from the highlighter's runs of that line alone: they must be the runs the
+    // whole text gives that line, and its document must hold exactly their text, the level words
+    // and stamps styled and everything else left to the item's base style; refilling replaces
+    // it all.
+    void linesFromRuns_data() {
         QTest::addColumn<QString>("text");
         QTest::newRow("markup characters") << "ERROR <b>&amp;</b> \"q\" 'a' > <";
         QTest::newRow("blanks and tabs") << "a    b\t\tc  \n   indented INFO";
@@ -396,39 +399,89 @@ private Q_SLOTS:
         QTest::newRow("stamp and words") << "2024-01-15T10:30:45.123Z ERROR request FAILED";
         QTest::newRow("non-ASCII") << "gr\u00fc\u00dfe \u4f60\u597d WARN \U0001F600";
     }
-    void documentFromRuns() {
+    void linesFromRuns() {
         QFETCH(QString, text);
-        const QList<HighlightRun> runs = logview::highlightedRuns(text);
-        QString shown;
-        for (const HighlightRun &run : runs)
-            shown += run.text;
-        QTextDocument doc;
-        logview::fillDocument(doc, logview::highlightedRuns(QStringLiteral("ERROR before\n\nx")));
-        logview::fillDocument(doc, runs);
-        QCOMPARE(doc.toPlainText(), shown);
+        QList<HighlightRun> perLine;
+        const QStringList lines = text.split(u'\n');
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (lines[i].isEmpty()) {
+                perLine << br();
+                continue;
+            }
+            perLine += logview::highlightedRuns(lines[i]);
+            if (i + 1 < lines.size())
+                perLine << br();
+        }
+        QCOMPARE(describe(perLine), describe(logview::highlightedRuns(text)));
 
-        // Each run's characters carry its style, and only those.
-        QString plainText = doc.toPlainText();
-        qsizetype pos = 0;
-        for (const HighlightRun &run : runs) {
-            for (qsizetype k = 0; k < run.text.size(); ++k, ++pos) {
-                if (run.text[k] == u'\n')
+        for (const QString &line : lines) {
+            const QList<HighlightRun> runs = logview::highlightedRuns(line);
+            const QList<logview::StyledRun> styled = logview::styledRuns(runs, {}, -1);
+            QTextDocument doc;
+            logview::fillLine(doc,
+                              logview::styledRuns(logview::highlightedRuns("ERROR x"), {}, -1));
+            logview::fillLine(doc, styled);
+            QCOMPARE(doc.toPlainText(), line);
+            QCOMPARE(doc.blockCount(), 1);
+
+            // Each run's characters carry its style, and only those.
+            qsizetype pos = 0;
+            for (const HighlightRun &run : runs) {
+                if (run.text == u'\n')
                     continue;
-                const QTextBlock block = doc.findBlock(int(pos));
-                QTextCursor cursor(block);
-                cursor.setPosition(int(pos + 1));
-                const QTextCharFormat format = cursor.charFormat();
-                if (run.color.isEmpty()) {
-                    QVERIFY2(!format.hasProperty(QTextFormat::ForegroundBrush),
-                             qPrintable(run.text));
-                    QVERIFY(format.fontWeight() != QFont::Bold);
-                } else {
-                    QCOMPARE(format.foreground().color().name(QColor::HexRgb).toUpper(), run.color);
-                    QCOMPARE(format.fontWeight(), int(QFont::Bold));
+                for (qsizetype k = 0; k < run.text.size(); ++k, ++pos) {
+                    QTextCursor cursor(&doc);
+                    cursor.setPosition(int(pos + 1));
+                    const QTextCharFormat format = cursor.charFormat();
+                    QVERIFY(!format.hasProperty(QTextFormat::BackgroundBrush));
+                    if (run.color.isEmpty()) {
+                        QVERIFY2(!format.hasProperty(QTextFormat::ForegroundBrush),
+                                 qPrintable(run.text));
+                        QVERIFY(format.fontWeight() != QFont::Bold);
+                    } else {
+                        QCOMPARE(format.foreground().color().name(QColor::HexRgb).toUpper(),
+                                 run.color);
+                        QCOMPARE(format.fontWeight(), int(QFont::Bold));
+                    }
                 }
             }
+            QCOMPARE(pos, line.size());
         }
-        QCOMPARE(pos, plainText.size());
+    }
+
+    // Find's matches cut the runs at their edges; a match takes the match background over the
+    // run's own colour and weight, the current one the brighter background and the page colour.
+    void findBackgroundsOverRuns_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QList<logview::TextRange>>("matches");
+        QTest::addColumn<qsizetype>("current");
+        QTest::addColumn<QString>("expected");
+        using R = logview::TextRange;
+        QTest::newRow("no match") << "ERROR disk" << QList<R>{} << qsizetype(-1)
+                                  << "ERROR/#F85149/b| disk/";
+        QTest::newRow("inside a plain run")
+            << "ERROR disk full" << QList<R>{{6, 4}} << qsizetype(-1)
+            << "ERROR/#F85149/b| /|disk/~#5C4813| full/";
+        QTest::newRow("across a styled and a plain run, current")
+            << "ERROR disk" << QList<R>{{3, 4}} << qsizetype(3)
+            << "ERR/#F85149/b|OR/#0D1117/b~#B7791F| d/#0D1117~#B7791F|isk/";
+        QTest::newRow("two matches, the second current")
+            << "aa ERROR aa" << QList<R>{{0, 2}, {9, 2}} << qsizetype(9)
+            << "aa/~#5C4813| /|ERROR/#F85149/b| /|aa/#0D1117~#B7791F";
+        QTest::newRow("empty line") << "" << QList<R>{} << qsizetype(-1) << "";
+    }
+    void findBackgroundsOverRuns() {
+        QFETCH(QString, line);
+        QFETCH(QList<logview::TextRange>, matches);
+        QFETCH(qsizetype, current);
+        QFETCH(QString, expected);
+        QStringList out;
+        for (const logview::StyledRun &run :
+             logview::styledRuns(logview::highlightedRuns(line), matches, current)) {
+            out << run.text + u'/' + run.color + (run.bold ? "/b" : "") +
+                       (run.background.isEmpty() ? QString() : u'~' + run.background);
+        }
+        QCOMPARE(out.join(u'|'), expected);
     }
 };
 

@@ -1,23 +1,19 @@
 // Following a pod's log: the line assembly and the ends-only edits (checked against the whole
 // rebuild), the state over a streaming fake kubectl (the tail replaces the text, lines arrive,
 // the newest are kept, every way of ending the stream ends its kubectl, a checkpoint freezes
-// what was shown), and the log document and find kept in step by edits.
+// what was shown), and the log lines and find kept in step by edits at their ends.
 #include "fake_kubectl_control.h"
 #include "one_cluster_provider.h"
 #include "platform/clipboard.h"
 #include "providers/app_provider.h"
 #include "screens/home_screen_state.h"
-#include "screens/log_document.h"
 #include "screens/log_filter.h"
 #include "screens/log_find.h"
 #include "screens/log_follow.h"
+#include "screens/log_lines_model.h"
 
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickTextDocument>
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
-#include <QTextDocument>
 #include <QtTest>
 
 #include <csignal>
@@ -208,9 +204,6 @@ private Q_SLOTS:
         QString source;
         qsizetype count = 0;
         QString shown = logview::filteredLogs(source, levels, newestFirst);
-        // The log area's document takes the same edits.
-        QTextDocument document;
-        logview::fillDocument(document, logview::highlightedRuns(shown));
         int edits = 0;
         for (const QStringList &batch : batches) {
             const bool message = shown == logview::noLogsAvailableText() ||
@@ -222,18 +215,12 @@ private Q_SLOTS:
                 if (const auto edit =
                         logview::followEdit(change, levels, newestFirst, shownLines)) {
                     QCOMPARE(logview::applyEdit(shown, *edit), expected);
-                    logview::editDocument(document, *edit, shown.endsWith(u'\n'),
-                                          expected.endsWith(u'\n'));
-                    QTextDocument rebuilt;
-                    logview::fillDocument(rebuilt, logview::highlightedRuns(expected));
-                    QCOMPARE(document.toPlainText(), rebuilt.toPlainText());
                     ++edits;
                     shown = expected;
                     continue;
                 }
             }
             shown = expected;
-            logview::fillDocument(document, logview::highlightedRuns(shown));
         }
         QVERIFY(edits > 0); // the edit path was exercised, not only the rebuild
     }
@@ -374,7 +361,7 @@ private Q_SLOTS:
 
     // --- the log document and find kept in step ---
 
-    void documentAndFindFollowTheStream_data() {
+    void linesAndFindFollowTheStream_data() {
         QTest::addColumn<QStringList>("levels");
         QTest::addColumn<bool>("newestFirst");
         QTest::addColumn<QByteArray>("prefix");
@@ -389,7 +376,7 @@ private Q_SLOTS:
         }
     }
 
-    void documentAndFindFollowTheStream() {
+    void linesAndFindFollowTheStream() {
         QFETCH(QStringList, levels);
         QFETCH(bool, newestFirst);
         QFETCH(QByteArray, prefix);
@@ -404,36 +391,49 @@ private Q_SLOTS:
         if (newestFirst)
             m_state->toggleNewestFirst();
 
-        QQmlEngine engine;
-        QQmlComponent component(&engine);
-        component.setData("import QtQuick\nTextEdit { textFormat: TextEdit.PlainText }", {});
-        std::unique_ptr<QObject> edit(component.create());
-        QVERIFY2(edit, qPrintable(component.errorString()));
-        auto *document = edit->property("textDocument").value<QQuickTextDocument *>();
-        LogDocument logDocument;
+        LogLinesModel lines;
+        QAbstractItemModelTester tester(&lines,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         LogFind find;
-        find.setDocument(document);
         find.setActive(true);
         find.setPattern(QStringLiteral("1"));
-        connect(&logDocument, &LogDocument::rebuilt, &find,
-                [&] { find.setText(logDocument.shownText()); });
-        logDocument.setFind(&find);
-        logDocument.setDocument(document);
-        logDocument.setHomeState(m_state.get());
-        QSignalSpy appended(&logDocument, &LogDocument::appended);
+        connect(&lines, &LogLinesModel::rebuilt, &find, [&] { find.setText(lines.shownText()); });
+        lines.setFind(&find);
+        lines.setHomeState(m_state.get());
+        QSignalSpy appended(&lines, &LogLinesModel::appended);
 
         m_state->selectPod(makePod(QStringLiteral("s-1")));
         QTRY_VERIFY(!m_state->isLoadingLogs());
         m_state->toggleFollow();
         QTRY_VERIFY(!m_state->isFollowing());
 
-        QCOMPARE(logDocument.shownText(), m_state->filteredLogs());
-        QTextDocument rebuilt;
-        logview::fillDocument(rebuilt, logview::highlightedRuns(m_state->filteredLogs()));
-        QCOMPARE(document->textDocument()->toPlainText(), rebuilt.toPlainText());
+        // The rows are the shown lines, each drawn from exactly its text.
+        const QString shown = m_state->filteredLogs();
+        QCOMPARE(lines.shownText(), shown);
+        const QStringList expectedLines = shown.split(u'\n');
+        QCOMPARE(lines.rowCount(), expectedLines.size());
+        for (int row = 0; row < lines.rowCount(); ++row) {
+            QCOMPARE(lines.data(lines.index(row), LogLinesModel::LineRole).toString(),
+                     expectedLines[row]);
+            QString drawn;
+            for (const logview::StyledRun &run : lines.rowRuns(row))
+                drawn += run.text;
+            QCOMPARE(drawn, expectedLines[row]);
+        }
         const logview::FindResult fresh =
-            logview::findMatches(logDocument.shownText(), find.pattern(), false, false);
+            logview::findMatches(lines.shownText(), find.pattern(), false, false);
         QCOMPARE(find.ranges(), fresh.ranges);
+        // Every row's backgrounds are the fresh search's matches on that line.
+        qsizetype lineStart = 0;
+        for (int row = 0; row < lines.rowCount(); ++row) {
+            QList<logview::TextRange> expected;
+            for (const logview::TextRange &r : fresh.ranges) {
+                if (r.start >= lineStart && r.start < lineStart + expectedLines[row].size())
+                    expected.append(logview::TextRange{r.start - lineStart, r.length});
+            }
+            QCOMPARE(find.lineMatches(row), expected);
+            lineStart += expectedLines[row].size() + 1;
+        }
         if (prefix.startsWith("ERROR"))
             QVERIFY(!appended.isEmpty()); // the stream reached the view by edits
     }

@@ -127,19 +127,17 @@ private:
         const qreal x = c->bucketX(bucket) + c->bucketWidth() / 2;
         return c->mapToScene(QPointF(x, c->height() / 2)).toPoint();
     }
-    QQuickItem *flick() const {
-        return item("logScroll")->property("contentItem").value<QQuickItem *>();
-    }
-    // The top of block `line` of the log text, in the flickable's content coordinates.
+    QQuickItem *flick() const { return item("logList"); }
+    // The top of shown line `line` of the log area, in the list's content coordinates (-1
+    // while the line has no item).
     qreal blockTop(int line) const {
-        QQuickItem *text = item("logText");
-        QTextDocument *doc =
-            text->property("textDocument").value<QQuickTextDocument *>()->textDocument();
-        QRectF r;
-        QMetaObject::invokeMethod(text, "positionToRectangle", Q_RETURN_ARG(QRectF, r),
-                                  Q_ARG(int, doc->findBlockByNumber(line).position()));
-        return text->mapToItem(flick()->property("contentItem").value<QQuickItem *>(), r.topLeft())
-            .y();
+        QQuickItem *content = flick()->property("contentItem").value<QQuickItem *>();
+        for (QQuickItem *child : content->childItems()) {
+            if (child->objectName() == QLatin1String("logLine") && child->isVisible() &&
+                child->property("index").toInt() == line)
+                return child->y();
+        }
+        return -1;
     }
 
 private Q_SLOTS:

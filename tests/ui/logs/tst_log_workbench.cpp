@@ -6,6 +6,7 @@
 #include "providers/app_provider.h"
 #include "screens/home_screen_state.h"
 #include "screens/log_find.h"
+#include "screens/log_lines_model.h"
 #include "services/config_service.h"
 
 #include <QCoroTask>
@@ -17,7 +18,6 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextLayout>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
@@ -120,12 +120,10 @@ private:
     LogFind *find() const { return m_window->findChild<LogFind *>(QStringLiteral("logFind")); }
     QString counter() const { return item("findCounter")->property("text").toString(); }
     bool findOpen() const { return item("logFindBar")->isVisible(); }
-    QTextDocument *document() const {
-        return item("logText")
-            ->property("textDocument")
-            .value<QQuickTextDocument *>()
-            ->textDocument();
+    LogLinesModel *lines() const {
+        return m_window->findChild<LogLinesModel *>(QStringLiteral("logLines"));
     }
+    QQuickItem *list() const { return item("logList"); }
     QStringList snackBars() const { return m_window->property("snackBars").toStringList(); }
     int logFetches() const {
         const QList<QStringList> calls = m_kubectl->calls();
@@ -145,27 +143,71 @@ private:
             QTest::keyClick(m_window, c.toLatin1());
     }
 
-    // The backgrounds laid over block `line` of the log document: {offset, length, colour}.
-    QStringList backgrounds(int line) const {
-        QStringList out;
-        const QTextBlock block = document()->findBlockByNumber(line);
-        for (const QTextLayout::FormatRange &r : block.layout()->formats()) {
-            if (r.format.hasProperty(QTextFormat::BackgroundBrush))
-                out << QStringLiteral("%1+%2").arg(r.start).arg(r.length);
+    // The item drawing shown line `row`; none when the line is out of view (only the lines
+    // near the view have items).
+    QQuickItem *lineItem(int row) const {
+        QQuickItem *content = list()->property("contentItem").value<QQuickItem *>();
+        for (QQuickItem *child : content->childItems()) {
+            if (child->objectName() == QLatin1String("logLine") && child->isVisible() &&
+                child->property("index").toInt() == row)
+                return child;
         }
+        return nullptr;
+    }
+    QTextDocument *lineDocument(int row) const {
+        QQuickItem *line = lineItem(row);
+        return line ? line->property("textDocument").value<QQuickTextDocument *>()->textDocument()
+                    : nullptr;
+    }
+    // The backgrounds drawn on shown line `row`: "offset+length" per stretch.
+    QStringList backgrounds(int row) const {
+        QTextDocument *doc = lineDocument(row);
+        if (!doc)
+            return {QStringLiteral("(not in view)")};
+        QStringList out;
+        qsizetype start = -1;
+        qsizetype end = -1;
+        for (auto it = doc->firstBlock().begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (!f.charFormat().hasProperty(QTextFormat::BackgroundBrush))
+                continue;
+            if (f.position() != end) {
+                if (start >= 0)
+                    out << QStringLiteral("%1+%2").arg(start).arg(end - start);
+                start = f.position();
+            }
+            end = f.position() + f.length();
+        }
+        if (start >= 0)
+            out << QStringLiteral("%1+%2").arg(start).arg(end - start);
         return out;
     }
-    QColor foregroundAt(int line, int offset) const {
-        QTextCursor cursor(document()->findBlockByNumber(line));
-        cursor.setPosition(cursor.block().position() + offset + 1);
+    QColor foregroundAt(int row, int offset) const {
+        QTextDocument *doc = lineDocument(row);
+        if (!doc)
+            return {};
+        QTextCursor cursor(doc);
+        cursor.setPosition(offset + 1);
         return cursor.charFormat().foreground().color();
     }
-
-    void scrollToBlock(QQuickItem *flick, int block) {
-        QRectF r;
-        QMetaObject::invokeMethod(item("logText"), "positionToRectangle", Q_RETURN_ARG(QRectF, r),
-                                  Q_ARG(int, document()->findBlockByNumber(block).position()));
-        flick->setProperty("contentY", r.top());
+    // Where shown line `row` starts in the shown text.
+    qsizetype lineStart(int row) const {
+        const QStringList shown = lines()->shownText().split(u'\n');
+        qsizetype at = 0;
+        for (int i = 0; i < row; ++i)
+            at += shown[i].size() + 1;
+        return at;
+    }
+    void revealLine(int row) {
+        QMetaObject::invokeMethod(item("logArea"), "revealLine", Q_ARG(QVariant, row));
+    }
+    // Whether shown line `row` lies wholly inside the view.
+    bool lineInView(int row) const {
+        QQuickItem *line = lineItem(row);
+        if (!line)
+            return false;
+        const QRectF r = line->mapRectToItem(list(), line->boundingRect());
+        return r.top() >= -0.5 && r.bottom() <= list()->height() + 0.5;
     }
 
     // Focus in the panel: a click on the log text (in the middle of the log area, as the text
@@ -211,8 +253,9 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(m_window));
         m_state->selectPod(makePod(QStringLiteral("web-1")));
         QTRY_VERIFY(m_state->logs().has_value() && !m_state->isLoadingLogs());
-        QTRY_VERIFY(item("logText"));
-        QTRY_COMPARE(document()->blockCount(), 299); // the INFO line is filtered out
+        QTRY_VERIFY(lines());
+        QTRY_COMPARE(lines()->rowCount(), 299); // the INFO line is filtered out
+        QTRY_VERIFY(lineItem(0));
         m_kubectl->clearCalls();
     }
 
@@ -233,46 +276,42 @@ private Q_SLOTS:
         typeText(QStringLiteral("needle"));
         QTRY_COMPARE(counter(), QStringLiteral("1 / 3"));
 
-        // Lines 5, 150 and 290 of the log are blocks 4, 149 and 289 (the INFO line is hidden).
-        const int blocks[] = {4, 149, 289};
-        const QString text = document()->findBlockByNumber(4).text();
+        // Lines 5, 150 and 290 of the log are shown lines 4, 149 and 289 (the INFO line is
+        // hidden).
+        const int rows[] = {4, 149, 289};
+        const QString text = lines()->lineText(4);
         const int at = int(text.indexOf(QStringLiteral("needle")));
         QTRY_COMPARE(backgrounds(4), QStringList{QStringLiteral("%1+6").arg(at)});
-        // Lines far from the view get theirs when they come near it.
-        QCOMPARE(backgrounds(blocks[1]), QStringList());
+        // Lines far from the view have no item: they are styled when they scroll in.
+        QVERIFY(!lineItem(rows[1]));
         QCOMPARE(backgrounds(10), QStringList());
         // The highlighter's colours stay under the match backgrounds.
         QCOMPARE(foregroundAt(4, int(text.indexOf(QStringLiteral("ERROR")))), QColor("#F85149"));
         QCOMPARE(foregroundAt(4, 0), QColor("#39C5CF"));
+        // The current match reads in the page colour on the brighter background.
+        QCOMPARE(foregroundAt(4, at), QColor("#0D1117"));
 
-        auto *flick = item("logScroll")->property("contentItem").value<QQuickItem *>();
-        QVERIFY(flick);
-        auto currentInView = [&] {
-            QRectF r;
-            QMetaObject::invokeMethod(item("logText"), "positionToRectangle",
-                                      Q_RETURN_ARG(QRectF, r), Q_ARG(int, find()->currentStart()));
-            const double top = flick->property("contentY").toDouble();
-            return r.top() >= top && r.bottom() <= top + flick->height();
-        };
-        QCOMPARE(flick->property("contentY").toDouble(), 0.0);
+        auto currentInView = [&] { return lineInView(find()->currentLine()); };
+        const double top = list()->property("contentY").toDouble();
 
         key(Qt::Key_Return);
         QTRY_COMPARE(counter(), QStringLiteral("2 / 3"));
-        QCOMPARE(
-            find()->currentStart(),
-            document()->findBlockByNumber(blocks[1]).position() +
-                document()->findBlockByNumber(blocks[1]).text().indexOf(QStringLiteral("Needle")));
-        QTRY_VERIFY(flick->property("contentY").toDouble() > 0);
-        QVERIFY(currentInView());
-        QTRY_COMPARE(backgrounds(blocks[1]).size(), 1);
+        QCOMPARE(find()->currentLine(), rows[1]);
+        QCOMPARE(find()->currentStart(),
+                 lineStart(rows[1]) + lines()->lineText(rows[1]).indexOf(QStringLiteral("Needle")));
+        QTRY_VERIFY(list()->property("contentY").toDouble() > top);
+        QTRY_VERIFY(currentInView());
+        QTRY_COMPARE(backgrounds(rows[1]).size(), 1);
         key(Qt::Key_Return);
         QTRY_COMPARE(counter(), QStringLiteral("3 / 3"));
-        QVERIFY(currentInView());
+        QTRY_VERIFY(currentInView());
         key(Qt::Key_Return); // wraps to the first
         QTRY_COMPARE(counter(), QStringLiteral("1 / 3"));
-        QVERIFY(currentInView());
+        QTRY_VERIFY(currentInView());
+        QTRY_COMPARE(foregroundAt(4, at), QColor("#0D1117"));
         key(Qt::Key_Return, Qt::ShiftModifier); // and back past the first
         QTRY_COMPARE(counter(), QStringLiteral("3 / 3"));
+        QTRY_VERIFY(currentInView());
         key(Qt::Key_F3);
         QTRY_COMPARE(counter(), QStringLiteral("1 / 3"));
         key(Qt::Key_F3, Qt::ShiftModifier);
@@ -280,8 +319,9 @@ private Q_SLOTS:
 
         click("findCaseToggle");
         QTRY_COMPARE(counter(), QStringLiteral("2 / 2"));
-        // "Needle" is no match now; its line loses the background once it is near the view.
-        scrollToBlock(flick, 149);
+        // "Needle" is no match now; its line shows no background when it comes into view.
+        revealLine(149);
+        QTRY_VERIFY(lineItem(149));
         QTRY_COMPARE(backgrounds(149), QStringList());
         click("findCaseToggle");
         QTRY_COMPARE(find()->count(), 3);
@@ -290,7 +330,7 @@ private Q_SLOTS:
 
         click("findRegexToggle");
         QVERIFY(find()->regex());
-        const int viewBlock = document()->findBlock(find()->currentStart()).blockNumber();
+        const int viewBlock = find()->currentLine();
         QCOMPARE(backgrounds(viewBlock).size(), 1);
         item("findField")->forceActiveFocus();
         key(Qt::Key_ParenLeft); // "needle(": an open group
@@ -306,7 +346,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(dir));
         QVERIFY(m_window->grabWindow().save(dir + QStringLiteral("/find.png")));
 
-        const int shownBlock = document()->findBlock(find()->currentStart()).blockNumber();
+        const int shownBlock = find()->currentLine();
         QCOMPARE(backgrounds(shownBlock).size(), 1);
         key(Qt::Key_Escape);
         QTRY_VERIFY(!findOpen());
@@ -329,7 +369,7 @@ private Q_SLOTS:
         QCOMPARE(counter(), QStringLiteral("0 / 0"));
         m_state->selectCheckpoint(0);
         QTRY_COMPARE(find()->count(), 4);
-        QTRY_COMPARE(backgrounds(2).size(), 1); // the INFO line is block 2 now
+        QTRY_COMPARE(backgrounds(2).size(), 1); // the INFO line is shown line 2 now
     }
 
     void shortcutsActOnTheLogs() {
@@ -373,7 +413,11 @@ private Q_SLOTS:
         key(Qt::Key_Equal, Qt::ControlModifier);
         QCOMPARE(m_state->logFontSize(), 12.0);
         // Selected text is copied with the usual key.
-        QMetaObject::invokeMethod(item("logText"), "select", Q_ARG(int, 0), Q_ARG(int, 8));
+        QQuickItem *area = item("logArea");
+        area->setProperty("anchorRow", 0);
+        area->setProperty("anchorColumn", 0);
+        area->setProperty("cursorRow", 0);
+        area->setProperty("cursorColumn", 8);
         Clipboard::setText(QString());
         key(Qt::Key_C, Qt::ControlModifier);
         QTRY_COMPARE(Clipboard::text(), QStringLiteral("10:00:00"));

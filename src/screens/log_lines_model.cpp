@@ -1,0 +1,281 @@
+#include "screens/log_lines_model.h"
+
+#include "utils/theme.h"
+
+#include <QColor>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace logview {
+
+QList<StyledRun> styledRuns(const QList<HighlightRun> &lineRuns, const QList<TextRange> &matches,
+                            qsizetype current) {
+    QList<StyledRun> out;
+    out.reserve(lineRuns.size() + 2 * matches.size());
+    qsizetype at = 0; // offset of the run in the line
+    qsizetype m = 0;  // the first match that ends after `at`
+    for (const HighlightRun &run : lineRuns) {
+        if (run.text == u'\n')
+            continue;
+        const qsizetype end = at + run.text.size();
+        qsizetype from = at;
+        while (from < end) {
+            while (m < matches.size() && matches[m].start + matches[m].length <= from)
+                ++m;
+            StyledRun piece{QString(), run.color, run.bold, QString()};
+            qsizetype to = end;
+            if (m < matches.size() && matches[m].start <= from) {
+                // Inside a match: up to its end.
+                to = std::min(end, matches[m].start + matches[m].length);
+                const bool isCurrent = matches[m].start == current;
+                piece.background =
+                    QLatin1String(isCurrent ? AppTheme::findCurrent : AppTheme::findMatch);
+                if (isCurrent)
+                    piece.color = QLatin1String(AppTheme::background);
+            } else if (m < matches.size()) {
+                to = std::min(end, matches[m].start); // up to the next match
+            }
+            piece.text = run.text.mid(from - at, to - from);
+            out.append(std::move(piece));
+            from = to;
+        }
+        at = end;
+    }
+    return out;
+}
+
+void fillLine(QTextDocument &document, const QList<StyledRun> &runs) {
+    document.clear();
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    const QTextCharFormat plain;
+    cursor.setBlockCharFormat(plain);
+    for (const StyledRun &run : runs) {
+        if (run.color.isEmpty() && !run.bold && run.background.isEmpty()) {
+            cursor.insertText(run.text, plain);
+            continue;
+        }
+        QTextCharFormat styled;
+        if (!run.color.isEmpty())
+            styled.setForeground(QColor(run.color));
+        if (!run.background.isEmpty())
+            styled.setBackground(QColor(run.background));
+        styled.setFontWeight(run.bold ? QFont::Bold : QFont::Normal);
+        cursor.insertText(run.text, styled);
+    }
+    cursor.endEditBlock();
+}
+
+} // namespace logview
+
+int LogLinesModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : int(m_lines.size());
+}
+
+QHash<int, QByteArray> LogLinesModel::roleNames() const {
+    return {{LineRole, "line"}, {LookRole, "look"}};
+}
+
+QVariant LogLinesModel::data(const QModelIndex &index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    switch (role) {
+    case LineRole:
+    case Qt::DisplayRole:
+        return m_lines[index.row()];
+    case LookRole:
+        return look(index.row());
+    default:
+        return {};
+    }
+}
+
+// The find's matches and current match on the line, as a short key: equal keys draw the same.
+QString LogLinesModel::look(int row) const {
+    if (!m_find || !m_find->active())
+        return {};
+    const QList<logview::TextRange> matches = m_find->lineMatches(row);
+    if (matches.isEmpty())
+        return {};
+    QString key;
+    for (const logview::TextRange &r : matches)
+        key += QString::number(r.start) + u'+' + QString::number(r.length) + u' ';
+    return key + u'c' + QString::number(m_find->currentOffsetInLine(row));
+}
+
+const QList<logview::HighlightRun> &LogLinesModel::highlighted(int row) const {
+    QList<logview::HighlightRun> &runs = m_runs[row];
+    if (runs.isEmpty())
+        runs = logview::highlightedRuns(m_lines[row]);
+    return runs;
+}
+
+QList<logview::StyledRun> LogLinesModel::rowRuns(int row) const {
+    if (row < 0 || row >= m_lines.size())
+        return {};
+    const bool finding = m_find && m_find->active();
+    return logview::styledRuns(highlighted(row),
+                               finding ? m_find->lineMatches(row) : QList<logview::TextRange>(),
+                               finding ? m_find->currentOffsetInLine(row) : -1);
+}
+
+void LogLinesModel::fillRow(QQuickTextDocument *document, int row) const {
+    if (!document || !document->textDocument())
+        return;
+    QTextDocument &text = *document->textDocument();
+    // Read-only text: an undo history would only keep every earlier text alive.
+    text.setUndoRedoEnabled(false);
+    logview::fillLine(text, rowRuns(row));
+}
+
+QString LogLinesModel::lineText(int row) const {
+    return row >= 0 && row < m_lines.size() ? m_lines[row] : QString();
+}
+
+QString LogLinesModel::textRange(int firstRow, int firstColumn, int lastRow, int lastColumn) const {
+    if (m_lines.isEmpty())
+        return {};
+    if (firstRow > lastRow || (firstRow == lastRow && firstColumn > lastColumn)) {
+        std::swap(firstRow, lastRow);
+        std::swap(firstColumn, lastColumn);
+    }
+    const int last = int(m_lines.size()) - 1;
+    firstRow = std::clamp(firstRow, 0, last);
+    lastRow = std::clamp(lastRow, 0, last);
+    if (firstRow == lastRow) {
+        const QString &line = m_lines[firstRow];
+        const qsizetype from = std::clamp<qsizetype>(firstColumn, 0, line.size());
+        const qsizetype to = std::clamp<qsizetype>(lastColumn, from, line.size());
+        return line.mid(from, to - from);
+    }
+    QString text =
+        m_lines[firstRow].mid(std::clamp<qsizetype>(firstColumn, 0, m_lines[firstRow].size()));
+    for (int row = firstRow + 1; row < lastRow; ++row)
+        text += u'\n' + m_lines[row];
+    text += u'\n' + m_lines[lastRow].left(std::max(0, lastColumn));
+    return text;
+}
+
+void LogLinesModel::setHomeState(HomeScreenState *state) {
+    if (m_state == state)
+        return;
+    disconnect(m_stateConnection);
+    m_state = state;
+    if (m_state)
+        m_stateConnection =
+            connect(m_state, &HomeScreenState::changed, this, &LogLinesModel::update);
+    Q_EMIT homeStateChanged();
+    update();
+}
+
+void LogLinesModel::setFind(LogFind *find) {
+    if (m_find == find)
+        return;
+    disconnect(m_findConnection);
+    m_find = find;
+    if (m_find)
+        m_findConnection =
+            connect(m_find, &LogFind::resultsChanged, this, &LogLinesModel::findResultsChanged);
+    Q_EMIT findChanged();
+    findResultsChanged();
+}
+
+// The views re-read the look of the rows they show (only those exist as delegates); a row
+// whose look is the same is not redrawn.
+void LogLinesModel::findResultsChanged() {
+    if (!m_lines.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(m_lines.size()) - 1), {LookRole});
+}
+
+namespace {
+
+bool showsCurrentLogs(const HomeScreenState &state) {
+    const int index = state.selectedCheckpointIndex();
+    return index < 0 || index >= state.checkpoints().size();
+}
+
+bool isMessage(const QString &shown) {
+    return shown == logview::noLogsAvailableText() || shown == logview::noLogLevelsSelectedText() ||
+           shown == logview::noMatchingLogEntriesText();
+}
+
+} // namespace
+
+void LogLinesModel::update() {
+    if (!m_state)
+        return;
+    if (appendFollowed())
+        return;
+    QString shown = m_state->filteredLogs();
+    m_builtRevision = m_state->logsRevision();
+    m_builtLevels = m_state->selectedLogLevels();
+    m_builtNewestFirst = m_state->newestFirst();
+    m_builtCurrent = showsCurrentLogs(*m_state);
+    if (m_built && shown == m_shown)
+        return; // font, spinner or tab changes that leave the text as it is
+    beginResetModel();
+    m_lines = shown.split(u'\n');
+    m_runs = QList<QList<logview::HighlightRun>>(m_lines.size());
+    m_shown = std::move(shown);
+    m_built = true;
+    endResetModel();
+    Q_EMIT rebuilt();
+}
+
+// The change appended lines to the followed text that these rows show, with nothing else
+// changed since they were built: rows go and come at the two ends.
+bool LogLinesModel::appendFollowed() {
+    const HomeScreenState::LogsAppend &append = m_state->lastAppend();
+    if (!m_built || append.revision != m_state->logsRevision() ||
+        append.revision != m_builtRevision + 1 || !m_builtCurrent || !showsCurrentLogs(*m_state) ||
+        m_state->selectedLogLevels() != m_builtLevels ||
+        m_state->newestFirst() != m_builtNewestFirst || isMessage(m_shown))
+        return false;
+    const std::optional<logview::ShownEdit> edit =
+        logview::followEdit(append.change, m_builtLevels, m_builtNewestFirst, m_lines.size());
+    if (!edit)
+        return false;
+    m_builtRevision = append.revision;
+    if (edit->isEmpty())
+        return true;
+    m_shown = logview::applyEdit(m_shown, *edit);
+    const int count = int(m_lines.size());
+    const int removeFront = int(std::min<qsizetype>(edit->removeFront, count));
+    const int removeBack = int(std::min<qsizetype>(edit->removeBack, count - removeFront));
+    if (removeBack > 0) {
+        beginRemoveRows({}, count - removeBack, count - 1);
+        m_lines.remove(count - removeBack, removeBack);
+        m_runs.remove(count - removeBack, removeBack);
+        endRemoveRows();
+    }
+    if (!edit->insertBack.isEmpty()) {
+        const int at = int(m_lines.size());
+        beginInsertRows({}, at, at + int(edit->insertBack.size()) - 1);
+        m_lines += edit->insertBack;
+        m_runs.resize(m_lines.size());
+        endInsertRows();
+    }
+    if (removeFront > 0) {
+        beginRemoveRows({}, 0, removeFront - 1);
+        m_lines.remove(0, removeFront);
+        m_runs.remove(0, removeFront);
+        endRemoveRows();
+    }
+    if (!edit->insertFront.isEmpty()) {
+        beginInsertRows({}, 0, int(edit->insertFront.size()) - 1);
+        m_lines = edit->insertFront + m_lines;
+        m_runs = QList<QList<logview::HighlightRun>>(edit->insertFront.size()) + m_runs;
+        endInsertRows();
+    }
+    // The find moves its matches with the lines; the rows in view then re-read their looks.
+    if (m_find)
+        m_find->applyEdit(*edit, m_shown);
+    Q_EMIT rebuilt();
+    // The newest end gains the lines that arrived (with all levels shown, one of the inserted
+    // lines is the empty last line that moved).
+    const qsizetype inserted =
+        m_builtNewestFirst ? edit->insertFront.size() : edit->insertBack.size();
+    const qsizetype moved = logview::LineFilter(m_builtLevels).showsAll() ? 1 : 0;
+    Q_EMIT appended(int(inserted - moved));
+    return true;
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "providers/app_provider.h" // the state's inline provider() needs the full type
+#include "screens/home_screen_state.h"
+#include "screens/log_filter.h"
+#include "screens/log_find.h"
+#include "screens/log_follow.h"
+
+#include <QAbstractListModel>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQuickTextDocument>
+
+class QTextDocument;
+
+namespace logview {
+
+// One piece of a shown line as drawn: the highlighter's colour and weight, and the find's
+// background where a match covers it (the current match also takes the page colour as its
+// text colour, so that it reads on the brighter background).
+struct StyledRun {
+    QString text;
+    QString color; // "#RRGGBB", or empty for the base style
+    bool bold = false;
+    QString background; // "#RRGGBB", or empty: none
+
+    friend bool operator==(const StyledRun &, const StyledRun &) = default;
+};
+
+// The runs of one line (the highlighter's runs of that line, no "\n" runs) cut at the edges of
+// `matches` (offsets in the line), each match with the find's background.
+[[nodiscard]] QList<StyledRun> styledRuns(const QList<HighlightRun> &lineRuns,
+                                          const QList<TextRange> &matches, qsizetype current);
+
+// Replaces the content of `document` with the runs as one paragraph; runs without a colour and
+// weight take the document's default format (the item's base style).
+void fillLine(QTextDocument &document, const QList<StyledRun> &runs);
+
+} // namespace logview
+
+// The log area's lines: one row per shown line (the home screen state's text after the filter
+// and the order, current logs or checkpoint). A row's styled runs are built when a view asks
+// for them, so the cost of a change follows the rows in view, not the whole text. When a change
+// only appended lines to the followed current logs (and dropped the oldest), rows are inserted
+// and removed at the two ends, and the find (when set) gets the same edit; every other change
+// of the shown text resets the model.
+// QML: LogLinesModel { homeState: …; find: logFind } as a ListView's model; a delegate fills
+// its text document with fillRow(edit.textDocument, index) whenever its `look` changes.
+class LogLinesModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(HomeScreenState *homeState READ homeState WRITE setHomeState NOTIFY homeStateChanged)
+    Q_PROPERTY(LogFind *find READ find WRITE setFind NOTIFY findChanged)
+    Q_PROPERTY(QString shownText READ shownText NOTIFY rebuilt)
+    Q_PROPERTY(int count READ rowCount NOTIFY rebuilt)
+
+public:
+    enum Roles {
+        LineRole = Qt::UserRole + 1, // the line, plain
+        LookRole, // what the find lays on the line ("" without matches); a change means refill
+    };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+    [[nodiscard]] HomeScreenState *homeState() const { return m_state; }
+    void setHomeState(HomeScreenState *state);
+    [[nodiscard]] LogFind *find() const { return m_find; }
+    void setFind(LogFind *find);
+    [[nodiscard]] QString shownText() const { return m_shown; }
+
+    // The runs row `row` is drawn with: the highlighter's, with the find's backgrounds.
+    [[nodiscard]] QList<logview::StyledRun> rowRuns(int row) const;
+    // Fills a delegate's text document with row `row`.
+    Q_INVOKABLE void fillRow(QQuickTextDocument *document, int row) const;
+    [[nodiscard]] Q_INVOKABLE QString lineText(int row) const;
+    // The text from (firstRow, firstColumn) to (lastRow, lastColumn), lines joined by "\n";
+    // the two ends may come in either order.
+    [[nodiscard]] Q_INVOKABLE QString textRange(int firstRow, int firstColumn, int lastRow,
+                                                int lastColumn) const;
+
+Q_SIGNALS:
+    void homeStateChanged();
+    void findChanged();
+    // The shown text changed (reset or edited at its ends).
+    void rebuilt();
+    // Lines arrived at the newest end (the bottom, or the top when newest first).
+    void appended(int lines);
+
+private:
+    void update();
+    bool appendFollowed(); // false when the change needs a reset
+    void findResultsChanged();
+    [[nodiscard]] const QList<logview::HighlightRun> &highlighted(int row) const;
+    [[nodiscard]] QString look(int row) const;
+
+    QPointer<HomeScreenState> m_state;
+    QMetaObject::Connection m_stateConnection;
+    QPointer<LogFind> m_find;
+    QMetaObject::Connection m_findConnection;
+    QString m_shown;
+    QStringList m_lines; // m_shown cut at its line breaks
+    // The highlighter's runs per row, built when first asked for (empty: not yet built; a
+    // built row has at least one run, an empty line's "\n").
+    mutable QList<QList<logview::HighlightRun>> m_runs;
+    bool m_built = false;
+    // What the rows were built from: the logs revision, filter, order and whether they show
+    // the current logs.
+    quint64 m_builtRevision = 0;
+    QStringList m_builtLevels;
+    bool m_builtNewestFirst = false;
+    bool m_builtCurrent = false;
+};

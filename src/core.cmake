@@ -17,3 +17,6 @@ add_library(quillmar_core STATIC
 target_include_directories(quillmar_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(quillmar_core PUBLIC Qt6::Core QCoro6::Core PRIVATE Qt6::Concurrent yaml-cpp simdjson::simdjson)
 set_target_properties(quillmar_core PROPERTIES AUTOMOC ON)
+# The QML module registers some core classes as foreign types; their metatypes let the type
+# registrar and qmllint see those classes' properties and methods.
+qt_extract_metatypes(quillmar_core)

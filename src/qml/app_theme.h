@@ -40,6 +40,7 @@ class AppThemeSingleton : public QObject {
 
     // "JetBrains Mono" when it is embedded or installed, else the system's fixed-pitch family.
     Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
+    Q_PROPERTY(int textSizeBadge MEMBER m_textSizeBadge CONSTANT)
     Q_PROPERTY(int textSizeCaption MEMBER m_textSizeCaption CONSTANT)
     Q_PROPERTY(int textSizeHint MEMBER m_textSizeHint CONSTANT)
     Q_PROPERTY(int textSizeSmall MEMBER m_textSizeSmall CONSTANT)
@@ -104,6 +105,7 @@ private:
     QColor m_greenTint = tint(AppTheme::greenTint);
     QColor m_surfaceVeil = tint(AppTheme::surfaceVeil);
 
+    int m_textSizeBadge = AppTheme::textSizeBadge;
     int m_textSizeCaption = AppTheme::textSizeCaption;
     int m_textSizeHint = AppTheme::textSizeHint;
     int m_textSizeSmall = AppTheme::textSizeSmall;

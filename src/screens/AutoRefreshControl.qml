@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 
@@ -37,7 +39,7 @@ ToolButton {
         anchors.bottomMargin: 6
         text: control.on ? control.autoRefresh.intervalSeconds + "s" : "off"
         color: control.on ? AppTheme.accent : AppTheme.mutedText
-        font.pixelSize: 9
+        font.pixelSize: AppTheme.textSizeBadge
         font.bold: true
     }
 

@@ -29,12 +29,17 @@ AbstractButton {
         radius: 6
         color: selector.hovered ? Qt.lighter(AppTheme.surface, 1.4) : AppTheme.surface
         border.width: 1
-        border.color: Qt.rgba(0x39 / 255, 0xC5 / 255, 0xCF / 255, 0.3)
+        border.color: AppTheme.accentOutline
     }
 
-    contentItem: RowLayout {
+    // A child rather than the contentItem: the ids inside are read above, and a deferred
+    // contentItem would have to be built at once for that.
+    RowLayout {
         id: row
 
+        anchors.fill: parent
+        anchors.leftMargin: selector.leftPadding
+        anchors.rightMargin: selector.rightPadding
         spacing: 8
 
         AppIcon {
@@ -50,7 +55,7 @@ AbstractButton {
             objectName: "clusterSelectorText"
             text: selector.label
             color: AppTheme.text
-            font.pixelSize: 14
+            font.pixelSize: AppTheme.textSizeBody
             font.weight: Font.Medium
             elide: Text.ElideRight
             maximumLineCount: 1

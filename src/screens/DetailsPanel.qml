@@ -36,14 +36,14 @@ FocusScope {
             width: 64
             height: 64
             name: "touch"
-            color: "#B1BAC4"
+            color: AppTheme.mutedText
         }
 
         Label {
             objectName: "detailsEmptyText"
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Select a pod to view details and logs"
-            color: "#B1BAC4"
+            color: AppTheme.mutedText
         }
     }
 

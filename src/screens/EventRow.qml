@@ -49,7 +49,7 @@ Item {
                 text: row.event.reason.length > 0 ? row.event.reason : row.event.type
                 elide: Text.ElideRight
                 color: row.event.isWarning ? AppTheme.amber : AppTheme.text
-                font.pixelSize: 12
+                font.pixelSize: AppTheme.textSizeSmall
                 font.bold: true
             }
 
@@ -63,7 +63,7 @@ Item {
                 width: visible ? implicitWidth : 0
                 text: "×" + row.event.count
                 color: row.tone
-                font.pixelSize: 11
+                font.pixelSize: AppTheme.textSizeHint
             }
 
             Label {
@@ -73,7 +73,7 @@ Item {
                 anchors.right: parent.right
                 text: row.event.age
                 color: AppTheme.mutedText
-                font.pixelSize: 11
+                font.pixelSize: AppTheme.textSizeHint
             }
         }
 
@@ -86,7 +86,7 @@ Item {
             maximumLineCount: 3
             elide: Text.ElideRight
             color: AppTheme.mutedText
-            font.pixelSize: 11
+            font.pixelSize: AppTheme.textSizeHint
         }
     }
 }

@@ -37,26 +37,27 @@ Rectangle {
         ToolTip.text: section.expanded ? "Hide events" : "Show events"
 
         contentItem: Item {
-            DetailsIcon {
-                id: chevron
-
+            Row {
                 x: 12
                 anchors.verticalCenter: parent.verticalCenter
-                width: 14
-                height: 14
-                name: section.expanded ? "arrow-downward" : "arrow-upward"
-                color: AppTheme.mutedText
-            }
+                spacing: 8
 
-            Label {
-                objectName: "eventsHeading"
-                anchors.left: chevron.right
-                anchors.leftMargin: 8
-                anchors.verticalCenter: parent.verticalCenter
-                text: "Events" + (eventsState.count > 0 ? " (" + eventsState.count + ")" : "")
-                color: AppTheme.text
-                font.pixelSize: 14
-                font.bold: true
+                DetailsIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 14
+                    height: 14
+                    name: section.expanded ? "arrow-downward" : "arrow-upward"
+                    color: AppTheme.mutedText
+                }
+
+                Label {
+                    objectName: "eventsHeading"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Events" + (eventsState.count > 0 ? " (" + eventsState.count + ")" : "")
+                    color: AppTheme.text
+                    font.pixelSize: AppTheme.textSizeBody
+                    font.bold: true
+                }
             }
 
             Label {
@@ -67,7 +68,7 @@ Rectangle {
                 visible: eventsState.warningCount > 0
                 text: eventsState.warningCount + (eventsState.warningCount === 1 ? " warning" : " warnings")
                 color: AppTheme.amber
-                font.pixelSize: 11
+                font.pixelSize: AppTheme.textSizeHint
             }
         }
 
@@ -99,7 +100,7 @@ Rectangle {
             text: eventsState.error != null ? "Error: " + eventsState.error
                 : eventsState.isLoading ? "Loading events…" : "No events"
             color: eventsState.error != null ? AppTheme.red : AppTheme.mutedText
-            font.pixelSize: 12
+            font.pixelSize: AppTheme.textSizeSmall
         }
 
         ListView {

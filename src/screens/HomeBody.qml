@@ -137,7 +137,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "No cluster selected"
             color: AppTheme.mutedText
-            font.pixelSize: 20
+            font.pixelSize: AppTheme.textSizeHeadline
         }
 
         Label {

@@ -12,8 +12,8 @@ Item {
 
     objectName: "homeDialogs"
 
-    property QtObject homeState: null
-    property QtObject provider: null
+    property var homeState: null // HomeScreenState, or a stand-in in tests
+    property var provider: null // AppProvider, or a stand-in in tests
     // The file-open seam for the add dialog.
     property var filePicker: null
 

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -66,6 +68,8 @@ Rectangle {
                 ]
 
                 delegate: ToolButton {
+                    id: actionButton
+
                     required property var modelData
 
                     objectName: modelData.key
@@ -85,7 +89,7 @@ Rectangle {
                         anchors.centerIn: parent
                         width: 22
                         height: 22
-                        name: modelData.icon
+                        name: actionButton.modelData.icon
                         color: AppTheme.text
                     }
                 }

@@ -23,7 +23,7 @@ RowLayout {
         visible: row.hasChoice
         text: "Container"
         color: AppTheme.mutedText
-        font.pixelSize: 12
+        font.pixelSize: AppTheme.textSizeSmall
     }
 
     ComboBox {
@@ -33,7 +33,7 @@ RowLayout {
         visible: row.hasChoice
         Layout.preferredWidth: 220
         Layout.preferredHeight: 30
-        font.pixelSize: 12
+        font.pixelSize: AppTheme.textSizeSmall
         model: row.containers.map(c => ({
             name: c.name,
             text: c.init ? c.name + " (init)" : c.name
@@ -49,7 +49,7 @@ RowLayout {
     CheckBox {
         objectName: "previousLogsToggle"
         text: "Previous"
-        font.pixelSize: 12
+        font.pixelSize: AppTheme.textSizeSmall
         checked: row.homeState.previousLogs
         enabled: row.homeState.previousLogs || row.homeState.canShowPreviousLogs
         onToggled: row.homeState.togglePreviousLogs()

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 
@@ -21,8 +23,9 @@ ListView {
     signal backtabbed
 
     function chooseCurrent() {
-        if (currentItem !== null)
-            currentItem.tap();
+        const row = currentItem as NamespaceListItem;
+        if (row)
+            row.tap();
     }
 
     objectName: "namespaceList"

@@ -19,7 +19,7 @@ Rectangle {
 
     objectName: "namespaceRow_" + namespaceName
     implicitHeight: 44
-    color: isSelected ? Qt.rgba(0x39 / 255, 0xC5 / 255, 0xCF / 255, 0.10)
+    color: isSelected ? AppTheme.accentTint
                       : isHovered || isCurrent ? AppTheme.surface : "transparent"
 
     Rectangle {
@@ -67,7 +67,7 @@ Rectangle {
         elide: Text.ElideRight
         color: row.isSelected ? AppTheme.accent : AppTheme.text
         font.bold: row.isSelected
-        font.pixelSize: 14
+        font.pixelSize: AppTheme.textSizeBody
     }
 
     Row {

@@ -38,7 +38,7 @@ Rectangle {
         text: header.text
         elide: Text.ElideRight
         color: AppTheme.text
-        font.pixelSize: 16
+        font.pixelSize: AppTheme.textSizeLarge
         font.weight: Font.Medium
     }
 

@@ -44,7 +44,7 @@ Rectangle {
             selectionColor: AppTheme.accent
             selectedTextColor: AppTheme.background
             font.family: AppTheme.fontFamily
-            font.pixelSize: 12
+            font.pixelSize: AppTheme.textSizeSmall
             topPadding: 4
             bottomPadding: 4
             background: null

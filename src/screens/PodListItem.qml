@@ -30,7 +30,7 @@ Rectangle {
 
     objectName: "podRow_" + name
     implicitHeight: content.implicitHeight + 16
-    color: isSelected ? Qt.rgba(0x39 / 255, 0xC5 / 255, 0xCF / 255, 0.10)
+    color: isSelected ? AppTheme.accentTint
                       : isHovered || isCurrent ? AppTheme.surface : "transparent"
 
     Rectangle {
@@ -91,7 +91,7 @@ Rectangle {
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 color: row.isSelected ? AppTheme.accent : AppTheme.text
-                font.pixelSize: 14
+                font.pixelSize: AppTheme.textSizeBody
                 font.weight: row.isSelected ? Font.Bold : Font.Medium
             }
 
@@ -114,7 +114,7 @@ Rectangle {
                 width: badgeText.implicitWidth + 12
                 height: badgeText.implicitHeight + 4
                 radius: 4
-                color: Qt.rgba(row.statusColor.r, row.statusColor.g, row.statusColor.b, 0.2)
+                color: AppTheme.withAlpha(row.statusColor, 0.2)
                 border.width: 1
                 border.color: row.statusColor
 
@@ -125,7 +125,7 @@ Rectangle {
                     anchors.centerIn: parent
                     text: row.status.toUpperCase()
                     color: row.statusColor
-                    font.pixelSize: 10
+                    font.pixelSize: AppTheme.textSizeCaption
                     font.bold: true
                 }
             }
@@ -134,14 +134,14 @@ Rectangle {
                 objectName: "readyText"
                 text: "Ready: " + row.ready
                 color: row.readyColor
-                font.pixelSize: 12
+                font.pixelSize: AppTheme.textSizeSmall
             }
 
             Label {
                 objectName: "restartsText"
                 text: "Restarts: " + row.restarts
                 color: row.restartsColor
-                font.pixelSize: 12
+                font.pixelSize: AppTheme.textSizeSmall
             }
         }
 
@@ -152,7 +152,7 @@ Rectangle {
             elide: Text.ElideRight
             maximumLineCount: 1
             color: AppTheme.mutedText
-            font.pixelSize: 11
+            font.pixelSize: AppTheme.textSizeHint
         }
     }
 

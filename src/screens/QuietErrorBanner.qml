@@ -13,7 +13,7 @@ Rectangle {
     objectName: "quietErrorBanner"
     visible: message !== null && message !== undefined
     implicitHeight: text.implicitHeight + 12
-    color: Qt.rgba(AppTheme.red.r, AppTheme.red.g, AppTheme.red.b, 0.15)
+    color: AppTheme.withAlpha(AppTheme.red, 0.15)
     border.width: 1
     border.color: AppTheme.red
 
@@ -38,6 +38,6 @@ Rectangle {
         maximumLineCount: 2
         wrapMode: Text.Wrap
         color: AppTheme.red
-        font.pixelSize: 11
+        font.pixelSize: AppTheme.textSizeHint
     }
 }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 
@@ -10,7 +12,15 @@ Item {
 
     required property ListFilterModel filter
     readonly property int total: filter.sourceCount
-    readonly property string tooltipText: filter.phaseCounts.map(p => p.phase + ": " + p.count).join("\n")
+    readonly property string tooltipText: countLines(filter.phaseCounts)
+
+    // "Running: 12", one line per phase.
+    function countLines(counts: var): string {
+        const lines = [];
+        for (let i = 0; i < counts.length; ++i)
+            lines.push(counts[i].phase + ": " + counts[i].count);
+        return lines.join("\n");
+    }
 
     implicitHeight: 14
 

@@ -42,6 +42,7 @@ inline constexpr Tint surfaceVeil{surface, 0.50};  // unselected checkpoint tabs
 inline constexpr auto fontFamily = "JetBrains Mono";
 
 // Type sizes, in pixels.
+inline constexpr int textSizeBadge = 9;     // the figure on a small icon badge
 inline constexpr int textSizeCaption = 10;  // level chips, the confirmation code's caption
 inline constexpr int textSizeHint = 11;     // hints under fields, second lines of rows
 inline constexpr int textSizeSmall = 12;    // labels, details, messages, log command lines

@@ -4,9 +4,10 @@
 
 #include "utils/exception.h"
 
+#include <QCoreApplication>
+#include <QCoroFuture>
 #include <QDeadlineTimer>
 #include <QFileInfo>
-#include <QCoroFuture>
 #include <QProcess>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -248,6 +249,7 @@ void KubectlService::stopListings() {
 
 void KubectlService::shutdown() {
     m_shutDown = true;
+    finishParses();
     std::vector<std::shared_ptr<Run>> runs;
     for (const auto &[id, run] : m_runs)
         runs.push_back(run);
@@ -274,6 +276,17 @@ void KubectlService::shutdown() {
     }
     for (const auto &run : runs)
         run->resume();
+}
+
+void KubectlService::finishParses() {
+    // A coroutine awaiting a parse is resumed by its future watcher's call-out event. Once the
+    // parse is done, delivering that event here resumes it now, before the owner goes away.
+    while (!m_parses.isEmpty()) {
+        QList<QFuture<void>> parses = std::exchange(m_parses, {});
+        for (QFuture<void> &parse : parses)
+            parse.waitForFinished();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::FutureCallOut);
+    }
 }
 
 QCoro::Task<KubectlService::RawRun> KubectlService::run(QStringList arguments, RunKind kind,
@@ -367,7 +380,7 @@ QCoro::Task<QList<Pod>> KubectlService::getPodsList(std::optional<QString> ns) {
         throw Exception(QStringLiteral("Failed to get pods: ") + raw.result(false).error);
     // Parsed on a worker, which frees the bytes as soon as they are parsed; no co_await inside
     // a try block (GCC 12 mishandles the temporaries).
-    ListingParse<Pod> parsed = co_await parsePodsInBackground(std::move(raw.out), m_now());
+    ListingParse<Pod> parsed = co_await tracked(parsePodsInBackground(std::move(raw.out), m_now()));
     if (parsed.failure)
         throw Exception(QStringLiteral("Failed to parse pods: ") + *parsed.failure);
     co_return std::move(parsed.items);
@@ -379,7 +392,8 @@ QCoro::Task<QList<Namespace>> KubectlService::getNamespacesList() {
     RawRun raw = co_await run(std::move(arguments), RunKind::Listing);
     if (!raw.succeeded())
         throw Exception(QStringLiteral("Failed to get namespaces: ") + raw.result(false).error);
-    ListingParse<Namespace> parsed = co_await parseNamespacesInBackground(std::move(raw.out));
+    ListingParse<Namespace> parsed =
+        co_await tracked(parseNamespacesInBackground(std::move(raw.out)));
     if (parsed.failure)
         throw Exception(QStringLiteral("Failed to parse namespaces: ") + *parsed.failure);
     co_return std::move(parsed.items);
@@ -489,10 +503,10 @@ QCoro::Task<CommandResult> KubectlService::createNamespace(QString name) {
 
 // A streaming run: registered, ended and waited for like run(), but its standard output goes to
 // `output` as it arrives instead of being collected.
-QCoro::Task<CommandResult> KubectlService::followLogs(QString podName, std::optional<QString> ns,
-                                                      LogOptions options,
-                                                      std::function<void(quint64 runId)> started,
-                                                      std::function<void(QByteArray chunk)> output) {
+QCoro::Task<CommandResult>
+KubectlService::followLogs(QString podName, std::optional<QString> ns, LogOptions options,
+                           std::function<void(quint64 runId)> started,
+                           std::function<void(QByteArray chunk)> output) {
     if (m_shutDown)
         co_return CommandResult::failure(kQuitting);
     QStringList arguments{QStringLiteral("logs"), podName};
@@ -516,15 +530,14 @@ QCoro::Task<CommandResult> KubectlService::followLogs(QString podName, std::opti
         process.setStandardInputFile(QProcess::nullDevice());
         // Once the service has ended the run (stop, quit), what kubectl still writes is dropped.
         const std::weak_ptr<Run> weak = entry;
-        QObject::connect(&process, &QProcess::readyReadStandardOutput, &process,
-                         [weak, output] {
-                             const auto run = weak.lock();
-                             if (!run)
-                                 return;
-                             QByteArray chunk = run->process.readAllStandardOutput();
-                             if (!run->endedBy && !chunk.isEmpty() && output)
-                                 output(std::move(chunk));
-                         });
+        QObject::connect(&process, &QProcess::readyReadStandardOutput, &process, [weak, output] {
+            const auto run = weak.lock();
+            if (!run)
+                return;
+            QByteArray chunk = run->process.readAllStandardOutput();
+            if (!run->endedBy && !chunk.isEmpty() && output)
+                output(std::move(chunk));
+        });
         if (started)
             started(entry->id);
         process.start(QIODevice::ReadOnly);

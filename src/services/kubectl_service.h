@@ -7,6 +7,7 @@
 #include <QByteArrayView>
 #include <QCoroTask>
 #include <QDateTime>
+#include <QFuture>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -153,6 +154,7 @@ private:
     QCoro::Task<RawRun> run(QStringList arguments, RunKind kind, QByteArray input = {},
                             std::function<void(quint64)> started = {});
     void endRun(Run &run, const QString &message);
+    void finishParses();
     void runBecameSlow(quint64 runId);
     [[nodiscard]] QStringList commandLine(const QStringList &arguments) const;
 
@@ -164,5 +166,13 @@ private:
     std::chrono::milliseconds m_slowThreshold = kDefaultSlowRunThreshold;
     std::function<void()> m_slowRunsChanged;
     bool m_shutDown = false;
+    // Listing parses under way on a worker. Their coroutines resume through the event loop, so
+    // shutdown() waits for them and delivers their results while the owner is still alive.
+    QList<QFuture<void>> m_parses;
+    template <typename T> QFuture<T> tracked(QFuture<T> parse) {
+        m_parses.removeIf([](const QFuture<void> &f) { return f.isFinished(); });
+        m_parses.append(QFuture<void>(parse));
+        return parse;
+    }
     bool m_secretThroughFile = false;
 };

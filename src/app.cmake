@@ -15,6 +15,7 @@ set(QUILLMAR_QML_SOURCES
     qml/app_provider_foreign.h
     qml/list_filter_model_foreign.h
     qml/provider_scope.h qml/provider_scope.cpp
+    app_setup.h app_setup.cpp
     qml/app_router_state.h qml/app_router_state.cpp
     platform/clipboard.h platform/clipboard.cpp
     platform/file_picker.h platform/file_picker.cpp

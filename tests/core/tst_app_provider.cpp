@@ -1,5 +1,7 @@
 // AppProvider: notification sequences, error handling, reloads and overlapping loads.
 #include "fake_kubectl_control.h"
+#include "kube_json.h"
+#include "one_cluster_provider.h"
 #include "providers/app_provider.h"
 #include "services/config_service.h"
 #include "services/kubectl_service.h"
@@ -23,25 +25,10 @@ namespace {
 
 const QDateTime kNow = QDateTime(QDate(2026, 3, 10), QTime(12, 0, 0), Qt::UTC);
 
+using quillmar::test::namespacesJson;
+// A listing of Running one-container pods of those names.
 QByteArray podsJson(const QStringList &names, const QString &ns = QStringLiteral("default")) {
-    QByteArrayList items;
-    for (const QString &name : names)
-        items.append(QStringLiteral(R"({"metadata": {"name": "%1", "namespace": "%2",
-            "creationTimestamp": "2026-03-10T11:00:00Z"}, "status": {"phase": "Running",
-            "containerStatuses": [{"ready": true, "restartCount": 0}]}})")
-                         .arg(name, ns)
-                         .toUtf8());
-    return "{\"items\": [" + items.join(",") + "]}";
-}
-
-QByteArray namespacesJson(const QStringList &names) {
-    QByteArrayList items;
-    for (const QString &name : names)
-        items.append(
-            QStringLiteral(R"({"metadata": {"name": "%1"}, "status": {"phase": "Active"}})")
-                .arg(name)
-                .toUtf8());
-    return "{\"items\": [" + items.join(",") + "]}";
+    return quillmar::test::podListJson(names, ns);
 }
 
 QStringList podNames(const QList<Pod> &pods) {
@@ -71,13 +58,8 @@ struct Fixture {
     explicit Fixture(const QByteArray &configYaml) {
         QDir().mkpath(root.filePath("work"));
         QDir().mkpath(root.filePath("docs"));
-        QFile file(root.filePath("work/config.yaml"));
-        if (file.open(QIODevice::WriteOnly))
-            file.write(configYaml);
-        file.close();
-        auto store = std::make_unique<ConfigService>([w = root.filePath("work")] { return w; },
-                                                     [d = root.filePath("docs")] { return d; });
-        provider = std::make_unique<AppProvider>(std::move(store));
+        provider = quillmar::test::providerWithConfig(root.filePath("work"), root.filePath("docs"),
+                                                      configYaml, false);
         provider->kubectlService().setClock([] { return kNow; });
         QObject::connect(provider.get(), &AppProvider::changed, provider.get(), [this] {
             seen.append(snapshot(*provider));

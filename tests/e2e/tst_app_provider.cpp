@@ -1,6 +1,7 @@
 // AppProvider end to end: a config.yaml naming the demo cluster's kubeconfig, the real kubectl,
 // and the flows the screens drive (select, list, logs, delete, create, custom command).
 #include "demo_cluster_process.h"
+#include "one_cluster_provider.h"
 #include "providers/app_provider.h"
 #include "services/config_service.h"
 
@@ -69,25 +70,19 @@ private Q_SLOTS:
         m_documentsDir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_workDir->isValid() && m_documentsDir->isValid());
 
-        QFile config(m_workDir->filePath(QStringLiteral("config.yaml")));
-        QVERIFY(config.open(QIODevice::WriteOnly));
-        config.write("kube-configs:\n"
-                     "  - name: \"elsewhere\"\n"
-                     "    path: \"" +
-                     m_workDir->filePath(QStringLiteral("missing.kubeconfig")).toUtf8() +
-                     "\"\n"
-                     "  - name: \"demo\"\n"
-                     "    path: \"" +
-                     m_cluster->kubeconfigPath().toUtf8() +
-                     "\"\n"
-                     "default-cluster: \"demo\"\n");
-        config.close();
-
-        const QString work = m_workDir->path();
-        const QString documents = m_documentsDir->path();
-        m_provider = std::make_unique<AppProvider>(std::make_unique<ConfigService>(
-            [work] { return work; }, [documents] { return documents; }));
-        QCoro::waitFor(m_provider->initialize());
+        m_provider = quillmar::test::providerWithConfig(
+            m_workDir->path(), m_documentsDir->path(),
+            "kube-configs:\n"
+            "  - name: \"elsewhere\"\n"
+            "    path: \"" +
+                m_workDir->filePath(QStringLiteral("missing.kubeconfig")).toUtf8() +
+                "\"\n"
+                "  - name: \"demo\"\n"
+                "    path: \"" +
+                m_cluster->kubeconfigPath().toUtf8() +
+                "\"\n"
+                "default-cluster: \"demo\"\n");
+        QVERIFY(m_provider);
     }
 
     void cleanup() {

@@ -51,24 +51,9 @@ private:
     QByteArray m_old;
 };
 
-QQuickItem *visualChild(QQuickItem *item, const QString &name) {
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = visualChild(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
+// Items of a dialog by objectName.
 QQuickItem *part(QObject *dialog, const QString &name) {
-    if (!dialog)
-        return nullptr;
-    if (auto *found = dialog->findChild<QQuickItem *>(name))
-        return found;
-    return visualChild(dialog->property("contentItem").value<QQuickItem *>(), name);
+    return quillmar::test::findItem(dialog, name);
 }
 
 // The file dialog once it is fully open.

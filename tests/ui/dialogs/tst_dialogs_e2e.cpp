@@ -2,6 +2,8 @@
 // and a registry secret are created by filling the dialogs and pressing "Create"; the outcome
 // arrives in the result dialog and in the cluster.
 #include "demo_cluster_process.h"
+#include "item_finder.h"
+#include "one_cluster_provider.h"
 #include "providers/app_provider.h"
 #include "screens/home_screen_state.h"
 #include "services/config_service.h"
@@ -23,8 +25,7 @@ Q_IMPORT_QML_PLUGIN(QuillmarPlugin)
 namespace {
 
 QObject *childNamed(QObject *dialog, const char *name) {
-    // Declared items are QObject children of the dialog itself, whatever their visual parent.
-    return dialog ? dialog->findChild<QObject *>(QLatin1String(name)) : nullptr;
+    return quillmar::test::findObject(dialog, QLatin1String(name));
 }
 
 bool setText(QObject *dialog, const char *field, const QString &text) {
@@ -48,29 +49,14 @@ private:
     QObject *m_dialogs = nullptr;
 
     // The dialog HomeDialogs opened last, once it is fully open; null after 5 s without one.
-    QObject *openedDialog() {
-        QObject *dialog = nullptr;
-        const bool open = QTest::qWaitFor(
-            [&] {
-                dialog = m_dialogs->property("lastOpened").value<QObject *>();
-                return dialog && dialog->property("opened").toBool();
-            },
-            5000);
-        return open ? dialog : nullptr;
-    }
+    QObject *openedDialog() { return quillmar::test::openedDialog(m_dialogs, {}, 5000); }
 
     // The title and text of the result dialog that follows a flow, which is then closed; empty
     // texts when none opened within 20 s.
     std::pair<QString, QString> resultShown() {
-        QObject *dialog = nullptr;
-        const bool open = QTest::qWaitFor(
-            [&] {
-                dialog = m_dialogs->property("lastOpened").value<QObject *>();
-                return dialog && dialog->objectName() == QLatin1String("commandResultDialog") &&
-                       dialog->property("opened").toBool();
-            },
-            20000);
-        if (!open)
+        QObject *dialog =
+            quillmar::test::openedDialog(m_dialogs, QStringLiteral("commandResultDialog"), 20000);
+        if (!dialog)
             return {};
         QObject *text = childNamed(dialog, "resultText");
         const std::pair<QString, QString> shown{dialog->property("title").toString(),
@@ -93,16 +79,11 @@ private Q_SLOTS:
         QVERIFY2(m_cluster->isRunning(), qPrintable(m_cluster->errorString()));
         m_workDir = std::make_unique<QTemporaryDir>();
         m_documentsDir = std::make_unique<QTemporaryDir>();
-        QFile config(m_workDir->filePath(QStringLiteral("config.yaml")));
-        QVERIFY(config.open(QIODevice::WriteOnly));
-        config.write("kube-configs:\n  - name: \"demo\"\n    path: \"" +
-                     m_cluster->kubeconfigPath().toUtf8() + "\"\n");
-        config.close();
-        const QString work = m_workDir->path();
-        const QString documents = m_documentsDir->path();
-        m_provider = std::make_unique<AppProvider>(std::make_unique<ConfigService>(
-            [work] { return work; }, [documents] { return documents; }));
-        QCoro::waitFor(m_provider->initialize());
+        m_provider =
+            quillmar::test::providerWithConfig(m_workDir->path(), m_documentsDir->path(),
+                                               "kube-configs:\n  - name: \"demo\"\n    path: \"" +
+                                                   m_cluster->kubeconfigPath().toUtf8() + "\"\n");
+        QVERIFY(m_provider);
         QVERIFY2(!m_provider->error(), qPrintable(m_provider->error().value_or(QString())));
         m_state = std::make_unique<HomeScreenState>();
         m_state->setProvider(m_provider.get());

@@ -1,6 +1,7 @@
 // The home screen's dialog flows against the fake kubectl and a config.yaml in a temporary
 // directory: what runs, what the result announcement carries, and the cluster changes.
 #include "fake_kubectl_control.h"
+#include "one_cluster_provider.h"
 #include "providers/app_provider.h"
 #include "screens/home_screen_state.h"
 #include "services/config_service.h"
@@ -93,20 +94,13 @@ private Q_SLOTS:
         m_workDir = std::make_unique<QTemporaryDir>();
         m_documentsDir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_workDir->isValid() && m_documentsDir->isValid());
-        QFile config(m_workDir->filePath(QStringLiteral("config.yaml")));
-        QVERIFY(config.open(QIODevice::WriteOnly));
-        config.write("kube-configs:\n"
-                     "  - name: \"alpha\"\n    path: \"/k/alpha.cfg\"\n"
-                     "  - name: \"beta\"\n    path: \"/k/beta.cfg\"\n"
-                     "default-cluster: \"alpha\"\n");
-        config.close();
-
-        const QString work = m_workDir->path();
-        const QString documents = m_documentsDir->path();
-        m_provider = std::make_unique<AppProvider>(std::make_unique<ConfigService>(
-            [work] { return work; }, [documents] { return documents; }));
-        QCoro::waitFor(m_provider->initialize());
-        QVERIFY(m_provider->currentConfig());
+        m_provider =
+            quillmar::test::providerWithConfig(m_workDir->path(), m_documentsDir->path(),
+                                               "kube-configs:\n"
+                                               "  - name: \"alpha\"\n    path: \"/k/alpha.cfg\"\n"
+                                               "  - name: \"beta\"\n    path: \"/k/beta.cfg\"\n"
+                                               "default-cluster: \"alpha\"\n");
+        QVERIFY(m_provider && m_provider->currentConfig());
         QCOMPARE(m_provider->currentConfig()->name, QStringLiteral("alpha"));
         m_state = std::make_unique<HomeScreenState>();
         m_state->setProvider(m_provider.get());

@@ -18,38 +18,12 @@ void script(FakeKubectl &kubectl) {
 
 // The dialog the home screen opened last, once fully open.
 QObject *openedDialog(AppHarness &app, const QString &objectName) {
-    QObject *dialog = nullptr;
-    const bool open = QTest::qWaitFor(
-        [&] {
-            QObject *home = app.object(QStringLiteral("homeDialogs"));
-            dialog = home ? home->property("lastOpened").value<QObject *>() : nullptr;
-            return dialog && dialog->objectName() == objectName &&
-                   dialog->property("opened").toBool();
-        },
-        10000);
-    return open ? dialog : nullptr;
+    return quillmar::test::openedDialog(app.object(QStringLiteral("homeDialogs")), objectName);
 }
 
-QQuickItem *visualChild(QQuickItem *item, const QString &name) {
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = visualChild(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-// Items of a dialog: declared ones are its QObject children; repeated rows only hang in its
-// visual tree.
+// Items of a dialog by objectName.
 QQuickItem *part(QObject *dialog, const char *name) {
-    if (!dialog)
-        return nullptr;
-    if (auto *found = dialog->findChild<QQuickItem *>(QLatin1String(name)))
-        return found;
-    return visualChild(dialog->property("contentItem").value<QQuickItem *>(), QLatin1String(name));
+    return quillmar::test::findItem(dialog, QLatin1String(name));
 }
 
 bool noDialogOpen(AppHarness &app) {

@@ -9,6 +9,8 @@ Rectangle {
 
     property string text: ""
     property string kind: "success"
+    // How long a message shows, in ms.
+    property int duration: 4000
     readonly property bool shown: hideTimer.running
 
     function show(message, messageKind) {
@@ -51,6 +53,6 @@ Rectangle {
     Timer {
         id: hideTimer
 
-        interval: 4000
+        interval: bar.duration
     }
 }

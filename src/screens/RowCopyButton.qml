@@ -12,6 +12,8 @@ ToolButton {
 
     property string idleText
     property bool isCopied: false
+    // How long "Copied!" shows after a click, in ms; each click keeps the value it was made with.
+    property int copiedInterval: 1000
 
     signal copy
 
@@ -26,7 +28,9 @@ ToolButton {
     onClicked: {
         copy();
         isCopied = true;
-        resetComponent.createObject(button);
+        resetComponent.createObject(button, {
+            interval: button.copiedInterval
+        });
     }
 
     AppIcon {
@@ -42,7 +46,6 @@ ToolButton {
 
         // Owned by the button: gone with its row, so a reset never touches a row no longer shown.
         Timer {
-            interval: 1000
             running: true
             onTriggered: {
                 button.isCopied = false;

@@ -7,6 +7,7 @@
 #include <QQuickItem>
 #include <QStandardPaths>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 class TstAppDemo : public QObject {
     Q_OBJECT
@@ -47,13 +48,17 @@ private Q_SLOTS:
             const QString pod = app.provider()->pods().constFirst().name;
             app.click(app.item(QStringLiteral("podRow_") + pod));
             QTRY_COMPARE(app.homeState()->property("selectedPodName").toString(), pod);
+            // The log fetch has ended once the log text is there (or its error line).
+            QTRY_VERIFY_WITH_TIMEOUT(app.homeState()->property("logs").isValid() &&
+                                         !app.homeState()->property("logs").isNull(),
+                                     60000);
             QVERIFY(app.settle(60000));
-            QTest::qWait(1500); // the log fetch
         }
-        // A desktop-sized window for the picture (offscreen has no real maximise).
+        // A desktop-sized window for the picture (offscreen has no real maximise), drawn once
+        // laid out at that size.
         app.window()->resize(1280, 800);
         app.hoverAway();
-        QTest::qWait(300);
+        QVERIFY(QQuickTest::qWaitForPolish(app.window()));
         app.screenshot(QStringLiteral("home-demo"));
     }
 };

@@ -44,7 +44,6 @@ private Q_SLOTS:
         app.click(app.visibleItem(QStringLiteral("floatingRefreshButton")));
         QTRY_VERIFY(app.provider()->isLoading());
         QVERIFY(app.settle());
-        QTest::qWait(100);
         QCOMPARE(app.controller.maximizeCount(), 1);
     }
 
@@ -132,19 +131,33 @@ private Q_SLOTS:
         QVERIFY(kubectl.calls().isEmpty());
     }
 
-    void snackBarLastsFourSeconds() {
+    // A message shows for the bar's duration (four seconds unless shortened, as here); a new one
+    // replaces the one showing, in its own colour.
+    void snackBarShowsForItsDuration() {
         FakeKubectl kubectl;
         AppHarness app(clusterYaml({}));
         QTRY_COMPARE(app.page(), QStringLiteral("setup"));
+        QQuickItem *bar = app.item(QStringLiteral("snackBar"));
+        QVERIFY(bar && !bar->isVisible());
+        QCOMPARE(bar->property("duration").toInt(), 4000);
+
+        // Long enough that the first message is still up when the second one comes.
+        bar->setProperty("duration", 60000);
         QMetaObject::invokeMethod(app.window(), "showSnackBar",
                                   Q_ARG(QVariant, QStringLiteral("Saved")),
                                   Q_ARG(QVariant, QStringLiteral("success")));
-        QQuickItem *bar = app.item(QStringLiteral("snackBar"));
         QVERIFY(bar->isVisible());
         QCOMPARE(bar->property("color").value<QColor>(), QColor("#3FB950"));
-        QTest::qWait(3500);
+
+        bar->setProperty("duration", 200);
+        QMetaObject::invokeMethod(app.window(), "showSnackBar",
+                                  Q_ARG(QVariant, QStringLiteral("Failed")),
+                                  Q_ARG(QVariant, QStringLiteral("error")));
         QVERIFY(bar->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(!bar->isVisible(), 2000);
+        QCOMPARE(app.item(QStringLiteral("snackBarText"))->property("text").toString(),
+                 QStringLiteral("Failed"));
+        QCOMPARE(bar->property("color").value<QColor>(), QColor("#F85149"));
+        QTRY_VERIFY(!bar->isVisible());
     }
 };
 

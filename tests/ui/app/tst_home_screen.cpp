@@ -5,7 +5,6 @@
 #include "platform/clipboard.h"
 #include "task_runner.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -237,19 +236,18 @@ private Q_SLOTS:
         QTRY_VERIFY(copy->isVisible());
         QCOMPARE(copy->property("idleText").toString(), QStringLiteral("Copy pod name"));
         Clipboard::setText(QStringLiteral("before"));
-        QElapsedTimer sinceFirst;
+        QCOMPARE(copy->property("copiedInterval").toInt(), 1000);
+        // A second click while "Copied!" shows does not prolong the first one's: the first click
+        // resets after 2 s, the second would only after a minute, so "Copied!" going away within
+        // the wait is the first click's reset. (Both clicks come well inside the 2 s.)
+        copy->setProperty("copiedInterval", 2000);
         app.click(copy);
-        sinceFirst.start();
         QCOMPARE(Clipboard::text(), QStringLiteral("web-1"));
         QVERIFY(row->property("isCopied").toBool());
-        // A second click within the second does not prolong the first one's "Copied!".
-        // The second click comes at >= 700 ms, so its own reset cannot come before 1700 ms: a
-        // reset seen earlier is the first click's.
-        QTest::qWait(700);
-        QVERIFY(row->property("isCopied").toBool());
+        copy->setProperty("copiedInterval", 60000);
         app.click(copy);
-        QTRY_VERIFY_WITH_TIMEOUT(!row->property("isCopied").toBool(), 3000);
-        QVERIFY2(sinceFirst.elapsed() < 1690, qPrintable(QString::number(sinceFirst.elapsed())));
+        QVERIFY(row->property("isCopied").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!row->property("isCopied").toBool(), 20000);
         // Leaving the row hides the button at once.
         app.hoverAway();
         QTRY_VERIFY(!copy->isVisible());
@@ -263,8 +261,10 @@ private Q_SLOTS:
         app.click(nsCopy);
         QCOMPARE(Clipboard::text(), QStringLiteral("app-a"));
         QVERIFY(nsRow->property("isCopied").toBool());
-        // The copy did not choose the namespace.
-        QTest::qWait(50);
+        // The copy did not choose the namespace: nothing loads, and once the events the click
+        // queued have run, kubectl was not asked for anything.
+        QVERIFY(!app.provider()->isLoading());
+        QVERIFY(app.settle());
         QVERIFY(kubectl.calls().isEmpty());
         QCOMPARE(app.provider()->currentNamespace(),
                  std::optional<QString>(QStringLiteral("default")));
@@ -323,7 +323,8 @@ private Q_SLOTS:
         QVERIFY(app.visibleItem(QStringLiteral("refreshButton"))->isEnabled());
         kubectl.clearCalls();
         app.click(app.visibleItem(QStringLiteral("refreshButton")));
-        QTest::qWait(100);
+        QVERIFY(!app.provider()->isLoading());
+        QVERIFY(app.settle());
         QVERIFY(kubectl.calls().isEmpty());
         app.screenshot(QStringLiteral("home-no-cluster"));
     }

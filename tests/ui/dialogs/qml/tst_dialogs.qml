@@ -81,10 +81,17 @@ TestCase {
 
     // Waits for the dialog to close and gives what it returned.
     function returned(dialog) {
-        doneSpy.wait(3000);
+        doneSpy.wait(10000);
         compare(doneSpy.count, 1);
         verify(!dialog.visible);
         return doneSpy.signalArguments[0][0];
+    }
+
+    // The last click did not close the dialog: close() clears `opened` at once (its exit
+    // transition and closedWith come later), so this holds right after the click.
+    function verifyStillOpen(dialog, why) {
+        verify(dialog.opened, why || "the dialog stays open");
+        compare(doneSpy.count, 0);
     }
 
     function messageOf(dialog, field) {
@@ -122,9 +129,7 @@ TestCase {
         click(dialog, "createButton");
         if (data.message.length > 0) {
             compare(messageOf(dialog, "namespaceName"), data.message);
-            wait(50);
-            verify(dialog.opened);
-            compare(doneSpy.count, 0);
+            verifyStillOpen(dialog);
             // The message stays while typing; only "Create" checks again.
             input.text = "fixed";
             compare(messageOf(dialog, "namespaceName"), data.message);
@@ -229,9 +234,7 @@ TestCase {
         const fields = ["secretName", "registryServer", "username", "password", "email"];
         for (let i = 0; i < fields.length; ++i)
             compare(messageOf(dialog, fields[i]), data.messages[i], fields[i]);
-        wait(50);
-        verify(dialog.opened);
-        compare(doneSpy.count, 0);
+        verifyStillOpen(dialog);
     }
 
     // Values come back trimmed, the password too; the password field is empty once closed.
@@ -283,9 +286,7 @@ TestCase {
         click(dialog, "executeButton");
         if (data.message) {
             compare(messageOf(dialog, "command"), data.message);
-            wait(50);
-            verify(dialog.opened);
-            compare(doneSpy.count, 0);
+            verifyStillOpen(dialog);
         } else {
             compare(returned(dialog), data.value);
         }
@@ -303,9 +304,11 @@ TestCase {
         tryVerify(() => box.height > oneLine + 20);
         waitForRendering(box);
         const threeLines = box.height;
+        const threeLinesText = input.implicitHeight;
         input.text = "a\nb\nc\nd\ne\nf";
-        waitForRendering(box);
-        wait(50);
+        tryVerify(() => input.implicitHeight > threeLinesText + 20);
+        // The frame that shows the six lines is laid out.
+        waitForRendering(input);
         compare(box.height, threeLines);
     }
 
@@ -439,7 +442,6 @@ TestCase {
 
         name.text = "  staging  ";
         mouseClick(part(add, "addButton"));
-        wait(50);
         verify(add.opened, "no file: Add does nothing");
 
         // A cancelled file-open dialog changes nothing.
@@ -458,7 +460,6 @@ TestCase {
 
         name.text = "   ";
         mouseClick(part(add, "addButton"));
-        wait(50);
         verify(add.opened, "blank name: Add does nothing");
 
         name.text = "  staging  ";
@@ -482,9 +483,7 @@ TestCase {
         else
             keyClick(Qt.Key_Escape);
         tryCompare(dialog, "addDialog", null);
-        wait(50);
-        verify(dialog.opened);
-        compare(doneSpy.count, 0);
+        verifyStillOpen(dialog);
         // A new opening starts empty.
         compare(dialog.addDialog, null);
         click(dialog, "addConfigButton");

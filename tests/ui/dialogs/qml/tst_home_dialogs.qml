@@ -128,8 +128,8 @@ TestCase {
         const dialog = opened(data.open());
         part(dialog, data.field).text = "valid";
         mouseClick(part(dialog, "cancelButton"));
+        // The closing value is handled in the step that clears lastOpened.
         tryCompare(home, "lastOpened", null);
-        wait(50);
         compare(fakeState.calls, []);
     }
 
@@ -221,8 +221,8 @@ TestCase {
     function test_clusterDialogClosedDoesNothing() {
         const dialog = opened(home.openClusterConfig());
         mouseClick(part(dialog, "closeButton"));
+        // The closing value is handled in the step that clears lastOpened.
         tryCompare(home, "lastOpened", null);
-        wait(50);
         compare(fakeState.calls, []);
     }
 }

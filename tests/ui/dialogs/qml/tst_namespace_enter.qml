@@ -55,7 +55,7 @@ TestCase {
         // "Create" still checks what was typed.
         mouseClick(findChild(dialog.contentItem, "createButton"));
         if (data.text === "team-b") {
-            doneSpy.wait(3000);
+            doneSpy.wait(10000);
             compare(doneSpy.signalArguments[0][0], "team-b");
         } else {
             compare(findChild(dialog.contentItem, "namespaceNameMessage").visible, true);

@@ -1,5 +1,5 @@
 // Following a pod's log in the log area: a stand-in kubectl prints the 1,000-line tail, then a
-// steady 200 lines per second of realistic log lines. The real home screen state, log document,
+// steady 200 lines per second of realistic log lines. The real home screen state, log lines,
 // find and log area (software renderer, drawn on the GUI thread) follow it. Prints the longest
 // GUI-thread stall while lines stream in, and RSS once the 10,000-line buffer is full against
 // RSS at the end.
@@ -38,31 +38,42 @@ double statusMb(const char *field) {
 }
 
 // kubectl for the bench: listings are empty; a plain log fetch prints the tail; a follow prints
-// the tail and then 10 lines every 50 ms until it is ended.
+// the tail and then 10 lines every 50 ms (paced by the clock, not by the sleeps) until it is
+// ended. A small python printer: a shell forks per line and falls short of the rate.
 // clang-format off
-const char *kKubectl = R"SH(#!/usr/bin/env bash
-line() {
-    case $(( $1 % 6 )) in
-    0) echo "2024-01-15T10:00:00.$1Z INFO  [exec-$(( $1 % 7 ))] c.e.api.UserController - GET /api/users/$1 200 12ms" ;;
-    1) echo "time=\"2024-01-15T10:00:00Z\" level=warning msg=\"slow query\" duration=1.2s rows=$1" ;;
-    2) echo "[2024-01-15 10:00:00] ERROR Failed to connect to database: connection refused (attempt $1)" ;;
-    3) echo "10:00:00 DEBUG cache hit key=user:$1 ttl=300s" ;;
-    4) echo "    at com.example.orders.OrderService.process(OrderService.java:$1)" ;;
-    5) echo "2024-01-15 10:00:00.123 WARN  Retrying request id=$1 after timeout; errors so far: 3" ;;
-    esac
-}
-case " $* " in
-*" get "*) echo '{"apiVersion":"v1","kind":"List","items":[]}'; exit 0 ;;
-esac
-for i in $(seq 1 1000); do line $i; done
-case " $* " in *" -f "*) ;; *) exit 0 ;; esac
-n=1000
-while :; do
-    batch=""
-    for k in 1 2 3 4 5 6 7 8 9 10; do n=$((n + 1)); batch+="$(line $n)"$'\n'; done
-    printf '%s' "$batch"
-    sleep 0.05
-done
+const char *kKubectl = R"SH(#!/usr/bin/env python3
+import sys, time
+
+def line(n):
+    k = n % 6
+    if k == 0: return f"2024-01-15T10:00:00.{n}Z INFO  [exec-{n % 7}] c.e.api.UserController - GET /api/users/{n} 200 12ms"
+    if k == 1: return f'time="2024-01-15T10:00:00Z" level=warning msg="slow query" duration=1.2s rows={n}'
+    if k == 2: return f"[2024-01-15 10:00:00] ERROR Failed to connect to database: connection refused (attempt {n})"
+    if k == 3: return f"10:00:00 DEBUG cache hit key=user:{n} ttl=300s"
+    if k == 4: return f"    at com.example.orders.OrderService.process(OrderService.java:{n})"
+    return f"2024-01-15 10:00:00.123 WARN  Retrying request id={n} after timeout; errors so far: 3"
+
+args = sys.argv[1:]
+if "get" in args:
+    print('{"apiVersion":"v1","kind":"List","items":[]}')
+    sys.exit(0)
+out = sys.stdout
+out.write("".join(line(i) + "\n" for i in range(1, 1001)))
+out.flush()
+if "-f" not in args:
+    sys.exit(0)
+n = 1000
+start = time.monotonic()
+batches = 0
+try:
+    while True:
+        out.write("".join(line(n + k) + "\n" for k in range(1, 11)))
+        out.flush()
+        n += 10
+        batches += 1
+        time.sleep(max(0.0, start + batches * 0.05 - time.monotonic()))
+except (BrokenPipeError, KeyboardInterrupt):
+    pass
 )SH";
 // clang-format on
 
@@ -202,9 +213,11 @@ int main(int argc, char **argv) {
     const bool following = state.isFollowing();
     state.toggleFollow();
 
+    // The rate until the buffer is full (the count stays at the cap after that).
+    const double growing = fullAt > 0 ? double(fullAt) / 1000.0 : elapsed;
     std::printf(
         "follow: streamed %.0f s at %.0f lines/s (buffer %lld lines, full after %.0f s)%s\n",
-        elapsed, double(arrived) / elapsed, static_cast<long long>(logview::kFollowLineCap),
+        elapsed, double(arrived) / growing, static_cast<long long>(logview::kFollowLineCap),
         double(fullAt) / 1000.0, following ? "" : " [stream ended early]");
     std::printf("follow: longest GUI-thread stall while following: %.1f ms (target: <= 16 ms)\n",
                 double(worst) / 1e6);

@@ -64,6 +64,26 @@ Rectangle {
         area.cursorRow = -1;
     }
 
+    // Rows came or went before the selection (a followed log): it stays on the same text.
+    function shiftSelection(by) {
+        if (area.anchorRow < 0)
+            return;
+        if (area.anchorRow + by < 0 && area.cursorRow + by < 0) {
+            area.clearSelection();
+            return;
+        }
+        area.anchorRow += by;
+        area.cursorRow += by;
+        if (area.anchorRow < 0) {
+            area.anchorRow = 0;
+            area.anchorColumn = 0;
+        }
+        if (area.cursorRow < 0) {
+            area.cursorRow = 0;
+            area.cursorColumn = 0;
+        }
+    }
+
     function copySelection() {
         if (area.hasSelection)
             Clipboard.setText(area.selectedText());
@@ -153,6 +173,14 @@ Rectangle {
         find: logFind
 
         onModelReset: area.clearSelection()
+        onRowsRemoved: (parent, first, last) => {
+            if (first === 0)
+                area.shiftSelection(first - last - 1);
+        }
+        onRowsInserted: (parent, first, last) => {
+            if (first === 0)
+                area.shiftSelection(last - first + 1);
+        }
         onAppended: (count) => {
             if (!area.homeState.isFollowing)
                 return;

@@ -19,8 +19,8 @@ Rectangle {
     implicitWidth: content.implicitWidth + 20
     implicitHeight: 28
     radius: 4
-    color: selected ? "#3FB950" : Qt.rgba(0x16 / 255, 0x1B / 255, 0x22 / 255, 0.5)
-    border.color: selected ? "#3FB950" : "#B1BAC4"
+    color: selected ? AppTheme.green : AppTheme.surfaceVeil
+    border.color: selected ? AppTheme.green : AppTheme.mutedText
     border.width: 1
 
     MouseArea {
@@ -40,8 +40,8 @@ Rectangle {
             objectName: tab.objectName + "Label"
             anchors.verticalCenter: parent.verticalCenter
             text: tab.label
-            color: tab.selected ? "#0D1117" : "#F0F6FC"
-            font.pixelSize: 11
+            color: tab.selected ? AppTheme.background : AppTheme.text
+            font.pixelSize: AppTheme.textSizeHint
             font.bold: tab.selected
         }
 
@@ -51,7 +51,7 @@ Rectangle {
             height: 14
             visible: tab.removable
             name: "close"
-            color: tab.selected ? "#0D1117" : "#B1BAC4"
+            color: tab.selected ? AppTheme.background : AppTheme.mutedText
 
             MouseArea {
                 objectName: tab.objectName + "Remove"

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 
@@ -9,8 +11,16 @@ Rectangle {
 
     required property HomeScreenState homeState
 
+    // "Current", then the checkpoints.
+    function tabs(checkpoints: var): var {
+        const all = [{ name: "Current" }];
+        for (let i = 0; i < checkpoints.length; ++i)
+            all.push(checkpoints[i]);
+        return all;
+    }
+
     implicitHeight: 44
-    color: "#161B22"
+    color: AppTheme.surface
 
     ListView {
         objectName: "checkpointTabs"
@@ -22,7 +32,7 @@ Rectangle {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         // "Current" first, then the checkpoints in the order taken.
-        model: [{ name: "Current" }].concat(tabRow.homeState.checkpoints)
+        model: tabRow.tabs(tabRow.homeState.checkpoints)
 
         ScrollBar.horizontal: ScrollBar {
             policy: ScrollBar.AsNeeded

@@ -31,8 +31,8 @@ Rectangle {
     visible: false
     implicitWidth: row.implicitWidth + 12
     implicitHeight: row.implicitHeight + 8
-    color: "#161B22"
-    border.color: bar.find.error.length > 0 ? "#F85149" : "#30363D"
+    color: AppTheme.surface
+    border.color: bar.find.error.length > 0 ? AppTheme.red : AppTheme.outline
     radius: 6
 
     RowLayout {
@@ -49,12 +49,12 @@ Rectangle {
             objectName: "findField"
             Layout.preferredWidth: 240
             placeholderText: "Find in logs"
-            color: bar.find.error.length > 0 ? "#F85149" : "#F0F6FC"
-            placeholderTextColor: "#B1BAC4"
-            selectionColor: "#39C5CF"
-            selectedTextColor: "#0D1117"
+            color: bar.find.error.length > 0 ? AppTheme.red : AppTheme.text
+            placeholderTextColor: AppTheme.mutedText
+            selectionColor: AppTheme.accent
+            selectedTextColor: AppTheme.background
             font.family: AppTheme.fontFamily
-            font.pixelSize: 12
+            font.pixelSize: AppTheme.textSizeSmall
             topPadding: 6
             bottomPadding: 6
             background: null
@@ -70,10 +70,10 @@ Rectangle {
             Layout.maximumWidth: 280
             // An invalid expression says why where the count would be.
             text: bar.find.error.length > 0 ? bar.find.error : bar.find.counterText
-            color: bar.find.error.length > 0 ? "#F85149" : "#B1BAC4"
+            color: bar.find.error.length > 0 ? AppTheme.red : AppTheme.mutedText
             elide: Text.ElideRight
             font.family: AppTheme.fontFamily
-            font.pixelSize: 11
+            font.pixelSize: AppTheme.textSizeHint
         }
 
         FindToggle {
@@ -127,7 +127,7 @@ Rectangle {
         checkable: true
         hoverEnabled: true
         font.family: AppTheme.fontFamily
-        font.pixelSize: 12
+        font.pixelSize: AppTheme.textSizeSmall
         font.bold: true
         ToolTip.visible: hovered
         ToolTip.delay: 500
@@ -136,13 +136,13 @@ Rectangle {
         contentItem: Label {
             text: toggle.text
             font: toggle.font
-            color: toggle.checked ? "#0D1117" : "#B1BAC4"
+            color: toggle.checked ? AppTheme.background : AppTheme.mutedText
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
         }
         background: Rectangle {
             radius: 4
-            color: toggle.checked ? "#39C5CF" : "transparent"
+            color: toggle.checked ? AppTheme.accent : "transparent"
         }
     }
 }

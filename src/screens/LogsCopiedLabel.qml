@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 
+import Quillmar
+
 // The floating "Logs copied!" confirmation: 60 from the window's right edge, at 30 % of its
 // height, gone `interval` ms after the last show(). The window owns it and its timer, so a panel
 // that goes away right after a copy cannot leave it on screen. It takes no input.
@@ -22,15 +24,15 @@ Rectangle {
     width: text.implicitWidth + 24
     height: text.implicitHeight + 12
     radius: 4
-    color: "#3FB950"
+    color: AppTheme.green
 
     Label {
         id: text
 
         anchors.centerIn: parent
         text: "Logs copied!"
-        color: "#F0F6FC"
-        font.pixelSize: 12
+        color: AppTheme.text
+        font.pixelSize: AppTheme.textSizeSmall
         font.weight: Font.Medium
     }
 

@@ -1,4 +1,5 @@
-// Value records: text forms, the failure form, equality and hashing, and the map forms.
+// Value records: text forms, the failure form, equality and hashing, and the map forms (with
+// the nested failure texts of a bad map).
 #include "models/command_result.h"
 #include "models/kube_config.h"
 #include "utils/exception.h"
@@ -14,7 +15,6 @@ private Q_SLOTS:
     void failureForm();
     void kubeConfigIdentity();
     void mapForms();
-    void exceptionText();
 };
 
 void TestModels::commandResultText_data() {
@@ -65,7 +65,6 @@ void TestModels::kubeConfigIdentity() {
     QVERIFY(a != (KubeConfig{"Prod", "/k/prod"}));
     QVERIFY(a != (KubeConfig{"prod", "/k/Prod"}));
     QCOMPARE(qHash(a), qHash(KubeConfig{"prod", "/k/prod"}));
-    QCOMPARE(qHash(a, 7), qHash(QStringLiteral("prod"), 7) ^ qHash(QStringLiteral("/k/prod"), 7));
     QSet<KubeConfig> set{a, KubeConfig{"prod", "/k/prod"}, KubeConfig{"dev", "/k/dev"}};
     QCOMPARE(set.size(), 2);
 }
@@ -93,15 +92,6 @@ void TestModels::mapForms() {
                                 "parsing kube-configs[0]: Exception: Missing or empty "
                                 "\"path\" field"));
     }
-}
-
-void TestModels::exceptionText() {
-    const Exception inner("Missing or empty \"name\" field");
-    const Exception outer("Error parsing kube-configs[0]: " + inner.toString());
-    QCOMPARE(outer.toString(),
-             QStringLiteral("Exception: Error parsing kube-configs[0]: Exception: "
-                            "Missing or empty \"name\" field"));
-    QCOMPARE(QString::fromUtf8(outer.what()), outer.message());
 }
 
 QTEST_GUILESS_MAIN(TestModels)

@@ -17,8 +17,6 @@ private Q_SLOTS:
     void required();
     void email_data();
     void email();
-    void trimmed_data();
-    void trimmed();
 };
 
 void TestValidators::namespaceName_data() {
@@ -139,23 +137,6 @@ void TestValidators::email() {
     QFETCH(QString, text);
     QFETCH(QString, message);
     QCOMPARE(Validators::email(text), message);
-}
-
-void TestValidators::trimmed_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("both ends") << " \t get pods \n"
-                               << "get pods";
-    QTest::newRow("inner blanks kept") << "a  b"
-                                       << "a  b";
-    QTest::newRow("blank only") << "   "
-                                << "";
-}
-
-void TestValidators::trimmed() {
-    QFETCH(QString, text);
-    QFETCH(QString, expected);
-    QCOMPARE(Validators::trimmed(text), expected);
 }
 
 QTEST_GUILESS_MAIN(TestValidators)

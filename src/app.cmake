@@ -29,6 +29,8 @@ set(QUILLMAR_QML_SOURCES
     screens/log_filter.h screens/log_filter.cpp
     screens/log_merge.h screens/log_merge.cpp
     screens/log_structured.h screens/log_structured.cpp
+    screens/log_rows.h screens/log_rows.cpp
+    screens/home_screen_workload.cpp
     screens/log_lines_model.h screens/log_lines_model.cpp
     screens/log_find.h screens/log_find.cpp
     screens/log_saver.h screens/log_saver.cpp

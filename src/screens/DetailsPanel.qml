@@ -67,7 +67,11 @@ FocusScope {
                 anchors.left: parent.left
                 anchors.right: parent.right
                 pod: panel.homeState.selectedPod
+                workloadPodCount: panel.homeState.workloadPodCount
+                showingWorkload: panel.homeState.showingWorkload
                 onDeleteRequested: deleteDialog.openForSelectedPod()
+                onWorkloadLogsRequested: panel.homeState.showWorkloadLogs()
+                onPodLogsRequested: panel.homeState.showPodLogs()
             }
 
             EventsSection {
@@ -162,6 +166,10 @@ FocusScope {
             Shortcut {
                 sequence: "Ctrl+Shift+F"
                 onActivated: panel.homeState.toggleFollow()
+            }
+            Shortcut {
+                sequence: "Ctrl+Shift+J"
+                onActivated: panel.homeState.toggleFieldsView()
             }
             Shortcut {
                 sequence: "Ctrl+B"

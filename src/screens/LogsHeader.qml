@@ -45,7 +45,9 @@ Rectangle {
             Label {
                 Layout.alignment: Qt.AlignTop
                 Layout.topMargin: 3
-                text: "Logs"
+                objectName: "logsTitle"
+                text: header.homeState.showingWorkload ? "Logs of " + header.homeState.workloadName
+                                                       : "Logs"
                 color: "#F0F6FC"
                 font.pixelSize: 14
                 font.bold: true
@@ -118,6 +120,19 @@ Rectangle {
                     onClicked: header.homeState.toggleNewestFirst()
                 }
                 PanelIconButton {
+                    objectName: "fieldsViewButton"
+                    text: header.homeState.fieldsView ? "Raw View (Ctrl+Shift+J)"
+                                                      : "Fields View (Ctrl+Shift+J)"
+                    iconName: "label"
+                    tint: header.homeState.fieldsView ? AppTheme.accent : AppTheme.mutedText
+                    checkable: true
+                    checked: header.homeState.fieldsView
+                    onClicked: {
+                        header.homeState.toggleFieldsView();
+                        checked = Qt.binding(() => header.homeState.fieldsView);
+                    }
+                }
+                PanelIconButton {
                     objectName: "checkpointButton"
                     text: "Checkpoint (Ctrl+B)"
                     iconName: "bookmark-add"
@@ -132,6 +147,8 @@ Rectangle {
                     tint: header.homeState.isFollowing ? "#3FB950" : "#B1BAC4"
                     checkable: true
                     checked: header.homeState.isFollowing
+                    // The merged logs of a workload are fetched, not followed.
+                    enabled: !header.homeState.showingWorkload
                     // The state decides: a press asks it, the binding shows its answer.
                     onClicked: {
                         header.homeState.toggleFollow();

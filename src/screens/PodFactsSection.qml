@@ -1,15 +1,22 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 
 import Quillmar
 
-// The facts of the selected pod with the "Delete Pod" button in its header.
+// The facts of the selected pod with the "Delete Pod" button in its header, and the way to the
+// merged logs of its workload (and back).
 Rectangle {
     id: section
 
     required property var pod
+    // The pods of the pod's workload (0: none), and whether their merged logs show.
+    property int workloadPodCount: 0
+    property bool showingWorkload: false
     signal deleteRequested
+    signal workloadLogsRequested
+    signal podLogsRequested
 
     implicitHeight: column.implicitHeight + 24 + 1
     color: AppTheme.field
@@ -49,6 +56,20 @@ Rectangle {
                 tint: AppTheme.red
                 onClicked: section.deleteRequested()
             }
+        }
+
+        Button {
+            objectName: "workloadLogsButton"
+            visible: section.workloadPodCount > 0
+            flat: true
+            Layout.topMargin: -AppTheme.spacingTiny
+            Layout.bottomMargin: -AppTheme.spacingTiny
+            text: section.showingWorkload ? "Back to this pod"
+                                          : "Logs of all " + section.workloadPodCount + " pods"
+            font.pixelSize: AppTheme.textSizeSmall
+            Material.foreground: AppTheme.accent
+            onClicked: section.showingWorkload ? section.podLogsRequested()
+                                               : section.workloadLogsRequested()
         }
 
         Repeater {

@@ -26,7 +26,7 @@ void HomeScreenState::toggleFollow() {
         Q_EMIT changed();
         return;
     }
-    if (m_selectedPod && m_provider)
+    if (m_selectedPod && m_provider && !m_showingWorkload) // the merged logs are not followed
         startFollowing();
 }
 

@@ -61,7 +61,9 @@ void HomeScreenState::toggleLogLevel(const QString &key) {
 
 // While following, a refresh restarts the stream (its tail replaces the text).
 void HomeScreenState::refreshLogs() {
-    if (m_following)
+    if (m_showingWorkload)
+        loadWorkloadLogs();
+    else if (m_following)
         startFollowing();
     else if (m_selectedPod)
         loadPodLogs(*m_selectedPod);
@@ -118,6 +120,7 @@ QCoro::Task<> HomeScreenState::loadPodLogs(Pod pod) {
     const QPointer<AppProvider> provider = m_provider;
     if (!provider)
         co_return;
+    leaveWorkload(); // the one pod's log replaces the merged view
     const quint64 ticket = ++m_logRequest;
     m_isLoadingLogs = true;
     m_selectedCheckpointIndex = -1;
@@ -146,7 +149,7 @@ QString HomeScreenState::shownSource() const {
 }
 
 QString HomeScreenState::filteredLogs() const {
-    return logview::filteredLogs(shownSource(), m_selectedLogLevels, m_newestFirst);
+    return logview::filteredLogs(shownSource(), m_selectedLogLevels, m_newestFirst, m_tagWidth);
 }
 
 void HomeScreenState::showLogs(const QString &text) {
@@ -184,12 +187,14 @@ QString HomeScreenState::logsToSave(bool whole) const {
     const QString source = shownSource();
     if (source.isEmpty() || whole)
         return source;
-    return logview::filteredLogs(source, m_selectedLogLevels, m_newestFirst);
+    return logview::filteredLogs(source, m_selectedLogLevels, m_newestFirst, m_tagWidth);
 }
 
 QString HomeScreenState::defaultLogFileName() const {
     const QDateTime now = m_now ? m_now() : QDateTime::currentDateTime();
-    const QString pod = m_selectedPod ? m_selectedPod->name : QStringLiteral("logs");
+    QString pod = m_selectedPod ? m_selectedPod->name : QStringLiteral("logs");
+    if (m_showingWorkload)
+        pod = m_workloadName.section(u' ', -1); // the workload's name, without its kind
     return pod + u'-' + now.toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".log");
 }
 
@@ -296,6 +301,7 @@ QCoro::Task<> HomeScreenState::deletePod() {
     if (m_selectedPod && m_selectedPod->name == pod.name &&
         m_selectedPod->namespaceName == pod.namespaceName) {
         stopFollowing(false);
+        leaveWorkload();
         m_selectedPod.reset();
         m_logs.reset();
         ++m_logsRevision;

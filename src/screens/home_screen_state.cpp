@@ -8,14 +8,18 @@ HomeScreenState::HomeScreenState(QObject *parent) : QObject(parent) {
     setUpFollowBatch();
 }
 
-// The stream's kubectl is ended with the screen.
+// The stream's and the merged view's kubectl runs are ended with the screen.
 HomeScreenState::~HomeScreenState() {
     stopFollowing(false);
+    leaveWorkload();
+    m_workloadFetcher.reset();
 }
 
 void HomeScreenState::setProvider(AppProvider *provider) {
     if (m_provider == provider)
         return;
+    leaveWorkload();
+    m_workloadFetcher.reset(); // it reads through the old provider
     m_provider = provider;
     Q_EMIT providerChanged();
 }
@@ -38,6 +42,7 @@ void HomeScreenState::retry() {
 
 void HomeScreenState::chooseNamespace(const QString &name) {
     stopFollowing(false);
+    leaveWorkload();
     m_selectedPod.reset();
     m_logs.reset();
     ++m_logsRevision;
@@ -61,6 +66,7 @@ void HomeScreenState::selectPod(int row) {
 
 void HomeScreenState::selectPod(const Pod &pod) {
     stopFollowing(false);
+    leaveWorkload();
     m_selectedPod = pod;
     // A pod with several containers starts on the one kubectl would pick by itself.
     m_selectedContainer.clear();

@@ -6,6 +6,7 @@
 #include "screens/log_follow.h"
 #include "screens/log_saver.h"
 #include "services/kubectl_service.h"
+#include "services/workload_logs.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -18,6 +19,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AppProvider;
@@ -49,6 +51,13 @@ class HomeScreenState : public QObject {
     Q_PROPERTY(bool isFollowing READ isFollowing NOTIFY changed)
     // The five level chips in order, each {key, label, color}.
     Q_PROPERTY(QVariantList logLevelChips READ logLevelChips CONSTANT)
+    // JSON and logfmt lines shown as fields (time, level, message, other keys) instead of raw.
+    Q_PROPERTY(bool fieldsView READ fieldsView NOTIFY changed)
+    // The pods of the selected pod's workload (0: the pod belongs to none), for "Logs of all N
+    // pods"; while the merged logs of those pods show, the workload's kind and name.
+    Q_PROPERTY(int workloadPodCount READ workloadPodCount NOTIFY changed)
+    Q_PROPERTY(bool showingWorkload READ showingWorkload NOTIFY changed)
+    Q_PROPERTY(QString workloadName READ workloadName NOTIFY changed)
     // The save-logs dialog seam (LogSaveDialog answers it; tests script it).
     Q_PROPERTY(LogSaver *logSaver READ logSaver CONSTANT)
 
@@ -104,6 +113,26 @@ public:
     // Seam for benchmarks: shows `text` as the current logs, as if a fetch had brought it.
     void showLogs(const QString &text);
     [[nodiscard]] static QVariantList logLevelChips();
+    // --- fields view ---
+    Q_INVOKABLE void toggleFieldsView();
+    [[nodiscard]] bool fieldsView() const { return m_fieldsView; }
+    // --- the logs of the selected pod's workload, merged by time ---
+    // Fetches the recent logs of the workload's pods (the first WorkloadLogFetcher::kMaxPods;
+    // a snack bar says when there are more) and shows them merged, each line led by its pod's
+    // tag field. Another pod, namespace or cluster, a container or instance choice, or
+    // showPodLogs() goes back to the one pod and ends the fetch's kubectl runs. Following is
+    // not offered on the merged logs.
+    Q_INVOKABLE void showWorkloadLogs();
+    Q_INVOKABLE void showPodLogs(); // back to the selected pod's own log
+    QCoro::Task<> loadWorkloadLogs();
+    [[nodiscard]] int workloadPodCount() const;
+    [[nodiscard]] bool showingWorkload() const { return m_showingWorkload; }
+    [[nodiscard]] QString workloadName() const { return m_workloadName; }
+    // The tags of the merged pods in pod order, and the width of the field they lead each line
+    // with (0 outside the merged view).
+    [[nodiscard]] const QStringList &workloadTags() const { return m_workloadTags; }
+    [[nodiscard]] qsizetype tagWidth() const { return m_tagWidth; }
+    [[nodiscard]] bool isFetchingWorkload() const;
     // --- saving the shown logs ---
     // Asks where (and as shown or whole), then writes; snack bars say where or why not.
     Q_INVOKABLE void saveLogs();
@@ -201,6 +230,21 @@ private:
     QTimer m_followBatch;
     LogsAppend m_lastAppend;
     QMetaObject::Connection m_providerConnection;
+
+    // The merged view of a workload.
+    bool m_fieldsView = false;
+    bool m_showingWorkload = false;
+    QString m_workloadName;
+    QStringList m_workloadTags;
+    qsizetype m_tagWidth = 0;
+    QString m_workloadCluster;
+    std::optional<QString> m_workloadNamespace;
+    std::unique_ptr<WorkloadLogFetcher> m_workloadFetcher;
+    QMetaObject::Connection m_workloadConnection;
+    // Ends the merged view's fetch and goes back to the one pod's source (the caller shows
+    // that pod's logs and notifies).
+    void leaveWorkload();
+    void checkWorkloadSource(); // the cluster or namespace changed under the merged view
 
     void setUpFollowBatch();
     void startFollowing();

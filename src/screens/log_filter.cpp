@@ -1,5 +1,6 @@
 #include "screens/log_filter.h"
 
+#include "screens/log_structured.h"
 #include "utils/theme.h"
 
 #include <QLatin1StringView>
@@ -259,29 +260,56 @@ QString noMatchingLogEntriesText() {
     return QStringLiteral("No matching log entries found");
 }
 
-LineFilter::LineFilter(const QStringList &selectedLevels) {
+QString levelColour(const QString &key) {
+    if (key == u"info")
+        return QString::fromLatin1(AppTheme::green);
+    if (key == u"debug")
+        return QString::fromLatin1(AppTheme::mutedText);
+    if (key == u"warning")
+        return QString::fromLatin1(AppTheme::amber);
+    if (key == u"error" || key == u"fail")
+        return QString::fromLatin1(AppTheme::red);
+    return {};
+}
+
+LineFilter::LineFilter(const QStringList &selectedLevels, qsizetype tagWidth)
+    : m_tagWidth(tagWidth) {
     for (const LogLevel &level : logLevels()) {
         if (selectedLevels.contains(level.key))
             m_active.append(&level);
     }
     m_all = m_active.size() == logLevels().size();
     m_keepRecords = m_active.size() == logLevels().size() - 1;
+    if (!m_all && !m_active.isEmpty())
+        m_parser = std::make_shared<StructuredLineParser>();
 }
 
 bool LineFilter::keeps(QStringView line) const {
     if (m_all)
         return true;
+    line = line.sliced(std::min(m_tagWidth, line.size()));
     if (line.isEmpty())
         return false;
-    return (m_keepRecords && startsLikeRecord(line)) ||
-           std::any_of(m_active.cbegin(), m_active.cend(),
+    if (m_keepRecords && startsLikeRecord(line))
+        return true;
+    // A record's declared level is the answer; the parser is asked only about lines that can
+    // be records (a JSON object, or with a "=").
+    if (m_parser && (line.front() == u'{' || line.contains(u'='))) {
+        if (const std::optional<StructuredLine> record = m_parser->parse(line);
+            record && !record->levelKey.isEmpty())
+            return std::any_of(m_active.cbegin(), m_active.cend(), [&](const LogLevel *level) {
+                return level->key == record->levelKey;
+            });
+    }
+    return std::any_of(m_active.cbegin(), m_active.cend(),
                        [&](const LogLevel *level) { return viewHasLevel(line, *level); });
 }
 
-QString filteredLogs(const QString &source, const QStringList &selectedLevels, bool newestFirst) {
+QString filteredLogs(const QString &source, const QStringList &selectedLevels, bool newestFirst,
+                     qsizetype tagWidth) {
     if (source.isEmpty())
         return noLogsAvailableText();
-    const LineFilter filter(selectedLevels);
+    const LineFilter filter(selectedLevels, tagWidth);
     if (filter.showsNone())
         return noLogLevelsSelectedText();
 

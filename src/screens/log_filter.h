@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 // The log viewer's pure logic: the level filter, the ordering, and the highlighter that turns the
 // shown text into styled runs (the log area builds its document from them). No state, no
 // GUI types, so every rule is testable as a table and measurable in the benchmarks.
@@ -27,19 +29,27 @@ struct LogLevel {
 [[nodiscard]] QString noLogLevelsSelectedText();  // "No log levels selected"
 [[nodiscard]] QString noMatchingLogEntriesText(); // "No matching log entries found"
 
+// The colour a level of the filter takes where a line names it: the colour of its level words.
+[[nodiscard]] QString levelColour(const QString &key);
+
+class StructuredLineParser;
+
 // The text to show for `source` (the current logs or a checkpoint's; empty when absent): the
 // lines of the selected levels, in fetch order or newest first. With all five levels on, the
 // text is shown whole (empty lines included); with exactly four, lines that start like a
 // structured log record (a date, "[" and a digit, "time=", "level=") are kept as well.
+// Otherwise a JSON or logfmt line that declares a level the filter knows belongs to that level
+// alone.
+// `tagWidth`: every line starts with a pod tag of that many characters, which the filter skips.
 [[nodiscard]] QString filteredLogs(const QString &source, const QStringList &selectedLevels,
-                                   bool newestFirst);
+                                   bool newestFirst, qsizetype tagWidth = 0);
 
 // The filter's rule for one line, for text that arrives line by line (a followed log): with one
 // to four levels on, whether filteredLogs would keep the line. With all five on every line is
 // shown as it is; with none, no line.
 class LineFilter {
 public:
-    explicit LineFilter(const QStringList &selectedLevels);
+    explicit LineFilter(const QStringList &selectedLevels, qsizetype tagWidth = 0);
     [[nodiscard]] bool showsAll() const { return m_all; }
     [[nodiscard]] bool showsNone() const { return m_active.isEmpty(); }
     [[nodiscard]] bool keeps(QStringView line) const;
@@ -48,6 +58,9 @@ private:
     QList<const LogLevel *> m_active;
     bool m_all = false;
     bool m_keepRecords = false;
+    qsizetype m_tagWidth = 0;
+    // Reads the lines that look like records; shared by the copies of a filter.
+    std::shared_ptr<StructuredLineParser> m_parser;
 };
 
 // One piece of styled text. A run without a colour takes the log area's base style.

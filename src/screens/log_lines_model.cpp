@@ -1,5 +1,6 @@
 #include "screens/log_lines_model.h"
 
+#include "screens/log_rows.h"
 #include "utils/theme.h"
 
 #include <QColor>
@@ -68,6 +69,20 @@ void fillLine(QTextDocument &document, const QList<StyledRun> &runs) {
 
 } // namespace logview
 
+namespace {
+
+bool showsCurrentLogs(const HomeScreenState &state) {
+    const int index = state.selectedCheckpointIndex();
+    return index < 0 || index >= state.checkpoints().size();
+}
+
+bool isMessage(const QString &shown) {
+    return shown == logview::noLogsAvailableText() || shown == logview::noLogLevelsSelectedText() ||
+           shown == logview::noMatchingLogEntriesText();
+}
+
+} // namespace
+
 int LogLinesModel::rowCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : int(m_lines.size());
 }
@@ -105,8 +120,16 @@ QString LogLinesModel::look(int row) const {
 
 const QList<logview::HighlightRun> &LogLinesModel::highlighted(int row) const {
     QList<logview::HighlightRun> &runs = m_runs[row];
-    if (runs.isEmpty())
-        runs = logview::highlightedRuns(m_lines[row]);
+    if (!runs.isEmpty())
+        return runs;
+    const QString &line = m_lines[row];
+    if (m_builtTagWidth > 0 && !isMessage(m_shown)) {
+        runs.append(logview::tagRun(line, m_builtTagWidth,
+                                    m_state ? m_state->workloadTags() : QStringList()));
+        runs += logview::highlightedRuns(line.sliced(runs.first().text.size()));
+    } else {
+        runs = logview::highlightedRuns(line);
+    }
     return runs;
 }
 
@@ -187,36 +210,57 @@ void LogLinesModel::findResultsChanged() {
         Q_EMIT dataChanged(index(0), index(int(m_lines.size()) - 1), {LookRole});
 }
 
-namespace {
-
-bool showsCurrentLogs(const HomeScreenState &state) {
-    const int index = state.selectedCheckpointIndex();
-    return index < 0 || index >= state.checkpoints().size();
+// Every structured line becomes its fields (after its tag field, in the merged view), with its
+// runs built now: one parser reads all the lines once. Other lines stay as they are.
+void LogLinesModel::showFields() {
+    logview::StructuredLineParser parser;
+    const QStringList noTags;
+    const QStringList &tags = m_state ? m_state->workloadTags() : noTags;
+    for (qsizetype row = 0; row < m_lines.size(); ++row) {
+        QString &line = m_lines[row];
+        const qsizetype tag = std::min(m_builtTagWidth, line.size());
+        const std::optional<logview::StructuredLine> record =
+            parser.parse(QStringView(line).sliced(tag));
+        if (!record)
+            continue;
+        logview::FieldsRow fields = logview::fieldsRow(*record);
+        QList<logview::HighlightRun> &runs = m_runs[row];
+        if (tag > 0)
+            runs.append(logview::tagRun(line, tag, tags));
+        if (fields.runs.isEmpty()) // a record without any key shows as nothing after its tag
+            fields.runs.append(logview::HighlightRun{QString(), QString(), false});
+        runs += std::move(fields.runs);
+        line = line.left(tag) + fields.text;
+    }
 }
-
-bool isMessage(const QString &shown) {
-    return shown == logview::noLogsAvailableText() || shown == logview::noLogLevelsSelectedText() ||
-           shown == logview::noMatchingLogEntriesText();
-}
-
-} // namespace
 
 void LogLinesModel::update() {
     if (!m_state)
         return;
     if (appendFollowed())
         return;
-    QString shown = m_state->filteredLogs();
+    QString source = m_state->filteredLogs();
     m_builtRevision = m_state->logsRevision();
     m_builtLevels = m_state->selectedLogLevels();
     m_builtNewestFirst = m_state->newestFirst();
     m_builtCurrent = showsCurrentLogs(*m_state);
-    if (m_built && shown == m_shown)
+    const bool fields = m_state->fieldsView();
+    const qsizetype tagWidth = m_state->tagWidth();
+    if (m_built && source == m_builtSource && fields == m_builtFields &&
+        tagWidth == m_builtTagWidth)
         return; // font, spinner or tab changes that leave the text as it is
     beginResetModel();
-    m_lines = shown.split(u'\n');
+    m_builtFields = fields;
+    m_builtTagWidth = tagWidth;
+    m_lines = source.split(u'\n');
     m_runs = QList<QList<logview::HighlightRun>>(m_lines.size());
-    m_shown = std::move(shown);
+    if (fields && !isMessage(source)) {
+        showFields();
+        m_shown = m_lines.join(u'\n');
+    } else {
+        m_shown = source;
+    }
+    m_builtSource = std::move(source);
     m_built = true;
     endResetModel();
     Q_EMIT rebuilt();
@@ -228,6 +272,7 @@ bool LogLinesModel::appendFollowed() {
     const HomeScreenState::LogsAppend &append = m_state->lastAppend();
     if (!m_built || append.revision != m_state->logsRevision() ||
         append.revision != m_builtRevision + 1 || !m_builtCurrent || !showsCurrentLogs(*m_state) ||
+        m_builtFields || m_state->fieldsView() || m_builtTagWidth != m_state->tagWidth() ||
         m_state->selectedLogLevels() != m_builtLevels ||
         m_state->newestFirst() != m_builtNewestFirst || isMessage(m_shown))
         return false;
@@ -239,6 +284,7 @@ bool LogLinesModel::appendFollowed() {
     if (edit->isEmpty())
         return true;
     m_shown = logview::applyEdit(m_shown, *edit);
+    m_builtSource = m_shown;
     const int count = int(m_lines.size());
     const int removeFront = int(std::min<qsizetype>(edit->removeFront, count));
     const int removeBack = int(std::min<qsizetype>(edit->removeBack, count - removeFront));

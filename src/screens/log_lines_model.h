@@ -44,6 +44,8 @@ void fillLine(QTextDocument &document, const QList<StyledRun> &runs);
 // only appended lines to the followed current logs (and dropped the oldest), rows are inserted
 // and removed at the two ends, and the find (when set) gets the same edit; every other change
 // of the shown text resets the model.
+// In the merged logs of a workload each row starts with its pod's coloured tag field; in the
+// fields view a JSON or logfmt line is shown (and found, and selected) as its fields.
 // QML: LogLinesModel { homeState: …; find: logFind } as a ListView's model; a delegate fills
 // its text document with fillRow(edit.textDocument, index) whenever its `look` changes.
 class LogLinesModel : public QAbstractListModel {
@@ -92,6 +94,7 @@ Q_SIGNALS:
 
 private:
     void update();
+    void showFields();
     bool appendFollowed(); // false when the change needs a reset
     void findResultsChanged();
     [[nodiscard]] const QList<logview::HighlightRun> &highlighted(int row) const;
@@ -113,4 +116,7 @@ private:
     QStringList m_builtLevels;
     bool m_builtNewestFirst = false;
     bool m_builtCurrent = false;
+    bool m_builtFields = false;
+    qsizetype m_builtTagWidth = 0;
+    QString m_builtSource; // the state's shown text these rows were made from
 };

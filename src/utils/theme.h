@@ -29,6 +29,11 @@ inline constexpr auto spinnerOnFill = "#FFFFFF"; // a spinner drawn on a filled 
 inline constexpr auto shadow = "#000000";        // card elevation (drawn at low opacities)
 inline constexpr auto scrim = "#99000000";       // the dim behind a modal dialog (#AARRGGBB)
 
+// The pod tags of a workload's merged logs, one colour per pod in turn (apart from the level
+// colours, so a tag never reads as a level).
+inline constexpr const char *podTagColours[] = {"#79C0FF", "#D2A8FF", "#FFA657",
+                                                "#7EE787", "#F778BA", "#A5D6FF"};
+
 // A palette colour at an opacity.
 struct Tint {
     const char *colour;

@@ -1,0 +1,85 @@
+#include "screens/log_rows.h"
+
+#include "utils/theme.h"
+
+#include <iterator>
+
+namespace logview {
+
+QString podTag(QStringView podName) {
+    const qsizetype dash = podName.lastIndexOf(u'-');
+    if (dash < 0 || dash + 1 == podName.size())
+        return podName.toString();
+    return podName.sliced(dash + 1).toString();
+}
+
+qsizetype tagFieldWidth(const QStringList &tags) {
+    qsizetype longest = 0;
+    for (const QString &tag : tags)
+        longest = std::max(longest, tag.size());
+    return longest + 3; // "[", "]" and the blank after
+}
+
+QString mergedLogText(const QList<MergedLogLine> &lines, const QStringList &tags) {
+    const qsizetype width = tagFieldWidth(tags);
+    QString text;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const MergedLogLine &line = lines[i];
+        const QString tag = line.pod >= 0 && line.pod < tags.size() ? tags[line.pod] : QString();
+        if (i > 0)
+            text += u'\n';
+        const qsizetype start = text.size();
+        text += u'[' + tag + u']';
+        text += QString(width - (text.size() - start), u' ');
+        text += line.text;
+    }
+    return text;
+}
+
+QString podTagColour(qsizetype index) {
+    constexpr qsizetype count = std::size(AppTheme::podTagColours);
+    if (index < 0)
+        return QString::fromLatin1(AppTheme::mutedText);
+    return QString::fromLatin1(AppTheme::podTagColours[index % count]);
+}
+
+HighlightRun tagRun(QStringView line, qsizetype width, const QStringList &tags) {
+    const QStringView field = line.first(std::min(width, line.size()));
+    qsizetype pod = -1;
+    const qsizetype close = field.indexOf(u']');
+    if (field.startsWith(u'[') && close > 0)
+        pod = tags.indexOf(field.sliced(1, close - 1).toString());
+    return HighlightRun{field.toString(), podTagColour(pod), true};
+}
+
+namespace {
+
+void appendRun(FieldsRow &row, QString text, QString colour, bool bold) {
+    if (!row.text.isEmpty()) {
+        row.text += u' ';
+        row.runs.append(HighlightRun{QStringLiteral(" "), QString(), false});
+    }
+    row.text += text;
+    row.runs.append(HighlightRun{std::move(text), std::move(colour), bold});
+}
+
+} // namespace
+
+FieldsRow fieldsRow(const StructuredLine &line) {
+    FieldsRow row;
+    if (line.time)
+        appendRun(row, *line.time, QString::fromLatin1(AppTheme::accent), true);
+    if (line.level)
+        appendRun(row, *line.level, levelColour(line.levelKey), true);
+    if (line.message)
+        appendRun(row, *line.message, QString(), false);
+    const QString dim = QString::fromLatin1(AppTheme::mutedText);
+    for (const LogField &field : line.fields) {
+        const bool quote = field.value.isEmpty() || field.value.contains(u' ');
+        appendRun(row, field.key + u'=' + (quote ? u'"' + field.value + u'"' : field.value), dim,
+                  false);
+    }
+    return row;
+}
+
+} // namespace logview

@@ -1,0 +1,252 @@
+// The merged logs of a workload and the fields view: the state over the fake kubectl, the
+// log area's rows, and the level filter reading a record's declared level.
+#include "fake_kubectl_control.h"
+#include "one_cluster_provider.h"
+#include "providers/app_provider.h"
+#include "screens/home_screen_state.h"
+#include "screens/log_filter.h"
+#include "screens/log_lines_model.h"
+#include "screens/log_rows.h"
+#include "utils/theme.h"
+
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+// A pod of the listing, owned by `owner` ("ReplicaSet/web-5d8f9c7b6"), or bare.
+QByteArray podItem(const QString &name, const QString &owner = {}) {
+    QString owners;
+    if (!owner.isEmpty())
+        owners = QStringLiteral(R"(, "ownerReferences": [{"kind": "%1", "name": "%2",
+            "controller": true}])")
+                     .arg(owner.section(u'/', 0, 0), owner.section(u'/', 1));
+    return QStringLiteral(R"({"metadata": {"name": "%1", "namespace": "shop",
+        "creationTimestamp": "2026-03-10T11:00:00Z"%2}, "status": {"phase": "Running",
+        "containerStatuses": [{"ready": true, "restartCount": 0}]}})")
+        .arg(name, owners)
+        .toUtf8();
+}
+
+const QString kRs = QStringLiteral("ReplicaSet/web-5d8f9c7b6");
+const QString kPodA = QStringLiteral("web-5d8f9c7b6-aaaa1");
+const QString kPodB = QStringLiteral("web-5d8f9c7b6-bb2");
+const QString kPodC = QStringLiteral("web-5d8f9c7b6-cccc3");
+
+bool alive(qint64 pid) {
+    return pid > 0 && ::kill(pid_t(pid), 0) == 0;
+}
+
+} // namespace
+
+class TestWorkloadView : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<FakeKubectl> m_kubectl;
+    std::unique_ptr<QTemporaryDir> m_workDir;
+    std::unique_ptr<AppProvider> m_provider;
+    std::unique_ptr<HomeScreenState> m_state;
+
+    // The listing: three pods of one Deployment's ReplicaSet and a bare pod; then `rules`
+    // script the logs.
+    void start(const std::function<void(FakeKubectl &)> &rules) {
+        m_kubectl = std::make_unique<FakeKubectl>();
+        m_kubectl->respond({"get", "namespaces"}, R"({"items": []})");
+        m_kubectl->respond({"get", "pods"}, "{\"items\": [" + podItem(kPodA, kRs) + "," +
+                                                podItem(QStringLiteral("solo")) + "," +
+                                                podItem(kPodB, kRs) + "," + podItem(kPodC, kRs) +
+                                                "]}");
+        rules(*m_kubectl);
+        m_workDir = std::make_unique<QTemporaryDir>();
+        m_provider = quillmar::test::oneClusterProvider(*m_workDir);
+        QVERIFY(m_provider);
+        QCoro::waitFor(m_provider->loadPods());
+        QCOMPARE(m_provider->pods().size(), 4);
+        m_state = std::make_unique<HomeScreenState>();
+        m_state->setProvider(m_provider.get());
+    }
+
+    [[nodiscard]] const Pod &pod(const QString &name) const {
+        const QList<Pod> &pods = m_provider->pods();
+        return *std::find_if(pods.cbegin(), pods.cend(),
+                             [&](const Pod &p) { return p.name == name; });
+    }
+
+    [[nodiscard]] QList<qint64> logRuns() const {
+        QList<qint64> pids;
+        const QList<QStringList> calls = m_kubectl->calls();
+        for (int i = 0; i < calls.size(); ++i) {
+            if (calls[i].contains(QStringLiteral("--timestamps")))
+                pids.append(m_kubectl->pidOf(i));
+        }
+        return pids;
+    }
+
+private Q_SLOTS:
+    void cleanup() {
+        m_state.reset();
+        m_provider.reset();
+        m_kubectl.reset();
+        m_workDir.reset();
+    }
+
+    // Three pods' logs in time order, each line led by its pod's tag field; the pod whose
+    // fetch failed shows its error line; the level filter and the way back to the one pod.
+    void mergedLogsOfTheWorkload() {
+        start([](FakeKubectl &k) {
+            k.respond({"logs", kPodA, "--timestamps"},
+                      "2026-03-10T11:00:01Z {\"level\":\"info\",\"msg\":\"error count 0\"}\n"
+                      "2026-03-10T11:00:03Z ERROR a late\n");
+            k.respond({"logs", kPodB, "--timestamps"},
+                      "2026-03-10T11:00:02Z level=error msg=\"b broke\"\n");
+            k.respond({"logs", kPodC, "--timestamps"}, "", "pod is gone\n", 1);
+            k.respond({"logs", kPodB}, "b alone\n");
+            k.respond({"logs", "solo"}, "solo says hi\n");
+        });
+        m_state->selectPod(pod(QStringLiteral("solo")));
+        QTRY_VERIFY(!m_state->isLoadingLogs());
+        QCOMPARE(m_state->workloadPodCount(), 0); // a bare pod has no workload
+
+        m_state->selectPod(pod(kPodB));
+        QCOMPARE(m_state->workloadPodCount(), 3);
+        QTRY_VERIFY(!m_state->isLoadingLogs());
+        m_state->showWorkloadLogs();
+        QVERIFY(m_state->showingWorkload());
+        QCOMPARE(m_state->workloadName(), QStringLiteral("Deployment web"));
+        QTRY_VERIFY(!m_state->isLoadingLogs());
+
+        const QStringList lines = m_state->logs().value_or(QString()).split(u'\n');
+        QCOMPARE(lines.size(), 4);
+        QVERIFY2(lines[0].startsWith(QStringLiteral("[cccc3] Error: ")) &&
+                     lines[0].contains(QStringLiteral("pod is gone")),
+                 qPrintable(lines[0]));
+        QCOMPARE(lines.mid(1),
+                 (QStringList{"[aaaa1] {\"level\":\"info\",\"msg\":\"error count 0\"}",
+                              "[bb2]   level=error msg=\"b broke\"", "[aaaa1] ERROR a late"}));
+
+        // Only "error" on: the info record stays out though its message says "error".
+        for (const char *key : {"debug", "fail"})
+            m_state->toggleLogLevel(QString::fromLatin1(key));
+        QCOMPARE(m_state->selectedLogLevels(), QStringList{"error"});
+        QCOMPARE(m_state->filteredLogs(), lines[0] + u'\n' + lines[2] + u'\n' + lines[3]);
+
+        // Not followed; back to the one pod.
+        m_state->toggleFollow();
+        QVERIFY(!m_state->isFollowing());
+        m_state->showPodLogs();
+        QVERIFY(!m_state->showingWorkload());
+        QCOMPARE(m_state->tagWidth(), 0);
+        QTRY_COMPARE(m_state->logs().value_or(QString()), QStringLiteral("b alone\n"));
+    }
+
+    // Choosing another pod while the pods' logs are fetched ends every kubectl run of the fetch.
+    void anotherPodEndsTheFetch() {
+        start([](FakeKubectl &k) {
+            k.respond({"logs", "--timestamps"}, "2026-03-10T11:00:01Z slow\n", {}, 0, 600000);
+            k.respond({"logs", "solo"}, "solo says hi\n");
+        });
+        m_state->selectPod(pod(kPodA));
+        m_state->showWorkloadLogs();
+        QTRY_COMPARE(logRuns().size(), 3);
+        const QList<qint64> runs = logRuns();
+        QTRY_VERIFY(std::all_of(runs.cbegin(), runs.cend(), alive));
+
+        m_state->selectPod(pod(QStringLiteral("solo")));
+        QVERIFY(!m_state->showingWorkload());
+        QVERIFY(!m_state->isFetchingWorkload());
+        QTRY_VERIFY(std::none_of(runs.cbegin(), runs.cend(), alive));
+        QTRY_COMPARE(m_state->logs().value_or(QString()), QStringLiteral("solo says hi\n"));
+    }
+
+    // The level filter takes a record's declared level before the word test, after the tag.
+    void filterByDeclaredLevel_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("levels");
+        QTest::addColumn<int>("tagWidth");
+        QTest::addColumn<bool>("kept");
+        const QString infoJson = QStringLiteral(R"({"level":"info","msg":"retry after error"})");
+        QTest::newRow("json level beats a word") << infoJson << QStringList{"error"} << 0 << false;
+        QTest::newRow("json level kept") << infoJson << QStringList{"info"} << 0 << true;
+        QTest::newRow("logfmt warn")
+            << QStringLiteral("level=WARN msg=slow") << QStringList{"warning"} << 0 << true;
+        QTest::newRow("json without level: words")
+            << QStringLiteral(R"({"msg":"an error"})") << QStringList{"error"} << 0 << true;
+        QTest::newRow("plain line: words")
+            << QStringLiteral("ERROR x=1") << QStringList{"error"} << 0 << true;
+        QTest::newRow("after the tag")
+            << QStringLiteral(R"([ab1]   {"severity":"debug","msg":"x"})") << QStringList{"debug"}
+            << 8 << true;
+        QTest::newRow("tag not read as a level")
+            << QStringLiteral("[error] quiet") << QStringList{"error"} << 8 << false;
+    }
+
+    void filterByDeclaredLevel() {
+        QFETCH(QString, line);
+        QFETCH(QStringList, levels);
+        QFETCH(int, tagWidth);
+        QFETCH(bool, kept);
+        QCOMPARE(logview::LineFilter(levels, tagWidth).keeps(line), kept);
+    }
+
+    // Fields view rows: a JSON and a logfmt line as their fields (level coloured as its words,
+    // other keys dimmed), a plain line as it is; the tag run leads each merged row.
+    void fieldsViewRows() {
+        HomeScreenState state;
+        LogLinesModel model;
+        model.setHomeState(&state);
+        for (const char *key : {"info", "warning"})
+            state.toggleLogLevel(QString::fromLatin1(key)); // all five on
+        state.showLogs(
+            QStringLiteral("{\"ts\":\"2026-03-10T11:00:01Z\",\"level\":\"warn\",\"msg\":\"disk "
+                           "low\",\"free\":{\"gb\":2},\"host\":\"n1\"}\n"
+                           "time=11:00:02 level=info msg=\"two words\" user=\"a b\"\n"
+                           "plain ERROR line"));
+        state.toggleFieldsView();
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(model.lineText(0),
+                 QStringLiteral("2026-03-10T11:00:01Z warn disk low free={\"gb\":2} host=n1"));
+        QCOMPARE(model.lineText(1), QStringLiteral("11:00:02 info two words user=\"a b\""));
+        QCOMPARE(model.lineText(2), QStringLiteral("plain ERROR line"));
+        QCOMPARE(model.shownText(),
+                 model.lineText(0) + u'\n' + model.lineText(1) + u'\n' + model.lineText(2));
+
+        const auto colourOf = [&](int row, const QString &text) {
+            for (const logview::StyledRun &run : model.rowRuns(row)) {
+                if (run.text == text)
+                    return run.color;
+            }
+            return QStringLiteral("missing");
+        };
+        QCOMPARE(colourOf(0, "warn"), QString::fromLatin1(AppTheme::amber));
+        QCOMPARE(colourOf(0, "disk low"), QString());
+        QCOMPARE(colourOf(0, "host=n1"), QString::fromLatin1(AppTheme::mutedText));
+        QCOMPARE(colourOf(1, "info"), QString::fromLatin1(AppTheme::green));
+        QCOMPARE(colourOf(2, "ERROR"), QString::fromLatin1(AppTheme::red));
+
+        // Back to raw: the lines as written.
+        state.toggleFieldsView();
+        QVERIFY(model.lineText(0).startsWith(u'{'));
+    }
+
+    void tagFieldsAndColours() {
+        const QStringList tags{"x7k2p", "0"};
+        QCOMPARE(logview::podTag(u"web-6d8b4f7c95-x7k2p"), QStringLiteral("x7k2p"));
+        QCOMPARE(logview::podTag(u"db-0"), QStringLiteral("0"));
+        QCOMPARE(logview::podTag(u"solo"), QStringLiteral("solo"));
+        const QList<logview::MergedLogLine> merged{{1, QStringLiteral("a"), 1, false},
+                                                   {0, QStringLiteral("b"), 2, false}};
+        const QString text = logview::mergedLogText(merged, tags);
+        QCOMPARE(text, QStringLiteral("[0]     a\n[x7k2p] b"));
+        const qsizetype width = logview::tagFieldWidth(tags);
+        const logview::HighlightRun first = logview::tagRun(text, width, tags);
+        QCOMPARE(first.text, QStringLiteral("[0]     "));
+        QCOMPARE(first.color, logview::podTagColour(1));
+        QVERIFY(logview::podTagColour(0) != logview::podTagColour(1));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWorkloadView)
+#include "tst_workload_view.moc"

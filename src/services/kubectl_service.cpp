@@ -291,7 +291,8 @@ void KubectlService::finishParses() {
 
 QCoro::Task<KubectlService::RawRun> KubectlService::run(QStringList arguments, RunKind kind,
                                                         QByteArray input,
-                                                        std::function<void(quint64)> started) {
+                                                        std::function<void(quint64)> started,
+                                                        std::function<void(QByteArray)> sink) {
     RawRun raw;
     if (m_shutDown) {
         raw.failure = kQuitting;
@@ -317,9 +318,19 @@ QCoro::Task<KubectlService::RawRun> KubectlService::run(QStringList arguments, R
         // Standard output is taken as it arrives, a pipe's worth at a time, into the one buffer
         // that is parsed: no copy of a whole listing (150 MB for 20,000 pods) on the GUI thread.
         QObject::connect(&process, &QProcess::readyReadStandardOutput, &process,
-                         [weak = std::weak_ptr<Run>(entry)] {
-                             if (const auto run = weak.lock())
+                         [weak = std::weak_ptr<Run>(entry), sink] {
+                             const auto run = weak.lock();
+                             if (!run)
+                                 return;
+                             if (!sink) {
                                  appendAvailableOutput(run->process, run->out);
+                                 return;
+                             }
+                             // Once the service has ended the run (stop, quit), what kubectl
+                             // still writes is dropped.
+                             QByteArray chunk = run->process.readAllStandardOutput();
+                             if (!run->endedBy && !chunk.isEmpty())
+                                 sink(std::move(chunk));
                          });
         if (started)
             started(entry->id);
@@ -344,8 +355,13 @@ QCoro::Task<KubectlService::RawRun> KubectlService::run(QStringList arguments, R
         } else if (entry->endedBy) {
             raw.failure = *entry->endedBy;
         } else {
-            appendAvailableOutput(process, entry->out);
-            raw.out = std::move(entry->out);
+            if (sink) {
+                if (QByteArray rest = process.readAllStandardOutput(); !rest.isEmpty())
+                    sink(std::move(rest));
+            } else {
+                appendAvailableOutput(process, entry->out);
+                raw.out = std::move(entry->out);
+            }
             raw.err = process.readAllStandardError();
             raw.crashed = process.exitStatus() == QProcess::CrashExit;
             raw.crashText = process.errorString();
@@ -507,60 +523,15 @@ QCoro::Task<CommandResult>
 KubectlService::followLogs(QString podName, std::optional<QString> ns, LogOptions options,
                            std::function<void(quint64 runId)> started,
                            std::function<void(QByteArray chunk)> output) {
-    if (m_shutDown)
-        co_return CommandResult::failure(kQuitting);
     QStringList arguments{QStringLiteral("logs"), podName};
     if (ns)
         arguments << QStringLiteral("-n") << *ns;
     if (options.container)
         arguments << QStringLiteral("-c") << *options.container;
     arguments << QStringLiteral("-f") << QStringLiteral("--tail=1000");
-
-    RawRun raw;
-    std::shared_ptr<Run> entry;
-    try {
-        const QStringList line = commandLine(arguments);
-        entry = std::make_shared<Run>();
-        entry->id = m_nextRunId++;
-        entry->kind = RunKind::Background;
-        m_runs.emplace(entry->id, entry);
-        QProcess &process = entry->process;
-        process.setProgram(line.first());
-        process.setArguments(line.mid(1));
-        process.setStandardInputFile(QProcess::nullDevice());
-        // Once the service has ended the run (stop, quit), what kubectl still writes is dropped.
-        const std::weak_ptr<Run> weak = entry;
-        QObject::connect(&process, &QProcess::readyReadStandardOutput, &process, [weak, output] {
-            const auto run = weak.lock();
-            if (!run)
-                return;
-            QByteArray chunk = run->process.readAllStandardOutput();
-            if (!run->endedBy && !chunk.isEmpty() && output)
-                output(std::move(chunk));
-        });
-        if (started)
-            started(entry->id);
-        process.start(QIODevice::ReadOnly);
-        co_await RunEnd(entry);
-        m_runs.erase(entry->id);
-        if (process.error() == QProcess::FailedToStart) {
-            raw.failure = kCommandFailure + process.errorString();
-        } else if (entry->endedBy) {
-            raw.failure = *entry->endedBy;
-        } else {
-            QByteArray rest = process.readAllStandardOutput();
-            if (!rest.isEmpty() && output)
-                output(std::move(rest));
-            raw.err = process.readAllStandardError();
-            raw.crashed = process.exitStatus() == QProcess::CrashExit;
-            raw.crashText = process.errorString();
-            raw.exitCode = process.exitCode();
-        }
-    } catch (...) {
-        raw = RawRun{};
-        raw.failure = kCommandFailure + currentExceptionText();
-        if (entry)
-            m_runs.erase(entry->id);
-    }
+    if (!output)
+        output = [](QByteArray) {};
+    const RawRun raw = co_await run(std::move(arguments), RunKind::Background, {},
+                                    std::move(started), std::move(output));
     co_return raw.result(false);
 }

@@ -151,8 +151,11 @@ private:
     QCoro::Task<CommandResult> executeCommand(QStringList arguments, RunKind kind,
                                               QByteArray input = {},
                                               std::function<void(quint64)> started = {});
+    // `sink`, when given, takes standard output as it arrives (while the run has not been
+    // ended) instead of the run collecting it.
     QCoro::Task<RawRun> run(QStringList arguments, RunKind kind, QByteArray input = {},
-                            std::function<void(quint64)> started = {});
+                            std::function<void(quint64)> started = {},
+                            std::function<void(QByteArray)> sink = {});
     void endRun(Run &run, const QString &message);
     void finishParses();
     void runBecameSlow(quint64 runId);

@@ -39,6 +39,7 @@ set(QUILLMAR_DEB_RUNTIME_DEPENDS
     qml6-module-qtquick-layouts
     qml6-module-qtquick-window
     qml6-module-qtquick-dialogs
+    qml6-module-qtqml
     qml6-module-qtqml-workerscript
     qml6-module-qtqml-models
     qml6-module-qt-labs-folderlistmodel

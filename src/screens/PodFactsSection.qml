@@ -67,6 +67,7 @@ Rectangle {
             text: section.showingWorkload ? "Back to this pod"
                                           : "Logs of all " + section.workloadPodCount + " pods"
             font.pixelSize: AppTheme.textSizeSmall
+            font.capitalization: Font.MixedCase
             Material.foreground: AppTheme.accent
             onClicked: section.showingWorkload ? section.podLogsRequested()
                                                : section.workloadLogsRequested()

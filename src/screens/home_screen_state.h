@@ -53,8 +53,8 @@ class HomeScreenState : public QObject {
     Q_PROPERTY(QVariantList logLevelChips READ logLevelChips CONSTANT)
     // JSON and logfmt lines shown as fields (time, level, message, other keys) instead of raw.
     Q_PROPERTY(bool fieldsView READ fieldsView NOTIFY changed)
-    // The pods of the selected pod's workload (0: the pod belongs to none), for "Logs of all N
-    // pods"; while the merged logs of those pods show, the workload's kind and name.
+    // The pods of the selected pod's workload (0: it belongs to none, or is its only pod), for
+    // "Logs of all N pods"; while the merged logs of those pods show, the workload's kind and name.
     Q_PROPERTY(int workloadPodCount READ workloadPodCount NOTIFY changed)
     Q_PROPERTY(bool showingWorkload READ showingWorkload NOTIFY changed)
     Q_PROPERTY(QString workloadName READ workloadName NOTIFY changed)

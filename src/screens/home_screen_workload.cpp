@@ -31,7 +31,9 @@ void HomeScreenState::toggleFieldsView() {
 int HomeScreenState::workloadPodCount() const {
     if (!m_selectedPod || !m_provider || !workloadOf(*m_selectedPod))
         return 0;
-    return int(workloadPods(m_provider->pods(), *m_selectedPod).size());
+    // A workload's only pod has nothing to be merged with: its own logs are the view.
+    const auto count = int(workloadPods(m_provider->pods(), *m_selectedPod).size());
+    return count > 1 ? count : 0;
 }
 
 bool HomeScreenState::isFetchingWorkload() const {

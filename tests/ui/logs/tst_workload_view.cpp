@@ -50,21 +50,23 @@ private:
     std::unique_ptr<AppProvider> m_provider;
     std::unique_ptr<HomeScreenState> m_state;
 
-    // The listing: three pods of one Deployment's ReplicaSet and a bare pod; then `rules`
+    // The listing: three pods of one Deployment's ReplicaSet, a StatefulSet's only pod and a
+    // bare pod; then `rules`
     // script the logs.
     void start(const std::function<void(FakeKubectl &)> &rules) {
         m_kubectl = std::make_unique<FakeKubectl>();
         m_kubectl->respond({"get", "namespaces"}, R"({"items": []})");
-        m_kubectl->respond({"get", "pods"}, "{\"items\": [" + podItem(kPodA, kRs) + "," +
-                                                podItem(QStringLiteral("solo")) + "," +
-                                                podItem(kPodB, kRs) + "," + podItem(kPodC, kRs) +
-                                                "]}");
+        m_kubectl->respond({"get", "pods"},
+                           "{\"items\": [" + podItem(kPodA, kRs) + "," +
+                               podItem(QStringLiteral("solo")) + "," +
+                               podItem(QStringLiteral("db-0"), QStringLiteral("StatefulSet/db")) +
+                               "," + podItem(kPodB, kRs) + "," + podItem(kPodC, kRs) + "]}");
         rules(*m_kubectl);
         m_workDir = std::make_unique<QTemporaryDir>();
         m_provider = quillmar::test::oneClusterProvider(*m_workDir);
         QVERIFY(m_provider);
         QCoro::waitFor(m_provider->loadPods());
-        QCOMPARE(m_provider->pods().size(), 4);
+        QCOMPARE(m_provider->pods().size(), 5);
         m_state = std::make_unique<HomeScreenState>();
         m_state->setProvider(m_provider.get());
     }
@@ -109,6 +111,8 @@ private Q_SLOTS:
         m_state->selectPod(pod(QStringLiteral("solo")));
         QTRY_VERIFY(!m_state->isLoadingLogs());
         QCOMPARE(m_state->workloadPodCount(), 0); // a bare pod has no workload
+        m_state->selectPod(pod(QStringLiteral("db-0")));
+        QCOMPARE(m_state->workloadPodCount(), 0); // nothing to merge with a workload's only pod
 
         m_state->selectPod(pod(kPodB));
         QCOMPARE(m_state->workloadPodCount(), 3);

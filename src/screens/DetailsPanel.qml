@@ -20,7 +20,7 @@ FocusScope {
     // The floating confirmation of "Copy Logs" belongs to the window, which outlives this panel.
     function copyLogs() {
         if (homeState.copyLogs())
-            panel.ApplicationWindow.window.showLogsCopied();
+            panel.ApplicationWindow.window.showLogsCopied(); // qmllint disable
     }
 
     objectName: "detailsPanel"
@@ -54,6 +54,9 @@ FocusScope {
         sourceComponent: content
     }
 
+    // The content reaches the panel's ids. Not a "bound" component: Qt 6.4's Loader makes its
+    // item in a context of its own, where a bound component refuses to be made.
+    // qmllint disable unqualified
     Component {
         id: content
 
@@ -105,7 +108,7 @@ FocusScope {
                 anchors.left: parent.left
                 anchors.right: parent.right
                 active: panel.homeState.checkpoints.length > 0
-                height: active ? item.implicitHeight : 0
+                height: active ? implicitHeight : 0
 
                 sourceComponent: CheckpointTabRow {
                     homeState: panel.homeState
@@ -177,6 +180,7 @@ FocusScope {
             }
         }
     }
+    // qmllint enable unqualified
 
     DeletePodDialog {
         id: deleteDialog

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -15,7 +17,7 @@ Rectangle {
     signal saveRequested
 
     implicitHeight: column.implicitHeight + 16
-    color: "#161B22"
+    color: AppTheme.surface
 
     ColumnLayout {
         id: column
@@ -39,7 +41,7 @@ Rectangle {
                 Layout.alignment: Qt.AlignTop
                 Layout.topMargin: 5
                 name: "article"
-                color: "#D29922"
+                color: AppTheme.amber
             }
 
             Label {
@@ -48,8 +50,8 @@ Rectangle {
                 objectName: "logsTitle"
                 text: header.homeState.showingWorkload ? "Logs of " + header.homeState.workloadName
                                                        : "Logs"
-                color: "#F0F6FC"
-                font.pixelSize: 14
+                color: AppTheme.text
+                font.pixelSize: AppTheme.textSizeBody
                 font.bold: true
             }
 
@@ -82,7 +84,7 @@ Rectangle {
                     objectName: "findButton"
                     text: "Find (Ctrl+F)"
                     iconName: "search"
-                    tint: "#F0F6FC"
+                    tint: AppTheme.text
                     onClicked: header.findRequested()
                 }
                 PanelIconButton {
@@ -101,14 +103,14 @@ Rectangle {
                     objectName: "copyLogsButton"
                     text: "Copy Logs (Ctrl+Shift+C)"
                     iconName: "copy"
-                    tint: "#D29922"
+                    tint: AppTheme.amber
                     onClicked: header.copyRequested()
                 }
                 PanelIconButton {
                     objectName: "saveLogsButton"
                     text: "Save Logs (Ctrl+S)"
                     iconName: "save"
-                    tint: "#D29922"
+                    tint: AppTheme.amber
                     onClicked: header.saveRequested()
                 }
                 PanelIconButton {
@@ -116,7 +118,7 @@ Rectangle {
                     // Names the order that a press switches to.
                     text: header.homeState.newestFirst ? "Oldest First" : "Newest First"
                     iconName: header.homeState.newestFirst ? "arrow-upward" : "arrow-downward"
-                    tint: header.homeState.newestFirst ? "#B1BAC4" : "#F0F6FC"
+                    tint: header.homeState.newestFirst ? AppTheme.mutedText : AppTheme.text
                     onClicked: header.homeState.toggleNewestFirst()
                 }
                 PanelIconButton {
@@ -136,7 +138,7 @@ Rectangle {
                     objectName: "checkpointButton"
                     text: "Checkpoint (Ctrl+B)"
                     iconName: "bookmark-add"
-                    tint: "#3FB950"
+                    tint: AppTheme.green
                     onClicked: header.homeState.createCheckpoint()
                 }
                 PanelIconButton {
@@ -144,7 +146,7 @@ Rectangle {
                     text: header.homeState.isFollowing ? "Stop Following Logs (Ctrl+Shift+F)"
                                                        : "Follow Logs (Ctrl+Shift+F)"
                     iconName: "follow"
-                    tint: header.homeState.isFollowing ? "#3FB950" : "#B1BAC4"
+                    tint: header.homeState.isFollowing ? AppTheme.green : AppTheme.mutedText
                     checkable: true
                     checked: header.homeState.isFollowing
                     // The merged logs of a workload are fetched, not followed.
@@ -159,7 +161,7 @@ Rectangle {
                     objectName: "refreshLogsButton"
                     text: "Refresh Logs (F5)"
                     iconName: "refresh"
-                    tint: "#39C5CF"
+                    tint: AppTheme.accent
                     onClicked: header.homeState.refreshLogs()
                 }
             }

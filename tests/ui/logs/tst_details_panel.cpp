@@ -1,18 +1,13 @@
 // The details panel and the delete-pod dialog in an offscreen window, driven by real mouse and
 // key events, over the home screen state, the fake kubectl, an injected clock and random source.
 #include "fake_kubectl_control.h"
+#include "log_panel_harness.h"
 #include "platform/clipboard.h"
-#include "providers/app_provider.h"
 #include "screens/home_screen_state.h"
 #include "screens/log_lines_model.h"
-#include "services/config_service.h"
 
-#include <QCoroTask>
-#include <QFile>
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickTextDocument>
-#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -58,13 +53,7 @@ ApplicationWindow {
 )";
 
 Pod makePod(const QString &name, std::optional<QString> hostIP = std::nullopt) {
-    Pod pod;
-    pod.name = name;
-    pod.namespaceName = QStringLiteral("team-a");
-    pod.status = QStringLiteral("Running");
-    pod.ready = QStringLiteral("1/1");
-    pod.restarts = 0;
-    pod.age = QStringLiteral("5m");
+    Pod pod = quillmar::test::panelPod(name);
     pod.hostIP = std::move(hostIP);
     return pod;
 }
@@ -76,35 +65,16 @@ class TestDetailsPanel : public QObject {
 
 private:
     std::unique_ptr<FakeKubectl> m_kubectl;
-    std::unique_ptr<QTemporaryDir> m_workDir;
-    std::unique_ptr<AppProvider> m_provider;
-    std::unique_ptr<HomeScreenState> m_state;
-    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    std::unique_ptr<quillmar::test::LogPanelHarness> m_panel;
+    HomeScreenState *m_state = nullptr;
     QQuickWindow *m_window = nullptr;
     int m_nextRandom = 0;
 
-    // Delegates of repeaters and list views are no QObject children of the view: walk the
-    // visual tree as well.
-    static QQuickItem *findItem(QQuickItem *root, QLatin1StringView name) {
-        if (!root)
-            return nullptr;
-        if (root->objectName() == name)
-            return root;
-        for (QQuickItem *child : root->childItems()) {
-            if (QQuickItem *found = findItem(child, name))
-                return found;
-        }
-        return nullptr;
-    }
     QQuickItem *item(const char *name) const {
-        if (!m_window)
-            return nullptr;
-        if (auto *found = m_window->findChild<QQuickItem *>(QLatin1StringView(name)))
-            return found;
-        return findItem(m_window->contentItem(), QLatin1StringView(name));
+        return m_panel ? m_panel->item(QLatin1StringView(name)) : nullptr;
     }
     QObject *object(const char *name) const {
-        return m_window ? m_window->findChild<QObject *>(QLatin1StringView(name)) : nullptr;
+        return m_panel ? m_panel->object(QLatin1StringView(name)) : nullptr;
     }
     bool isShown(const char *name) const {
         QQuickItem *i = item(name);
@@ -171,46 +141,21 @@ private Q_SLOTS:
         m_kubectl->respond({"get", "pods", "-o", "json"}, kEmptyList);
         m_kubectl->respond({"logs", "web-1"}, "2024-01-15T10:30:45Z ERROR boom\nINFO fine\n");
         m_kubectl->respond({"delete", "pod", "web-1"}, "pod \"web-1\" deleted\n");
-        m_workDir = std::make_unique<QTemporaryDir>();
-        QFile config(m_workDir->filePath(QStringLiteral("config.yaml")));
-        QVERIFY(config.open(QIODevice::WriteOnly));
-        config.write("kube-configs:\n  - name: \"alpha\"\n    path: \"/k/alpha.cfg\"\n");
-        config.close();
-        const QString work = m_workDir->path();
-        m_provider = std::make_unique<AppProvider>(
-            std::make_unique<ConfigService>([work] { return work; }, [work] { return work; }));
-        QCoro::waitFor(m_provider->initialize());
-        m_state = std::make_unique<HomeScreenState>();
-        m_state->setProvider(m_provider.get());
+        m_panel = std::make_unique<quillmar::test::LogPanelHarness>(kHarness);
+        m_state = m_panel->state();
+        QVERIFY(m_state);
         m_state->setClock([] { return QDateTime(QDate(2024, 3, 4), QTime(9, 5, 3)); });
         m_state->setRandom([this](int, int) { return m_nextRandom; });
-
-        m_engine = std::make_unique<QQmlApplicationEngine>();
-        m_engine->addImportPath(QStringLiteral("qrc:/"));
-        m_engine->loadData(kHarness);
-        QVERIFY(!m_engine->rootObjects().isEmpty());
-        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
+        m_window = m_panel->window();
         QVERIFY(m_window);
-        QObject *panel = m_window->property("panel").value<QObject *>();
-        QVERIFY(panel);
-        panel->setProperty("homeState", QVariant::fromValue<QObject *>(m_state.get()));
-        panel->setProperty("provider", QVariant::fromValue<QObject *>(m_provider.get()));
-        // The panel's snack bars come through the state's signal, as the home screen wires it.
-        connect(m_state.get(), &HomeScreenState::snackBar, m_window,
-                [this](const QString &text, const QString &kind) {
-                    QMetaObject::invokeMethod(m_window, "showSnackBar", Q_ARG(QVariant, text),
-                                              Q_ARG(QVariant, kind));
-                });
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
     }
 
     void cleanup() {
-        m_engine.reset();
+        m_panel.reset();
         m_window = nullptr;
-        m_state.reset();
-        m_provider.reset();
+        m_state = nullptr;
         m_kubectl.reset();
-        m_workDir.reset();
     }
 
     void emptyStateOnly() {

@@ -1,13 +1,12 @@
 // The home screen's log viewer, checkpoints and pod deletion against the fake kubectl, with an
 // injected clock and random source.
 #include "fake_kubectl_control.h"
+#include "one_cluster_provider.h"
 #include "platform/clipboard.h"
 #include "providers/app_provider.h"
 #include "screens/home_screen_state.h"
-#include "services/config_service.h"
 
 #include <QCoroTask>
-#include <QFile>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -93,16 +92,10 @@ private Q_SLOTS:
         m_workDir = std::make_unique<QTemporaryDir>();
         m_documentsDir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_workDir->isValid() && m_documentsDir->isValid());
-        QFile config(m_workDir->filePath(QStringLiteral("config.yaml")));
-        QVERIFY(config.open(QIODevice::WriteOnly));
-        config.write("kube-configs:\n  - name: \"alpha\"\n    path: \"/k/alpha.cfg\"\n");
-        config.close();
-        const QString work = m_workDir->path();
-        const QString documents = m_documentsDir->path();
-        m_provider = std::make_unique<AppProvider>(std::make_unique<ConfigService>(
-            [work] { return work; }, [documents] { return documents; }));
-        QCoro::waitFor(m_provider->initialize());
-        QVERIFY(m_provider->currentConfig());
+        m_provider = quillmar::test::providerWithConfig(
+            m_workDir->path(), m_documentsDir->path(),
+            "kube-configs:\n  - name: \"alpha\"\n    path: \"/k/alpha.cfg\"\n");
+        QVERIFY(m_provider && m_provider->currentConfig());
         m_state = std::make_unique<HomeScreenState>();
         m_state->setProvider(m_provider.get());
         m_now = QDateTime(QDate(2024, 3, 4), QTime(9, 5, 3, 120));

@@ -3,10 +3,8 @@
 // the newest are kept, every way of ending the stream ends its kubectl, a checkpoint freezes
 // what was shown), and the log lines and find kept in step by edits at their ends.
 #include "fake_kubectl_control.h"
-#include "one_cluster_provider.h"
+#include "home_state_fixture.h"
 #include "platform/clipboard.h"
-#include "providers/app_provider.h"
-#include "screens/home_screen_state.h"
 #include "screens/log_filter.h"
 #include "screens/log_find.h"
 #include "screens/log_follow.h"
@@ -66,9 +64,9 @@ class TestLogFollow : public QObject {
 
 private:
     std::unique_ptr<FakeKubectl> m_kubectl;
-    std::unique_ptr<QTemporaryDir> m_workDir;
-    std::unique_ptr<AppProvider> m_provider;
-    std::unique_ptr<HomeScreenState> m_state;
+    std::unique_ptr<quillmar::test::HomeStateFixture> m_home;
+    AppProvider *m_provider = nullptr;
+    HomeScreenState *m_state = nullptr;
 
     // The index of the latest follow run among the fake's calls, -1 when there is none.
     int lastFollowCall() const {
@@ -105,19 +103,18 @@ private Q_SLOTS:
         m_kubectl->respondStreaming({"logs", "web-1", "-f"}, "boot INFO\n", "tick ", -1, 20);
         m_kubectl->respondStreaming({"logs", "api-1", "-f"}, "tail 1\ntail 2\n", "line ", 25, 1);
         m_kubectl->respond({"logs"}, "fetched ERROR\n");
-        m_workDir = std::make_unique<QTemporaryDir>();
-        m_provider = quillmar::test::oneClusterProvider(*m_workDir);
-        QVERIFY(m_provider);
-        m_state = std::make_unique<HomeScreenState>();
-        m_state->setProvider(m_provider.get());
+        m_home = std::make_unique<quillmar::test::HomeStateFixture>();
+        m_provider = m_home->provider();
+        m_state = m_home->state();
+        QVERIFY(m_state);
         m_state->setFollowBatchInterval(5ms);
     }
 
     void cleanup() {
-        m_state.reset();
-        m_provider.reset();
+        m_state = nullptr;
+        m_provider = nullptr;
+        m_home.reset();
         m_kubectl.reset();
-        m_workDir.reset();
     }
 
     // --- the pure parts ---
@@ -317,8 +314,10 @@ private Q_SLOTS:
             m_provider->setKubeConfig(KubeConfig{QStringLiteral("beta"), QStringLiteral("/k/b")});
         else if (how == u"refresh")
             m_state->refreshLogs();
-        else if (how == u"screen gone")
-            m_state.reset();
+        else if (how == u"screen gone") {
+            m_home->dropState();
+            m_state = nullptr;
+        }
 
         QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid), 10000);
         if (!m_state)
@@ -399,7 +398,7 @@ private Q_SLOTS:
         find.setPattern(QStringLiteral("1"));
         connect(&lines, &LogLinesModel::rebuilt, &find, [&] { find.setText(lines.shownText()); });
         lines.setFind(&find);
-        lines.setHomeState(m_state.get());
+        lines.setHomeState(m_state);
         QSignalSpy appended(&lines, &LogLinesModel::appended);
 
         m_state->selectPod(makePod(QStringLiteral("s-1")));

@@ -2,19 +2,15 @@
 // order), its tooltip texts, and the strip in the details panel over the fake kubectl (hover,
 // click scrolls the log area, the filter and the checkpoint it follows).
 #include "fake_kubectl_control.h"
-#include "one_cluster_provider.h"
-#include "providers/app_provider.h"
+#include "log_panel_harness.h"
 #include "screens/home_screen_state.h"
 #include "screens/log_filter.h"
 #include "screens/log_timeline.h"
 #include "screens/log_timeline_item.h"
 
-#include <QCoroTask>
 #include <QDateTime>
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickTextDocument>
-#include <QQuickWindow>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QtQml/qqmlextensionplugin.h>
@@ -90,16 +86,6 @@ ApplicationWindow {
 }
 )";
 
-Pod makePod(const QString &name) {
-    Pod pod;
-    pod.name = name;
-    pod.namespaceName = QStringLiteral("team-a");
-    pod.status = QStringLiteral("Running");
-    pod.ready = QStringLiteral("1/1");
-    pod.age = QStringLiteral("5m");
-    return pod;
-}
-
 } // namespace
 
 class TestLogTimeline : public QObject {
@@ -107,14 +93,12 @@ class TestLogTimeline : public QObject {
 
 private:
     std::unique_ptr<FakeKubectl> m_kubectl;
-    std::unique_ptr<QTemporaryDir> m_workDir;
-    std::unique_ptr<AppProvider> m_provider;
-    std::unique_ptr<HomeScreenState> m_state;
-    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    std::unique_ptr<quillmar::test::LogPanelHarness> m_panel;
+    HomeScreenState *m_state = nullptr;
     QQuickWindow *m_window = nullptr;
 
     template <typename T = QQuickItem> T *item(const char *name) const {
-        return m_window->findChild<T *>(QLatin1StringView(name));
+        return qobject_cast<T *>(m_panel->object(QLatin1StringView(name)));
     }
     LogTimelineChart *chart() const { return item<LogTimelineChart>("timelineChart"); }
     QObject *toolTip() const { return item<QObject>("timelineToolTip"); }
@@ -327,23 +311,13 @@ private Q_SLOTS:
         m_kubectl->respond({"get", "namespaces"}, kEmptyList);
         m_kubectl->respond({"get", "pods", "-o", "json"}, kEmptyList);
         m_kubectl->respond({"logs", "web-1"}, podLog());
-        m_workDir = std::make_unique<QTemporaryDir>();
-        m_provider = quillmar::test::oneClusterProvider(*m_workDir);
-        QVERIFY(m_provider);
-        m_state = std::make_unique<HomeScreenState>();
-        m_state->setProvider(m_provider.get());
-        m_engine = std::make_unique<QQmlApplicationEngine>();
-        m_engine->addImportPath(QStringLiteral("qrc:/"));
-        m_engine->loadData(kHarness);
-        QVERIFY(!m_engine->rootObjects().isEmpty());
-        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
-        QVERIFY(m_window);
-        QObject *panel = m_window->property("panel").value<QObject *>();
-        panel->setProperty("homeState", QVariant::fromValue<QObject *>(m_state.get()));
-        panel->setProperty("provider", QVariant::fromValue<QObject *>(m_provider.get()));
+        m_panel = std::make_unique<quillmar::test::LogPanelHarness>(kHarness);
+        m_state = m_panel->state();
+        m_window = m_panel->window();
+        QVERIFY(m_state && m_window);
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
 
-        m_state->selectPod(makePod(QStringLiteral("web-1")));
+        m_state->selectPod(quillmar::test::panelPod(QStringLiteral("web-1")));
         QTRY_VERIFY(m_state->logs().has_value() && !m_state->isLoadingLogs());
         // The starting filter (debug, error, fail) shows the error and debug lines: 10:00:05 to
         // 10:02:00, one-second bars.
@@ -411,11 +385,10 @@ private Q_SLOTS:
                  (QStringList{"01-15 10:00:00 1/0/0/0/0 @6", "01-15 10:00:01 5/0/0/0/0 @1"}));
         m_state->toggleFollow();
 
-        m_engine.reset();
-        m_state.reset();
-        m_provider.reset();
+        m_panel.reset();
+        m_window = nullptr;
+        m_state = nullptr;
         m_kubectl.reset();
-        m_workDir.reset();
     }
 };
 

@@ -1,20 +1,15 @@
 // The find bar, the save dialog and the keyboard shortcuts of the log viewer in an offscreen
 // window, driven by real key and mouse events over the home screen state and the fake kubectl.
 #include "fake_kubectl_control.h"
-#include "one_cluster_provider.h"
+#include "log_panel_harness.h"
 #include "platform/clipboard.h"
-#include "providers/app_provider.h"
 #include "screens/home_screen_state.h"
 #include "screens/log_find.h"
 #include "screens/log_lines_model.h"
-#include "services/config_service.h"
 
-#include <QCoroTask>
 #include <QFile>
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickTextDocument>
-#include <QQuickWindow>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -59,16 +54,6 @@ ApplicationWindow {
 }
 )";
 
-Pod makePod(const QString &name) {
-    Pod pod;
-    pod.name = name;
-    pod.namespaceName = QStringLiteral("team-a");
-    pod.status = QStringLiteral("Running");
-    pod.ready = QStringLiteral("1/1");
-    pod.age = QStringLiteral("5m");
-    return pod;
-}
-
 // 300 lines; "needle" in lines 5, 150 and 290 (the middle one as "Needle"), every line an ERROR
 // line so that the starting filter shows them all; line 2 is INFO only.
 QByteArray longLog() {
@@ -95,28 +80,11 @@ class TestLogWorkbench : public QObject {
 
 private:
     std::unique_ptr<FakeKubectl> m_kubectl;
-    std::unique_ptr<QTemporaryDir> m_workDir;
-    std::unique_ptr<AppProvider> m_provider;
-    std::unique_ptr<HomeScreenState> m_state;
-    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    std::unique_ptr<quillmar::test::LogPanelHarness> m_panel;
+    HomeScreenState *m_state = nullptr;
     QQuickWindow *m_window = nullptr;
 
-    static QQuickItem *findItem(QQuickItem *root, QLatin1StringView name) {
-        if (!root)
-            return nullptr;
-        if (root->objectName() == name)
-            return root;
-        for (QQuickItem *child : root->childItems()) {
-            if (QQuickItem *found = findItem(child, name))
-                return found;
-        }
-        return nullptr;
-    }
-    QQuickItem *item(const char *name) const {
-        if (auto *found = m_window->findChild<QQuickItem *>(QLatin1StringView(name)))
-            return found;
-        return findItem(m_window->contentItem(), QLatin1StringView(name));
-    }
+    QQuickItem *item(const char *name) const { return m_panel->item(QLatin1StringView(name)); }
     LogFind *find() const { return m_window->findChild<LogFind *>(QStringLiteral("logFind")); }
     QString counter() const { return item("findCounter")->property("text").toString(); }
     bool findOpen() const { return item("logFindBar")->isVisible(); }
@@ -228,30 +196,15 @@ private Q_SLOTS:
         m_kubectl->respond({"get", "namespaces"}, kEmptyList);
         m_kubectl->respond({"get", "pods", "-o", "json"}, kEmptyList);
         m_kubectl->respond({"logs", "web-1"}, longLog());
-        m_workDir = std::make_unique<QTemporaryDir>();
-        m_provider = quillmar::test::oneClusterProvider(*m_workDir);
-        QVERIFY(m_provider);
-        m_state = std::make_unique<HomeScreenState>();
-        m_state->setProvider(m_provider.get());
+        m_panel = std::make_unique<quillmar::test::LogPanelHarness>(kHarness);
+        m_state = m_panel->state();
+        QVERIFY(m_state);
         m_state->setClock([] { return QDateTime(QDate(2024, 3, 4), QTime(9, 5, 3)); });
-
-        m_engine = std::make_unique<QQmlApplicationEngine>();
-        m_engine->addImportPath(QStringLiteral("qrc:/"));
-        m_engine->loadData(kHarness);
-        QVERIFY(!m_engine->rootObjects().isEmpty());
-        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
+        m_window = m_panel->window();
         QVERIFY(m_window);
-        QObject *panel = m_window->property("panel").value<QObject *>();
-        panel->setProperty("homeState", QVariant::fromValue<QObject *>(m_state.get()));
-        panel->setProperty("provider", QVariant::fromValue<QObject *>(m_provider.get()));
-        connect(m_state.get(), &HomeScreenState::snackBar, m_window,
-                [this](const QString &text, const QString &kind) {
-                    QMetaObject::invokeMethod(m_window, "showSnackBar", Q_ARG(QVariant, text),
-                                              Q_ARG(QVariant, kind));
-                });
         m_window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(m_window));
-        m_state->selectPod(makePod(QStringLiteral("web-1")));
+        m_state->selectPod(quillmar::test::panelPod(QStringLiteral("web-1")));
         QTRY_VERIFY(m_state->logs().has_value() && !m_state->isLoadingLogs());
         QTRY_VERIFY(lines());
         QTRY_COMPARE(lines()->rowCount(), 299); // the INFO line is filtered out
@@ -260,12 +213,10 @@ private Q_SLOTS:
     }
 
     void cleanup() {
-        m_engine.reset();
+        m_panel.reset();
         m_window = nullptr;
-        m_state.reset();
-        m_provider.reset();
+        m_state = nullptr;
         m_kubectl.reset();
-        m_workDir.reset();
     }
 
     void findHighlightsStepsAndScrolls() {
@@ -383,7 +334,7 @@ private Q_SLOTS:
         key(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
         QTRY_COMPARE(Clipboard::text(), QString::fromUtf8(longLog()));
 
-        const QString path = m_workDir->filePath(QStringLiteral("saved.log"));
+        const QString path = QDir(m_panel->dir()).filePath(QStringLiteral("saved.log"));
         m_state->logSaver()->scriptSave(path, true);
         key(Qt::Key_S, Qt::ControlModifier);
         QTRY_COMPARE(snackBars(), QStringList{"Logs saved to " + path + "|success"});
@@ -456,7 +407,7 @@ private Q_SLOTS:
         QVERIFY(input->property("text").toString().endsWith(
             QStringLiteral("/web-1-20240304-090503.log")));
         QTRY_VERIFY(input->hasActiveFocus());
-        const QString path = m_workDir->filePath(QStringLiteral("chosen.log"));
+        const QString path = QDir(m_panel->dir()).filePath(QStringLiteral("chosen.log"));
         input->setProperty("text", path);
         click("logSaveWhole");
         click("logSaveButton");

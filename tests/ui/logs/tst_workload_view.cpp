@@ -1,9 +1,7 @@
 // The merged logs of a workload and the fields view: the state over the fake kubectl, the
 // log area's rows, and the level filter reading a record's declared level.
 #include "fake_kubectl_control.h"
-#include "one_cluster_provider.h"
-#include "providers/app_provider.h"
-#include "screens/home_screen_state.h"
+#include "home_state_fixture.h"
 #include "screens/log_filter.h"
 #include "screens/log_lines_model.h"
 #include "screens/log_rows.h"
@@ -46,9 +44,9 @@ class TestWorkloadView : public QObject {
 
 private:
     std::unique_ptr<FakeKubectl> m_kubectl;
-    std::unique_ptr<QTemporaryDir> m_workDir;
-    std::unique_ptr<AppProvider> m_provider;
-    std::unique_ptr<HomeScreenState> m_state;
+    std::unique_ptr<quillmar::test::HomeStateFixture> m_home;
+    AppProvider *m_provider = nullptr;
+    HomeScreenState *m_state = nullptr;
 
     // The listing: three pods of one Deployment's ReplicaSet, a StatefulSet's only pod and a
     // bare pod; then `rules`
@@ -62,13 +60,12 @@ private:
                                podItem(QStringLiteral("db-0"), QStringLiteral("StatefulSet/db")) +
                                "," + podItem(kPodB, kRs) + "," + podItem(kPodC, kRs) + "]}");
         rules(*m_kubectl);
-        m_workDir = std::make_unique<QTemporaryDir>();
-        m_provider = quillmar::test::oneClusterProvider(*m_workDir);
-        QVERIFY(m_provider);
+        m_home = std::make_unique<quillmar::test::HomeStateFixture>();
+        m_provider = m_home->provider();
+        m_state = m_home->state();
+        QVERIFY(m_state);
         QCoro::waitFor(m_provider->loadPods());
         QCOMPARE(m_provider->pods().size(), 5);
-        m_state = std::make_unique<HomeScreenState>();
-        m_state->setProvider(m_provider.get());
     }
 
     [[nodiscard]] const Pod &pod(const QString &name) const {
@@ -89,10 +86,10 @@ private:
 
 private Q_SLOTS:
     void cleanup() {
-        m_state.reset();
-        m_provider.reset();
+        m_state = nullptr;
+        m_provider = nullptr;
+        m_home.reset();
         m_kubectl.reset();
-        m_workDir.reset();
     }
 
     // Three pods' logs in time order, each line led by its pod's tag field; the pod whose

@@ -6,8 +6,8 @@
 // Prints figures only; nothing is asserted.
 #include "platform/window_controller.h"
 #include "providers/app_provider.h"
-#include "qml/app_theme.h"
-#include "qml/provider_scope.h"
+#include "shell/app_theme.h"
+#include "shell/provider_scope.h"
 #include "services/config_service.h"
 
 #include <QCoroQml>
@@ -211,7 +211,7 @@ int main(int argc, char **argv) {
     engine.addImportPath(QStringLiteral("qrc:/"));
     StallMeter stalls;
     stalls.start();
-    engine.load(QUrl(QStringLiteral("qrc:/Quillmar/qml/Main.qml")));
+    engine.load(QUrl(QStringLiteral("qrc:/Quillmar/shell/Main.qml")));
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
     if (!window)
         return 1;

@@ -1,7 +1,7 @@
 # The QML module "Quillmar" (static library quillmar_qml) and the executable "quillmar".
 #
 # Each helper adds its files to the lists below. QML files keep their folder in the resource
-# path: qrc:/Quillmar/qml/Main.qml, qrc:/Quillmar/screens/HomeScreen.qml, ...
+# path: qrc:/Quillmar/shell/Main.qml, qrc:/Quillmar/screens/HomeScreen.qml, ...
 # The module is a static plugin: executables and tests link quillmar_qml + quillmar_qmlplugin,
 # write Q_IMPORT_QML_PLUGIN(QuillmarPlugin) once and add the import path "qrc:/".
 
@@ -11,12 +11,12 @@ qt_add_library(quillmar_qml STATIC)
 
 set(QUILLMAR_QML_SOURCES
     # the shell: theme, router, platform seams
-    qml/app_theme.h qml/app_theme.cpp
-    qml/app_provider_foreign.h
-    qml/list_filter_model_foreign.h
-    qml/provider_scope.h qml/provider_scope.cpp
-    app_setup.h app_setup.cpp
-    qml/app_router_state.h qml/app_router_state.cpp
+    shell/app_theme.h shell/app_theme.cpp
+    shell/app_provider_foreign.h
+    shell/list_filter_model_foreign.h
+    shell/provider_scope.h shell/provider_scope.cpp
+    shell/app_setup.h shell/app_setup.cpp
+    shell/app_router_state.h shell/app_router_state.cpp
     platform/clipboard.h platform/clipboard.cpp
     platform/file_picker.h platform/file_picker.cpp
     platform/window_controller.h platform/window_controller.cpp
@@ -44,14 +44,14 @@ set(QUILLMAR_QML_SOURCES
 )
 
 set(QUILLMAR_QML_FILES
-    qml/Main.qml
-    qml/AppRouter.qml
-    qml/LoadingPage.qml
-    qml/SnackBar.qml
-    qml/AppIcon.qml
-    qml/FilledButton.qml
-    qml/FilePickerDialog.qml
-    qml/FileOpenDialog.qml
+    shell/Main.qml
+    shell/AppRouter.qml
+    shell/LoadingPage.qml
+    shell/SnackBar.qml
+    shell/AppIcon.qml
+    shell/FilledButton.qml
+    shell/FilePickerDialog.qml
+    shell/FileOpenDialog.qml
     screens/ConfigSetupScreen.qml
     screens/HomeScreen.qml
     screens/HomeTopBar.qml
@@ -122,7 +122,7 @@ qt_add_qml_module(quillmar_qml
 target_include_directories(quillmar_qml PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 # The generated type registrations include registered headers by their file name.
 target_include_directories(quillmar_qml PRIVATE
-    ${CMAKE_CURRENT_SOURCE_DIR}/qml ${CMAKE_CURRENT_SOURCE_DIR}/platform
+    ${CMAKE_CURRENT_SOURCE_DIR}/shell ${CMAKE_CURRENT_SOURCE_DIR}/platform
     ${CMAKE_CURRENT_SOURCE_DIR}/screens ${CMAKE_CURRENT_SOURCE_DIR}/widgets/dialogs
     ${CMAKE_CURRENT_SOURCE_DIR}/providers ${CMAKE_CURRENT_SOURCE_DIR}/models)
 target_link_libraries(quillmar_qml PUBLIC

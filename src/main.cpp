@@ -1,5 +1,5 @@
 // Entry point: the application, the window controller, the QML engine with Main.qml.
-#include "app_setup.h"
+#include "shell/app_setup.h"
 #include "platform/window_controller.h"
 
 #include <QGuiApplication>

@@ -14,6 +14,8 @@ class AppProvider;
 // another cluster switches it off.
 class AutoRefresh : public QObject {
     Q_OBJECT
+    // The moc needs the full type of the AppProvider property.
+    Q_MOC_INCLUDE("providers/app_provider.h")
     QML_ELEMENT
     Q_PROPERTY(AppProvider *provider READ provider WRITE setProvider NOTIFY providerChanged)
     // 0 (off) or one of intervalChoices().

@@ -1,7 +1,7 @@
 #include "screens/config_setup_state.h"
 
 #include "platform/file_picker.h"
-#include "qml/app_router_state.h"
+#include "shell/app_router_state.h"
 #include "utils/exception.h"
 
 #include <QFileInfo>

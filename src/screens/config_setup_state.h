@@ -18,6 +18,8 @@ class FilePicker;
 // `snackBar`; the new cluster goes to the router's callback (or the one a test sets).
 class ConfigSetupState : public QObject {
     Q_OBJECT
+    // The moc needs the full type of the AppRouterState property.
+    Q_MOC_INCLUDE("shell/app_router_state.h")
     QML_ELEMENT
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY changed)
     Q_PROPERTY(

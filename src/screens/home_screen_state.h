@@ -29,6 +29,8 @@ class AppProvider;
 // Every property shares the NOTIFY signal `changed()` (one state change = one emission).
 class HomeScreenState : public QObject {
     Q_OBJECT
+    // The moc needs the full type of the AppProvider property.
+    Q_MOC_INCLUDE("providers/app_provider.h")
     QML_ELEMENT
     Q_PROPERTY(AppProvider *provider READ provider WRITE setProvider NOTIFY providerChanged)
     Q_PROPERTY(QVariant selectedPod READ selectedPodVariant NOTIFY changed)         // Pod or null

@@ -5,7 +5,7 @@
 
 // The one visual theme: every colour, tint, font family, type size, corner radius and spacing
 // the screens use, and the pod status colours. Colours are "#RRGGBB" texts so that this stays
-// free of QtGui; the QML singleton AppTheme (qml/app_theme.h) hands them to the views, and the
+// free of QtGui; the QML singleton AppTheme (shell/app_theme.h) hands them to the views, and the
 // log highlighter reads them here.
 namespace AppTheme {
 

@@ -345,7 +345,7 @@ private Q_SLOTS:
 
         // The next pick works again once the dialog can load.
         host->setProperty("dialogSource",
-                          QUrl(QStringLiteral("qrc:/Quillmar/qml/FileOpenDialog.qml")));
+                          QUrl(QStringLiteral("qrc:/Quillmar/shell/FileOpenDialog.qml")));
         app.click(app.visibleItem(QStringLiteral("selectFileButton")));
         QObject *dialog = openFileDialog(app);
         QVERIFY(dialog);

@@ -1,5 +1,5 @@
 // The status colours and the palette as QML sees them.
-#include "qml/app_theme.h"
+#include "shell/app_theme.h"
 #include "utils/theme.h"
 
 #include <QGuiApplication>

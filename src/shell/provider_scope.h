@@ -1,6 +1,6 @@
 #pragma once
 
-#include "qml/app_provider_foreign.h"
+#include "shell/app_provider_foreign.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "qml/app_router_state.h"
+#include "shell/app_router_state.h"
 
 #include "platform/window_controller.h"
 

@@ -1,4 +1,4 @@
-#include "qml/provider_scope.h"
+#include "shell/provider_scope.h"
 
 namespace {
 ProviderScope::Factory &factory() {

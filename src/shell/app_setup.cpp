@@ -1,7 +1,7 @@
-#include "app_setup.h"
+#include "shell/app_setup.h"
 
 #include "platform/window_controller.h"
-#include "qml/app_theme.h"
+#include "shell/app_theme.h"
 
 #include <QCoroQml>
 #include <QFont>
@@ -26,5 +26,5 @@ void loadMainWindow(QQmlApplicationEngine &engine, WindowController &controller)
         });
     WindowController::install(&engine, &controller);
     engine.addImportPath(QStringLiteral("qrc:/"));
-    engine.load(QUrl(QStringLiteral("qrc:/Quillmar/qml/Main.qml")));
+    engine.load(QUrl(QStringLiteral("qrc:/Quillmar/shell/Main.qml")));
 }

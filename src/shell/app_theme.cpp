@@ -1,4 +1,4 @@
-#include "qml/app_theme.h"
+#include "shell/app_theme.h"
 
 #include <QDirIterator>
 #include <QFontDatabase>

@@ -11,15 +11,15 @@
 
 namespace {
 // "name" or "name:Phase"; the namespace is "ns" unless written "other/name".
-QList<Pod> podsOf(const QStringList &specs) {
+QList<Pod> podsOf(const QStringList &rows) {
     QList<Pod> pods;
-    for (const QString &spec : specs) {
+    for (const QString &row : rows) {
         Pod pod;
-        const QString full = spec.section(QLatin1Char(':'), 0, 0);
+        const QString full = row.section(QLatin1Char(':'), 0, 0);
         pod.name = full.section(QLatin1Char('/'), -1);
         pod.namespaceName = full.contains(QLatin1Char('/')) ? full.section(QLatin1Char('/'), 0, 0)
                                                             : QStringLiteral("ns");
-        pod.status = spec.contains(QLatin1Char(':')) ? spec.section(QLatin1Char(':'), 1)
+        pod.status = row.contains(QLatin1Char(':')) ? row.section(QLatin1Char(':'), 1)
                                                      : QStringLiteral("Running");
         pods.append(pod);
     }

@@ -20,7 +20,7 @@ QList<Pod> podsOf(const QStringList &rows) {
         pod.namespaceName = full.contains(QLatin1Char('/')) ? full.section(QLatin1Char('/'), 0, 0)
                                                             : QStringLiteral("ns");
         pod.status = row.contains(QLatin1Char(':')) ? row.section(QLatin1Char(':'), 1)
-                                                     : QStringLiteral("Running");
+                                                    : QStringLiteral("Running");
         pods.append(pod);
     }
     return pods;

@@ -272,8 +272,8 @@ QString levelColour(const QString &key) {
     return {};
 }
 
-LineFilter::LineFilter(const QStringList &selectedLevels, qsizetype tagWidth)
-    : m_tagWidth(tagWidth) {
+LineFilter::LineFilter(const QStringList &selectedLevels, qsizetype prefixWidth)
+    : m_prefixWidth(prefixWidth) {
     for (const LogLevel &level : logLevels()) {
         if (selectedLevels.contains(level.key))
             m_active.append(&level);
@@ -287,7 +287,7 @@ LineFilter::LineFilter(const QStringList &selectedLevels, qsizetype tagWidth)
 bool LineFilter::keeps(QStringView line) const {
     if (m_all)
         return true;
-    line = line.sliced(std::min(m_tagWidth, line.size()));
+    line = line.sliced(std::min(m_prefixWidth, line.size()));
     if (line.isEmpty())
         return false;
     if (m_keepRecords && startsLikeRecord(line))
@@ -306,10 +306,10 @@ bool LineFilter::keeps(QStringView line) const {
 }
 
 QString filteredLogs(const QString &source, const QStringList &selectedLevels, bool newestFirst,
-                     qsizetype tagWidth) {
+                     qsizetype prefixWidth) {
     if (source.isEmpty())
         return noLogsAvailableText();
-    const LineFilter filter(selectedLevels, tagWidth);
+    const LineFilter filter(selectedLevels, prefixWidth);
     if (filter.showsNone())
         return noLogLevelsSelectedText();
 

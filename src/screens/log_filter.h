@@ -40,16 +40,17 @@ class StructuredLineParser;
 // structured log record (a date, "[" and a digit, "time=", "level=") are kept as well.
 // Otherwise a JSON or logfmt line that declares a level the filter knows belongs to that level
 // alone.
-// `tagWidth`: every line starts with a pod tag of that many characters, which the filter skips.
+// `prefixWidth`: every line starts with that many characters that are not the line's own (the
+// pod tag and kubelet time of a workload's merged logs), which the filter skips.
 [[nodiscard]] QString filteredLogs(const QString &source, const QStringList &selectedLevels,
-                                   bool newestFirst, qsizetype tagWidth = 0);
+                                   bool newestFirst, qsizetype prefixWidth = 0);
 
 // The filter's rule for one line, for text that arrives line by line (a followed log): with one
 // to four levels on, whether filteredLogs would keep the line. With all five on every line is
 // shown as it is; with none, no line.
 class LineFilter {
 public:
-    explicit LineFilter(const QStringList &selectedLevels, qsizetype tagWidth = 0);
+    explicit LineFilter(const QStringList &selectedLevels, qsizetype prefixWidth = 0);
     [[nodiscard]] bool showsAll() const { return m_all; }
     [[nodiscard]] bool showsNone() const { return m_active.isEmpty(); }
     [[nodiscard]] bool keeps(QStringView line) const;
@@ -58,7 +59,7 @@ private:
     QList<const LogLevel *> m_active;
     bool m_all = false;
     bool m_keepRecords = false;
-    qsizetype m_tagWidth = 0;
+    qsizetype m_prefixWidth = 0; // skipped at the start of every line, as in filteredLogs
     // Reads the lines that look like records; shared by the copies of a filter.
     std::shared_ptr<StructuredLineParser> m_parser;
 };

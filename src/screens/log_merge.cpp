@@ -38,6 +38,33 @@ bool charAt(QStringView text, qsizetype at, char16_t c) {
     return at < text.size() && text[at].unicode() == c;
 }
 
+qint64 floorDiv(qint64 a, qint64 b) {
+    const qint64 q = a / b;
+    return a % b != 0 && (a < 0) != (b < 0) ? q - 1 : q;
+}
+
+// The proleptic Gregorian date of a day since 1970-01-01 (H. Hinnant's civil_from_days).
+void civilFromDays(qint64 days, int &year, int &month, int &day) {
+    days += 719468;
+    const qint64 era = floorDiv(days, 146097);
+    const qint64 dayOfEra = days - era * 146097;
+    const qint64 yearOfEra =
+        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 shiftedMonth = (5 * dayOfYear + 2) / 153; // March is 0
+    day = int(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
+    month = int(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
+    year = int(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+}
+
+// `value` as `count` digits at `out`.
+void putDigits(QChar *out, qint64 value, int count) {
+    for (int i = count - 1; i >= 0; --i) {
+        out[i] = QChar(u'0' + char16_t(value % 10));
+        value /= 10;
+    }
+}
+
 } // namespace
 
 std::optional<KubeletTime> kubeletTimePrefix(QStringView line) {
@@ -92,6 +119,31 @@ std::optional<KubeletTime> kubeletTimePrefix(QStringView line) {
     if (seconds < -kSecondsInRange || seconds > kSecondsInRange)
         return std::nullopt;
     return KubeletTime{seconds * 1'000'000'000 + fraction, at};
+}
+
+QString kubeletTimeText(qint64 nanos) {
+    constexpr qint64 kMsPerDay = 86'400'000;
+    const qint64 ms = floorDiv(nanos, 1'000'000);
+    const qint64 days = floorDiv(ms, kMsPerDay);
+    const qint64 msOfDay = ms - days * kMsPerDay;
+    int year = 0, month = 0, day = 0;
+    civilFromDays(days, year, month, day);
+    // Written digit by digit: the merged view formats up to 50,000 of these at once.
+    QString text(kKubeletTimeTextLength, u'-');
+    QChar *out = text.data();
+    putDigits(out, year, 4);
+    putDigits(out + 5, month, 2);
+    putDigits(out + 8, day, 2);
+    out[10] = u'T';
+    putDigits(out + 11, msOfDay / 3'600'000, 2);
+    out[13] = u':';
+    putDigits(out + 14, msOfDay / 60'000 % 60, 2);
+    out[16] = u':';
+    putDigits(out + 17, msOfDay / 1000 % 60, 2);
+    out[19] = u'.';
+    putDigits(out + 20, msOfDay % 1000, 3);
+    out[23] = u'Z';
+    return text;
 }
 
 QList<MergedLogLine> mergeLogsByTime(const QList<PodLogFetch> &pods) {

@@ -31,6 +31,12 @@ struct KubeletTime {
 };
 [[nodiscard]] std::optional<KubeletTime> kubeletTimePrefix(QStringView line);
 
+// A kubelet time as the merged view shows it: UTC to the millisecond, always 24 characters
+// ("2026-12-16T11:00:00.123Z"), so the lines' texts start in one column. Nanoseconds in 64 bits
+// never leave years 1677–2262, so the year always has four digits.
+inline constexpr qsizetype kKubeletTimeTextLength = 24;
+[[nodiscard]] QString kubeletTimeText(qint64 nanos);
+
 // Merges the pods' lines by their kubelet time. Each pod's lines keep their order; lines of
 // equal time come in pod order; a line without a time stays right after the line before it in
 // its pod (a stack trace stays in one piece), and those before any timed line come first. A

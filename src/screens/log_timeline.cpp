@@ -214,6 +214,29 @@ bool matchesAt(QStringView line, qsizetype pos, const QString &word) {
     return true;
 }
 
+bool isPodNameChar(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'-' || u == u'.';
+}
+
+// The pod tag field that leads each line of a workload's merged logs: "[tag]" (a pod name's
+// characters: lower-case letters, digits, "-" and ".") and the blanks after it; its length,
+// or 0 when the line has none.
+qsizetype podTagFieldLength(QStringView line) {
+    constexpr qsizetype kLongestName = 253;
+    if (!line.startsWith(u'['))
+        return 0;
+    qsizetype p = 1;
+    while (p < line.size() && p <= kLongestName && isPodNameChar(line[p]))
+        ++p;
+    if (p == 1 || p >= line.size() || line[p] != u']')
+        return 0;
+    const qsizetype tagEnd = ++p;
+    while (p < line.size() && line[p] == u' ')
+        ++p;
+    return p > tagEnd ? p : 0;
+}
+
 } // namespace
 
 TimelineLevel timelineLevelOf(QStringView line) {
@@ -236,10 +259,16 @@ TimelineLevel timelineLevelOf(QStringView line) {
 }
 
 std::optional<LineTime> lineTime(QStringView line) {
-    const qsizetype length = timestampPrefixLength(line);
+    qsizetype start = 0;
+    qsizetype length = timestampPrefixLength(line);
+    if (length == 0) {
+        start = podTagFieldLength(line);
+        if (start > 0)
+            length = timestampPrefixLength(line.sliced(start));
+    }
     if (length == 0)
         return std::nullopt;
-    return prefixTime(line.first(length), false);
+    return prefixTime(line.sliced(start, length), false);
 }
 
 Timeline computeTimeline(QStringView text) {

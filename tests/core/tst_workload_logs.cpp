@@ -280,45 +280,59 @@ private Q_SLOTS:
         QCOMPARE(fake.calls().size(), 4);
     }
 
+    // Each time read, and as the merged view shows it: UTC to the millisecond, cut not rounded.
     void readsKubeletTimes_data() {
         QTest::addColumn<QString>("line");
-        QTest::addColumn<qint64>("nanos"); // -1: no time
+        QTest::addColumn<qint64>("nanos");
         QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("shown"); // empty: no time
 
         // 2026-12-16T08:53:42Z is 1797411222 s after 1970.
         const qint64 base = 1797411222LL * 1000000000LL;
-        QTest::newRow("nanoseconds")
-            << "2026-12-16T08:53:42.390608127Z {\"a\":1}" << base + 390608127 << 31;
+        QTest::newRow("nanoseconds") << "2026-12-16T08:53:42.390608127Z {\"a\":1}"
+                                     << base + 390608127 << 31 << "2026-12-16T08:53:42.390Z";
         QTest::newRow("trailing zeros dropped")
-            << "2026-12-16T08:53:42.39Z x" << base + 390000000 << 24;
-        QTest::newRow("no fraction") << "2026-12-16T08:53:42Z x" << base << 21;
+            << "2026-12-16T08:53:42.39Z x" << base + 390000000 << 24 << "2026-12-16T08:53:42.390Z";
+        QTest::newRow("no fraction")
+            << "2026-12-16T08:53:42Z x" << base << 21 << "2026-12-16T08:53:42.000Z";
         QTest::newRow("more than nine digits")
-            << "2026-12-16T08:53:42.1234567891Z x" << base + 123456789 << 32;
-        QTest::newRow("zone offset") << "2026-12-16T10:53:42+02:00 x" << base << 26;
-        QTest::newRow("time alone") << "2026-12-16T08:53:42Z" << base << 20;
-        QTest::newRow("leap year day")
-            << "2024-02-29T00:00:00Z x" << 1709164800LL * 1000000000LL << 21;
-        QTest::newRow("no zone") << "2026-12-16T08:53:42 x" << qint64(-1) << 0;
-        QTest::newRow("space for T") << "2026-12-16 08:53:42Z x" << qint64(-1) << 0;
-        QTest::newRow("text right after") << "2026-12-16T08:53:42Zx" << qint64(-1) << 0;
-        QTest::newRow("month 13") << "2026-13-16T08:53:42Z x" << qint64(-1) << 0;
-        QTest::newRow("empty fraction") << "2026-12-16T08:53:42.Z x" << qint64(-1) << 0;
+            << "2026-12-16T08:53:42.1234567891Z x" << base + 123456789 << 32
+            << "2026-12-16T08:53:42.123Z";
+        QTest::newRow("zone offset")
+            << "2026-12-16T10:53:42+02:00 x" << base << 26 << "2026-12-16T08:53:42.000Z";
+        QTest::newRow("zone offset across midnight")
+            << "2027-01-01T01:30:00.5+02:00 x" << 1798759800500000000LL << 28
+            << "2026-12-31T23:30:00.500Z";
+        QTest::newRow("time alone")
+            << "2026-12-16T08:53:42Z" << base << 20 << "2026-12-16T08:53:42.000Z";
+        QTest::newRow("leap year day") << "2024-02-29T00:00:00Z x" << 1709164800LL * 1000000000LL
+                                       << 21 << "2024-02-29T00:00:00.000Z";
+        QTest::newRow("before 1970: the millisecond below")
+            << "1969-12-31T23:59:59.9995Z x" << qint64(-500000) << 26 << "1969-12-31T23:59:59.999Z";
+        QTest::newRow("no zone") << "2026-12-16T08:53:42 x" << qint64(-1) << 0 << "";
+        QTest::newRow("space for T") << "2026-12-16 08:53:42Z x" << qint64(-1) << 0 << "";
+        QTest::newRow("text right after") << "2026-12-16T08:53:42Zx" << qint64(-1) << 0 << "";
+        QTest::newRow("month 13") << "2026-13-16T08:53:42Z x" << qint64(-1) << 0 << "";
+        QTest::newRow("empty fraction") << "2026-12-16T08:53:42.Z x" << qint64(-1) << 0 << "";
         QTest::newRow("year beyond 64-bit nanoseconds")
-            << "9999-12-31T23:59:59Z x" << qint64(-1) << 0;
-        QTest::newRow("year zero") << "0000-01-01T00:00:00Z x" << qint64(-1) << 0;
-        QTest::newRow("plain line") << "at com.example.Main.run(Main.java:42)" << qint64(-1) << 0;
-        QTest::newRow("empty") << "" << qint64(-1) << 0;
+            << "9999-12-31T23:59:59Z x" << qint64(-1) << 0 << "";
+        QTest::newRow("year zero") << "0000-01-01T00:00:00Z x" << qint64(-1) << 0 << "";
+        QTest::newRow("plain line")
+            << "at com.example.Main.run(Main.java:42)" << qint64(-1) << 0 << "";
+        QTest::newRow("empty") << "" << qint64(-1) << 0 << "";
     }
 
     void readsKubeletTimes() {
         QFETCH(QString, line);
         QFETCH(qint64, nanos);
         QFETCH(int, length);
+        QFETCH(QString, shown);
         const auto time = logview::kubeletTimePrefix(line);
-        QCOMPARE(time.has_value(), nanos >= 0);
+        QCOMPARE(time.has_value(), !shown.isEmpty());
         if (time) {
             QCOMPARE(time->nanos, nanos);
             QCOMPARE(time->length, qsizetype(length));
+            QCOMPARE(logview::kubeletTimeText(time->nanos), shown);
         }
     }
 

@@ -1,7 +1,8 @@
 // Log lines from pods on any bytes: each line read as a structured record (JSON or logfmt) and
-// for the kubelet's time, and the lines dealt to three pods (by their first byte) merged by time.
-// A record comes only from an object or from pairs, a reused parser answers as a fresh one, and
-// the merge keeps every line once, each pod's in its order.
+// for the kubelet's time (whose shown form reads back as the same millisecond), and the lines
+// dealt to three pods (by their first byte) merged by time. A record comes only from an object or
+// from pairs, a reused parser answers as a fresh one, and the merge keeps every line once, each
+// pod's in its order.
 
 #include "fuzz_check.h"
 
@@ -38,6 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (const auto time = logview::kubeletTimePrefix(line)) {
             FUZZ_CHECK(time->length >= 20 && time->length <= line.size());
             FUZZ_CHECK(time->length == line.size() || line[time->length - 1] == u' ');
+            // The merged view's form reads back as the same time, to the millisecond.
+            const QString shown = logview::kubeletTimeText(time->nanos);
+            const auto reread = logview::kubeletTimePrefix(shown);
+            FUZZ_CHECK(shown.size() == logview::kKubeletTimeTextLength && reread &&
+                       reread->length == shown.size());
+            FUZZ_CHECK(time->nanos - reread->nanos >= 0 && time->nanos - reread->nanos < 1'000'000);
         }
         pods[line.isEmpty() ? 0 : line[0].unicode() % 3].lines.append(line);
     }

@@ -215,6 +215,14 @@ private Q_SLOTS:
                       "2024-01-15T10:00:00Z information", "2024-01-15T10:00:00Z TRACE",
                       "2024-01-15T10:00:00Z nothing here"})
             << true << 1 << 1 << QStringList{"01-15 10:00:00 4/1/1/1/1 @0"} << 0;
+        const QString noTime(25, u' ');
+        QTest::newRow("merged logs: the time after each pod's tag field")
+            << lines({"[cccc3] " + noTime + "Error: pod is gone",
+                      "[aaaa1] 2024-01-15T10:00:00.100Z INFO a",
+                      "[bb2]   2024-01-15T10:00:01.000Z error b", "[bb2]   " + noTime + "  at x",
+                      "[INFO] 2024-01-15T10:00:01Z not a pod's tag"})
+            << true << 1 << 2
+            << QStringList{"01-15 10:00:00 0/0/1/0/0 @1", "01-15 10:00:01 1/0/0/0/0 @2"} << 3;
         QTest::newRow("impossible dates and times are no times")
             << lines({"2024-02-30T10:00:00Z error", "2024-01-15T25:00:00Z x", "99:99:99 y",
                       "2024-02-29T10:00:00Z a", "2024-02-29T10:00:01Z b"})
@@ -346,7 +354,7 @@ private Q_SLOTS:
 
         // All levels on: every line counts, the stack line as one without time.
         for (const char *key : {"info", "warning"})
-            m_state->toggleLogLevel(QLatin1StringView(key));
+            m_state->logView()->toggleLogLevel(QLatin1StringView(key));
         QTRY_COMPARE(chart()->timeline().timedLines, 205);
         QCOMPARE(bars(chart()->timeline()).first(), QStringLiteral("01-15 10:00:00 0/0/1/0/0 @0"));
         QTRY_VERIFY(item("timelineUntimed")->isVisible());
@@ -355,7 +363,7 @@ private Q_SLOTS:
         // Two minutes now: two-second bars. Newest first (the empty last line on top), the
         // 10:01:30 bucket's first shown line is the third.
         QCOMPARE(chart()->bucketSeconds(), 2);
-        m_state->toggleNewestFirst();
+        m_state->logView()->toggleNewestFirst();
         QTRY_VERIFY(
             bars(chart()->timeline()).contains(QStringLiteral("01-15 10:01:30 1/0/0/0/0 @2")));
 
@@ -368,7 +376,7 @@ private Q_SLOTS:
         m_state->refreshLogs();
         QTRY_VERIFY(!m_state->isLoadingLogs() && m_state->logs()->startsWith(u"no times"));
         QTRY_VERIFY(!stripShown());
-        m_state->selectCheckpoint(0);
+        m_state->checkpoints()->select(0);
         QTRY_VERIFY(stripShown());
         QCOMPARE(chart()->timeline().timedLines, 205);
 
@@ -378,7 +386,7 @@ private Q_SLOTS:
         m_kubectl = std::make_unique<FakeKubectl>();
         m_kubectl->respondStreaming({"logs", "web-1", "-f"}, "2024-01-15T10:00:00Z ERROR first\n",
                                     "2024-01-15T10:00:01Z ERROR tick ", 5, 30);
-        m_state->selectCheckpoint(-1);
+        m_state->checkpoints()->select(-1);
         m_state->toggleFollow();
         QTRY_COMPARE(chart()->timeline().timedLines, 6);
         QCOMPARE(bars(chart()->timeline()),

@@ -81,7 +81,7 @@ void BM_LinesForChipToggle(benchmark::State &state) {
     lines.setHomeState(&home);
     home.showLogs(realisticLogs(1000));
     for (auto _ : state) {
-        home.toggleLogLevel(QStringLiteral("info"));
+        home.logView()->toggleLogLevel(QStringLiteral("info"));
         benchmark::DoNotOptimize(lines.rowCount());
     }
 }
@@ -132,7 +132,7 @@ void BM_ChipToggleRerender(benchmark::State &state) {
     view.home.showLogs(realisticLogs(1000));
     (void)view.window->grabWindow();
     for (auto _ : state) {
-        view.home.toggleLogLevel(QStringLiteral("info"));
+        view.home.logView()->toggleLogLevel(QStringLiteral("info"));
         const QImage frame = view.window->grabWindow(); // layout, sync and render one frame
         benchmark::DoNotOptimize(frame);
     }
@@ -161,8 +161,8 @@ void BM_FindKeystroke(benchmark::State &state) {
         state.SkipWithError("log area did not load");
         return;
     }
-    view.home.toggleLogLevel(QStringLiteral("info"));
-    view.home.toggleLogLevel(QStringLiteral("warning"));
+    view.home.logView()->toggleLogLevel(QStringLiteral("info"));
+    view.home.logView()->toggleLogLevel(QStringLiteral("warning"));
     view.home.showLogs(realisticLogs(1000));
     auto *find = view.area->property("find").value<LogFind *>();
     find->setActive(true);

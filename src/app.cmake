@@ -25,6 +25,10 @@ set(QUILLMAR_QML_SOURCES
     screens/home_screen_state.h screens/home_screen_state.cpp
     screens/home_screen_logs.cpp
     screens/home_screen_follow.cpp
+    screens/log_view_settings.h screens/log_view_settings.cpp
+    screens/checkpoint_list.h screens/checkpoint_list.cpp
+    screens/pod_deletion.h screens/pod_deletion.cpp
+    screens/home_dialog_flows.h screens/home_dialog_flows.cpp
     screens/log_follow.h screens/log_follow.cpp
     screens/log_filter.h screens/log_filter.cpp
     screens/log_merge.h screens/log_merge.cpp
@@ -36,7 +40,6 @@ set(QUILLMAR_QML_SOURCES
     screens/log_saver.h screens/log_saver.cpp
     screens/log_timeline.h screens/log_timeline.cpp
     screens/log_timeline_item.h screens/log_timeline_item.cpp
-    screens/home_screen_dialogs.cpp
     screens/pod_events_state.h screens/pod_events_state.cpp
     screens/auto_refresh.h screens/auto_refresh.cpp
     # dialogs

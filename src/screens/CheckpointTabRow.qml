@@ -10,29 +10,37 @@ Rectangle {
     id: tabRow
 
     required property HomeScreenState homeState
-
-    // "Current", then the checkpoints.
-    function tabs(checkpoints: var): var {
-        const all = [{ name: "Current" }];
-        for (let i = 0; i < checkpoints.length; ++i)
-            all.push(checkpoints[i]);
-        return all;
-    }
+    readonly property CheckpointList checkpoints: homeState.checkpoints
 
     implicitHeight: 44
     color: AppTheme.surface
 
+    // "Current" stays in place; the checkpoints, in the order taken, scroll beside it.
+    CheckpointTab {
+        id: currentTab
+
+        objectName: "checkpointTabCurrent"
+        anchors.left: parent.left
+        anchors.leftMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        label: "Current"
+        selected: tabRow.checkpoints.selectedIndex === -1
+        onSelectRequested: tabRow.checkpoints.select(-1)
+    }
+
     ListView {
         objectName: "checkpointTabs"
-        anchors.fill: parent
-        anchors.leftMargin: 12
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.left: currentTab.right
+        anchors.right: parent.right
+        anchors.leftMargin: 8
         anchors.rightMargin: 12
         orientation: ListView.Horizontal
         spacing: 8
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        // "Current" first, then the checkpoints in the order taken.
-        model: tabRow.tabs(tabRow.homeState.checkpoints)
+        model: tabRow.checkpoints
 
         ScrollBar.horizontal: ScrollBar {
             policy: ScrollBar.AsNeeded
@@ -40,7 +48,7 @@ Rectangle {
         }
 
         delegate: Item {
-            required property var modelData
+            required property string name
             required property int index
 
             width: tab.implicitWidth
@@ -49,14 +57,14 @@ Rectangle {
             CheckpointTab {
                 id: tab
 
-                objectName: parent.index === 0 ? "checkpointTabCurrent" : "checkpointTab" + (parent.index - 1)
+                objectName: "checkpointTab" + parent.index
                 anchors.verticalCenter: parent.verticalCenter
-                index: parent.index - 1
-                label: parent.modelData.name
-                removable: index >= 0
-                selected: tabRow.homeState.selectedCheckpointIndex === index
-                onSelectRequested: tabRow.homeState.selectCheckpoint(index)
-                onRemoveRequested: tabRow.homeState.removeCheckpoint(index)
+                index: parent.index
+                label: parent.name
+                removable: true
+                selected: tabRow.checkpoints.selectedIndex === index
+                onSelectRequested: tabRow.checkpoints.select(index)
+                onRemoveRequested: tabRow.checkpoints.remove(index)
             }
         }
     }

@@ -20,7 +20,7 @@ DialogFrame {
         if (homeState.selectedPodName === null || homeState.selectedPodName === undefined)
             return;
         podName = homeState.selectedPodName;
-        code = homeState.newConfirmationCode();
+        code = homeState.deletion.newConfirmationCode();
         codeField.text = "";
         open();
     }
@@ -30,7 +30,7 @@ DialogFrame {
             return;
         if (codeField.text === code) {
             close();
-            homeState.deleteSelectedPod();
+            homeState.deletion.deleteSelectedPod();
         } else {
             snackBarHost.showSnackBar("Invalid confirmation code", "error");
         }

@@ -107,7 +107,7 @@ FocusScope {
                 anchors.top: logsHeader.bottom
                 anchors.left: parent.left
                 anchors.right: parent.right
-                active: panel.homeState.checkpoints.length > 0
+                active: panel.homeState.checkpoints.count > 0
                 height: active ? implicitHeight : 0
 
                 sourceComponent: CheckpointTabRow {
@@ -160,11 +160,11 @@ FocusScope {
             }
             Shortcut {
                 sequences: ["Ctrl+=", "Ctrl++"]
-                onActivated: panel.homeState.increaseFontSize()
+                onActivated: panel.homeState.logView.increaseFontSize()
             }
             Shortcut {
                 sequence: "Ctrl+-"
-                onActivated: panel.homeState.decreaseFontSize()
+                onActivated: panel.homeState.logView.decreaseFontSize()
             }
             Shortcut {
                 sequence: "Ctrl+Shift+F"
@@ -172,7 +172,7 @@ FocusScope {
             }
             Shortcut {
                 sequence: "Ctrl+Shift+J"
-                onActivated: panel.homeState.toggleFieldsView()
+                onActivated: panel.homeState.logView.toggleFieldsView()
             }
             Shortcut {
                 sequence: "Ctrl+B"

@@ -12,7 +12,7 @@ Item {
 
     objectName: "homeDialogs"
 
-    property var homeState: null // HomeScreenState, or a stand-in in tests
+    property var flows: null // HomeDialogFlows, or a stand-in in tests
     property var provider: null // AppProvider, or a stand-in in tests
     // The file-open seam for the add dialog.
     property var filePicker: null
@@ -45,22 +45,22 @@ Item {
 
     function openCustomCommand() {
         return show(customCommandComponent, {}, function (command) {
-            if (root.isValue(command) && root.homeState)
-                root.homeState.runCustomCommand(command);
+            if (root.isValue(command) && root.flows)
+                root.flows.runCustomCommand(command);
         });
     }
 
     function openCreateNamespace() {
         return show(createNamespaceComponent, {}, function (name) {
-            if (root.isValue(name) && root.homeState)
-                root.homeState.createNamespace(name);
+            if (root.isValue(name) && root.flows)
+                root.flows.createNamespace(name);
         });
     }
 
     function openCreateSecret() {
         return show(createSecretComponent, {}, function (values) {
-            if (root.isValue(values) && root.homeState)
-                root.homeState.createSecret(values);
+            if (root.isValue(values) && root.flows)
+                root.flows.createSecret(values);
         });
     }
 
@@ -71,12 +71,12 @@ Item {
             "currentConfigName": root.isValue(current) ? current.name : null,
             "filePicker": root.filePicker
         }, function (choice) {
-            if (!root.isValue(choice) || !root.homeState)
+            if (!root.isValue(choice) || !root.flows)
                 return;
             if (choice.action === "select")
-                root.homeState.selectCluster(choice.config.name, choice.config.path);
+                root.flows.selectCluster(choice.config.name, choice.config.path);
             else if (choice.action === "add")
-                root.homeState.addCluster(choice.name, choice.path);
+                root.flows.addCluster(choice.name, choice.path);
             else if (choice.action === "delete")
                 root.openDeleteConfirmation(choice.config);
         });
@@ -87,8 +87,8 @@ Item {
             "configName": config.name,
             "configPath": config.path
         }, function (confirmed) {
-            if (confirmed === true && root.homeState)
-                root.homeState.removeCluster(config.name);
+            if (confirmed === true && root.flows)
+                root.flows.removeCluster(config.name);
         });
     }
 

@@ -27,7 +27,14 @@ Item {
 
         provider: root.provider
         onSnackBar: (text, kind) => root.ApplicationWindow.window.showSnackBar(text, kind)
-        onCommandResultReady: (title, result) => dialogs.showCommandResult(title, result)
+    }
+
+    Connections {
+        target: homeState.dialogFlows
+
+        function onCommandResultReady(title: string, result: var) {
+            dialogs.showCommandResult(title, result);
+        }
     }
 
     AutoRefresh {
@@ -117,7 +124,7 @@ Item {
     HomeDialogs {
         id: dialogs
 
-        homeState: homeState
+        flows: homeState.dialogFlows
         provider: root.provider
         filePicker: root.filePicker
     }

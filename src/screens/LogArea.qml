@@ -90,14 +90,14 @@ Rectangle {
     }
 
     function atNewestEnd() {
-        if (area.homeState.newestFirst)
+        if (area.homeState.logView.newestFirst)
             return list.contentY <= list.originY + 2;
         return list.contentY + list.height >= list.originY + list.contentHeight - 2;
     }
 
     function scrollToNewest() {
         area.adjustingScroll = true;
-        if (area.homeState.newestFirst)
+        if (area.homeState.logView.newestFirst)
             list.positionViewAtBeginning();
         else
             list.positionViewAtEnd();
@@ -225,7 +225,7 @@ Rectangle {
 
             width: list.width
             lines: lineModel
-            font.pixelSize: Math.round(area.homeState.logFontSize)
+            font.pixelSize: Math.round(area.homeState.logView.logFontSize)
             selectionFrom: area.hasSelection && row.index >= area.selectionFirstRow
                            && row.index <= area.selectionLastRow
                            ? (row.index === area.selectionFirstRow ? area.selectionFirstColumn : 0)
@@ -316,7 +316,7 @@ Rectangle {
 
     // The state notifies every change with one signal; these pick out the ones that matter.
     readonly property bool following: homeState.isFollowing
-    readonly property bool newestFirst: homeState.newestFirst
+    readonly property bool newestFirst: homeState.logView.newestFirst
     readonly property var podName: homeState.selectedPodName
 
     onFollowingChanged: {
@@ -332,12 +332,12 @@ Rectangle {
     NewLinesChip {
         objectName: "newLinesChip"
         anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: area.homeState.newestFirst ? undefined : parent.bottom
-        anchors.top: area.homeState.newestFirst ? parent.top : undefined
+        anchors.bottom: area.homeState.logView.newestFirst ? undefined : parent.bottom
+        anchors.top: area.homeState.logView.newestFirst ? parent.top : undefined
         anchors.margins: AppTheme.spacingMedium
         visible: area.unseenLines > 0 && !area.homeState.isLoadingLogs
         count: area.unseenLines
-        upward: area.homeState.newestFirst
+        upward: area.homeState.logView.newestFirst
         onClicked: area.scrollToNewest()
     }
 

@@ -62,7 +62,7 @@ Rectangle {
                 spacing: 8
 
                 Repeater {
-                    model: header.homeState.logLevelChips
+                    model: header.homeState.logView.logLevelChips
 
                     delegate: LogLevelChip {
                         required property var modelData
@@ -70,8 +70,8 @@ Rectangle {
                         objectName: "chip_" + modelData.key
                         label: modelData.label
                         chipColor: modelData.color
-                        selected: header.homeState.selectedLogLevels.includes(modelData.key)
-                        onClicked: header.homeState.toggleLogLevel(modelData.key)
+                        selected: header.homeState.logView.selectedLogLevels.includes(modelData.key)
+                        onClicked: header.homeState.logView.toggleLogLevel(modelData.key)
                     }
                 }
             }
@@ -91,13 +91,13 @@ Rectangle {
                     objectName: "decreaseFontButton"
                     text: "Decrease Font Size (Ctrl+-)"
                     iconName: "minus"
-                    onClicked: header.homeState.decreaseFontSize()
+                    onClicked: header.homeState.logView.decreaseFontSize()
                 }
                 PanelIconButton {
                     objectName: "increaseFontButton"
                     text: "Increase Font Size (Ctrl+=)"
                     iconName: "plus"
-                    onClicked: header.homeState.increaseFontSize()
+                    onClicked: header.homeState.logView.increaseFontSize()
                 }
                 PanelIconButton {
                     objectName: "copyLogsButton"
@@ -116,22 +116,22 @@ Rectangle {
                 PanelIconButton {
                     objectName: "orderButton"
                     // Names the order that a press switches to.
-                    text: header.homeState.newestFirst ? "Oldest First" : "Newest First"
-                    iconName: header.homeState.newestFirst ? "arrow-upward" : "arrow-downward"
-                    tint: header.homeState.newestFirst ? AppTheme.mutedText : AppTheme.text
-                    onClicked: header.homeState.toggleNewestFirst()
+                    text: header.homeState.logView.newestFirst ? "Oldest First" : "Newest First"
+                    iconName: header.homeState.logView.newestFirst ? "arrow-upward" : "arrow-downward"
+                    tint: header.homeState.logView.newestFirst ? AppTheme.mutedText : AppTheme.text
+                    onClicked: header.homeState.logView.toggleNewestFirst()
                 }
                 PanelIconButton {
                     objectName: "fieldsViewButton"
-                    text: header.homeState.fieldsView ? "Raw View (Ctrl+Shift+J)"
+                    text: header.homeState.logView.fieldsView ? "Raw View (Ctrl+Shift+J)"
                                                       : "Fields View (Ctrl+Shift+J)"
                     iconName: "label"
-                    tint: header.homeState.fieldsView ? AppTheme.accent : AppTheme.mutedText
+                    tint: header.homeState.logView.fieldsView ? AppTheme.accent : AppTheme.mutedText
                     checkable: true
-                    checked: header.homeState.fieldsView
+                    checked: header.homeState.logView.fieldsView
                     onClicked: {
-                        header.homeState.toggleFieldsView();
-                        checked = Qt.binding(() => header.homeState.fieldsView);
+                        header.homeState.logView.toggleFieldsView();
+                        checked = Qt.binding(() => header.homeState.logView.fieldsView);
                     }
                 }
                 PanelIconButton {

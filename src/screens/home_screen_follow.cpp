@@ -47,7 +47,7 @@ void HomeScreenState::startFollowing() {
     m_previousLogs = false; // a crashed instance's log does not grow
     ++m_logRequest;         // a plain fetch under way no longer applies
     m_isLoadingLogs = false;
-    m_selectedCheckpointIndex = -1;
+    m_checkpoints->select(-1);
     m_followReplaces = true;
     m_followCluster = clusterKey();
     m_followNamespace = m_provider->currentNamespace();

@@ -1,4 +1,5 @@
-// HomeScreenState: the details panel, the log viewer, checkpoints and pod deletion.
+// HomeScreenState: the selected pod's logs (container, instance, fetch, copy, save) and
+// checkpoints.
 #include "screens/home_screen_state.h"
 
 #include "platform/clipboard.h"
@@ -7,55 +8,6 @@
 #include "utils/exception.h"
 
 #include <QDir>
-#include <QRandomGenerator>
-
-namespace {
-
-constexpr double kMinLogFontSize = 8.0;
-constexpr double kMaxLogFontSize = 20.0;
-
-const QString kNameKey = QStringLiteral("name");
-const QString kLogsKey = QStringLiteral("logs");
-const QString kTimestampKey = QStringLiteral("timestamp");
-
-bool isLevelKey(const QString &key) {
-    const QList<logview::LogLevel> &levels = logview::logLevels();
-    return std::any_of(levels.cbegin(), levels.cend(),
-                       [&](const logview::LogLevel &l) { return l.key == key; });
-}
-
-} // namespace
-
-// --- details panel ---
-
-void HomeScreenState::decreaseFontSize() {
-    if (m_logFontSize <= kMinLogFontSize)
-        return;
-    m_logFontSize -= 1.0;
-    Q_EMIT changed();
-}
-
-void HomeScreenState::increaseFontSize() {
-    if (m_logFontSize >= kMaxLogFontSize)
-        return;
-    m_logFontSize += 1.0;
-    Q_EMIT changed();
-}
-
-void HomeScreenState::toggleNewestFirst() {
-    m_newestFirst = !m_newestFirst;
-    Q_EMIT changed();
-}
-
-// Only the five level keys ever enter the set: the filter tells "all five" and "exactly four"
-// apart by counting them.
-void HomeScreenState::toggleLogLevel(const QString &key) {
-    if (!isLevelKey(key))
-        return;
-    if (!m_selectedLogLevels.removeOne(key))
-        m_selectedLogLevels.append(key);
-    Q_EMIT changed();
-}
 
 // --- log viewer ---
 
@@ -123,7 +75,7 @@ QCoro::Task<> HomeScreenState::loadPodLogs(Pod pod) {
     leaveWorkload(); // the one pod's log replaces the merged view
     const quint64 ticket = ++m_logRequest;
     m_isLoadingLogs = true;
-    m_selectedCheckpointIndex = -1;
+    m_checkpoints->select(-1);
     Q_EMIT changed();
 
     QString text;
@@ -143,13 +95,14 @@ QCoro::Task<> HomeScreenState::loadPodLogs(Pod pod) {
 
 // The unfiltered text of the tab on view: the chosen checkpoint's, else the current logs.
 QString HomeScreenState::shownSource() const {
-    if (m_selectedCheckpointIndex >= 0 && m_selectedCheckpointIndex < m_checkpoints.size())
-        return m_checkpoints[m_selectedCheckpointIndex].value(kLogsKey).toString();
+    if (const QString *checkpoint = m_checkpoints->selectedLogs())
+        return *checkpoint;
     return m_logs.value_or(QString());
 }
 
 QString HomeScreenState::filteredLogs() const {
-    return logview::filteredLogs(shownSource(), m_selectedLogLevels, m_newestFirst, m_tagWidth);
+    return logview::filteredLogs(shownSource(), m_logView->selectedLogLevels(),
+                                 m_logView->newestFirst(), m_tagWidth);
 }
 
 void HomeScreenState::showLogs(const QString &text) {
@@ -157,16 +110,6 @@ void HomeScreenState::showLogs(const QString &text) {
     ++m_logsRevision;
     m_isLoadingLogs = false;
     Q_EMIT changed();
-}
-
-QVariantList HomeScreenState::logLevelChips() {
-    QVariantList chips;
-    for (const logview::LogLevel &level : logview::logLevels()) {
-        chips.append(QVariantMap{{QStringLiteral("key"), level.key},
-                                 {QStringLiteral("label"), level.label},
-                                 {QStringLiteral("color"), level.chipColor}});
-    }
-    return chips;
 }
 
 // The current logs, whole and in fetch order, whichever tab is shown.
@@ -187,7 +130,8 @@ QString HomeScreenState::logsToSave(bool whole) const {
     const QString source = shownSource();
     if (source.isEmpty() || whole)
         return source;
-    return logview::filteredLogs(source, m_selectedLogLevels, m_newestFirst, m_tagWidth);
+    return logview::filteredLogs(source, m_logView->selectedLogLevels(), m_logView->newestFirst(),
+                                 m_tagWidth);
 }
 
 QString HomeScreenState::defaultLogFileName() const {
@@ -226,89 +170,17 @@ void HomeScreenState::createCheckpoint() {
     if (!m_logs || m_logs->isEmpty())
         return;
     const QDateTime now = m_now ? m_now() : QDateTime::currentDateTime();
-    const QString name = QStringLiteral("CP %1 (%2)")
-                             .arg(m_checkpoints.size() + 1)
-                             .arg(now.toString(QStringLiteral("HH:mm:ss")));
-    m_checkpoints.append(QVariantMap{
-        {kNameKey, name},
-        {kLogsKey, *m_logs},
-        {kTimestampKey, now.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"))},
+    m_checkpoints->append(CheckpointList::Checkpoint{
+        QStringLiteral("CP %1 (%2)")
+            .arg(m_checkpoints->count() + 1)
+            .arg(now.toString(QStringLiteral("HH:mm:ss"))),
+        *m_logs,
+        now.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")),
     });
     // While following, the stream goes on into the emptied current logs.
     m_logs = QString();
     m_logLineCount = 0;
     ++m_logsRevision;
-    m_selectedCheckpointIndex = -1;
+    m_checkpoints->select(-1);
     Q_EMIT changed();
-}
-
-void HomeScreenState::selectCheckpoint(int index) {
-    if (index < -1 || index >= m_checkpoints.size() || index == m_selectedCheckpointIndex)
-        return;
-    m_selectedCheckpointIndex = index;
-    Q_EMIT changed();
-}
-
-void HomeScreenState::removeCheckpoint(int index) {
-    if (index < 0 || index >= m_checkpoints.size())
-        return;
-    m_checkpoints.removeAt(index);
-    if (m_selectedCheckpointIndex == index)
-        m_selectedCheckpointIndex = -1;
-    else if (index < m_selectedCheckpointIndex)
-        --m_selectedCheckpointIndex; // the same checkpoint stays on view
-    Q_EMIT changed();
-}
-
-// --- pod deletion ---
-
-QString HomeScreenState::newConfirmationCode() {
-    const int drawn = m_random ? m_random(0, 8999) : QRandomGenerator::global()->bounded(0, 9000);
-    return QString::number(drawn + 1000);
-}
-
-void HomeScreenState::deleteSelectedPod() {
-    deletePod();
-}
-
-QCoro::Task<> HomeScreenState::deletePod() {
-    const QPointer<HomeScreenState> screen(this);
-    const QPointer<AppProvider> provider = m_provider;
-    if (!m_selectedPod || !provider)
-        co_return;
-    const Pod pod = *m_selectedPod;
-
-    std::optional<CommandResult> result;
-    QString failure;
-    try {
-        result = co_await provider->deletePod(pod.name, pod.namespaceName);
-    } catch (...) {
-        failure = currentExceptionText();
-    }
-    if (!screen)
-        co_return;
-    if (!result) {
-        Q_EMIT snackBar(QStringLiteral("Error deleting pod: ") + failure, QStringLiteral("error"));
-        co_return;
-    }
-    if (!result->success) {
-        Q_EMIT snackBar(QStringLiteral("Failed to delete pod: ") + result->error,
-                        QStringLiteral("error"));
-        co_return;
-    }
-    // Another pod chosen while kubectl ran stays selected: clearing it would hide that pod's
-    // logs and checkpoints although nothing happened to it.
-    if (m_selectedPod && m_selectedPod->name == pod.name &&
-        m_selectedPod->namespaceName == pod.namespaceName) {
-        stopFollowing(false);
-        leaveWorkload();
-        m_selectedPod.reset();
-        m_logs.reset();
-        ++m_logsRevision;
-        m_isLoadingLogs = false;
-        ++m_logRequest; // a fetch still under way for the deleted pod is dropped
-        Q_EMIT changed();
-    }
-    Q_EMIT snackBar(QStringLiteral("Pod \"%1\" deleted successfully").arg(pod.name),
-                    QStringLiteral("success"));
 }

@@ -6,6 +6,7 @@
 
 HomeScreenState::HomeScreenState(QObject *parent) : QObject(parent) {
     setUpFollowBatch();
+    connect(m_deletion, &PodDeletion::snackBar, this, &HomeScreenState::snackBar);
 }
 
 // The stream's and the merged view's kubectl runs are ended with the screen.
@@ -21,6 +22,7 @@ void HomeScreenState::setProvider(AppProvider *provider) {
     leaveWorkload();
     m_workloadFetcher.reset(); // it reads through the old provider
     m_provider = provider;
+    m_dialogFlows->setProvider(provider);
     Q_EMIT providerChanged();
 }
 
@@ -76,10 +78,23 @@ void HomeScreenState::selectPod(const Pod &pod) {
     m_previousLogs = false;
     m_logs.reset();
     ++m_logsRevision;
-    m_checkpoints.clear();
-    m_selectedCheckpointIndex = -1;
+    m_checkpoints->clear();
     Q_EMIT changed();
     loadPodLogs(pod); // not awaited: the fetch reports through `changed`
+}
+
+void HomeScreenState::forgetPod(const Pod &pod) {
+    if (!m_selectedPod || m_selectedPod->name != pod.name ||
+        m_selectedPod->namespaceName != pod.namespaceName)
+        return;
+    stopFollowing(false);
+    leaveWorkload();
+    m_selectedPod.reset();
+    m_logs.reset();
+    ++m_logsRevision;
+    m_isLoadingLogs = false;
+    ++m_logRequest; // a fetch still under way for the pod is dropped
+    Q_EMIT changed();
 }
 
 QVariant HomeScreenState::selectedPodVariant() const {
@@ -92,12 +107,4 @@ QVariant HomeScreenState::selectedPodNameVariant() const {
 
 QVariant HomeScreenState::logsVariant() const {
     return m_logs ? QVariant(*m_logs) : QVariant();
-}
-
-QVariantList HomeScreenState::checkpointsVariant() const {
-    QVariantList list;
-    list.reserve(m_checkpoints.size());
-    for (const QVariantMap &checkpoint : m_checkpoints)
-        list.append(checkpoint);
-    return list;
 }

@@ -3,8 +3,12 @@
 #include "models/command_result.h"
 #include "models/kube_config.h"
 #include "models/kubernetes_resource.h"
+#include "screens/checkpoint_list.h"
+#include "screens/home_dialog_flows.h"
 #include "screens/log_follow.h"
 #include "screens/log_saver.h"
+#include "screens/log_view_settings.h"
+#include "screens/pod_deletion.h"
 #include "services/kubectl_service.h"
 #include "services/workload_logs.h"
 
@@ -24,9 +28,12 @@
 
 class AppProvider;
 
-// The home screen's state record and its flows. The QML of the home screen is a thin view over
-// it: it reads the properties, calls the invokables and shows what the signals announce.
-// Every property shares the NOTIFY signal `changed()` (one state change = one emission).
+// The home screen's state: the selected pod and its logs (fetched, followed or merged with its
+// workload's), with the parts that change on their own in objects of their own, each with its
+// own notifications: how the logs are shown (`logView`), the checkpoints, pod deletion and the
+// dialogs' flows. The QML of the home screen is a thin view over them.
+// The properties of this object share the NOTIFY signal `changed()` (one state change = one
+// emission).
 class HomeScreenState : public QObject {
     Q_OBJECT
     // The moc needs the full type of the AppProvider property.
@@ -37,12 +44,10 @@ class HomeScreenState : public QObject {
     Q_PROPERTY(QVariant selectedPodName READ selectedPodNameVariant NOTIFY changed) // text or null
     Q_PROPERTY(QVariant logs READ logsVariant NOTIFY changed)                       // text or null
     Q_PROPERTY(bool isLoadingLogs READ isLoadingLogs NOTIFY changed)
-    Q_PROPERTY(QStringList selectedLogLevels READ selectedLogLevels NOTIFY changed)
-    Q_PROPERTY(double logFontSize READ logFontSize NOTIFY changed)
-    Q_PROPERTY(bool newestFirst READ newestFirst NOTIFY changed)
-    Q_PROPERTY(
-        QVariantList checkpoints READ checkpointsVariant NOTIFY changed) // {name, logs, timestamp}
-    Q_PROPERTY(int selectedCheckpointIndex READ selectedCheckpointIndex NOTIFY changed)
+    Q_PROPERTY(LogViewSettings *logView READ logView CONSTANT)
+    Q_PROPERTY(CheckpointList *checkpoints READ checkpoints CONSTANT)
+    Q_PROPERTY(PodDeletion *deletion READ deletion CONSTANT)
+    Q_PROPERTY(HomeDialogFlows *dialogFlows READ dialogFlows CONSTANT)
     // The container whose logs show: "" for a pod with one container (kubectl needs no name).
     Q_PROPERTY(QString selectedContainer READ selectedContainer NOTIFY changed)
     // Logs of the previous (crashed) instance instead of the current one.
@@ -51,10 +56,6 @@ class HomeScreenState : public QObject {
     Q_PROPERTY(bool canShowPreviousLogs READ canShowPreviousLogs NOTIFY changed)
     // The pod's log is streamed live (kubectl logs -f) into `logs`.
     Q_PROPERTY(bool isFollowing READ isFollowing NOTIFY changed)
-    // The five level chips in order, each {key, label, color}.
-    Q_PROPERTY(QVariantList logLevelChips READ logLevelChips CONSTANT)
-    // JSON and logfmt lines shown as fields (time, level, message, other keys) instead of raw.
-    Q_PROPERTY(bool fieldsView READ fieldsView NOTIFY changed)
     // The pods of the selected pod's workload (0: it belongs to none, or is its only pod), for
     // "Logs of all N pods"; while the merged logs of those pods show, the workload's kind and name.
     Q_PROPERTY(int workloadPodCount READ workloadPodCount NOTIFY changed)
@@ -70,10 +71,13 @@ public:
     [[nodiscard]] AppProvider *provider() const { return m_provider; }
     void setProvider(AppProvider *provider);
 
-    // Seams for tests: the local clock (checkpoint names) and the random source (delete codes,
-    // called with the inclusive bounds 0 and 8999).
+    // Seam for tests: the local clock (checkpoint names, saved files' names).
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
-    void setRandom(std::function<int(int lo, int hi)> random) { m_random = std::move(random); }
+
+    [[nodiscard]] LogViewSettings *logView() const { return m_logView; }
+    [[nodiscard]] CheckpointList *checkpoints() const { return m_checkpoints; }
+    [[nodiscard]] PodDeletion *deletion() const { return m_deletion; }
+    [[nodiscard]] HomeDialogFlows *dialogFlows() const { return m_dialogFlows; }
 
     // --- lists (namespace and pod panes) ---
     Q_INVOKABLE void refresh();                            // both loads, not awaited
@@ -82,11 +86,11 @@ public:
     Q_INVOKABLE void selectPod(int row);                   // row of provider->pods()
     void selectPod(const Pod &pod);
 
+    // The selected pod is gone (deleted): it stops being the selection, its logs go. Another
+    // pod chosen meanwhile stays.
+    void forgetPod(const Pod &pod);
+
     // --- details panel and log viewer ---
-    Q_INVOKABLE void decreaseFontSize();
-    Q_INVOKABLE void increaseFontSize();
-    Q_INVOKABLE void toggleNewestFirst();
-    Q_INVOKABLE void toggleLogLevel(const QString &key);
     Q_INVOKABLE void refreshLogs();                        // loadPodLogs(selectedPod)
     Q_INVOKABLE void chooseContainer(const QString &name); // then fetches its logs
     Q_INVOKABLE void togglePreviousLogs();                 // then fetches again
@@ -114,10 +118,6 @@ public:
     [[nodiscard]] QString filteredLogs() const;
     // Seam for benchmarks: shows `text` as the current logs, as if a fetch had brought it.
     void showLogs(const QString &text);
-    [[nodiscard]] static QVariantList logLevelChips();
-    // --- fields view ---
-    Q_INVOKABLE void toggleFieldsView();
-    [[nodiscard]] bool fieldsView() const { return m_fieldsView; }
     // --- the logs of the selected pod's workload, merged by time ---
     // Fetches the recent logs of the workload's pods (the first WorkloadLogFetcher::kMaxPods;
     // a snack bar says when there are more) and shows them merged, each line led by its pod's
@@ -146,42 +146,13 @@ public:
     [[nodiscard]] Q_INVOKABLE QString defaultLogFileName() const;
     [[nodiscard]] LogSaver *logSaver() const { return m_logSaver; }
     // --- checkpoints ---
+    // Freezes the current logs as a new checkpoint (selection and removal: `checkpoints`).
     Q_INVOKABLE void createCheckpoint();
-    Q_INVOKABLE void selectCheckpoint(int index);
-    Q_INVOKABLE void removeCheckpoint(int index);
-
-    // --- pod deletion ---
-    Q_INVOKABLE QString newConfirmationCode(); // "1000".."9999", fresh each call
-    Q_INVOKABLE void deleteSelectedPod();      // after the code matched; outcome via snackBar
-    QCoro::Task<> deletePod();
-
-    // --- dialog flows (the dialogs themselves are QML; these run after they closed) ---
-    Q_INVOKABLE void runCustomCommand(const QString &command);
-    Q_INVOKABLE void createNamespace(const QString &name);
-    Q_INVOKABLE void
-    createSecret(const QVariantMap &values); // name, server, username, password, email
-    Q_INVOKABLE void selectCluster(const QString &name, const QString &path);
-    Q_INVOKABLE void addCluster(const QString &name, const QString &path);
-    Q_INVOKABLE void removeCluster(const QString &name);
-    // The flows the invokables start, awaitable. A create or custom command announces its
-    // outcome through commandResultReady only when the provider recorded a new result.
-    QCoro::Task<> customCommandFlow(QString command);
-    QCoro::Task<> createNamespaceFlow(QString name);
-    QCoro::Task<> createSecretFlow(QString name, QString server, QString username, QString password,
-                                   QString email);
-    QCoro::Task<> selectClusterFlow(KubeConfig config);
-    QCoro::Task<> addClusterFlow(KubeConfig config); // then selects it
-    QCoro::Task<> removeClusterFlow(QString name);
 
     // --- field access ---
     [[nodiscard]] const std::optional<Pod> &selectedPod() const { return m_selectedPod; }
     [[nodiscard]] const std::optional<QString> &logs() const { return m_logs; }
     [[nodiscard]] bool isLoadingLogs() const { return m_isLoadingLogs; }
-    [[nodiscard]] QStringList selectedLogLevels() const { return m_selectedLogLevels; }
-    [[nodiscard]] double logFontSize() const { return m_logFontSize; }
-    [[nodiscard]] bool newestFirst() const { return m_newestFirst; }
-    [[nodiscard]] const QList<QVariantMap> &checkpoints() const { return m_checkpoints; }
-    [[nodiscard]] int selectedCheckpointIndex() const { return m_selectedCheckpointIndex; }
     [[nodiscard]] const QString &selectedContainer() const { return m_selectedContainer; }
     [[nodiscard]] bool previousLogs() const { return m_previousLogs; }
     [[nodiscard]] bool canShowPreviousLogs() const;
@@ -189,15 +160,12 @@ public:
     [[nodiscard]] QVariant selectedPodVariant() const;
     [[nodiscard]] QVariant selectedPodNameVariant() const;
     [[nodiscard]] QVariant logsVariant() const;
-    [[nodiscard]] QVariantList checkpointsVariant() const;
 
 Q_SIGNALS:
     void changed();
     void providerChanged();
     // kind: "success" (green), "warning" (amber) or "error" (red); shown for 4 seconds.
     void snackBar(const QString &text, const QString &kind);
-    // Open the command result dialog with this title and result (a CommandResult gadget).
-    void commandResultReady(const QString &title, const QVariant &result);
 
 private:
     QPointer<AppProvider> m_provider;
@@ -205,12 +173,10 @@ private:
     std::optional<QString> m_logs; // every change bumps m_logsRevision
     quint64 m_logsRevision = 0;
     bool m_isLoadingLogs = false;
-    QStringList m_selectedLogLevels{QStringLiteral("debug"), QStringLiteral("error"),
-                                    QStringLiteral("fail")};
-    double m_logFontSize = 11.0;
-    bool m_newestFirst = false;
-    QList<QVariantMap> m_checkpoints;
-    int m_selectedCheckpointIndex = -1;
+    LogViewSettings *m_logView = new LogViewSettings(this);
+    CheckpointList *m_checkpoints = new CheckpointList(this);
+    PodDeletion *m_deletion = new PodDeletion(*this);
+    HomeDialogFlows *m_dialogFlows = new HomeDialogFlows(this);
     quint64 m_logRequest = 0; // the latest log fetch wins
     QString m_selectedContainer;
     bool m_previousLogs = false;
@@ -234,7 +200,6 @@ private:
     QMetaObject::Connection m_providerConnection;
 
     // The merged view of a workload.
-    bool m_fieldsView = false;
     bool m_showingWorkload = false;
     QString m_workloadName;
     QStringList m_workloadTags;
@@ -262,5 +227,4 @@ private:
     [[nodiscard]] LogOptions logOptions() const;
     [[nodiscard]] QString shownSource() const;
     std::function<QDateTime()> m_now;
-    std::function<int(int, int)> m_random;
 };

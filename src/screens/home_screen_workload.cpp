@@ -1,4 +1,4 @@
-// HomeScreenState: the merged logs of the selected pod's workload, and the fields view.
+// HomeScreenState: the merged logs of the selected pod's workload.
 #include "screens/home_screen_state.h"
 
 #include "providers/app_provider.h"
@@ -22,11 +22,6 @@ QCoro::Task<CommandResult> fetchPodLog(QPointer<AppProvider> provider, Pod pod, 
 }
 
 } // namespace
-
-void HomeScreenState::toggleFieldsView() {
-    m_fieldsView = !m_fieldsView;
-    Q_EMIT changed();
-}
 
 int HomeScreenState::workloadPodCount() const {
     if (!m_selectedPod || !m_provider || !workloadOf(*m_selectedPod))
@@ -65,8 +60,7 @@ void HomeScreenState::leaveWorkload() {
     m_workloadTags.clear();
     m_tagWidth = 0;
     // The checkpoints hold tagged text, which belongs to the merged view alone.
-    m_checkpoints.clear();
-    m_selectedCheckpointIndex = -1;
+    m_checkpoints->clear();
 }
 
 void HomeScreenState::checkWorkloadSource() {
@@ -91,7 +85,7 @@ QCoro::Task<> HomeScreenState::loadWorkloadLogs() {
         co_return;
     stopFollowing(false);
     if (!m_showingWorkload) {
-        m_checkpoints.clear(); // they hold the one pod's text
+        m_checkpoints->clear(); // they hold the one pod's text
         m_workloadConnection =
             connect(provider, &AppProvider::changed, this, &HomeScreenState::checkWorkloadSource);
     }
@@ -114,7 +108,7 @@ QCoro::Task<> HomeScreenState::loadWorkloadLogs() {
     ++m_logsRevision;
     const quint64 ticket = ++m_logRequest;
     m_isLoadingLogs = true;
-    m_selectedCheckpointIndex = -1;
+    m_checkpoints->select(-1);
     Q_EMIT changed();
 
     if (!m_workloadFetcher) {

@@ -72,8 +72,7 @@ void fillLine(QTextDocument &document, const QList<StyledRun> &runs) {
 namespace {
 
 bool showsCurrentLogs(const HomeScreenState &state) {
-    const int index = state.selectedCheckpointIndex();
-    return index < 0 || index >= state.checkpoints().size();
+    return state.checkpoints()->selectedLogs() == nullptr;
 }
 
 bool isMessage(const QString &shown) {
@@ -182,11 +181,22 @@ QString LogLinesModel::textRange(int firstRow, int firstColumn, int lastRow, int
 void LogLinesModel::setHomeState(HomeScreenState *state) {
     if (m_state == state)
         return;
-    disconnect(m_stateConnection);
+    for (const QMetaObject::Connection &connection : std::exchange(m_stateConnections, {}))
+        disconnect(connection);
     m_state = state;
-    if (m_state)
-        m_stateConnection =
-            connect(m_state, &HomeScreenState::changed, this, &LogLinesModel::update);
+    // What the lines show: the logs, the checkpoint on view, the levels, the order and raw or
+    // fields view (not the font size: the delegates take that themselves).
+    if (m_state) {
+        const LogViewSettings *view = m_state->logView();
+        m_stateConnections = {
+            connect(m_state, &HomeScreenState::changed, this, &LogLinesModel::update),
+            connect(m_state->checkpoints(), &CheckpointList::selectedIndexChanged, this,
+                    &LogLinesModel::update),
+            connect(view, &LogViewSettings::levelsChanged, this, &LogLinesModel::update),
+            connect(view, &LogViewSettings::orderChanged, this, &LogLinesModel::update),
+            connect(view, &LogViewSettings::fieldsViewChanged, this, &LogLinesModel::update),
+        };
+    }
     Q_EMIT homeStateChanged();
     update();
 }
@@ -241,14 +251,14 @@ void LogLinesModel::update() {
         return;
     QString source = m_state->filteredLogs();
     m_builtRevision = m_state->logsRevision();
-    m_builtLevels = m_state->selectedLogLevels();
-    m_builtNewestFirst = m_state->newestFirst();
+    m_builtLevels = m_state->logView()->selectedLogLevels();
+    m_builtNewestFirst = m_state->logView()->newestFirst();
     m_builtCurrent = showsCurrentLogs(*m_state);
-    const bool fields = m_state->fieldsView();
+    const bool fields = m_state->logView()->fieldsView();
     const qsizetype tagWidth = m_state->tagWidth();
     if (m_built && source == m_builtSource && fields == m_builtFields &&
         tagWidth == m_builtTagWidth)
-        return; // font, spinner or tab changes that leave the text as it is
+        return; // spinner or tab changes that leave the text as it is
     beginResetModel();
     m_builtFields = fields;
     m_builtTagWidth = tagWidth;
@@ -272,9 +282,10 @@ bool LogLinesModel::appendFollowed() {
     const HomeScreenState::LogsAppend &append = m_state->lastAppend();
     if (!m_built || append.revision != m_state->logsRevision() ||
         append.revision != m_builtRevision + 1 || !m_builtCurrent || !showsCurrentLogs(*m_state) ||
-        m_builtFields || m_state->fieldsView() || m_builtTagWidth != m_state->tagWidth() ||
-        m_state->selectedLogLevels() != m_builtLevels ||
-        m_state->newestFirst() != m_builtNewestFirst || isMessage(m_shown))
+        m_builtFields || m_state->logView()->fieldsView() ||
+        m_builtTagWidth != m_state->tagWidth() ||
+        m_state->logView()->selectedLogLevels() != m_builtLevels ||
+        m_state->logView()->newestFirst() != m_builtNewestFirst || isMessage(m_shown))
         return false;
     const std::optional<logview::ShownEdit> edit =
         logview::followEdit(append.change, m_builtLevels, m_builtNewestFirst, m_lines.size());

@@ -101,7 +101,7 @@ private:
     [[nodiscard]] QString look(int row) const;
 
     QPointer<HomeScreenState> m_state;
-    QMetaObject::Connection m_stateConnection;
+    QList<QMetaObject::Connection> m_stateConnections;
     QPointer<LogFind> m_find;
     QMetaObject::Connection m_findConnection;
     QString m_shown;

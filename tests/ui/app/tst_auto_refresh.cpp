@@ -237,8 +237,8 @@ private Q_SLOTS:
         switchOn(app, 5, 10);
         QTRY_VERIFY(podCalls(kubectl) >= 2);
 
-        QMetaObject::invokeMethod(app.homeState(), "selectCluster",
-                                  Q_ARG(QString, QStringLiteral("beta")),
+        QMetaObject::invokeMethod(app.homeState()->property("dialogFlows").value<QObject *>(),
+                                  "selectCluster", Q_ARG(QString, QStringLiteral("beta")),
                                   Q_ARG(QString, QStringLiteral("/tmp/beta.kubeconfig")));
         QTRY_COMPARE(app.item(QStringLiteral("clusterSelectorText"))->property("text").toString(),
                      QStringLiteral("beta"));

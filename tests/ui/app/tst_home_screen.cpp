@@ -361,9 +361,11 @@ private Q_SLOTS:
         QTRY_COMPARE(app.page(), QStringLiteral("home"));
         QVERIFY(app.settle());
         app.provider()->setSlowCommandThreshold(std::chrono::milliseconds(100));
-        QSignalSpy announced(app.homeState(), SIGNAL(commandResultReady(QString, QVariant)));
+        QObject *flows = app.homeState()->property("dialogFlows").value<QObject *>();
+        QVERIFY(flows);
+        QSignalSpy announced(flows, SIGNAL(commandResultReady(QString, QVariant)));
         kubectl.clearCalls();
-        QMetaObject::invokeMethod(app.homeState(), "runCustomCommand",
+        QMetaObject::invokeMethod(flows, "runCustomCommand",
                                   Q_ARG(QString, QStringLiteral("proxy")));
         QTRY_VERIFY(app.visibleItem(QStringLiteral("stopCommandButton")));
         QCOMPARE(bodyState(app), QStringLiteral("loading"));

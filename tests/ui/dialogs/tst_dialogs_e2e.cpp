@@ -96,7 +96,7 @@ private Q_SLOTS:
                           "  property alias dialogs: d\n"
                           "  HomeDialogs { id: d; anchors.fill: parent }\n"
                           // As the home screen does: results of the flows open the result dialog.
-                          "  Connections { target: d.homeState\n"
+                          "  Connections { target: d.flows\n"
                           "    function onCommandResultReady(title, result) {\n"
                           "      d.showCommandResult(title, result) } } }\n",
                           QUrl(QStringLiteral("qrc:/e2e/Host.qml")));
@@ -104,7 +104,7 @@ private Q_SLOTS:
         QVERIFY2(m_window, qPrintable(component.errorString()));
         m_dialogs = m_window->property("dialogs").value<QObject *>();
         QVERIFY(m_dialogs);
-        m_dialogs->setProperty("homeState", QVariant::fromValue<QObject *>(m_state.get()));
+        m_dialogs->setProperty("flows", QVariant::fromValue<QObject *>(m_state->dialogFlows()));
         m_dialogs->setProperty("provider", QVariant::fromValue<QObject *>(m_provider.get()));
         QVERIFY(QTest::qWaitForWindowExposed(qobject_cast<QQuickWindow *>(m_window.get())));
     }

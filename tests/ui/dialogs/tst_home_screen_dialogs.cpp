@@ -22,15 +22,15 @@ enum class Flow { CustomCommand, CreateNamespace, CreateSecret };
 QCoro::Task<> startFlow(HomeScreenState &state, Flow flow) {
     switch (flow) {
     case Flow::CustomCommand:
-        return state.customCommandFlow(QStringLiteral("get svc"));
+        return state.dialogFlows()->customCommandFlow(QStringLiteral("get svc"));
     case Flow::CreateNamespace:
-        return state.createNamespaceFlow(QStringLiteral("team-b"));
+        return state.dialogFlows()->createNamespaceFlow(QStringLiteral("team-b"));
     case Flow::CreateSecret:
         break;
     }
-    return state.createSecretFlow(QStringLiteral("regcred"), QStringLiteral("ghcr.io"),
-                                  QStringLiteral("bot"), QStringLiteral("s3cret"),
-                                  QStringLiteral("bot@example.com"));
+    return state.dialogFlows()->createSecretFlow(
+        QStringLiteral("regcred"), QStringLiteral("ghcr.io"), QStringLiteral("bot"),
+        QStringLiteral("s3cret"), QStringLiteral("bot@example.com"));
 }
 
 // The words that pick the fake's answer for each flow.
@@ -141,7 +141,7 @@ private Q_SLOTS:
         const QByteArray err = "Error from server: " + title.toUtf8() + "\n";
         m_kubectl->respond(commandWords(flow), exitCode == 0 ? out : QByteArray(),
                            exitCode == 0 ? QByteArray() : err, exitCode);
-        QSignalSpy spy(m_state.get(), &HomeScreenState::commandResultReady);
+        QSignalSpy spy(m_state->dialogFlows(), &HomeDialogFlows::commandResultReady);
 
         QCoro::waitFor(startFlow(*m_state, flow));
 
@@ -167,12 +167,12 @@ private Q_SLOTS:
     // selected namespace, the password on its standard input only.
     void invokablesStartTheFlows() {
         m_kubectl->respond({"create", "secret"}, "secret/regcred created\n");
-        QSignalSpy spy(m_state.get(), &HomeScreenState::commandResultReady);
-        m_state->createSecret(QVariantMap{{"name", "regcred"},
-                                          {"server", "ghcr.io"},
-                                          {"username", "bot"},
-                                          {"password", "s3 cret"},
-                                          {"email", "bot@example.com"}});
+        QSignalSpy spy(m_state->dialogFlows(), &HomeDialogFlows::commandResultReady);
+        m_state->dialogFlows()->createSecret(QVariantMap{{"name", "regcred"},
+                                                         {"server", "ghcr.io"},
+                                                         {"username", "bot"},
+                                                         {"password", "s3 cret"},
+                                                         {"email", "bot@example.com"}});
         QVERIFY(spy.wait(5000));
         QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("Create Docker Registry Secret"));
         QCOMPARE(spy.at(0).at(1).value<CommandResult>().output,
@@ -191,7 +191,7 @@ private Q_SLOTS:
         QVERIFY(m_kubectl->inputOf(0).contains("\"password\":\"s3 cret\""));
 
         spy.clear();
-        m_state->runCustomCommand(QStringLiteral("get pods -l app=web"));
+        m_state->dialogFlows()->runCustomCommand(QStringLiteral("get pods -l app=web"));
         QVERIFY(spy.wait(5000));
         QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("Custom Command"));
         QVERIFY(anyCallContains(m_kubectl->calls(), {"get", "pods", "-l", "app=web"}));
@@ -206,13 +206,13 @@ private Q_SLOTS:
         m_kubectl->respond({"delete", "pod", "web"}, "pod \"web\" deleted\n");
         m_kubectl->respond({"get", "svc"}, "svc list\n", {}, 0, 100);
         QList<std::pair<QString, QString>> announced;
-        connect(m_state.get(), &HomeScreenState::commandResultReady, this,
+        connect(m_state->dialogFlows(), &HomeDialogFlows::commandResultReady, this,
                 [&announced](const QString &title, const QVariant &result) {
                     announced.append({title, result.value<CommandResult>().output});
                 });
-        m_state->runCustomCommand(QStringLiteral("delete pod web"));
+        m_state->dialogFlows()->runCustomCommand(QStringLiteral("delete pod web"));
         QTRY_VERIFY(anyCallContains(m_kubectl->calls(), {"get", "pods", "-o", "json"}));
-        m_state->runCustomCommand(QStringLiteral("get svc"));
+        m_state->dialogFlows()->runCustomCommand(QStringLiteral("get svc"));
         QTRY_COMPARE(announced.size(), 1);
         QCOMPARE(announced.at(0).second, QStringLiteral("svc list\n"));
         QTRY_COMPARE(announced.size(), 2);
@@ -232,12 +232,12 @@ private Q_SLOTS:
     // an earlier command left a result behind.
     void noClusterRunsNothing() {
         QFETCH(Flow, flow);
-        QSignalSpy spy(m_state.get(), &HomeScreenState::commandResultReady);
-        QCoro::waitFor(m_state->customCommandFlow(QStringLiteral("version")));
+        QSignalSpy spy(m_state->dialogFlows(), &HomeDialogFlows::commandResultReady);
+        QCoro::waitFor(m_state->dialogFlows()->customCommandFlow(QStringLiteral("version")));
         QCOMPARE(spy.count(), 1);
         QVERIFY(m_provider->lastCommandResult());
 
-        QCoro::waitFor(m_state->removeClusterFlow(QStringLiteral("alpha")));
+        QCoro::waitFor(m_state->dialogFlows()->removeClusterFlow(QStringLiteral("alpha")));
         QVERIFY(!m_provider->currentConfig());
         m_kubectl->clearCalls();
         spy.clear();
@@ -252,9 +252,9 @@ private Q_SLOTS:
         m_kubectl->respond({"create", "namespace"}, "namespace/team-b created\n", {}, 0, 300);
         int announced = 0;
         QObject context;
-        connect(m_state.get(), &HomeScreenState::commandResultReady, &context,
+        connect(m_state->dialogFlows(), &HomeDialogFlows::commandResultReady, &context,
                 [&announced] { ++announced; });
-        QCoro::Task<> flow = m_state->createNamespaceFlow(QStringLiteral("team-b"));
+        QCoro::Task<> flow = m_state->dialogFlows()->createNamespaceFlow(QStringLiteral("team-b"));
         m_state.reset();
         QCoro::waitFor(std::move(flow));
         QCOMPARE(announced, 0);
@@ -263,7 +263,8 @@ private Q_SLOTS:
     }
 
     void selectCluster() {
-        QCoro::waitFor(m_state->selectClusterFlow(KubeConfig{"beta", "/k/beta.cfg"}));
+        QCoro::waitFor(
+            m_state->dialogFlows()->selectClusterFlow(KubeConfig{"beta", "/k/beta.cfg"}));
         QCOMPARE(m_provider->currentConfig(),
                  std::optional<KubeConfig>(KubeConfig{"beta", "/k/beta.cfg"}));
         QVERIFY(anyCallContains(m_kubectl->calls(), {"--kubeconfig", "/k/beta.cfg", "namespaces"}));
@@ -273,7 +274,7 @@ private Q_SLOTS:
     // A new cluster is saved and becomes the selected one.
     void addClusterSelectsIt() {
         const KubeConfig gamma{"gamma", "/k/gamma.cfg"};
-        QCoro::waitFor(m_state->addClusterFlow(gamma));
+        QCoro::waitFor(m_state->dialogFlows()->addClusterFlow(gamma));
         QCOMPARE(clusterNames(*m_provider),
                  (QStringList{"alpha=/k/alpha.cfg", "beta=/k/beta.cfg", "gamma=/k/gamma.cfg"}));
         QCOMPARE(m_provider->currentConfig(), std::optional<KubeConfig>(gamma));
@@ -286,12 +287,12 @@ private Q_SLOTS:
     // removes both, and the selection with them.
     void twoClustersOfOneName() {
         const KubeConfig second{"alpha", "/k/alpha-2.cfg"};
-        QCoro::waitFor(m_state->addClusterFlow(second));
+        QCoro::waitFor(m_state->dialogFlows()->addClusterFlow(second));
         QCOMPARE(clusterNames(*m_provider),
                  (QStringList{"alpha=/k/alpha.cfg", "beta=/k/beta.cfg", "alpha=/k/alpha-2.cfg"}));
         QCOMPARE(m_provider->currentConfig(), std::optional<KubeConfig>(second));
 
-        QCoro::waitFor(m_state->removeClusterFlow(QStringLiteral("alpha")));
+        QCoro::waitFor(m_state->dialogFlows()->removeClusterFlow(QStringLiteral("alpha")));
         QCOMPARE(clusterNames(*m_provider), QStringList{"beta=/k/beta.cfg"});
         QVERIFY(!m_provider->currentConfig());
         QVERIFY(!m_provider->currentNamespace());
@@ -300,7 +301,7 @@ private Q_SLOTS:
     }
 
     void removeAnotherClusterKeepsTheSelection() {
-        QCoro::waitFor(m_state->removeClusterFlow(QStringLiteral("beta")));
+        QCoro::waitFor(m_state->dialogFlows()->removeClusterFlow(QStringLiteral("beta")));
         QCOMPARE(clusterNames(*m_provider), QStringList{"alpha=/k/alpha.cfg"});
         QCOMPARE(m_provider->currentConfig(),
                  std::optional<KubeConfig>(KubeConfig{"alpha", "/k/alpha.cfg"}));
@@ -308,9 +309,9 @@ private Q_SLOTS:
 
     // With the last cluster gone the router has nothing to show but the setup screen.
     void lastClusterRemoved() {
-        QCoro::waitFor(m_state->removeClusterFlow(QStringLiteral("alpha")));
+        QCoro::waitFor(m_state->dialogFlows()->removeClusterFlow(QStringLiteral("alpha")));
         QVERIFY(m_provider->hasConfigs());
-        QCoro::waitFor(m_state->removeClusterFlow(QStringLiteral("beta")));
+        QCoro::waitFor(m_state->dialogFlows()->removeClusterFlow(QStringLiteral("beta")));
         QVERIFY(!m_provider->hasConfigs());
         QVERIFY(!m_provider->currentConfig());
         QVERIFY(!configText().contains(QStringLiteral("beta")));

@@ -145,7 +145,7 @@ private Q_SLOTS:
         m_state = m_panel->state();
         QVERIFY(m_state);
         m_state->setClock([] { return QDateTime(QDate(2024, 3, 4), QTime(9, 5, 3)); });
-        m_state->setRandom([this](int, int) { return m_nextRandom; });
+        m_state->deletion()->setRandom([this](int, int) { return m_nextRandom; });
         m_window = m_panel->window();
         QVERIFY(m_window);
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
@@ -196,21 +196,21 @@ private Q_SLOTS:
         selectAndLoad(makePod("web-1"));
         QCOMPARE(item("orderButton")->property("text").toString(), QStringLiteral("Newest First"));
         click("orderButton");
-        QVERIFY(m_state->newestFirst());
+        QVERIFY(m_state->logView()->newestFirst());
         QCOMPARE(item("orderButton")->property("text").toString(), QStringLiteral("Oldest First"));
 
         click("increaseFontButton");
-        QCOMPARE(m_state->logFontSize(), 12.0);
+        QCOMPARE(m_state->logView()->logFontSize(), 12.0);
         QTRY_COMPARE(item("logLine")->property("font").value<QFont>().pixelSize(), 12);
         click("decreaseFontButton");
         click("decreaseFontButton");
-        QCOMPARE(m_state->logFontSize(), 10.0);
+        QCOMPARE(m_state->logView()->logFontSize(), 10.0);
 
         click("chip_info");
-        QVERIFY(m_state->selectedLogLevels().contains(QStringLiteral("info")));
+        QVERIFY(m_state->logView()->selectedLogLevels().contains(QStringLiteral("info")));
         QVERIFY(item("chip_info")->property("selected").toBool());
         click("chip_error");
-        QVERIFY(!m_state->selectedLogLevels().contains(QStringLiteral("error")));
+        QVERIFY(!m_state->logView()->selectedLogLevels().contains(QStringLiteral("error")));
         QVERIFY(!item("chip_error")->property("selected").toBool());
     }
 
@@ -308,7 +308,7 @@ private Q_SLOTS:
         selectAndLoad(makePod("web-1"));
         QVERIFY(!item("checkpointTabs"));
         click("checkpointButton");
-        QCOMPARE(m_state->checkpoints().size(), 1);
+        QCOMPARE(m_state->checkpoints()->count(), 1);
         QTRY_VERIFY(item("checkpointTab0"));
         QCOMPARE(item("checkpointTabCurrentLabel")->property("text").toString(),
                  QStringLiteral("Current"));
@@ -320,12 +320,12 @@ private Q_SLOTS:
         QVERIFY(item("checkpointTab0Remove")->property("enabled").toBool());
 
         click("checkpointTab0Select");
-        QCOMPARE(m_state->selectedCheckpointIndex(), 0);
+        QCOMPARE(m_state->checkpoints()->selectedIndex(), 0);
         QTRY_VERIFY(item("checkpointTab0")->property("selected").toBool());
         saveScreenshot(QStringLiteral("details-panel-checkpoint"));
         click("checkpointTab0Remove");
-        QVERIFY(m_state->checkpoints().isEmpty());
-        QCOMPARE(m_state->selectedCheckpointIndex(), -1);
+        QCOMPARE(m_state->checkpoints()->count(), 0);
+        QCOMPARE(m_state->checkpoints()->selectedIndex(), -1);
         QTRY_VERIFY(!item("checkpointTabs"));
     }
 

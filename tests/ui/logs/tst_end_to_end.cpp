@@ -56,27 +56,27 @@ private Q_SLOTS:
         QVERIFY2(chosen, "no running pod with logs in the demo cluster's default namespace");
         const QString fetched = *state.logs();
 
-        state.toggleLogLevel(QStringLiteral("info"));
-        state.toggleLogLevel(QStringLiteral("warning"));
+        state.logView()->toggleLogLevel(QStringLiteral("info"));
+        state.logView()->toggleLogLevel(QStringLiteral("warning"));
         QCOMPARE(state.filteredLogs(), fetched); // all five on: the text as fetched
 
         state.createCheckpoint();
-        QCOMPARE(state.checkpoints().size(), 1);
-        QCOMPARE(state.checkpoints().first().value(QStringLiteral("logs")).toString(), fetched);
+        QCOMPARE(state.checkpoints()->count(), 1);
+        QCOMPARE(state.checkpoints()->at(0).logs, fetched);
         QCOMPARE(state.filteredLogs(), QStringLiteral("No logs available"));
 
         state.refreshLogs();
         QVERIFY(state.isLoadingLogs());
         QTRY_VERIFY_WITH_TIMEOUT(!state.isLoadingLogs(), 30000);
         QVERIFY(state.logs() && !state.logs()->isEmpty());
-        state.selectCheckpoint(0);
+        state.checkpoints()->select(0);
         QCOMPARE(state.filteredLogs(), fetched);
 
         // The dialog's comparison is exact; the state deletes once the code matched.
-        const QString code = state.newConfirmationCode();
+        const QString code = state.deletion()->newConfirmationCode();
         QCOMPARE(code.size(), 4);
         QSignalSpy snack(&state, &HomeScreenState::snackBar);
-        QCoro::waitFor(state.deletePod());
+        QCoro::waitFor(state.deletion()->deletePod());
         QCOMPARE(snack.count(), 1);
         QCOMPARE(snack.at(0).at(0).toString(),
                  QStringLiteral("Pod \"%1\" deleted successfully").arg(chosen->name));

@@ -6,6 +6,7 @@
 #include "providers/app_provider.h"
 #include "screens/home_screen_state.h"
 
+#include <QAbstractItemModelTester>
 #include <QCoroTask>
 #include <QSignalSpy>
 #include <QtTest>
@@ -54,8 +55,8 @@ bool hasCall(const QList<QStringList> &calls, const QStringList &argvTail) {
 
 QStringList checkpointNames(const HomeScreenState &state) {
     QStringList names;
-    for (const QVariantMap &cp : state.checkpoints())
-        names << cp.value(QStringLiteral("name")).toString();
+    for (int i = 0; i < state.checkpoints()->count(); ++i)
+        names << state.checkpoints()->at(i).name;
     return names;
 }
 
@@ -114,39 +115,51 @@ private Q_SLOTS:
     void startingValues() {
         QVERIFY(!m_state->selectedPod());
         QVERIFY(!m_state->logs());
-        QCOMPARE(m_state->selectedLogLevels(), (QStringList{"debug", "error", "fail"}));
-        QCOMPARE(m_state->logFontSize(), 11.0);
-        QVERIFY(!m_state->newestFirst());
-        QVERIFY(m_state->checkpoints().isEmpty());
-        QCOMPARE(m_state->selectedCheckpointIndex(), -1);
+        QCOMPARE(m_state->logView()->selectedLogLevels(), (QStringList{"debug", "error", "fail"}));
+        QCOMPARE(m_state->logView()->logFontSize(), 11.0);
+        QVERIFY(!m_state->logView()->newestFirst());
+        QCOMPARE(m_state->checkpoints()->count(), 0);
+        QCOMPARE(m_state->checkpoints()->selectedIndex(), -1);
         QCOMPARE(m_state->filteredLogs(), QStringLiteral("No logs available"));
     }
 
-    // From 11: three steps down reach 8 and a fourth changes nothing; nine up reach 20.
+    // From 11: three steps down reach 8 and a fourth changes nothing; nine up reach 20. Only
+    // the font size notifies: nothing else on screen depends on it.
     void fontSizeStaysWithinBounds() {
-        QSignalSpy spy(m_state.get(), &HomeScreenState::changed);
+        LogViewSettings *view = m_state->logView();
+        QSignalSpy spy(view, &LogViewSettings::fontSizeChanged);
+        QSignalSpy others(m_state.get(), &HomeScreenState::changed);
+        QSignalSpy levels(view, &LogViewSettings::levelsChanged);
         for (int i = 0; i < 4; ++i)
-            m_state->decreaseFontSize();
-        QCOMPARE(m_state->logFontSize(), 8.0);
+            view->decreaseFontSize();
+        QCOMPARE(view->logFontSize(), 8.0);
         QCOMPARE(spy.count(), 3);
         spy.clear();
         for (int i = 0; i < 13; ++i)
-            m_state->increaseFontSize();
-        QCOMPARE(m_state->logFontSize(), 20.0);
+            view->increaseFontSize();
+        QCOMPARE(view->logFontSize(), 20.0);
         QCOMPARE(spy.count(), 12);
+        QCOMPARE(others.count(), 0);
+        QCOMPARE(levels.count(), 0);
     }
 
     void levelsToggleInInsertionOrder() {
-        QSignalSpy spy(m_state.get(), &HomeScreenState::changed);
-        m_state->toggleLogLevel(QStringLiteral("error"));
-        m_state->toggleLogLevel(QStringLiteral("info"));
-        m_state->toggleLogLevel(QStringLiteral("error"));
-        m_state->toggleLogLevel(QStringLiteral("nonsense"));
-        QCOMPARE(m_state->selectedLogLevels(), (QStringList{"debug", "fail", "info", "error"}));
-        QCOMPARE(spy.count(), 3);
-        m_state->toggleNewestFirst();
-        QVERIFY(m_state->newestFirst());
-        QCOMPARE(spy.count(), 4);
+        LogViewSettings *view = m_state->logView();
+        QSignalSpy levels(view, &LogViewSettings::levelsChanged);
+        QSignalSpy order(view, &LogViewSettings::orderChanged);
+        QSignalSpy others(m_state.get(), &HomeScreenState::changed);
+        view->toggleLogLevel(QStringLiteral("error"));
+        view->toggleLogLevel(QStringLiteral("info"));
+        view->toggleLogLevel(QStringLiteral("error"));
+        view->toggleLogLevel(QStringLiteral("nonsense"));
+        QCOMPARE(view->selectedLogLevels(), (QStringList{"debug", "fail", "info", "error"}));
+        QCOMPARE(levels.count(), 3);
+        QCOMPARE(order.count(), 0);
+        view->toggleNewestFirst();
+        QVERIFY(view->newestFirst());
+        QCOMPARE(order.count(), 1);
+        QCOMPARE(levels.count(), 3);
+        QCOMPARE(others.count(), 0);
     }
 
     // kubectl's answer, or its standard error behind "Error: ", becomes the logs; the request
@@ -255,12 +268,12 @@ private Q_SLOTS:
         rescript();
         m_kubectl->respond({"logs", "web-1"}, "ERROR second\n", {}, 0, 300);
         QCoro::waitFor(m_state->loadPodLogs(makePod("web-1")));
-        m_state->selectCheckpoint(0);
-        QCOMPARE(m_state->selectedCheckpointIndex(), 0);
+        m_state->checkpoints()->select(0);
+        QCOMPARE(m_state->checkpoints()->selectedIndex(), 0);
 
         m_state->refreshLogs();
         QVERIFY(m_state->isLoadingLogs());
-        QCOMPARE(m_state->selectedCheckpointIndex(), -1);
+        QCOMPARE(m_state->checkpoints()->selectedIndex(), -1);
         QCOMPARE(m_state->logs(), std::optional<QString>("ERROR second\n"));
         QTRY_VERIFY(!m_state->isLoadingLogs());
         QCOMPARE(m_kubectl->calls().size(), 2);
@@ -313,7 +326,7 @@ private Q_SLOTS:
         m_kubectl->respond({"logs", "web-1"}, "newer\n");
         m_state->refreshLogs();
         QTRY_VERIFY(!m_state->isLoadingLogs());
-        m_state->selectCheckpoint(0);
+        m_state->checkpoints()->select(0);
         QVERIFY(m_state->copyLogs());
         QCOMPARE(Clipboard::text(), QStringLiteral("newer\n")); // current, not the checkpoint
     }
@@ -328,18 +341,18 @@ private Q_SLOTS:
         spy.clear();
         m_state->createCheckpoint();
         QCOMPARE(spy.count(), 1);
-        QCOMPARE(m_state->checkpoints().size(), 1);
-        const QVariantMap cp = m_state->checkpoints().first();
-        QCOMPARE(cp.value("name").toString(), QStringLiteral("CP 1 (09:05:03)"));
-        QCOMPARE(cp.value("logs").toString(), QStringLiteral("ERROR a\n"));
-        QCOMPARE(cp.value("timestamp").toString(), QStringLiteral("2024-03-04T09:05:03.120"));
+        QCOMPARE(m_state->checkpoints()->count(), 1);
+        const CheckpointList::Checkpoint &cp = m_state->checkpoints()->at(0);
+        QCOMPARE(cp.name, QStringLiteral("CP 1 (09:05:03)"));
+        QCOMPARE(cp.logs, QStringLiteral("ERROR a\n"));
+        QCOMPARE(cp.timestamp, QStringLiteral("2024-03-04T09:05:03.120"));
         QCOMPARE(m_state->logs(), std::optional<QString>(QString()));
-        QCOMPARE(m_state->selectedCheckpointIndex(), -1);
+        QCOMPARE(m_state->checkpoints()->selectedIndex(), -1);
         QCOMPARE(m_state->filteredLogs(), QStringLiteral("No logs available"));
 
         m_state->createCheckpoint(); // logs empty
         QCOMPARE(spy.count(), 1);
-        m_state->selectCheckpoint(0);
+        m_state->checkpoints()->select(0);
         QCOMPARE(m_state->filteredLogs(), QStringLiteral("ERROR a"));
     }
 
@@ -356,13 +369,13 @@ private Q_SLOTS:
         take(QTime(14, 3, 27, 10));
         take(QTime(14, 3, 27, 990));
         QCOMPARE(checkpointNames(*m_state), (QStringList{"CP 1 (14:03:27)", "CP 2 (14:03:27)"}));
-        m_state->removeCheckpoint(0);
+        m_state->checkpoints()->remove(0);
         QCOMPARE(checkpointNames(*m_state), QStringList{"CP 2 (14:03:27)"});
         take(QTime(0, 0, 9));
         QCOMPARE(checkpointNames(*m_state), (QStringList{"CP 2 (14:03:27)", "CP 2 (00:00:09)"}));
-        m_state->removeCheckpoint(1);
-        m_state->removeCheckpoint(0);
-        QVERIFY(m_state->checkpoints().isEmpty());
+        m_state->checkpoints()->remove(1);
+        m_state->checkpoints()->remove(0);
+        QCOMPARE(m_state->checkpoints()->count(), 0);
     }
 
     void removalMovesTheIndex_data() {
@@ -386,11 +399,13 @@ private Q_SLOTS:
             QCoro::waitFor(m_state->loadPodLogs(makePod(QStringLiteral("p%1").arg(i))));
             m_state->createCheckpoint();
         }
-        m_state->selectCheckpoint(shown);
+        m_state->checkpoints()->select(shown);
         const QString textBefore = m_state->filteredLogs();
-        QSignalSpy spy(m_state.get(), &HomeScreenState::changed);
-        m_state->removeCheckpoint(removed);
-        QCOMPARE(m_state->selectedCheckpointIndex(), expected);
+        QAbstractItemModelTester tester(m_state->checkpoints(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy spy(m_state->checkpoints(), &CheckpointList::countChanged);
+        m_state->checkpoints()->remove(removed);
+        QCOMPARE(m_state->checkpoints()->selectedIndex(), expected);
         QCOMPARE(spy.count(), removed < 3 ? 1 : 0);
         if (expected >= 0)
             QCOMPARE(m_state->filteredLogs(), textBefore); // the same checkpoint stays shown
@@ -402,31 +417,31 @@ private Q_SLOTS:
         m_kubectl->respond({"logs", "web-1"}, "x\n");
         selectAndLoad(makePod("web-1"));
         m_state->createCheckpoint();
-        QSignalSpy spy(m_state.get(), &HomeScreenState::changed);
-        m_state->selectCheckpoint(-1);
-        m_state->selectCheckpoint(5);
+        QSignalSpy spy(m_state->checkpoints(), &CheckpointList::selectedIndexChanged);
+        m_state->checkpoints()->select(-1);
+        m_state->checkpoints()->select(5);
         QCOMPARE(spy.count(), 0);
-        m_state->selectCheckpoint(0);
+        m_state->checkpoints()->select(0);
         QCOMPARE(spy.count(), 1);
     }
 
     void confirmationCodeComesFromTheRandomSource() {
         QList<QPair<int, int>> bounds;
         int next = 0;
-        m_state->setRandom([&](int lo, int hi) {
+        m_state->deletion()->setRandom([&](int lo, int hi) {
             bounds.append({lo, hi});
             return next;
         });
-        QCOMPARE(m_state->newConfirmationCode(), QStringLiteral("1000"));
+        QCOMPARE(m_state->deletion()->newConfirmationCode(), QStringLiteral("1000"));
         next = 8999;
-        QCOMPARE(m_state->newConfirmationCode(), QStringLiteral("9999"));
+        QCOMPARE(m_state->deletion()->newConfirmationCode(), QStringLiteral("9999"));
         next = 42;
-        QCOMPARE(m_state->newConfirmationCode(), QStringLiteral("1042"));
+        QCOMPARE(m_state->deletion()->newConfirmationCode(), QStringLiteral("1042"));
         QCOMPARE(bounds, (QList<QPair<int, int>>{{0, 8999}, {0, 8999}, {0, 8999}}));
 
         HomeScreenState unseeded;
         for (int i = 0; i < 500; ++i) {
-            const int code = unseeded.newConfirmationCode().toInt();
+            const int code = unseeded.deletion()->newConfirmationCode().toInt();
             QVERIFY2(code >= 1000 && code <= 9999, qPrintable(QString::number(code)));
         }
     }
@@ -456,7 +471,7 @@ private Q_SLOTS:
         QSignalSpy snack(m_state.get(), &HomeScreenState::snackBar);
         QSignalSpy changed(m_state.get(), &HomeScreenState::changed);
 
-        QCoro::waitFor(m_state->deletePod());
+        QCoro::waitFor(m_state->deletion()->deletePod());
 
         QCOMPARE(snack.count(), 1);
         QCOMPARE(snack.at(0).at(0).toString(), message);
@@ -464,7 +479,7 @@ private Q_SLOTS:
         const QList<QStringList> calls = m_kubectl->calls();
         QVERIFY(!calls.isEmpty());
         QVERIFY(hasCall({calls.first()}, {"delete", "pod", "web-1", "-n", "team-a"}));
-        QCOMPARE(m_state->checkpoints().size(), 1);
+        QCOMPARE(m_state->checkpoints()->count(), 1);
         if (exitCode == 0) {
             QCOMPARE(changed.count(), 1);
             QVERIFY(!m_state->selectedPod());
@@ -481,7 +496,7 @@ private Q_SLOTS:
 
     void deleteWithoutSelectionRunsNothing() {
         QSignalSpy snack(m_state.get(), &HomeScreenState::snackBar);
-        QCoro::waitFor(m_state->deletePod());
+        QCoro::waitFor(m_state->deletion()->deletePod());
         QCOMPARE(snack.count(), 0);
         QVERIFY(m_kubectl->calls().isEmpty());
     }
@@ -493,7 +508,7 @@ private Q_SLOTS:
         selectAndLoad(makePod("web-1"));
         m_kubectl->respond({"delete", "pod", "web-1"}, "deleted\n", {}, 0, 300);
         QSignalSpy snack(m_state.get(), &HomeScreenState::snackBar);
-        QCoro::Task<> deletion = m_state->deletePod();
+        QCoro::Task<> deletion = m_state->deletion()->deletePod();
         selectAndLoad(makePod("web-2"));
         QCoro::waitFor(std::move(deletion));
         QCOMPARE(m_state->selectedPod()->name, QStringLiteral("web-2"));
@@ -512,7 +527,7 @@ private Q_SLOTS:
         m_kubectl->respond({"delete", "pod", "web-1"}, "deleted\n");
         QCoro::Task<> refresh = m_state->loadPodLogs(makePod("web-1"));
         QVERIFY(m_state->isLoadingLogs());
-        QCoro::waitFor(m_state->deletePod());
+        QCoro::waitFor(m_state->deletion()->deletePod());
         QVERIFY(!m_state->selectedPod());
         QSignalSpy changed(m_state.get(), &HomeScreenState::changed);
         QCoro::waitFor(std::move(refresh));
@@ -526,7 +541,7 @@ private Q_SLOTS:
         selectAndLoad(makePod("web-1"));
         m_kubectl->respond({"delete", "pod", "web-1"}, "deleted\n", {}, 0, 300);
         QSignalSpy snack(m_state.get(), &HomeScreenState::snackBar);
-        QCoro::Task<> deletion = m_state->deletePod();
+        QCoro::Task<> deletion = m_state->deletion()->deletePod();
         m_state.reset();
         QCoro::waitFor(std::move(deletion));
         QCOMPARE(snack.count(), 0);

@@ -345,13 +345,13 @@ private Q_SLOTS:
         QVERIFY(pid > 0);
         const QString shown = *m_state->logs();
         m_state->createCheckpoint();
-        QCOMPARE(m_state->checkpoints().first().value(QStringLiteral("logs")).toString(), shown);
+        QCOMPARE(m_state->checkpoints()->at(0).logs, shown);
         // The stream goes on into the current logs; the checkpoint keeps its text.
         QTRY_VERIFY(m_state->logs()->contains(u"tick "));
         QVERIFY(!m_state->logs()->contains(u"boot INFO"));
         QTRY_VERIFY(m_state->logs()->count(u'\n') >= 2);
-        QCOMPARE(m_state->checkpoints().first().value(QStringLiteral("logs")).toString(), shown);
-        m_state->selectCheckpoint(0);
+        QCOMPARE(m_state->checkpoints()->at(0).logs, shown);
+        m_state->checkpoints()->select(0);
         QCOMPARE(m_state->logsToSave(true), shown);
         // "Copy Logs" copies the followed current text.
         QVERIFY(m_state->copyLogs());
@@ -384,11 +384,11 @@ private Q_SLOTS:
         m_kubectl->respondStreaming({"logs", "-f"}, "start ERROR 1\nstart INFO 2\n", prefix, 40, 2);
         m_state->setFollowLineCap(15);
         for (const QString &key : kAllLevels) {
-            if (levels.contains(key) != m_state->selectedLogLevels().contains(key))
-                m_state->toggleLogLevel(key);
+            if (levels.contains(key) != m_state->logView()->selectedLogLevels().contains(key))
+                m_state->logView()->toggleLogLevel(key);
         }
         if (newestFirst)
-            m_state->toggleNewestFirst();
+            m_state->logView()->toggleNewestFirst();
 
         LogLinesModel lines;
         QAbstractItemModelTester tester(&lines,

@@ -126,7 +126,7 @@ private Q_SLOTS:
         QFETCH(bool, newestFirst);
         QFETCH(QByteArray, expected);
         if (newestFirst)
-            m_state->toggleNewestFirst();
+            m_state->logView()->toggleNewestFirst();
         const QString path = out(QStringLiteral("web.log"));
         m_state->logSaver()->scriptSave(path, whole);
         save();
@@ -137,8 +137,8 @@ private Q_SLOTS:
 
     void shownOrderAndAllLevels() {
         for (const char *level : {"info", "warning"})
-            m_state->toggleLogLevel(QString::fromLatin1(level));
-        m_state->toggleNewestFirst();
+            m_state->logView()->toggleLogLevel(QString::fromLatin1(level));
+        m_state->logView()->toggleNewestFirst();
         const QString path = out(QStringLiteral("all.log"));
         m_state->logSaver()->scriptSave(path, false);
         save();
@@ -155,7 +155,7 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(out(QStringLiteral("none.log"))));
         QCOMPARE(snackBars(), QStringList{"No logs to save|warning"});
 
-        m_state->selectCheckpoint(0);
+        m_state->checkpoints()->select(0);
         save(); // the scripted answer above is still waiting
         QCOMPARE(readAll(out(QStringLiteral("none.log"))), kLogs);
     }

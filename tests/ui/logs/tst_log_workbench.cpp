@@ -315,20 +315,20 @@ private Q_SLOTS:
         QTRY_COMPARE(find()->count(), 4);
 
         key(Qt::Key_B, Qt::ControlModifier); // checkpoint: "Current" empties
-        QTRY_COMPARE(m_state->checkpoints().size(), 1);
+        QTRY_COMPARE(m_state->checkpoints()->count(), 1);
         QTRY_COMPARE(find()->count(), 0);
         QCOMPARE(counter(), QStringLiteral("0 / 0"));
-        m_state->selectCheckpoint(0);
+        m_state->checkpoints()->select(0);
         QTRY_COMPARE(find()->count(), 4);
         QTRY_COMPARE(backgrounds(2).size(), 1); // the INFO line is shown line 2 now
     }
 
     void shortcutsActOnTheLogs() {
         key(Qt::Key_Equal, Qt::ControlModifier);
-        QCOMPARE(m_state->logFontSize(), 12.0);
+        QCOMPARE(m_state->logView()->logFontSize(), 12.0);
         key(Qt::Key_Minus, Qt::ControlModifier);
         key(Qt::Key_Minus, Qt::ControlModifier);
-        QCOMPARE(m_state->logFontSize(), 10.0);
+        QCOMPARE(m_state->logView()->logFontSize(), 10.0);
 
         Clipboard::setText(QString());
         key(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
@@ -340,7 +340,7 @@ private Q_SLOTS:
         QTRY_COMPARE(snackBars(), QStringList{"Logs saved to " + path + "|success"});
 
         key(Qt::Key_B, Qt::ControlModifier);
-        QCOMPARE(m_state->checkpoints().size(), 1);
+        QCOMPARE(m_state->checkpoints()->count(), 1);
     }
 
     // F5 and Ctrl+R refresh the logs only while the focus is in the panel; elsewhere (the lists,
@@ -362,7 +362,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!m_state->isLoadingLogs());
         // The other shortcuts work with the focus there too.
         key(Qt::Key_Equal, Qt::ControlModifier);
-        QCOMPARE(m_state->logFontSize(), 12.0);
+        QCOMPARE(m_state->logView()->logFontSize(), 12.0);
         // Selected text is copied with the usual key.
         QQuickItem *area = item("logArea");
         area->setProperty("anchorRow", 0);
@@ -385,8 +385,8 @@ private Q_SLOTS:
         key(Qt::Key_S, Qt::ControlModifier);
         key(Qt::Key_F5);
         QCoreApplication::processEvents();
-        QCOMPARE(m_state->logFontSize(), 11.0);
-        QCOMPARE(m_state->checkpoints().size(), 0);
+        QCOMPARE(m_state->logView()->logFontSize(), 11.0);
+        QCOMPARE(m_state->checkpoints()->count(), 0);
         QVERIFY(!findOpen());
         QCOMPARE(m_state->logSaver()->requestCount(), 0);
         QCOMPARE(logFetches(), 0);
@@ -394,7 +394,7 @@ private Q_SLOTS:
         key(Qt::Key_Escape);
         QTRY_VERIFY(!dialog->property("visible").toBool());
         key(Qt::Key_B, Qt::ControlModifier);
-        QCOMPARE(m_state->checkpoints().size(), 1);
+        QCOMPARE(m_state->checkpoints()->count(), 1);
     }
 
     // The real dialog answers the saver: proposed name, the choice of whole text, Save.

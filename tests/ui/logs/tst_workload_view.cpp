@@ -130,8 +130,8 @@ private Q_SLOTS:
 
         // Only "error" on: the info record stays out though its message says "error".
         for (const char *key : {"debug", "fail"})
-            m_state->toggleLogLevel(QString::fromLatin1(key));
-        QCOMPARE(m_state->selectedLogLevels(), QStringList{"error"});
+            m_state->logView()->toggleLogLevel(QString::fromLatin1(key));
+        QCOMPARE(m_state->logView()->selectedLogLevels(), QStringList{"error"});
         QCOMPARE(m_state->filteredLogs(), lines[0] + u'\n' + lines[2] + u'\n' + lines[3]);
 
         // Not followed; back to the one pod.
@@ -199,13 +199,13 @@ private Q_SLOTS:
         LogLinesModel model;
         model.setHomeState(&state);
         for (const char *key : {"info", "warning"})
-            state.toggleLogLevel(QString::fromLatin1(key)); // all five on
+            state.logView()->toggleLogLevel(QString::fromLatin1(key)); // all five on
         state.showLogs(
             QStringLiteral("{\"ts\":\"2026-03-10T11:00:01Z\",\"level\":\"warn\",\"msg\":\"disk "
                            "low\",\"free\":{\"gb\":2},\"host\":\"n1\"}\n"
                            "time=11:00:02 level=info msg=\"two words\" user=\"a b\"\n"
                            "plain ERROR line"));
-        state.toggleFieldsView();
+        state.logView()->toggleFieldsView();
         QCOMPARE(model.rowCount(), 3);
         QCOMPARE(model.lineText(0),
                  QStringLiteral("2026-03-10T11:00:01Z warn disk low free={\"gb\":2} host=n1"));
@@ -228,7 +228,7 @@ private Q_SLOTS:
         QCOMPARE(colourOf(2, "ERROR"), QString::fromLatin1(AppTheme::red));
 
         // Back to raw: the lines as written.
-        state.toggleFieldsView();
+        state.logView()->toggleFieldsView();
         QVERIFY(model.lineText(0).startsWith(u'{'));
     }
 

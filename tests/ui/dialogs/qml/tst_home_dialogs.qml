@@ -16,7 +16,7 @@ TestCase {
 
     // Records the operations the dialogs lead to, and whether a dialog was still shown then.
     QtObject {
-        id: fakeState
+        id: fakeFlows
 
         property var calls: []
         property bool dialogShownAtCall: false
@@ -50,14 +50,14 @@ TestCase {
     HomeDialogs {
         id: home
         anchors.fill: parent
-        homeState: fakeState
+        flows: fakeFlows
         provider: fakeProvider
         filePicker: picker
     }
 
     function init() {
-        fakeState.calls = [];
-        fakeState.dialogShownAtCall = false;
+        fakeFlows.calls = [];
+        fakeFlows.dialogShownAtCall = false;
         fakeProvider.currentConfig = { "name": "beta", "path": "/k/beta.cfg" };
     }
 
@@ -81,8 +81,8 @@ TestCase {
     }
 
     function expectCalls(expected) {
-        tryCompare(fakeState, "calls", expected);
-        verify(!fakeState.dialogShownAtCall, "acted while the dialog was still shown");
+        tryCompare(fakeFlows, "calls", expected);
+        verify(!fakeFlows.dialogShownAtCall, "acted while the dialog was still shown");
     }
 
     function test_createNamespace() {
@@ -130,7 +130,7 @@ TestCase {
         mouseClick(part(dialog, "cancelButton"));
         // The closing value is handled in the step that clears lastOpened.
         tryCompare(home, "lastOpened", null);
-        compare(fakeState.calls, []);
+        compare(fakeFlows.calls, []);
     }
 
     // A new opening starts with empty fields.
@@ -223,6 +223,6 @@ TestCase {
         mouseClick(part(dialog, "closeButton"));
         // The closing value is handled in the step that clears lastOpened.
         tryCompare(home, "lastOpened", null);
-        compare(fakeState.calls, []);
+        compare(fakeFlows.calls, []);
     }
 }

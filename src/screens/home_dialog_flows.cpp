@@ -1,6 +1,4 @@
-// HomeScreenState: the flows that run after a dialog has closed (custom command, namespace and
-// secret creation, cluster selection, addition and removal).
-#include "screens/home_screen_state.h"
+#include "screens/home_dialog_flows.h"
 
 #include "providers/app_provider.h"
 
@@ -8,24 +6,24 @@ namespace {
 
 // The operation gives the record it made, or null when it ran nothing (no cluster selected):
 // then no dialog opens. Another command ending meanwhile has a record of its own.
-void report(const QPointer<HomeScreenState> &screen, const CommandRecord &record,
+void report(const QPointer<HomeDialogFlows> &flows, const CommandRecord &record,
             const QString &title) {
-    if (!screen || !record)
+    if (!flows || !record)
         return;
-    Q_EMIT screen->commandResultReady(title, QVariant::fromValue(*record));
+    Q_EMIT flows->commandResultReady(title, QVariant::fromValue(*record));
 }
 
 } // namespace
 
-void HomeScreenState::runCustomCommand(const QString &command) {
+void HomeDialogFlows::runCustomCommand(const QString &command) {
     customCommandFlow(command);
 }
 
-void HomeScreenState::createNamespace(const QString &name) {
+void HomeDialogFlows::createNamespace(const QString &name) {
     createNamespaceFlow(name);
 }
 
-void HomeScreenState::createSecret(const QVariantMap &values) {
+void HomeDialogFlows::createSecret(const QVariantMap &values) {
     createSecretFlow(values.value(QStringLiteral("name")).toString(),
                      values.value(QStringLiteral("server")).toString(),
                      values.value(QStringLiteral("username")).toString(),
@@ -33,42 +31,42 @@ void HomeScreenState::createSecret(const QVariantMap &values) {
                      values.value(QStringLiteral("email")).toString());
 }
 
-void HomeScreenState::selectCluster(const QString &name, const QString &path) {
+void HomeDialogFlows::selectCluster(const QString &name, const QString &path) {
     selectClusterFlow(KubeConfig{name, path});
 }
 
-void HomeScreenState::addCluster(const QString &name, const QString &path) {
+void HomeDialogFlows::addCluster(const QString &name, const QString &path) {
     addClusterFlow(KubeConfig{name, path});
 }
 
-void HomeScreenState::removeCluster(const QString &name) {
+void HomeDialogFlows::removeCluster(const QString &name) {
     removeClusterFlow(name);
 }
 
-// The flows keep only guarded pointers across their waits: the screen may be gone when the
+// The flows keep only guarded pointers across their waits: the flows may be gone when the
 // provider's operation ends, and then nothing more happens.
 
-QCoro::Task<> HomeScreenState::customCommandFlow(QString command) {
-    const QPointer<HomeScreenState> screen(this);
+QCoro::Task<> HomeDialogFlows::customCommandFlow(QString command) {
+    const QPointer<HomeDialogFlows> flows(this);
     const QPointer<AppProvider> provider = m_provider;
     if (!provider)
         co_return;
-    report(screen, co_await provider->executeCustomCommand(std::move(command)),
+    report(flows, co_await provider->executeCustomCommand(std::move(command)),
            QStringLiteral("Custom Command"));
 }
 
-QCoro::Task<> HomeScreenState::createNamespaceFlow(QString name) {
-    const QPointer<HomeScreenState> screen(this);
+QCoro::Task<> HomeDialogFlows::createNamespaceFlow(QString name) {
+    const QPointer<HomeDialogFlows> flows(this);
     const QPointer<AppProvider> provider = m_provider;
     if (!provider)
         co_return;
-    report(screen, co_await provider->createNamespace(std::move(name)),
+    report(flows, co_await provider->createNamespace(std::move(name)),
            QStringLiteral("Create Namespace"));
 }
 
-QCoro::Task<> HomeScreenState::createSecretFlow(QString name, QString server, QString username,
+QCoro::Task<> HomeDialogFlows::createSecretFlow(QString name, QString server, QString username,
                                                 QString password, QString email) {
-    const QPointer<HomeScreenState> screen(this);
+    const QPointer<HomeDialogFlows> flows(this);
     const QPointer<AppProvider> provider = m_provider;
     if (!provider)
         co_return;
@@ -76,17 +74,17 @@ QCoro::Task<> HomeScreenState::createSecretFlow(QString name, QString server, QS
     const CommandRecord made = co_await provider->createDockerRegistrySecret(
         std::move(name), std::move(server), std::move(username), std::move(password),
         std::move(email));
-    report(screen, made, QStringLiteral("Create Docker Registry Secret"));
+    report(flows, made, QStringLiteral("Create Docker Registry Secret"));
 }
 
-QCoro::Task<> HomeScreenState::selectClusterFlow(KubeConfig config) {
+QCoro::Task<> HomeDialogFlows::selectClusterFlow(KubeConfig config) {
     const QPointer<AppProvider> provider = m_provider;
     if (!provider)
         co_return;
     co_await provider->setKubeConfig(std::move(config));
 }
 
-QCoro::Task<> HomeScreenState::addClusterFlow(KubeConfig config) {
+QCoro::Task<> HomeDialogFlows::addClusterFlow(KubeConfig config) {
     const QPointer<AppProvider> provider = m_provider;
     if (!provider)
         co_return;
@@ -97,7 +95,7 @@ QCoro::Task<> HomeScreenState::addClusterFlow(KubeConfig config) {
     co_await provider->setKubeConfig(std::move(config));
 }
 
-QCoro::Task<> HomeScreenState::removeClusterFlow(QString name) {
+QCoro::Task<> HomeDialogFlows::removeClusterFlow(QString name) {
     const QPointer<AppProvider> provider = m_provider;
     if (!provider)
         co_return;

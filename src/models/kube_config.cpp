@@ -4,11 +4,11 @@
 
 #include <QHashFunctions>
 
-namespace {
-
-bool isNull(const QVariant &value) {
+bool isNullConfigValue(const QVariant &value) {
     return !value.isValid() || value.isNull() || value.typeId() == QMetaType::Nullptr;
 }
+
+namespace {
 
 // The text form of a scalar value; lists and maps have none in the file format.
 std::optional<QString> scalarText(const QVariant &value) {
@@ -27,7 +27,7 @@ QString requiredField(const QVariantMap &map, const QString &key) {
         return Exception(QStringLiteral("Missing or empty \"%1\" field").arg(key));
     };
     const auto it = map.constFind(key);
-    if (it == map.cend() || isNull(*it))
+    if (it == map.cend() || isNullConfigValue(*it))
         throw missing();
     const auto text = scalarText(*it);
     if (!text)
@@ -74,7 +74,7 @@ AppConfig AppConfig::fromMap(const QVariantMap &map) {
     try {
         AppConfig config;
         const auto configs = map.constFind(QStringLiteral("kube-configs"));
-        if (configs == map.cend() || isNull(*configs))
+        if (configs == map.cend() || isNullConfigValue(*configs))
             throw Exception(QStringLiteral("Missing \"kube-configs\" field in configuration"));
         if (configs->typeId() != QMetaType::QVariantList)
             throw Exception(QStringLiteral("\"kube-configs\" must be a list"));
@@ -91,7 +91,7 @@ AppConfig AppConfig::fromMap(const QVariantMap &map) {
             }
         }
         const auto defaultCluster = map.constFind(QStringLiteral("default-cluster"));
-        if (defaultCluster != map.cend() && !isNull(*defaultCluster)) {
+        if (defaultCluster != map.cend() && !isNullConfigValue(*defaultCluster)) {
             const auto text = scalarText(*defaultCluster);
             if (!text)
                 throw Exception(QStringLiteral("\"default-cluster\" must be a scalar value"));

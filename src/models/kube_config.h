@@ -47,4 +47,7 @@ struct AppConfig {
     friend bool operator==(const AppConfig &, const AppConfig &) = default;
 };
 
+// A configuration value that stands for nothing: absent, null, or YAML's null.
+[[nodiscard]] bool isNullConfigValue(const QVariant &value);
+
 Q_DECLARE_METATYPE(KubeConfig)

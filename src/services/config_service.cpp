@@ -99,10 +99,6 @@ QString escapeQuoted(const QString &value) {
     return out;
 }
 
-bool isNullVariant(const QVariant &value) {
-    return !value.isValid() || value.isNull() || value.typeId() == QMetaType::Nullptr;
-}
-
 // A key as the configuration compares it: a byte-order mark in front is dropped, as the text
 // conversion of every scalar does.
 std::string_view keyName(const std::string &text) {
@@ -652,7 +648,7 @@ QString ConfigService::convertToYaml(const QVariantMap &map) {
         }
     }
     const QVariant defaultCluster = map.value(QStringLiteral("default-cluster"));
-    if (!isNullVariant(defaultCluster)) {
+    if (!isNullConfigValue(defaultCluster)) {
         out += QStringLiteral("\n# Optional: default cluster to load at startup\n");
         out +=
             QStringLiteral("default-cluster: \"") + text(defaultCluster) + QStringLiteral("\"\n");

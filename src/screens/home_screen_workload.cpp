@@ -101,7 +101,7 @@ QCoro::Task<> HomeScreenState::loadWorkloadLogs() {
     m_workloadTags.clear();
     for (const Pod &pod : pods)
         m_workloadTags.append(logview::podTag(pod.name));
-    m_tagWidth = logview::tagFieldWidth(m_workloadTags);
+    m_tagWidth = logview::mergedPrefixWidth(m_workloadTags);
     m_workloadCluster = clusterKey();
     m_workloadNamespace = provider->currentNamespace();
     m_logs.reset();

@@ -220,27 +220,27 @@ void LogLinesModel::findResultsChanged() {
         Q_EMIT dataChanged(index(0), index(int(m_lines.size()) - 1), {LookRole});
 }
 
-// Every structured line becomes its fields (after its tag field, in the merged view), with its
-// runs built now: one parser reads all the lines once. Other lines stay as they are.
+// Every structured line becomes its fields (after its tag field in the merged view, where the
+// line's kubelet time stands in for a record without a time of its own), with its runs built
+// now: one parser reads all the lines once. Other lines stay as they are.
 void LogLinesModel::showFields() {
     logview::StructuredLineParser parser;
     const QStringList noTags;
     const QStringList &tags = m_state ? m_state->workloadTags() : noTags;
     for (qsizetype row = 0; row < m_lines.size(); ++row) {
         QString &line = m_lines[row];
-        const qsizetype tag = std::min(m_builtTagWidth, line.size());
-        const std::optional<logview::StructuredLine> record =
-            parser.parse(QStringView(line).sliced(tag));
+        const qsizetype prefix = std::min(m_builtTagWidth, line.size());
+        std::optional<logview::StructuredLine> record =
+            parser.parse(QStringView(line).sliced(prefix));
         if (!record)
             continue;
-        logview::FieldsRow fields = logview::fieldsRow(*record);
-        QList<logview::HighlightRun> &runs = m_runs[row];
-        if (tag > 0)
-            runs.append(logview::tagRun(line, tag, tags));
-        if (fields.runs.isEmpty()) // a record without any key shows as nothing after its tag
+        logview::FieldsRow fields =
+            m_builtTagWidth > 0 ? logview::mergedFieldsRow(line, prefix, std::move(*record), tags)
+                                : logview::fieldsRow(*record);
+        if (fields.runs.isEmpty()) // a record without any key shows as nothing
             fields.runs.append(logview::HighlightRun{QString(), QString(), false});
-        runs += std::move(fields.runs);
-        line = line.left(tag) + fields.text;
+        m_runs[row] = std::move(fields.runs);
+        line = std::move(fields.text);
     }
 }
 

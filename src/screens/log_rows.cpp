@@ -2,6 +2,7 @@
 
 #include "utils/theme.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace logview {
@@ -20,9 +21,18 @@ qsizetype tagFieldWidth(const QStringList &tags) {
     return longest + 3; // "[", "]" and the blank after
 }
 
+qsizetype mergedPrefixWidth(const QStringList &tags) {
+    return tagFieldWidth(tags) + kTimeFieldWidth;
+}
+
 QString mergedLogText(const QList<MergedLogLine> &lines, const QStringList &tags) {
-    const qsizetype width = tagFieldWidth(tags);
+    const qsizetype tagWidth = tagFieldWidth(tags);
+    const qsizetype prefixWidth = tagWidth + kTimeFieldWidth;
+    qsizetype size = 0;
+    for (const MergedLogLine &line : lines)
+        size += prefixWidth + line.text.size() + 1;
     QString text;
+    text.reserve(size);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const MergedLogLine &line = lines[i];
         const QString tag = line.pod >= 0 && line.pod < tags.size() ? tags[line.pod] : QString();
@@ -30,7 +40,10 @@ QString mergedLogText(const QList<MergedLogLine> &lines, const QStringList &tags
             text += u'\n';
         const qsizetype start = text.size();
         text += u'[' + tag + u']';
-        text += QString(width - (text.size() - start), u' ');
+        text += QString(tagWidth - (text.size() - start), u' ');
+        if (line.timeNs)
+            text += kubeletTimeText(*line.timeNs);
+        text += QString(prefixWidth - (text.size() - start), u' ');
         text += line.text;
     }
     return text;
@@ -43,8 +56,9 @@ QString podTagColour(qsizetype index) {
     return QString::fromLatin1(AppTheme::podTagColours[index % count]);
 }
 
-HighlightRun tagRun(QStringView line, qsizetype width, const QStringList &tags) {
-    const QStringView field = line.first(std::min(width, line.size()));
+HighlightRun tagRun(QStringView line, qsizetype prefixWidth, const QStringList &tags) {
+    const qsizetype width = std::clamp<qsizetype>(prefixWidth - kTimeFieldWidth, 0, line.size());
+    const QStringView field = line.first(width);
     qsizetype pod = -1;
     const qsizetype close = field.indexOf(u']');
     if (field.startsWith(u'[') && close > 0)
@@ -79,6 +93,23 @@ FieldsRow fieldsRow(const StructuredLine &line) {
         appendRun(row, field.key + u'=' + (quote ? u'"' + field.value + u'"' : field.value), dim,
                   false);
     }
+    return row;
+}
+
+FieldsRow mergedFieldsRow(QStringView line, qsizetype prefixWidth, StructuredLine record,
+                          const QStringList &tags) {
+    const HighlightRun tag = tagRun(line, prefixWidth, tags);
+    if (!record.time) {
+        const QStringView field =
+            line.sliced(tag.text.size()); // the tag run is clamped to the line
+        const QStringView time =
+            field.first(std::min(kKubeletTimeTextLength, field.size())).trimmed();
+        if (!time.isEmpty())
+            record.time = time.toString();
+    }
+    FieldsRow fields = fieldsRow(record);
+    FieldsRow row{tag.text + fields.text, {tag}};
+    row.runs += std::move(fields.runs);
     return row;
 }
 

@@ -5,6 +5,7 @@
 #include "screens/log_filter.h"
 #include "screens/log_lines_model.h"
 #include "screens/log_rows.h"
+#include "screens/log_structured.h"
 #include "utils/theme.h"
 
 #include <QtTest>
@@ -121,18 +122,45 @@ private Q_SLOTS:
 
         const QStringList lines = m_state->logs().value_or(QString()).split(u'\n');
         QCOMPARE(lines.size(), 4);
-        QVERIFY2(lines[0].startsWith(QStringLiteral("[cccc3] Error: ")) &&
+        QVERIFY2(lines[0].startsWith(QStringLiteral("[cccc3] ") + QString(25, u' ') + "Error: ") &&
                      lines[0].contains(QStringLiteral("pod is gone")),
                  qPrintable(lines[0]));
         QCOMPARE(lines.mid(1),
-                 (QStringList{"[aaaa1] {\"level\":\"info\",\"msg\":\"error count 0\"}",
-                              "[bb2]   level=error msg=\"b broke\"", "[aaaa1] ERROR a late"}));
+                 (QStringList{"[aaaa1] 2026-03-10T11:00:01.000Z "
+                              "{\"level\":\"info\",\"msg\":\"error count 0\"}",
+                              "[bb2]   2026-03-10T11:00:02.000Z level=error msg=\"b broke\"",
+                              "[aaaa1] 2026-03-10T11:00:03.000Z ERROR a late"}));
 
-        // Only "error" on: the info record stays out though its message says "error".
+        // Only "error" on: the info record stays out though its message says "error" (the
+        // filter reads each line after its tag and time).
         for (const char *key : {"debug", "fail"})
             m_state->logView()->toggleLogLevel(QString::fromLatin1(key));
         QCOMPARE(m_state->logView()->selectedLogLevels(), QStringList{"error"});
         QCOMPARE(m_state->filteredLogs(), lines[0] + u'\n' + lines[2] + u'\n' + lines[3]);
+
+        // Fields view of the merged rows: tag, one time (the kubelet's), then the fields; the
+        // raw rows' times coloured as the highlighter's timestamps.
+        m_state->logView()->toggleLogLevel(QStringLiteral("info"));
+        LogLinesModel model;
+        model.setHomeState(m_state);
+        m_state->logView()->toggleFieldsView();
+        QCOMPARE(model.rowCount(), 4);
+        QCOMPARE(model.lineText(0), lines[0]);
+        QCOMPARE(model.lineText(1),
+                 QStringLiteral("[aaaa1] 2026-03-10T11:00:01.000Z info error count 0"));
+        QCOMPARE(model.lineText(2),
+                 QStringLiteral("[bb2]   2026-03-10T11:00:02.000Z error b broke"));
+        QCOMPARE(model.lineText(3), lines[3]);
+        for (int row : {1, 3}) {
+            const QList<logview::StyledRun> runs = model.rowRuns(row);
+            QVERIFY(runs.size() >= 2);
+            QCOMPARE(runs[0].text, QStringLiteral("[aaaa1] "));
+            QCOMPARE(runs[0].color, logview::podTagColour(0));
+            QVERIFY(runs[1].text.startsWith(QStringLiteral("2026-03-10T11:00:0")));
+            QCOMPARE(runs[1].color, QString::fromLatin1(AppTheme::accent));
+        }
+        m_state->logView()->toggleFieldsView();
+        QCOMPARE(model.lineText(1), lines[1]);
 
         // Not followed; back to the one pod.
         m_state->toggleFollow();
@@ -166,7 +194,7 @@ private Q_SLOTS:
     void filterByDeclaredLevel_data() {
         QTest::addColumn<QString>("line");
         QTest::addColumn<QStringList>("levels");
-        QTest::addColumn<int>("tagWidth");
+        QTest::addColumn<int>("prefixWidth");
         QTest::addColumn<bool>("kept");
         const QString infoJson = QStringLiteral(R"({"level":"info","msg":"retry after error"})");
         QTest::newRow("json level beats a word") << infoJson << QStringList{"error"} << 0 << false;
@@ -182,14 +210,25 @@ private Q_SLOTS:
             << 8 << true;
         QTest::newRow("tag not read as a level")
             << QStringLiteral("[error] quiet") << QStringList{"error"} << 8 << false;
+        QTest::newRow("after the tag and the time")
+            << QStringLiteral(R"([ab1]   2026-03-10T11:00:01.000Z {"severity":"debug","msg":"x"})")
+            << QStringList{"debug"} << 33 << true;
+        // Four levels keep the lines that start like records: the kubelet's time before a
+        // plain line does not make it one.
+        QTest::newRow("four levels: the time is not the line's")
+            << QStringLiteral("[ab1]   2026-03-10T11:00:01.000Z connected")
+            << QStringList{"info", "debug", "fail", "warning"} << 33 << false;
+        QTest::newRow("four levels: the line's own record time")
+            << QStringLiteral("[ab1]   2026-03-10T11:00:01.000Z 2026-03-10 11:00:01 connected")
+            << QStringList{"info", "debug", "fail", "warning"} << 33 << true;
     }
 
     void filterByDeclaredLevel() {
         QFETCH(QString, line);
         QFETCH(QStringList, levels);
-        QFETCH(int, tagWidth);
+        QFETCH(int, prefixWidth);
         QFETCH(bool, kept);
-        QCOMPARE(logview::LineFilter(levels, tagWidth).keeps(line), kept);
+        QCOMPARE(logview::LineFilter(levels, prefixWidth).keeps(line), kept);
     }
 
     // Fields view rows: a JSON and a logfmt line as their fields (level coloured as its words,
@@ -232,20 +271,77 @@ private Q_SLOTS:
         QVERIFY(model.lineText(0).startsWith(u'{'));
     }
 
-    void tagFieldsAndColours() {
-        const QStringList tags{"x7k2p", "0"};
+    void podTags() {
         QCOMPARE(logview::podTag(u"web-6d8b4f7c95-x7k2p"), QStringLiteral("x7k2p"));
         QCOMPARE(logview::podTag(u"db-0"), QStringLiteral("0"));
         QCOMPARE(logview::podTag(u"solo"), QStringLiteral("solo"));
-        const QList<logview::MergedLogLine> merged{{1, QStringLiteral("a"), 1, false},
-                                                   {0, QStringLiteral("b"), 2, false}};
-        const QString text = logview::mergedLogText(merged, tags);
-        QCOMPARE(text, QStringLiteral("[0]     a\n[x7k2p] b"));
-        const qsizetype width = logview::tagFieldWidth(tags);
-        const logview::HighlightRun first = logview::tagRun(text, width, tags);
-        QCOMPARE(first.text, QStringLiteral("[0]     "));
-        QCOMPARE(first.color, logview::podTagColour(1));
         QVERIFY(logview::podTagColour(0) != logview::podTagColour(1));
+    }
+
+    // The merged text: each line its tag field, its time field (the kubelet time, or blanks),
+    // then the pod's text at the same column; the tag run covers the tag field alone.
+    void mergedText_data() {
+        QTest::addColumn<QList<logview::MergedLogLine>>("merged");
+        QTest::addColumn<QString>("text");
+        const qint64 t = 1797418800LL * 1000000000LL; // 2026-12-16T11:00:00Z
+        const QString blank(25, u' ');
+        QTest::newRow("tags padded to the longest, times to the millisecond")
+            << QList<logview::MergedLogLine>{{1, "a", t + 123456789, false},
+                                             {0, "b", t + 1000000000, false}}
+            << QStringLiteral("[0]     2026-12-16T11:00:00.123Z a\n"
+                              "[x7k2p] 2026-12-16T11:00:01.000Z b");
+        QTest::newRow("no time: blanks keep the column")
+            << QList<logview::MergedLogLine>{{0, "x", t, false}, {0, "  at y", std::nullopt, false}}
+            << "[x7k2p] 2026-12-16T11:00:00.000Z x\n[x7k2p] " + blank + "  at y";
+        QTest::newRow("a failed pod's line has no time")
+            << QList<logview::MergedLogLine>{{1, "Error: gone", std::nullopt, true}}
+            << "[0]     " + blank + "Error: gone";
+    }
+
+    void mergedText() {
+        QFETCH(QList<logview::MergedLogLine>, merged);
+        QFETCH(QString, text);
+        const QStringList tags{"x7k2p", "0"};
+        QCOMPARE(logview::mergedLogText(merged, tags), text);
+        const qsizetype prefix = logview::mergedPrefixWidth(tags);
+        const QStringList lines = text.split(u'\n');
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QCOMPARE(lines[i].sliced(prefix), merged[i].text);
+            const logview::HighlightRun tag = logview::tagRun(lines[i], prefix, tags);
+            QCOMPARE(tag.text, lines[i].first(logview::tagFieldWidth(tags)));
+            QCOMPARE(tag.color, logview::podTagColour(merged[i].pod));
+        }
+    }
+
+    // A merged record in the fields view shows one time: its own, else the kubelet's.
+    void mergedFieldsRows_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("row");
+        QTest::newRow("no time of its own: the kubelet's")
+            << QStringLiteral(R"([bb2]   2026-03-10T11:00:01.000Z {"level":"warn","msg":"slow"})")
+            << QStringLiteral("[bb2]   2026-03-10T11:00:01.000Z warn slow");
+        QTest::newRow("its own time wins")
+            << QStringLiteral("[aaaa1] 2026-03-10T11:00:01.000Z ts=11:00:00.9 level=info msg=up")
+            << QStringLiteral("[aaaa1] 11:00:00.9 info up");
+        QTest::newRow("no time at all") << "[aaaa1] " + QString(25, u' ') + "level=info msg=cont"
+                                        << QStringLiteral("[aaaa1] info cont");
+    }
+
+    void mergedFieldsRows() {
+        QFETCH(QString, line);
+        QFETCH(QString, row);
+        const QStringList tags{"aaaa1", "bb2"};
+        const qsizetype prefix = logview::mergedPrefixWidth(tags);
+        const std::optional<logview::StructuredLine> record =
+            logview::parseStructuredLine(QStringView(line).sliced(prefix));
+        QVERIFY(record);
+        const logview::FieldsRow fields = logview::mergedFieldsRow(line, prefix, *record, tags);
+        QCOMPARE(fields.text, row);
+        QString joined;
+        for (const logview::HighlightRun &run : fields.runs)
+            joined += run.text;
+        QCOMPARE(joined, row);
+        QCOMPARE(fields.runs.first(), logview::tagRun(line, prefix, tags));
     }
 };
 

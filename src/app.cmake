@@ -92,6 +92,7 @@ set(QUILLMAR_QML_FILES
     screens/LogTimeline.qml
     screens/LogsCopiedLabel.qml
     screens/DeletePodDialog.qml
+    screens/WorkloadPodPicker.qml
     screens/HomeDialogs.qml
     # shared controls
     widgets/AppTextField.qml

@@ -16,11 +16,23 @@ FocusScope {
     readonly property bool hasPod: homeState !== null && homeState.selectedPod !== null
                                    && homeState.selectedPod !== undefined
     readonly property alias deleteDialog: deleteDialog
+    readonly property alias podPicker: podPicker
 
     // The floating confirmation of "Copy Logs" belongs to the window, which outlives this panel.
     function copyLogs() {
         if (homeState.copyLogs())
             panel.ApplicationWindow.window.showLogsCopied(); // qmllint disable
+    }
+
+    // The merged logs of the selected pod's workload; a workload of more pods than are merged
+    // at once asks which first.
+    function showWorkloadLogs() {
+        if (homeState.workloadPodCount <= homeState.workloadPodLimit) {
+            homeState.showWorkloadLogs();
+            return;
+        }
+        podPicker.openFor(homeState.workloadPodNames(),
+                          "the workload of pod " + homeState.selectedPodName);
     }
 
     objectName: "detailsPanel"
@@ -73,7 +85,7 @@ FocusScope {
                 workloadPodCount: panel.homeState.workloadPodCount
                 showingWorkload: panel.homeState.showingWorkload
                 onDeleteRequested: deleteDialog.openForSelectedPod()
-                onWorkloadLogsRequested: panel.homeState.showWorkloadLogs()
+                onWorkloadLogsRequested: panel.showWorkloadLogs()
                 onPodLogsRequested: panel.homeState.showPodLogs()
             }
 
@@ -186,6 +198,16 @@ FocusScope {
         id: deleteDialog
 
         homeState: panel.homeState
+    }
+
+    WorkloadPodPicker {
+        id: podPicker
+
+        limit: panel.homeState ? panel.homeState.workloadPodLimit : 50
+        onClosedWith: (names) => {
+            if (names !== null && panel.homeState)
+                panel.homeState.showWorkloadLogsOf(names);
+        }
     }
 
     LogSaveDialog {

@@ -149,8 +149,8 @@ Rectangle {
                     tint: header.homeState.isFollowing ? AppTheme.green : AppTheme.mutedText
                     checkable: true
                     checked: header.homeState.isFollowing
-                    // The merged logs of a workload are fetched, not followed.
-                    enabled: !header.homeState.showingWorkload
+                    // The merged logs go on from their fetched tail, so that comes first.
+                    enabled: !(header.homeState.showingWorkload && header.homeState.isLoadingLogs)
                     // The state decides: a press asks it, the binding shows its answer.
                     onClicked: {
                         header.homeState.toggleFollow();

@@ -21,8 +21,15 @@ void HomeScreenState::setProvider(AppProvider *provider) {
         return;
     leaveWorkload();
     m_workloadFetcher.reset(); // it reads through the old provider
+    disconnect(m_podListConnection);
     m_provider = provider;
     m_dialogFlows->setProvider(provider);
+    if (m_provider)
+        m_podListConnection = connect(m_provider, &AppProvider::changed, this, [this] {
+            if (updateWorkloadPodCount())
+                Q_EMIT changed();
+        });
+    updateWorkloadPodCount();
     Q_EMIT providerChanged();
 }
 
@@ -50,6 +57,7 @@ void HomeScreenState::chooseNamespace(const QString &name) {
     ++m_logsRevision;
     m_isLoadingLogs = false;
     ++m_logRequest; // a fetch still under way for the old pod no longer applies
+    updateWorkloadPodCount();
     Q_EMIT changed();
     if (!m_provider)
         return;
@@ -79,6 +87,7 @@ void HomeScreenState::selectPod(const Pod &pod) {
     m_logs.reset();
     ++m_logsRevision;
     m_checkpoints->clear();
+    updateWorkloadPodCount();
     Q_EMIT changed();
     loadPodLogs(pod); // not awaited: the fetch reports through `changed`
 }
@@ -94,6 +103,7 @@ void HomeScreenState::forgetPod(const Pod &pod) {
     ++m_logsRevision;
     m_isLoadingLogs = false;
     ++m_logRequest; // a fetch still under way for the pod is dropped
+    updateWorkloadPodCount();
     Q_EMIT changed();
 }
 

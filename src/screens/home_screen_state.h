@@ -6,6 +6,7 @@
 #include "screens/checkpoint_list.h"
 #include "screens/home_dialog_flows.h"
 #include "screens/log_follow.h"
+#include "screens/log_merge.h"
 #include "screens/log_saver.h"
 #include "screens/log_view_settings.h"
 #include "screens/pod_deletion.h"
@@ -25,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class AppProvider;
 
@@ -61,6 +63,8 @@ class HomeScreenState : public QObject {
     Q_PROPERTY(int workloadPodCount READ workloadPodCount NOTIFY changed)
     Q_PROPERTY(bool showingWorkload READ showingWorkload NOTIFY changed)
     Q_PROPERTY(QString workloadName READ workloadName NOTIFY changed)
+    // At most this many pods are merged; a bigger workload's pods are picked first.
+    Q_PROPERTY(int workloadPodLimit READ workloadPodLimit CONSTANT)
     // The save-logs dialog seam (LogSaveDialog answers it; tests script it).
     Q_PROPERTY(LogSaver *logSaver READ logSaver CONSTANT)
 
@@ -98,8 +102,10 @@ public:
     QCoro::Task<> loadPodLogs(Pod pod);
     // --- following the log live ---
     // On: streams the selected pod's log (the tail replaces `logs`, then lines are appended,
-    // the newest kFollowLineCap kept). Off, or another pod, container, instance, namespace or
-    // cluster: the stream's kubectl is ended. Refresh while following restarts the stream.
+    // the newest kFollowLineCap kept); in the merged view, every merged pod's log, each from
+    // its last fetched line, the batches' lines in time order. Off, or another pod, container,
+    // instance, namespace or cluster: the streams' kubectl runs are ended. Refresh while
+    // following restarts the streams (in the merged view, after fetching again).
     Q_INVOKABLE void toggleFollow();
     [[nodiscard]] bool isFollowing() const { return m_following; }
     // Seams for tests and the benchmark: the line cap and how long arrivals are gathered
@@ -122,12 +128,20 @@ public:
     // Fetches the recent logs of the workload's pods (the first WorkloadLogFetcher::kMaxPods;
     // a snack bar says when there are more) and shows them merged, each line led by its pod's
     // tag field. Another pod, namespace or cluster, a container or instance choice, or
-    // showPodLogs() goes back to the one pod and ends the fetch's kubectl runs. Following is
-    // not offered on the merged logs.
+    // showPodLogs() goes back to the one pod and ends the fetch's kubectl runs. Followed, each
+    // merged pod gets a stream of its own that goes on from its last fetched line.
     Q_INVOKABLE void showWorkloadLogs();
+    // The same for the chosen pods of the workload only (names; the first workloadPodLimit
+    // of those still in the workload, in the workload's order).
+    Q_INVOKABLE void showWorkloadLogsOf(const QStringList &podNames);
+    // The names of the selected pod's workload's pods, in the list's order.
+    [[nodiscard]] Q_INVOKABLE QStringList workloadPodNames() const;
+    [[nodiscard]] static int workloadPodLimit() { return WorkloadLogFetcher::kMaxPods; }
     Q_INVOKABLE void showPodLogs(); // back to the selected pod's own log
-    QCoro::Task<> loadWorkloadLogs();
-    [[nodiscard]] int workloadPodCount() const;
+    // `podNames`: the chosen pods; none: the whole workload (the choice made before, when the
+    // merged view shows already).
+    QCoro::Task<> loadWorkloadLogs(std::optional<QStringList> podNames = std::nullopt);
+    [[nodiscard]] int workloadPodCount() const { return m_workloadPodCount; }
     [[nodiscard]] bool showingWorkload() const { return m_showingWorkload; }
     [[nodiscard]] QString workloadName() const { return m_workloadName; }
     // The tags of the merged pods in pod order, and the width of the field they lead each line
@@ -183,15 +197,28 @@ private:
 
     LogSaver *m_logSaver = new LogSaver(this);
 
-    // Following: the stream's ticket (a stream whose ticket is no longer the latest is ignored),
-    // its kubectl run, the cluster and namespace it reads, and the lines waiting for the batch.
+    // Following: the streams' ticket (a stream whose ticket is no longer the latest is
+    // ignored), one stream per followed pod (one for the selected pod; one per merged pod of a
+    // workload), the cluster and namespace they read, and the lines waiting for the batch.
+    struct FollowStream {
+        qsizetype pod = 0; // index into the merged pods (0 for the one pod)
+        std::optional<quint64> runId;
+        logview::LineAssembler assembler;
+        std::optional<qint64> lastTimeNs; // merged: the newest kubelet time shown of this pod
+        // Merged: the stream starts at the second of the last fetched line, so its lines up to
+        // that line's time were shown already and are skipped.
+        std::optional<qint64> skipThroughNs;
+        bool ended = false;
+    };
     bool m_following = false;
     quint64 m_followTicket = 0;
-    std::optional<quint64> m_followRunId;
+    std::vector<FollowStream> m_streams;
     QString m_followCluster;
     std::optional<QString> m_followNamespace;
-    logview::LineAssembler m_assembler;
     QStringList m_pendingLines;
+    // Merged view: the batch's lines before their prefix, each with the time it sorts by (a
+    // line without a time of its own sorts with the line before it).
+    QList<std::pair<qint64, logview::MergedLogLine>> m_pendingMerged;
     bool m_followReplaces = false; // the first batch replaces the logs shown before
     qsizetype m_logLineCount = 0;  // lines of the followed text in m_logs
     qsizetype m_followCap = logview::kFollowLineCap;
@@ -208,6 +235,15 @@ private:
     std::optional<QString> m_workloadNamespace;
     std::unique_ptr<WorkloadLogFetcher> m_workloadFetcher;
     QMetaObject::Connection m_workloadConnection;
+    QList<Pod> m_workloadPods; // the merged pods, by the index their lines carry
+    // The newest kubelet time fetched of each merged pod: where its followed stream starts.
+    QList<std::optional<qint64>> m_workloadLastTimes;
+    std::optional<QStringList> m_workloadChoice; // the pods picked for the merged view
+    // Counted when the selection or the pod list changes, not on every read: the count's
+    // binding is read on every state change, follow batches included.
+    int m_workloadPodCount = 0;
+    QMetaObject::Connection m_podListConnection;
+    bool updateWorkloadPodCount(); // true when it changed
     // Ends the merged view's fetch and goes back to the one pod's source (the caller shows
     // that pod's logs and notifies).
     void leaveWorkload();
@@ -217,8 +253,10 @@ private:
     void startFollowing();
     // Ends the stream's kubectl; `keepArrived` shows the lines that came before the end.
     void stopFollowing(bool keepArrived);
-    QCoro::Task<> followFlow(Pod pod, LogOptions options, quint64 ticket);
-    void followOutput(const QByteArray &chunk);
+    QCoro::Task<> followFlow(Pod pod, LogOptions options, quint64 ticket, std::size_t stream);
+    void followOutput(std::size_t stream, const QByteArray &chunk);
+    void takeMergedLines(FollowStream &stream, const QStringList &lines);
+    void startWorkloadStreams(quint64 ticket);
     bool applyArrivedLines(); // true when `logs` changed (the caller notifies)
     void checkFollowSource(); // the cluster or namespace changed: the stream no longer applies
     [[nodiscard]] QString clusterKey() const;

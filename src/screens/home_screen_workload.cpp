@@ -23,12 +23,23 @@ QCoro::Task<CommandResult> fetchPodLog(QPointer<AppProvider> provider, Pod pod, 
 
 } // namespace
 
-int HomeScreenState::workloadPodCount() const {
-    if (!m_selectedPod || !m_provider || !workloadOf(*m_selectedPod))
-        return 0;
+bool HomeScreenState::updateWorkloadPodCount() {
+    int count = 0;
+    if (m_selectedPod && m_provider && workloadOf(*m_selectedPod))
+        count = int(workloadPods(m_provider->pods(), *m_selectedPod).size());
     // A workload's only pod has nothing to be merged with: its own logs are the view.
-    const auto count = int(workloadPods(m_provider->pods(), *m_selectedPod).size());
-    return count > 1 ? count : 0;
+    if (count < 2)
+        count = 0;
+    return std::exchange(m_workloadPodCount, count) != count;
+}
+
+QStringList HomeScreenState::workloadPodNames() const {
+    QStringList names;
+    if (!m_selectedPod || !m_provider)
+        return names;
+    for (const Pod &pod : workloadPods(m_provider->pods(), *m_selectedPod))
+        names.append(pod.name);
+    return names;
 }
 
 bool HomeScreenState::isFetchingWorkload() const {
@@ -36,7 +47,12 @@ bool HomeScreenState::isFetchingWorkload() const {
 }
 
 void HomeScreenState::showWorkloadLogs() {
+    m_workloadChoice.reset();
     loadWorkloadLogs(); // not awaited: the fetch reports through `changed`
+}
+
+void HomeScreenState::showWorkloadLogsOf(const QStringList &podNames) {
+    loadWorkloadLogs(podNames);
 }
 
 void HomeScreenState::showPodLogs() {
@@ -53,11 +69,15 @@ void HomeScreenState::leaveWorkload() {
     if (m_workloadFetcher)
         m_workloadFetcher->cancel();
     disconnect(m_workloadConnection);
+    m_workloadChoice.reset();
     if (!m_showingWorkload)
         return;
+    stopFollowing(false); // the merged pods' streams
     m_showingWorkload = false;
     m_workloadName.clear();
     m_workloadTags.clear();
+    m_workloadPods.clear();
+    m_workloadLastTimes.clear();
     m_tagWidth = 0;
     // The checkpoints hold tagged text, which belongs to the merged view alone.
     m_checkpoints->clear();
@@ -74,15 +94,22 @@ void HomeScreenState::checkWorkloadSource() {
     Q_EMIT changed();
 }
 
-QCoro::Task<> HomeScreenState::loadWorkloadLogs() {
+QCoro::Task<> HomeScreenState::loadWorkloadLogs(std::optional<QStringList> podNames) {
     const QPointer<HomeScreenState> screen(this);
     const QPointer<AppProvider> provider = m_provider;
     if (!provider || !provider->currentConfig() || !m_selectedPod)
         co_return;
     const std::optional<Workload> workload = workloadOf(*m_selectedPod);
     QList<Pod> pods = workloadPods(provider->pods(), *m_selectedPod);
+    if (podNames)
+        m_workloadChoice = std::move(podNames);
+    if (m_workloadChoice) {
+        const QStringList &chosen = *m_workloadChoice;
+        pods.removeIf([&](const Pod &pod) { return !chosen.contains(pod.name); });
+    }
     if (!workload || pods.isEmpty())
         co_return;
+    const bool follow = m_following; // a refresh while following goes on following
     stopFollowing(false);
     if (!m_showingWorkload) {
         m_checkpoints->clear(); // they hold the one pod's text
@@ -104,6 +131,8 @@ QCoro::Task<> HomeScreenState::loadWorkloadLogs() {
     m_tagWidth = logview::mergedPrefixWidth(m_workloadTags);
     m_workloadCluster = clusterKey();
     m_workloadNamespace = provider->currentNamespace();
+    m_workloadPods = pods;
+    m_workloadLastTimes.clear();
     m_logs.reset();
     ++m_logsRevision;
     const quint64 ticket = ++m_logRequest;
@@ -127,8 +156,16 @@ QCoro::Task<> HomeScreenState::loadWorkloadLogs() {
     // Nothing: cancelled or superseded, and whoever did that set the state.
     if (!screen || !fetched || ticket != screen->m_logRequest)
         co_return;
-    m_logs = logview::mergedLogText(logview::mergeLogsByTime(*fetched), tags);
+    const QList<logview::MergedLogLine> merged = logview::mergeLogsByTime(*fetched);
+    m_workloadLastTimes = QList<std::optional<qint64>>(fetched->size());
+    for (const logview::MergedLogLine &line : merged) {
+        if (line.timeNs && line.pod >= 0 && line.pod < m_workloadLastTimes.size())
+            m_workloadLastTimes[line.pod] = line.timeNs; // merged in time order: the last wins
+    }
+    m_logs = logview::mergedLogText(merged, tags);
     ++m_logsRevision;
     m_isLoadingLogs = false;
     Q_EMIT changed();
+    if (follow)
+        startFollowing();
 }

@@ -64,8 +64,8 @@ FollowChange appendCapped(QString &text, qsizetype &lineCount, QStringList lines
 }
 
 std::optional<ShownEdit> followEdit(const FollowChange &change, const QStringList &levels,
-                                    bool newestFirst, qsizetype shownLines) {
-    const LineFilter filter(levels);
+                                    bool newestFirst, qsizetype shownLines, qsizetype prefixWidth) {
+    const LineFilter filter(levels, prefixWidth);
     if (filter.showsNone())
         return std::nullopt;
     ShownEdit edit;

@@ -58,10 +58,11 @@ struct ShownEdit {
 // `change` to after it, under the filter of `levels` and the order. `shownLines` is how many
 // lines are shown before; the caller has checked that they are log lines, not one of the
 // filter's messages. Empty when the view must be built whole instead: no level selected, or
-// the edit would leave no line (a message is shown then).
+// the edit would leave no line (a message is shown then). `prefixWidth`: every line starts with
+// a prefix of that many characters (a merged line's pod tag and time), which the filter skips.
 [[nodiscard]] std::optional<ShownEdit> followEdit(const FollowChange &change,
                                                   const QStringList &levels, bool newestFirst,
-                                                  qsizetype shownLines);
+                                                  qsizetype shownLines, qsizetype prefixWidth = 0);
 
 // `shown` after `edit` (for the find's text and for tests).
 [[nodiscard]] QString applyEdit(const QString &shown, const ShownEdit &edit);

@@ -224,11 +224,16 @@ void LogLinesModel::findResultsChanged() {
 // line's kubelet time stands in for a record without a time of its own), with its runs built
 // now: one parser reads all the lines once. Other lines stay as they are.
 void LogLinesModel::showFields() {
+    showFields(m_lines, m_runs);
+}
+
+void LogLinesModel::showFields(QStringList &lines,
+                               QList<QList<logview::HighlightRun>> &runs) const {
     logview::StructuredLineParser parser;
     const QStringList noTags;
     const QStringList &tags = m_state ? m_state->workloadTags() : noTags;
-    for (qsizetype row = 0; row < m_lines.size(); ++row) {
-        QString &line = m_lines[row];
+    for (qsizetype row = 0; row < lines.size(); ++row) {
+        QString &line = lines[row];
         const qsizetype prefix = std::min(m_builtTagWidth, line.size());
         std::optional<logview::StructuredLine> record =
             parser.parse(QStringView(line).sliced(prefix));
@@ -239,7 +244,7 @@ void LogLinesModel::showFields() {
                                 : logview::fieldsRow(*record);
         if (fields.runs.isEmpty()) // a record without any key shows as nothing
             fields.runs.append(logview::HighlightRun{QString(), QString(), false});
-        m_runs[row] = std::move(fields.runs);
+        runs[row] = std::move(fields.runs);
         line = std::move(fields.text);
     }
 }
@@ -282,20 +287,30 @@ bool LogLinesModel::appendFollowed() {
     const HomeScreenState::LogsAppend &append = m_state->lastAppend();
     if (!m_built || append.revision != m_state->logsRevision() ||
         append.revision != m_builtRevision + 1 || !m_builtCurrent || !showsCurrentLogs(*m_state) ||
-        m_builtFields || m_state->logView()->fieldsView() ||
+        m_builtFields != m_state->logView()->fieldsView() ||
         m_builtTagWidth != m_state->tagWidth() ||
         m_state->logView()->selectedLogLevels() != m_builtLevels ||
         m_state->logView()->newestFirst() != m_builtNewestFirst || isMessage(m_shown))
         return false;
-    const std::optional<logview::ShownEdit> edit =
-        logview::followEdit(append.change, m_builtLevels, m_builtNewestFirst, m_lines.size());
+    std::optional<logview::ShownEdit> edit = logview::followEdit(
+        append.change, m_builtLevels, m_builtNewestFirst, m_lines.size(), m_builtTagWidth);
     if (!edit)
         return false;
     m_builtRevision = append.revision;
     if (edit->isEmpty())
         return true;
-    m_shown = logview::applyEdit(m_shown, *edit);
-    m_builtSource = m_shown;
+    m_builtSource = logview::applyEdit(m_builtSource, *edit);
+    // In the fields view the arriving records become their fields before they are shown; the
+    // rows' runs come with them.
+    QList<QList<logview::HighlightRun>> frontRuns(edit->insertFront.size());
+    QList<QList<logview::HighlightRun>> backRuns(edit->insertBack.size());
+    if (m_builtFields) {
+        showFields(edit->insertFront, frontRuns);
+        showFields(edit->insertBack, backRuns);
+        m_shown = logview::applyEdit(m_shown, *edit);
+    } else {
+        m_shown = m_builtSource;
+    }
     const int count = int(m_lines.size());
     const int removeFront = int(std::min<qsizetype>(edit->removeFront, count));
     const int removeBack = int(std::min<qsizetype>(edit->removeBack, count - removeFront));
@@ -309,7 +324,7 @@ bool LogLinesModel::appendFollowed() {
         const int at = int(m_lines.size());
         beginInsertRows({}, at, at + int(edit->insertBack.size()) - 1);
         m_lines += edit->insertBack;
-        m_runs.resize(m_lines.size());
+        m_runs += std::move(backRuns);
         endInsertRows();
     }
     if (removeFront > 0) {
@@ -321,7 +336,7 @@ bool LogLinesModel::appendFollowed() {
     if (!edit->insertFront.isEmpty()) {
         beginInsertRows({}, 0, int(edit->insertFront.size()) - 1);
         m_lines = edit->insertFront + m_lines;
-        m_runs = QList<QList<logview::HighlightRun>>(edit->insertFront.size()) + m_runs;
+        m_runs = std::move(frontRuns) + m_runs;
         endInsertRows();
     }
     // The find moves its matches with the lines; the rows in view then re-read their looks.

@@ -95,6 +95,8 @@ Q_SIGNALS:
 private:
     void update();
     void showFields();
+    // Each structured line of `lines` becomes its fields; its runs go to the same row of `runs`.
+    void showFields(QStringList &lines, QList<QList<logview::HighlightRun>> &runs) const;
     bool appendFollowed(); // false when the change needs a reset
     void findResultsChanged();
     [[nodiscard]] const QList<logview::HighlightRun> &highlighted(int row) const;

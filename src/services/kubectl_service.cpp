@@ -437,6 +437,8 @@ QCoro::Task<CommandResult> KubectlService::getLogs(QString podName, std::optiona
         arguments << QStringLiteral("--previous");
     if (options.timestamps)
         arguments << QStringLiteral("--timestamps");
+    if (options.sinceTime)
+        arguments << QStringLiteral("--since-time=") + *options.sinceTime;
     co_return co_await executeCommand(std::move(arguments), RunKind::Background, {},
                                       std::move(started));
 }
@@ -528,7 +530,12 @@ KubectlService::followLogs(QString podName, std::optional<QString> ns, LogOption
         arguments << QStringLiteral("-n") << *ns;
     if (options.container)
         arguments << QStringLiteral("-c") << *options.container;
-    arguments << QStringLiteral("-f") << QStringLiteral("--tail=1000");
+    arguments << QStringLiteral("-f")
+              << QStringLiteral("--tail=%1").arg(options.tailLines.value_or(1000));
+    if (options.timestamps)
+        arguments << QStringLiteral("--timestamps");
+    if (options.sinceTime)
+        arguments << QStringLiteral("--since-time=") + *options.sinceTime;
     if (!output)
         output = [](QByteArray) {};
     const RawRun raw = co_await run(std::move(arguments), RunKind::Background, {},

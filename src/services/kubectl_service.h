@@ -25,6 +25,8 @@ struct LogOptions {
     bool previous = false;            // adds "--previous": the crashed instance's log
     bool timestamps = false;          // adds "--timestamps": each line led by the kubelet's time
     std::optional<int> tailLines;     // adds "--tail=N" in place of the usual last 1000 lines
+    // adds "--since-time=T" (RFC 3339, whole seconds): only lines written from then on
+    std::optional<QString> sinceTime;
 
     friend bool operator==(const LogOptions &, const LogOptions &) = default;
 };
@@ -107,11 +109,12 @@ public:
                                                           QString email, std::optional<QString> ns);
     QCoro::Task<CommandResult> createNamespace(QString name);
 
-    // Follows a pod's log (`logs POD -f --tail=1000`, with the container of `options`; never
-    // the previous instance). `started` gets the run's id, for stop(), before any output;
-    // `output` gets standard output as it arrives. Ends when kubectl ends or is ended: the
-    // result carries no output, and an ended run comes back as the failure form. The run sits
-    // in the registry like any other, so shutdown() ends it at quit. Never throws.
+    // Follows a pod's log (`logs POD -f --tail=1000`, with the container, tail, timestamps and
+    // start time of `options`; never the previous instance). `started` gets the run's id, for
+    // stop(), before any output; `output` gets standard output as it arrives. Ends when kubectl
+    // ends or is ended: the result carries no output, and an ended run comes back as the failure
+    // form. The run sits in the registry like any other, so shutdown() ends it at quit. Never
+    // throws.
     QCoro::Task<CommandResult> followLogs(QString podName, std::optional<QString> ns,
                                           LogOptions options,
                                           std::function<void(quint64 runId)> started,

@@ -162,13 +162,64 @@ private Q_SLOTS:
         m_state->logView()->toggleFieldsView();
         QCOMPARE(model.lineText(1), lines[1]);
 
-        // Not followed; back to the one pod.
-        m_state->toggleFollow();
-        QVERIFY(!m_state->isFollowing());
+        // Back to the one pod.
         m_state->showPodLogs();
         QVERIFY(!m_state->showingWorkload());
         QCOMPARE(m_state->tagWidth(), 0);
         QTRY_COMPARE(m_state->logs().value_or(QString()), QStringLiteral("b alone\n"));
+    }
+
+    // Followed, every merged pod streams from the second of its last fetched line (lines shown
+    // already are skipped), a pod with nothing fetched from now on; a stream's failure becomes
+    // its pod's error line and the others go on; back to the one pod ends every stream.
+    void followsEveryMergedPod() {
+        start([](FakeKubectl &k) {
+            k.respondStreaming({"logs", kPodA, "-f"}, "2026-03-10T11:00:03Z ERROR a late\n",
+                               "2026-03-10T11:00:09Z a tick ", -1, 20);
+            k.respondStreaming({"logs", kPodB, "-f"}, {}, "2026-03-10T11:00:08Z b tick ", 2, 20);
+            k.respond({"logs", kPodC, "-f"}, "", "pod is gone\n", 1);
+            k.respond({"logs", kPodA, "--timestamps"}, "2026-03-10T11:00:01Z a early\n"
+                                                       "2026-03-10T11:00:03Z ERROR a late\n");
+            k.respond({"logs", kPodB, "--timestamps"}, "2026-03-10T11:00:02Z b early\n");
+            k.respond({"logs", kPodC, "--timestamps"}, "");
+            k.respond({"logs"}, "one pod\n");
+        });
+        m_state->selectPod(pod(kPodB));
+        QTRY_VERIFY(!m_state->isLoadingLogs());
+        m_state->showWorkloadLogs();
+        QTRY_VERIFY(!m_state->isLoadingLogs());
+        m_state->toggleFollow();
+        QVERIFY(m_state->isFollowing());
+
+        const auto logs = [this] { return m_state->logs().value_or(QString()); };
+        QTRY_VERIFY2(logs().contains(QStringLiteral("[aaaa1] 2026-03-10T11:00:09.000Z a tick 3")),
+                     qPrintable(logs()));
+        QTRY_VERIFY(logs().contains(QStringLiteral("[bb2]   2026-03-10T11:00:08.000Z b tick 2")));
+        QTRY_VERIFY(logs().contains(QStringLiteral("Error: pod is gone")));
+        QCOMPARE(logs().count(QStringLiteral("ERROR a late")), 1);
+        QVERIFY(logs().startsWith(QStringLiteral("[aaaa1] 2026-03-10T11:00:01.000Z a early\n")));
+        QVERIFY(m_state->isFollowing()); // the first pod's stream goes on
+
+        const QList<QStringList> calls = m_kubectl->calls();
+        qint64 streamOfA = 0;
+        for (int i = 0; i < calls.size(); ++i) {
+            if (!calls[i].contains(QStringLiteral("-f")))
+                continue;
+            const QString pod = calls[i].at(calls[i].indexOf(QStringLiteral("logs")) + 1);
+            if (pod == kPodA) {
+                QVERIFY(calls[i].contains(QStringLiteral("--since-time=2026-03-10T11:00:03Z")));
+                streamOfA = m_kubectl->pidOf(i);
+            } else if (pod == kPodC) {
+                QVERIFY(calls[i].contains(QStringLiteral("--tail=0")));
+            }
+            QVERIFY(calls[i].contains(QStringLiteral("--timestamps")));
+        }
+        QVERIFY(streamOfA != 0);
+
+        m_state->showPodLogs();
+        QVERIFY(!m_state->isFollowing());
+        QTRY_VERIFY(!alive(streamOfA));
+        QTRY_COMPARE(logs(), QStringLiteral("one pod\n"));
     }
 
     // Choosing another pod while the pods' logs are fetched ends every kubectl run of the fetch.

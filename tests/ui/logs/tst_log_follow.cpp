@@ -364,14 +364,21 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("levels");
         QTest::addColumn<bool>("newestFirst");
         QTest::addColumn<QByteArray>("prefix");
+        QTest::addColumn<bool>("fields");
         for (const bool newestFirst : {false, true}) {
             const char *order = newestFirst ? "newest first" : "oldest first";
             QTest::addRow("all levels, %s", order)
-                << kAllLevels << newestFirst << QByteArray("ERROR step ");
+                << kAllLevels << newestFirst << QByteArray("ERROR step ") << false;
             QTest::addRow("errors, %s", order)
-                << QStringList{"error"} << newestFirst << QByteArray("ERROR step ");
+                << QStringList{"error"} << newestFirst << QByteArray("ERROR step ") << false;
             QTest::addRow("errors, quiet stream, %s", order)
-                << QStringList{"error"} << newestFirst << QByteArray("debug step ");
+                << QStringList{"error"} << newestFirst << QByteArray("debug step ") << false;
+            // Records arrive and show as their fields.
+            QTest::addRow("fields view, all levels, %s", order)
+                << kAllLevels << newestFirst << QByteArray("level=error msg=step") << true;
+            QTest::addRow("fields view, errors, %s", order)
+                << QStringList{"error"} << newestFirst << QByteArray("level=error msg=step")
+                << true;
         }
     }
 
@@ -379,6 +386,7 @@ private Q_SLOTS:
         QFETCH(QStringList, levels);
         QFETCH(bool, newestFirst);
         QFETCH(QByteArray, prefix);
+        QFETCH(bool, fields);
         m_kubectl.reset();
         m_kubectl = std::make_unique<FakeKubectl>();
         m_kubectl->respondStreaming({"logs", "-f"}, "start ERROR 1\nstart INFO 2\n", prefix, 40, 2);
@@ -389,6 +397,8 @@ private Q_SLOTS:
         }
         if (newestFirst)
             m_state->logView()->toggleNewestFirst();
+        if (fields)
+            m_state->logView()->toggleFieldsView();
 
         LogLinesModel lines;
         QAbstractItemModelTester tester(&lines,
@@ -406,6 +416,27 @@ private Q_SLOTS:
         m_state->toggleFollow();
         QTRY_VERIFY(!m_state->isFollowing());
 
+        if (fields) {
+            // The rows edited batch by batch are the rows built whole from the final text.
+            LogLinesModel whole;
+            LogFind wholeFind;
+            wholeFind.setActive(true);
+            wholeFind.setPattern(find.pattern());
+            connect(&whole, &LogLinesModel::rebuilt, &wholeFind,
+                    [&] { wholeFind.setText(whole.shownText()); });
+            whole.setFind(&wholeFind);
+            whole.setHomeState(m_state);
+            QCOMPARE(lines.shownText(), whole.shownText());
+            QCOMPARE(lines.rowCount(), whole.rowCount());
+            for (int row = 0; row < lines.rowCount(); ++row) {
+                QCOMPARE(lines.lineText(row), whole.lineText(row));
+                QVERIFY(lines.rowRuns(row) == whole.rowRuns(row));
+            }
+            QVERIFY(whole.lineText(newestFirst ? 1 : whole.rowCount() - 2)
+                        .startsWith(QStringLiteral("error step")));
+            QVERIFY(!appended.isEmpty());
+            return;
+        }
         // The rows are the shown lines, each drawn from exactly its text.
         const QString shown = m_state->filteredLogs();
         QCOMPARE(lines.shownText(), shown);

@@ -31,8 +31,7 @@ FocusScope {
             homeState.showWorkloadLogs();
             return;
         }
-        podPicker.openFor(homeState.workloadPodNames(),
-                          "the workload of pod " + homeState.selectedPodName);
+        podPicker.openFor(homeState.workloadPodNames(), homeState.selectedWorkloadName());
     }
 
     objectName: "detailsPanel"

@@ -136,6 +136,8 @@ public:
     Q_INVOKABLE void showWorkloadLogsOf(const QStringList &podNames);
     // The names of the selected pod's workload's pods, in the list's order.
     [[nodiscard]] Q_INVOKABLE QStringList workloadPodNames() const;
+    // The selected pod's workload as "Kind name" ("Deployment web"); empty when it has none.
+    [[nodiscard]] Q_INVOKABLE QString selectedWorkloadName() const;
     [[nodiscard]] static int workloadPodLimit() { return WorkloadLogFetcher::kMaxPods; }
     Q_INVOKABLE void showPodLogs(); // back to the selected pod's own log
     // `podNames`: the chosen pods; none: the whole workload (the choice made before, when the

@@ -33,6 +33,12 @@ bool HomeScreenState::updateWorkloadPodCount() {
     return std::exchange(m_workloadPodCount, count) != count;
 }
 
+QString HomeScreenState::selectedWorkloadName() const {
+    const std::optional<Workload> workload =
+        m_selectedPod ? workloadOf(*m_selectedPod) : std::nullopt;
+    return workload ? workload->kind + u' ' + workload->name : QString();
+}
+
 QStringList HomeScreenState::workloadPodNames() const {
     QStringList names;
     if (!m_selectedPod || !m_provider)

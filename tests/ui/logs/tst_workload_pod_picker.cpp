@@ -188,8 +188,8 @@ private Q_SLOTS:
             QTRY_VERIFY(pickerOpen());
             QVERIFY(!m_state->showingWorkload());
             QCOMPARE(item(QStringLiteral("podPickerSummary"))->property("text").toString(),
-                     QStringLiteral("Up to 50 of the 51 pods of the workload of pod ") +
-                         podName(0) + QStringLiteral(" go into the merged view."));
+                     QStringLiteral("Up to 50 of the 51 pods of Deployment web go into the "
+                                    "merged view."));
         } else {
             QTRY_VERIFY(m_state->showingWorkload());
             QVERIFY(!pickerShown());

@@ -656,6 +656,45 @@ private Q_SLOTS:
         QVERIFY(service.slowRuns().isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(followers(), 0, 15000);
     }
+
+    // A merged workload view goes on from the second of its last fetched line: the stream with
+    // timestamps from that time on (no tail bound) brings that second's lines again, then new
+    // ones; nothing older.
+    void followFromATime() {
+        KubectlService service;
+        configure(service, *m_shared, QStringLiteral("staging"));
+        const QString pod = QStringLiteral("storefront-6d8b4f7c95-2xkq7");
+        LogOptions last;
+        last.timestamps = true;
+        last.tailLines = 1;
+        const CommandResult tail = QCoro::waitFor(service.getLogs(pod, {}, last));
+        QVERIFY2(tail.success, qPrintable(tail.error));
+        const QString since = tail.output.left(19) + u'Z'; // "yyyy-MM-ddTHH:mm:ss"
+        const QDateTime from = QDateTime::fromString(since, Qt::ISODate);
+        QVERIFY2(from.isValid(), qPrintable(tail.output));
+
+        LogOptions options;
+        options.timestamps = true;
+        options.tailLines = -1;
+        options.sinceTime = since;
+        quint64 runId = 0;
+        QByteArray received;
+        auto follow = service.followLogs(
+            pod, {}, options, [&](quint64 id) { runId = id; },
+            [&](const QByteArray &chunk) { received += chunk; });
+        QTRY_VERIFY_WITH_TIMEOUT(runId != 0 && received.count('\n') >= 2, 20000);
+        service.stop(runId);
+        QCoro::waitFor(std::move(follow));
+        const QList<QByteArray> lines = received.split('\n');
+        QVERIFY(QString::fromUtf8(received).contains(tail.output.trimmed()));
+        for (const QByteArray &line : lines) {
+            if (line.isEmpty())
+                continue;
+            const QDateTime at =
+                QDateTime::fromString(QString::fromUtf8(line.left(19)) + u'Z', Qt::ISODate);
+            QVERIFY2(at.isValid() && at >= from, line.constData());
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestKubectlEndToEnd)

@@ -102,7 +102,7 @@ QString HomeScreenState::shownSource() const {
 
 QString HomeScreenState::filteredLogs() const {
     return logview::filteredLogs(shownSource(), m_logView->selectedLogLevels(),
-                                 m_logView->newestFirst(), m_tagWidth);
+                                 m_logView->newestFirst(), m_prefixWidth);
 }
 
 void HomeScreenState::showLogs(const QString &text) {
@@ -131,7 +131,7 @@ QString HomeScreenState::logsToSave(bool whole) const {
     if (source.isEmpty() || whole)
         return source;
     return logview::filteredLogs(source, m_logView->selectedLogLevels(), m_logView->newestFirst(),
-                                 m_tagWidth);
+                                 m_prefixWidth);
 }
 
 QString HomeScreenState::defaultLogFileName() const {

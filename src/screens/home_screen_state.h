@@ -146,10 +146,10 @@ public:
     [[nodiscard]] int workloadPodCount() const { return m_workloadPodCount; }
     [[nodiscard]] bool showingWorkload() const { return m_showingWorkload; }
     [[nodiscard]] QString workloadName() const { return m_workloadName; }
-    // The tags of the merged pods in pod order, and the width of the field they lead each line
-    // with (0 outside the merged view).
+    // The tags of the merged pods in pod order, and the width of the tag and time fields that
+    // lead each merged line (0 outside the merged view).
     [[nodiscard]] const QStringList &workloadTags() const { return m_workloadTags; }
-    [[nodiscard]] qsizetype tagWidth() const { return m_tagWidth; }
+    [[nodiscard]] qsizetype prefixWidth() const { return m_prefixWidth; }
     [[nodiscard]] bool isFetchingWorkload() const;
     // --- saving the shown logs ---
     // Asks where (and as shown or whole), then writes; snack bars say where or why not.
@@ -232,7 +232,7 @@ private:
     bool m_showingWorkload = false;
     QString m_workloadName;
     QStringList m_workloadTags;
-    qsizetype m_tagWidth = 0;
+    qsizetype m_prefixWidth = 0;
     QString m_workloadCluster;
     std::optional<QString> m_workloadNamespace;
     std::unique_ptr<WorkloadLogFetcher> m_workloadFetcher;

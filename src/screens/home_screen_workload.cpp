@@ -84,7 +84,7 @@ void HomeScreenState::leaveWorkload() {
     m_workloadTags.clear();
     m_workloadPods.clear();
     m_workloadLastTimes.clear();
-    m_tagWidth = 0;
+    m_prefixWidth = 0;
     // The checkpoints hold tagged text, which belongs to the merged view alone.
     m_checkpoints->clear();
 }
@@ -134,7 +134,7 @@ QCoro::Task<> HomeScreenState::loadWorkloadLogs(std::optional<QStringList> podNa
     m_workloadTags.clear();
     for (const Pod &pod : pods)
         m_workloadTags.append(logview::podTag(pod.name));
-    m_tagWidth = logview::mergedPrefixWidth(m_workloadTags);
+    m_prefixWidth = logview::mergedPrefixWidth(m_workloadTags);
     m_workloadCluster = clusterKey();
     m_workloadNamespace = provider->currentNamespace();
     m_workloadPods = pods;

@@ -122,8 +122,8 @@ const QList<logview::HighlightRun> &LogLinesModel::highlighted(int row) const {
     if (!runs.isEmpty())
         return runs;
     const QString &line = m_lines[row];
-    if (m_builtTagWidth > 0 && !isMessage(m_shown)) {
-        runs.append(logview::tagRun(line, m_builtTagWidth,
+    if (m_builtPrefixWidth > 0 && !isMessage(m_shown)) {
+        runs.append(logview::tagRun(line, m_builtPrefixWidth,
                                     m_state ? m_state->workloadTags() : QStringList()));
         runs += logview::highlightedRuns(line.sliced(runs.first().text.size()));
     } else {
@@ -234,14 +234,15 @@ void LogLinesModel::showFields(QStringList &lines,
     const QStringList &tags = m_state ? m_state->workloadTags() : noTags;
     for (qsizetype row = 0; row < lines.size(); ++row) {
         QString &line = lines[row];
-        const qsizetype prefix = std::min(m_builtTagWidth, line.size());
+        const qsizetype prefix = std::min(m_builtPrefixWidth, line.size());
         std::optional<logview::StructuredLine> record =
             parser.parse(QStringView(line).sliced(prefix));
         if (!record)
             continue;
         logview::FieldsRow fields =
-            m_builtTagWidth > 0 ? logview::mergedFieldsRow(line, prefix, std::move(*record), tags)
-                                : logview::fieldsRow(*record);
+            m_builtPrefixWidth > 0
+                ? logview::mergedFieldsRow(line, prefix, std::move(*record), tags)
+                : logview::fieldsRow(*record);
         if (fields.runs.isEmpty()) // a record without any key shows as nothing
             fields.runs.append(logview::HighlightRun{QString(), QString(), false});
         runs[row] = std::move(fields.runs);
@@ -260,13 +261,13 @@ void LogLinesModel::update() {
     m_builtNewestFirst = m_state->logView()->newestFirst();
     m_builtCurrent = showsCurrentLogs(*m_state);
     const bool fields = m_state->logView()->fieldsView();
-    const qsizetype tagWidth = m_state->tagWidth();
+    const qsizetype prefixWidth = m_state->prefixWidth();
     if (m_built && source == m_builtSource && fields == m_builtFields &&
-        tagWidth == m_builtTagWidth)
+        prefixWidth == m_builtPrefixWidth)
         return; // spinner or tab changes that leave the text as it is
     beginResetModel();
     m_builtFields = fields;
-    m_builtTagWidth = tagWidth;
+    m_builtPrefixWidth = prefixWidth;
     m_lines = source.split(u'\n');
     m_runs = QList<QList<logview::HighlightRun>>(m_lines.size());
     if (fields && !isMessage(source)) {
@@ -288,12 +289,12 @@ bool LogLinesModel::appendFollowed() {
     if (!m_built || append.revision != m_state->logsRevision() ||
         append.revision != m_builtRevision + 1 || !m_builtCurrent || !showsCurrentLogs(*m_state) ||
         m_builtFields != m_state->logView()->fieldsView() ||
-        m_builtTagWidth != m_state->tagWidth() ||
+        m_builtPrefixWidth != m_state->prefixWidth() ||
         m_state->logView()->selectedLogLevels() != m_builtLevels ||
         m_state->logView()->newestFirst() != m_builtNewestFirst || isMessage(m_shown))
         return false;
     std::optional<logview::ShownEdit> edit = logview::followEdit(
-        append.change, m_builtLevels, m_builtNewestFirst, m_lines.size(), m_builtTagWidth);
+        append.change, m_builtLevels, m_builtNewestFirst, m_lines.size(), m_builtPrefixWidth);
     if (!edit)
         return false;
     m_builtRevision = append.revision;

@@ -119,6 +119,6 @@ private:
     bool m_builtNewestFirst = false;
     bool m_builtCurrent = false;
     bool m_builtFields = false;
-    qsizetype m_builtTagWidth = 0;
+    qsizetype m_builtPrefixWidth = 0;
     QString m_builtSource; // the state's shown text these rows were made from
 };

@@ -165,7 +165,7 @@ private Q_SLOTS:
         // Back to the one pod.
         m_state->showPodLogs();
         QVERIFY(!m_state->showingWorkload());
-        QCOMPARE(m_state->tagWidth(), 0);
+        QCOMPARE(m_state->prefixWidth(), 0);
         QTRY_COMPARE(m_state->logs().value_or(QString()), QStringLiteral("b alone\n"));
     }
 

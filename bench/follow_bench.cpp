@@ -108,6 +108,8 @@ int main(int argc, char **argv) {
     if (const qsizetype at = args.indexOf(QStringLiteral("--seconds"));
         at > 0 && at + 1 < args.size())
         seconds = args[at + 1].toInt();
+    // --fields: the same in the fields view (records shown as their fields as they arrive).
+    const bool fields = args.contains(QStringLiteral("--fields"));
 
     QTemporaryDir work;
     const QString bin = work.filePath(QStringLiteral("bin"));
@@ -129,6 +131,8 @@ int main(int argc, char **argv) {
     QCoro::waitFor(provider.initialize());
     HomeScreenState state;
     state.setProvider(&provider);
+    if (fields)
+        state.logView()->toggleFieldsView();
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));

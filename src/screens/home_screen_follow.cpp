@@ -96,8 +96,15 @@ void HomeScreenState::startFollowing() {
 }
 
 void HomeScreenState::startWorkloadStreams(quint64 ticket) {
-    m_streams.resize(std::size_t(m_workloadPods.size()));
-    for (qsizetype pod = 0; pod < m_workloadPods.size(); ++pod) {
+    const qsizetype followed = std::min(m_workloadPods.size(), m_followedPodLimit);
+    if (followed < m_workloadPods.size())
+        Q_EMIT snackBar(QStringLiteral("Following the first %1 of %2 pods; the others keep their "
+                                       "fetched lines")
+                            .arg(followed)
+                            .arg(m_workloadPods.size()),
+                        QStringLiteral("warning"));
+    m_streams.resize(std::size_t(followed));
+    for (qsizetype pod = 0; pod < followed; ++pod) {
         FollowStream &stream = m_streams[std::size_t(pod)];
         stream.pod = pod;
         stream.lastTimeNs = m_workloadLastTimes.value(pod);

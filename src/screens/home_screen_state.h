@@ -111,6 +111,10 @@ public:
     // Seams for tests and the benchmark: the line cap and how long arrivals are gathered
     // before they are shown (one state change per batch).
     void setFollowLineCap(qsizetype cap) { m_followCap = cap; }
+    // Each followed pod of the merged view is a kubectl process of its own (some 50 MB each),
+    // so at most this many are followed at once: the first ones, and a snack bar says so.
+    static constexpr qsizetype kMaxFollowedPods = 10;
+    void setFollowedPodLimit(qsizetype limit) { m_followedPodLimit = limit; } // seam for tests
     void setFollowBatchInterval(std::chrono::milliseconds interval);
     // Every change of `logs` gets a new revision. When the latest one only appended lines to
     // the followed text (and dropped the oldest), lastAppend() tells which, so the log area
@@ -224,6 +228,7 @@ private:
     bool m_followReplaces = false; // the first batch replaces the logs shown before
     qsizetype m_logLineCount = 0;  // lines of the followed text in m_logs
     qsizetype m_followCap = logview::kFollowLineCap;
+    qsizetype m_followedPodLimit = kMaxFollowedPods;
     QTimer m_followBatch;
     LogsAppend m_lastAppend;
     QMetaObject::Connection m_providerConnection;

@@ -222,6 +222,38 @@ private Q_SLOTS:
         QTRY_COMPARE(logs(), QStringLiteral("one pod\n"));
     }
 
+    // Beyond the limit only the first pods are followed (each is a kubectl process), and the
+    // snack bar says so.
+    void followsAtMostTheLimit() {
+        start([](FakeKubectl &k) {
+            k.respondStreaming({"logs", "-f"}, {}, "2026-03-10T11:00:09Z tick ", -1, 50);
+            k.respond({"logs", "--timestamps"}, "2026-03-10T11:00:01Z early\n");
+            k.respond({"logs"}, "one pod\n");
+        });
+        m_state->setFollowedPodLimit(2);
+        m_state->selectPod(pod(kPodA));
+        QTRY_VERIFY(!m_state->isLoadingLogs());
+        m_state->showWorkloadLogs();
+        QTRY_VERIFY(!m_state->isLoadingLogs());
+        QSignalSpy snack(m_state, &HomeScreenState::snackBar);
+        m_state->toggleFollow();
+        QCOMPARE(snack.count(), 1);
+        QCOMPARE(snack.at(0).at(0).toString(),
+                 QStringLiteral("Following the first 2 of 3 pods; the others keep their fetched "
+                                "lines"));
+        const auto logs = [this] { return m_state->logs().value_or(QString()); };
+        QTRY_VERIFY(logs().contains(QStringLiteral("[aaaa1] 2026-03-10T11:00:09.000Z tick 1")));
+        QTRY_VERIFY(logs().contains(QStringLiteral("[bb2]   2026-03-10T11:00:09.000Z tick 1")));
+        QVERIFY(!logs().contains(QStringLiteral("[cccc3] 2026-03-10T11:00:09.000Z")));
+        const QList<QStringList> calls = m_kubectl->calls();
+        QCOMPARE(
+            std::count_if(calls.cbegin(), calls.cend(),
+                          [](const QStringList &c) { return c.contains(QStringLiteral("-f")); }),
+            2);
+        m_state->toggleFollow();
+        QVERIFY(!m_state->isFollowing());
+    }
+
     // Choosing another pod while the pods' logs are fetched ends every kubectl run of the fetch.
     void anotherPodEndsTheFetch() {
         start([](FakeKubectl &k) {

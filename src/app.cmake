@@ -20,6 +20,7 @@ set(QUILLMAR_QML_SOURCES
     platform/clipboard.h platform/clipboard.cpp
     platform/file_picker.h platform/file_picker.cpp
     platform/window_controller.h platform/window_controller.cpp
+    platform/termination_signals.h platform/termination_signals.cpp
     # screens
     screens/config_setup_state.h screens/config_setup_state.cpp
     screens/home_screen_state.h screens/home_screen_state.cpp

@@ -1,12 +1,16 @@
 // The window and the router: start-up, page choice, maximise-once, the setup screen driven
-// through its controls with a scripted file picker, and the snack bar.
+// through its controls with a scripted file picker, the snack bar, and termination signals.
 #include "app_harness.h"
 #include "fake_kubectl_control.h"
+#include "platform/termination_signals.h"
 #include "task_runner.h"
 
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QTest>
+
+#include <csignal>
+#include <unistd.h>
 
 using quillmar::test::runTask;
 
@@ -14,6 +18,17 @@ class TstAppShell : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // A termination signal reaches the event loop as a call of the handler (main's quits), not
+    // as the default end of the process, and each signal calls it again.
+    void terminationSignalsReachTheEventLoop() {
+        int calls = 0;
+        onTerminationSignals([&calls] { ++calls; });
+        ::kill(::getpid(), SIGTERM);
+        QTRY_COMPARE(calls, 1);
+        ::kill(::getpid(), SIGHUP);
+        QTRY_COMPARE(calls, 2);
+    }
+
     void startsAt600x700CentredShownAndFocused() {
         FakeKubectl kubectl;
         AppHarness app(clusterYaml({}));

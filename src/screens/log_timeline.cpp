@@ -8,6 +8,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <vector>
 
@@ -258,6 +259,67 @@ TimelineLevel timelineLevelOf(QStringView line) {
     return best;
 }
 
+// A time written as a record's value: a timestamp in one of the prefix forms, or seconds (with
+// a fraction) or milliseconds since the epoch, as structured loggers write "ts".
+std::optional<LineTime> valueTime(QStringView value) {
+    if (value.startsWith(u'"')) {
+        value = value.sliced(1);
+        const qsizetype length = timestampPrefixLength(value);
+        return length > 0 ? prefixTime(value.first(length), true) : std::nullopt;
+    }
+    qsizetype end = 0;
+    while (end < value.size() && (value[end].isDigit() || value[end] == u'.'))
+        ++end;
+    // A number ends at the value's end; digits going on into a date are a timestamp.
+    const bool number = end > 0 && (end == value.size() || value[end] == u',' ||
+                                    value[end] == u'}' || value[end].isSpace());
+    if (!number) {
+        const qsizetype length = timestampPrefixLength(value);
+        return length > 0 ? prefixTime(value.first(length), true) : std::nullopt;
+    }
+    bool ok = false;
+    const double epoch = value.first(end).toDouble(&ok);
+    // From 2001 on, in seconds (1e9) or milliseconds (1e12), to the year 2286.
+    if (!ok || epoch < 1e9 || epoch >= 1e13 || (epoch >= 1e10 && epoch < 1e12))
+        return std::nullopt;
+    const auto msecs = qint64(epoch >= 1e12 ? epoch : epoch * 1000.0);
+    return LineTime{msecs, true, 0};
+}
+
+// The line's own time when it has no timestamp prefix: the first time key of a JSON record
+// ("ts", "time", "timestamp", "@timestamp") or of a logfmt line (ts=, time=, timestamp=), looked
+// for near the start where loggers put it; or the time of a klog header ("I1216 10:00:00.123456
+// 1 file.go:12] …", whose day has no year: taken as a bare time).
+std::optional<LineTime> recordTime(QStringView line) {
+    if (line.size() > 6 && QStringView(u"IWEF").contains(line[0]) && line[5] == u' ' &&
+        std::all_of(line.begin() + 1, line.begin() + 5, [](QChar c) { return c.isDigit(); })) {
+        const QStringView rest = line.sliced(6);
+        const qsizetype length = timestampPrefixLength(rest);
+        return length > 0 ? prefixTime(rest.first(length), false) : std::nullopt;
+    }
+    const QStringView head = line.first(std::min<qsizetype>(line.size(), 256));
+    static constexpr std::array<std::u16string_view, 4> jsonKeys{
+        u"\"ts\":", u"\"time\":", u"\"timestamp\":", u"\"@timestamp\":"};
+    static constexpr std::array<std::u16string_view, 3> logfmtKeys{u"ts=", u"time=", u"timestamp="};
+    if (head.trimmed().startsWith(u'{')) {
+        for (const std::u16string_view key : jsonKeys) {
+            const qsizetype at = head.indexOf(QStringView(key));
+            if (at < 0)
+                continue;
+            return valueTime(line.sliced(at + qsizetype(key.size())).trimmed());
+        }
+        return std::nullopt;
+    }
+    for (const std::u16string_view key : logfmtKeys) {
+        for (qsizetype at = head.indexOf(QStringView(key)); at >= 0;
+             at = head.indexOf(QStringView(key), at + 1)) {
+            if (at == 0 || head[at - 1] == u' ')
+                return valueTime(line.sliced(at + qsizetype(key.size())));
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<LineTime> lineTime(QStringView line) {
     qsizetype start = 0;
     qsizetype length = timestampPrefixLength(line);
@@ -267,7 +329,7 @@ std::optional<LineTime> lineTime(QStringView line) {
             length = timestampPrefixLength(line.sliced(start));
     }
     if (length == 0)
-        return std::nullopt;
+        return recordTime(line.sliced(start));
     return prefixTime(line.sliced(start, length), false);
 }
 

@@ -2,12 +2,13 @@
 // for the kubelet's time (whose shown form reads back as the same millisecond), and the lines
 // dealt to three pods (by their first byte) merged by time. A record comes only from an object or
 // from pairs, a reused parser answers as a fresh one, and the merge keeps every line once, each
-// pod's in its order.
+// pod's in its order; the timeline of the text accounts for every line.
 
 #include "fuzz_check.h"
 
 #include "screens/log_merge.h"
 #include "screens/log_structured.h"
+#include "screens/log_timeline.h"
 
 #include <QStringList>
 
@@ -67,5 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     for (qsizetype p = 0; p < 3; ++p)
         FUZZ_CHECK(next[p] == (pods[p].error ? 0 : pods[p].lines.size()));
+
+    // The timeline of the same text: every non-empty line is placed or counted without time.
+    const logview::Timeline timeline = logview::computeTimeline(text);
+    const auto nonEmpty = std::count_if(lines.cbegin(), lines.cend(),
+                                        [](const QString &l) { return !l.trimmed().isEmpty(); });
+    FUZZ_CHECK(timeline.timedLines + timeline.linesWithoutTime == nonEmpty);
     return 0;
 }

@@ -223,6 +223,21 @@ private Q_SLOTS:
                       "[INFO] 2024-01-15T10:00:01Z not a pod's tag"})
             << true << 1 << 2
             << QStringList{"01-15 10:00:00 0/0/1/0/0 @1", "01-15 10:00:01 1/0/0/0/0 @2"} << 3;
+        QTest::newRow("records: JSON and logfmt time keys, epoch seconds and ms, klog")
+            << lines({R"({"ts":"2024-01-15T10:00:00.100Z","level":"error","msg":"a"})",
+                      R"({"level":"info","@timestamp":"2024-01-15T10:00:01Z","msg":"b"})",
+                      R"({"ts":1705312802.5,"level":"warn","msg":"c"})",
+                      R"({"timestamp":1705312803000,"msg":"d"})",
+                      "level=debug ts=2024-01-15T10:00:04Z msg=e",
+                      "level=info hosts=3 time=\"2024-01-15T10:00:04Z\" msg=f",
+                      "E0115 10:00:05.123456   12345 main.go:12] g failed",
+                      R"({"msg":"no time","level":"info"})", R"({"ts":12,"msg":"too early"})",
+                      "hosts=2024-01-15T10:00:00Z is no time key"})
+            << true << 1 << 6
+            << QStringList{"01-15 10:00:00 1/0/0/0/0 @0", "01-15 10:00:01 0/0/1/0/0 @1",
+                           "01-15 10:00:02 0/1/0/0/0 @2", "01-15 10:00:03 0/0/0/0/1 @3",
+                           "01-15 10:00:04 0/0/1/1/0 @4", "01-15 10:00:05 1/0/0/0/0 @6"}
+            << 3;
         QTest::newRow("impossible dates and times are no times")
             << lines({"2024-02-30T10:00:00Z error", "2024-01-15T25:00:00Z x", "99:99:99 y",
                       "2024-02-29T10:00:00Z a", "2024-02-29T10:00:01Z b"})

@@ -3,6 +3,7 @@
 // find and log area (software renderer, drawn on the GUI thread) follow it. Prints the longest
 // GUI-thread stall while lines stream in, and RSS once the 10,000-line buffer is full against
 // RSS at the end.
+#include "proc_status.h"
 #include "providers/app_provider.h"
 #include "screens/home_screen_state.h"
 #include "services/config_service.h"
@@ -27,15 +28,6 @@
 Q_IMPORT_QML_PLUGIN(QuillmarPlugin)
 
 namespace {
-
-double statusMb(const char *field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const auto match = QRegularExpression(QLatin1String(field) + QStringLiteral(":\\s+(\\d+)"))
-                           .match(QString::fromLatin1(status.readAll()));
-    return match.hasMatch() ? match.captured(1).toDouble() / 1024.0 : -1;
-}
 
 // kubectl for the bench: listings are empty; a plain log fetch prints the tail; a follow prints
 // the tail and then 10 lines every 50 ms (paced by the clock, not by the sleeps) until it is
@@ -206,13 +198,13 @@ int main(int argc, char **argv) {
         if (count >= logview::kFollowLineCap && fullAt < 0) {
             fullAt = clock.elapsed() - streamStart;
             runFor(2000); // what the first full batches allocate settles
-            rssFull = statusMb("VmRSS");
+            rssFull = procStatusMb("VmRSS");
         }
         previousCount = count;
     }
     worst = std::max(overall, worst);
     const double elapsed = double(clock.elapsed() - streamStart) / 1000.0;
-    const double rssEnd = statusMb("VmRSS");
+    const double rssEnd = procStatusMb("VmRSS");
     tick.stop();
     const bool following = state.isFollowing();
     state.toggleFollow();

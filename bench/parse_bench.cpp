@@ -53,12 +53,18 @@ void BM_BytesToModel(benchmark::State &state) {
 
 // Warm-up: the first listing grows the parser's buffers (reported separately below); the
 // measured runs are the listings after it. Enough time that no cold run is averaged in.
-BENCHMARK(BM_ParsePods)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1.0)->MinTime(2.0);
+BENCHMARK(BM_ParsePods)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinWarmUpTime(1.0)
+    ->MinTime(2.0);
 BENCHMARK(BM_BytesToModel)
     ->Arg(5000)
     ->Arg(20000)
     ->Unit(benchmark::kMillisecond)
-    ->MinWarmUpTime(1.0)->MinTime(2.0);
+    ->MinWarmUpTime(1.0)
+    ->MinTime(2.0);
 
 // Keeps the real time per iteration of every run for the summary lines.
 class SummaryReporter : public benchmark::ConsoleReporter {

@@ -7,10 +7,11 @@
 //                overrides it): RSS after the 10th refresh and after the last
 // Prints figures only; nothing is asserted.
 #include "platform/window_controller.h"
+#include "proc_status.h"
 #include "providers/app_provider.h"
+#include "services/config_service.h"
 #include "shell/app_theme.h"
 #include "shell/provider_scope.h"
-#include "services/config_service.h"
 
 #include <QCoroQml>
 #include <QCoroTask>
@@ -35,16 +36,6 @@
 Q_IMPORT_QML_PLUGIN(QuillmarPlugin)
 
 namespace {
-
-// A field of /proc/self/status in MB (VmRSS: now, VmHWM: the peak so far).
-double statusMb(const char *field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const auto match = QRegularExpression(QLatin1String(field) + QStringLiteral(":\\s+(\\d+)"))
-                           .match(QString::fromLatin1(status.readAll()));
-    return match.hasMatch() ? match.captured(1).toDouble() / 1024.0 : -1;
-}
 
 void waitUntil(const std::function<bool()> &done, int timeoutMs) {
     QElapsedTimer t;
@@ -204,8 +195,8 @@ int main(int argc, char **argv) {
         waitUntil([&] { return listed(pods); }, 600000);
         const double stall = stalls.stopMs();
         settle(300); // the frame that shows the rows
-        const double rss = statusMb("VmRSS");
-        const double peak = statusMb("VmHWM");
+        const double rss = procStatusMb("VmRSS");
+        const double peak = procStatusMb("VmHWM");
         // The size of what kubectl prints, written to a file so that it never enters this process.
         QProcess kubectl;
         kubectl.setStandardOutputFile(work.filePath(QStringLiteral("pods.json")));
@@ -236,11 +227,11 @@ int main(int argc, char **argv) {
             waitUntil([&] { return done == 1; }, 120000);
             if (i == 10) {
                 settle(200);
-                afterTenth = statusMb("VmRSS");
+                afterTenth = procStatusMb("VmRSS");
             }
         }
         settle(200);
-        const double afterLast = statusMb("VmRSS");
+        const double afterLast = procStatusMb("VmRSS");
         std::printf("scale: RSS after the 10th refresh %.1f MB, after the %dth %.1f MB: %+.1f MB "
                     "(target within +-5 MB; %.0f s)\n",
                     afterTenth, refreshes, afterLast, afterLast - afterTenth,

@@ -5,10 +5,11 @@
 //                  list scrolls; how many rows exist (only the visible ones are built)
 // Prints figures only; nothing is asserted.
 #include "platform/window_controller.h"
+#include "proc_status.h"
 #include "providers/app_provider.h"
+#include "services/config_service.h"
 #include "shell/app_theme.h"
 #include "shell/provider_scope.h"
-#include "services/config_service.h"
 
 #include <QCoroQml>
 #include <QDir>
@@ -43,15 +44,6 @@ double msSinceProcessStart() {
     const double startSeconds = fields.value(19).toDouble() / double(sysconf(_SC_CLK_TCK));
     const double upSeconds = uptime.readAll().split(' ').value(0).toDouble();
     return (upSeconds - startSeconds) * 1000.0;
-}
-
-long peakRssKb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const auto match = QRegularExpression(QStringLiteral("VmHWM:\\s+(\\d+)"))
-                           .match(QString::fromLatin1(status.readAll()));
-    return match.hasMatch() ? match.captured(1).toLong() : -1;
 }
 
 QByteArray podsJson(int count) {
@@ -243,8 +235,7 @@ int main(int argc, char **argv) {
         if (mode == QLatin1String("rss")) {
             std::printf("ui: peak RSS, demo cluster shown (%d namespaces, %d pods): %.1f MB "
                         "(target <= 90 MB)\n",
-                        provider->namespaceCount(), provider->podCount(),
-                        double(peakRssKb()) / 1024.0);
+                        provider->namespaceCount(), provider->podCount(), procStatusMb("VmHWM"));
             demo.terminate();
             demo.waitForFinished(10000);
         } else {

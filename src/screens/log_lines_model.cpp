@@ -255,13 +255,21 @@ void LogLinesModel::update() {
         return;
     if (appendFollowed())
         return;
+    const LogViewSettings &view = *m_state->logView();
+    const bool fields = view.fieldsView();
+    const qsizetype prefixWidth = m_state->prefixWidth();
+    const int checkpoint = m_state->checkpoints()->selectedIndex();
+    // Nothing the lines show has changed (a spinner, a pod count): the filter need not run.
+    if (m_built && m_builtRevision == m_state->logsRevision() && m_builtCheckpoint == checkpoint &&
+        m_builtLevels == view.selectedLogLevels() && m_builtNewestFirst == view.newestFirst() &&
+        m_builtFields == fields && m_builtPrefixWidth == prefixWidth)
+        return;
     QString source = m_state->filteredLogs();
     m_builtRevision = m_state->logsRevision();
-    m_builtLevels = m_state->logView()->selectedLogLevels();
-    m_builtNewestFirst = m_state->logView()->newestFirst();
+    m_builtLevels = view.selectedLogLevels();
+    m_builtNewestFirst = view.newestFirst();
     m_builtCurrent = showsCurrentLogs(*m_state);
-    const bool fields = m_state->logView()->fieldsView();
-    const qsizetype prefixWidth = m_state->prefixWidth();
+    m_builtCheckpoint = checkpoint;
     if (m_built && source == m_builtSource && fields == m_builtFields &&
         prefixWidth == m_builtPrefixWidth)
         return; // spinner or tab changes that leave the text as it is

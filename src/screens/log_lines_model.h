@@ -118,6 +118,7 @@ private:
     QStringList m_builtLevels;
     bool m_builtNewestFirst = false;
     bool m_builtCurrent = false;
+    int m_builtCheckpoint = -1; // the checkpoint on view when built (-1: the current logs)
     bool m_builtFields = false;
     qsizetype m_builtPrefixWidth = 0;
     QString m_builtSource; // the state's shown text these rows were made from

@@ -219,6 +219,9 @@ Rectangle {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         model: lineModel
+        // A line scrolled or trimmed out of view is kept and given the next row that comes in:
+        // a followed log brings rows all the time, and a TextEdit is costly to create.
+        reuseItems: true
 
         delegate: LogLine {
             id: row

@@ -51,6 +51,8 @@ TextEdit {
     font.kerning: false
 
     onLookChanged: refill()
+    // Reused for another row (its index and look were set anew, the look maybe to the same).
+    ListView.onReused: refill()
     onSelectionFromChanged: showSelection()
     onSelectionToChanged: showSelection()
     Component.onCompleted: refill()

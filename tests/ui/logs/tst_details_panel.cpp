@@ -304,6 +304,42 @@ private Q_SLOTS:
                      QStringLiteral("ERROR first line\nERROR second line\nERROR third"));
     }
 
+    // Line items are reused as rows scroll in and out: each shows its own row's text.
+    void scrolledLinesShowTheirRows() {
+        QByteArray log;
+        for (int i = 0; i < 400; ++i)
+            log += "ERROR line " + QByteArray::number(i) + '\n';
+        m_kubectl->respond({"logs", "web-3"}, log);
+        selectAndLoad(makePod("web-3"));
+        const auto check = [this] {
+            QQuickItem *list = item("logList");
+            const auto children = list->property("contentItem").value<QQuickItem *>()->childItems();
+            const qreal top = list->property("contentY").toReal();
+            const qreal bottom = top + list->height();
+            int shown = 0;
+            // The items in view (a pooled item waiting for reuse stays a child, out of view).
+            for (QQuickItem *child : children) {
+                if (child->objectName() != QLatin1String("logLine") || !child->isVisible() ||
+                    child->y() + child->height() <= top || child->y() >= bottom)
+                    continue;
+                const int row = child->property("index").toInt();
+                QCOMPARE(child->property("text").toString(),
+                         QStringLiteral("ERROR line %1").arg(row));
+                ++shown;
+            }
+            QVERIFY(shown > 5);
+        };
+        QTRY_VERIFY(lineItem(0));
+        check();
+        QMetaObject::invokeMethod(item("logList"), "positionViewAtEnd");
+        QTRY_VERIFY(lineItem(399));
+        check();
+        QMetaObject::invokeMethod(item("logList"), "positionViewAtIndex", Q_ARG(int, 200),
+                                  Q_ARG(int, 0));
+        QTRY_VERIFY(lineItem(200));
+        check();
+    }
+
     void checkpointTabs() {
         selectAndLoad(makePod("web-1"));
         QVERIFY(!item("checkpointTabs"));

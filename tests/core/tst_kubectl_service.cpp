@@ -21,16 +21,6 @@ using quillmar::test::runTask;
 
 namespace {
 
-// Whether a process of that id still exists (ended children are reaped by QProcess).
-bool processAlive(qint64 pid) {
-#ifdef Q_OS_UNIX
-    return pid > 0 && ::kill(pid_t(pid), 0) == 0;
-#else
-    Q_UNUSED(pid);
-    return false;
-#endif
-}
-
 const QDateTime kNow = QDateTime(QDate(2026, 3, 10), QTime(12, 0, 0), QTimeZone::utc());
 
 QByteArray podItem(const QString &name, const QString &ns, const QString &phase,

@@ -21,15 +21,6 @@ using Outcome = std::optional<QList<PodLogFetch>>;
 
 namespace {
 
-bool processAlive(qint64 pid) {
-#ifdef Q_OS_UNIX
-    return pid > 0 && ::kill(pid_t(pid), 0) == 0;
-#else
-    Q_UNUSED(pid);
-    return false;
-#endif
-}
-
 QList<Pod> podsNamed(const QStringList &names, const QString &ns = QStringLiteral("shop")) {
     QList<Pod> pods;
     for (const QString &name : names) {

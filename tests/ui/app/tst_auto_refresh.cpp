@@ -23,15 +23,6 @@ void typeText(AppHarness &app, const QString &text) {
         QTest::keyClick(app.window(), c.toLatin1());
 }
 
-bool processAlive(qint64 pid) {
-#ifdef Q_OS_UNIX
-    return pid > 0 && ::kill(pid_t(pid), 0) == 0;
-#else
-    Q_UNUSED(pid);
-    return false;
-#endif
-}
-
 int podCalls(const FakeKubectl &kubectl) {
     const QList<QStringList> calls = kubectl.calls();
     return int(std::count_if(calls.cbegin(), calls.cend(), [](const QStringList &call) {

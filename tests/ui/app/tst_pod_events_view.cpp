@@ -12,15 +12,6 @@
 #endif
 
 namespace {
-bool processAlive(qint64 pid) {
-#ifdef Q_OS_UNIX
-    return pid > 0 && ::kill(pid_t(pid), 0) == 0;
-#else
-    Q_UNUSED(pid);
-    return false;
-#endif
-}
-
 QByteArray eventsJson(const QByteArrayList &items) {
     return "{\"kind\": \"List\", \"items\": [" + items.join(",") + "]}";
 }

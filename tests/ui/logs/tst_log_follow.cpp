@@ -46,10 +46,6 @@ Pod twoContainerPod(const QString &name = QStringLiteral("api-1")) {
     return pod;
 }
 
-bool processAlive(qint64 pid) {
-    return pid > 0 && ::kill(pid_t(pid), 0) == 0;
-}
-
 QString linesText(const QString &prefix, int from, int to) {
     QString text;
     for (int k = from; k <= to; ++k)

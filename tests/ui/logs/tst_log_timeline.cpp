@@ -67,25 +67,6 @@ QByteArray podLog() {
     return log;
 }
 
-const char *kHarness = R"(
-import QtQuick
-import QtQuick.Controls
-import Quillmar
-
-ApplicationWindow {
-    width: 1200
-    height: 800
-    visible: true
-    property alias panel: panel
-    function showSnackBar(text, kind) {}
-    function showLogsCopied() {}
-    DetailsPanel {
-        id: panel
-        anchors.fill: parent
-    }
-}
-)";
-
 } // namespace
 
 class TestLogTimeline : public QObject {
@@ -334,7 +315,7 @@ private Q_SLOTS:
         m_kubectl->respond({"get", "namespaces"}, kEmptyList);
         m_kubectl->respond({"get", "pods", "-o", "json"}, kEmptyList);
         m_kubectl->respond({"logs", "web-1"}, podLog());
-        m_panel = std::make_unique<quillmar::test::LogPanelHarness>(kHarness);
+        m_panel = std::make_unique<quillmar::test::LogPanelHarness>();
         m_state = m_panel->state();
         m_window = m_panel->window();
         QVERIFY(m_state && m_window);

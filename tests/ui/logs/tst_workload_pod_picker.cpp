@@ -15,25 +15,6 @@ Q_IMPORT_QML_PLUGIN(QuillmarPlugin)
 
 namespace {
 
-const char *kHarness = R"(
-import QtQuick
-import QtQuick.Controls
-import Quillmar
-
-ApplicationWindow {
-    width: 1200
-    height: 800
-    visible: true
-    property alias panel: panel
-    function showSnackBar(text, kind) {}
-    function showLogsCopied() {}
-    DetailsPanel {
-        id: panel
-        anchors.fill: parent
-    }
-}
-)";
-
 const QString kReplicaSet = QStringLiteral("web-5d8f9c7b6");
 
 // Pod `n` of the Deployment: web-5d8f9c7b6-p00, -p01, ... (the listing's order is by name).
@@ -88,7 +69,7 @@ private:
         m_kubectl->respond({"get", "pods"}, listing(count));
         m_kubectl->respond({"logs", "--timestamps"}, "2026-03-10T11:00:01Z up\n");
         m_kubectl->respond({"logs"}, "one pod\n");
-        m_panel = std::make_unique<quillmar::test::LogPanelHarness>(kHarness);
+        m_panel = std::make_unique<quillmar::test::LogPanelHarness>();
         m_state = m_panel->state();
         QVERIFY(m_state);
         m_window = m_panel->window();

@@ -34,10 +34,6 @@ const QString kPodA = QStringLiteral("web-5d8f9c7b6-aaaa1");
 const QString kPodB = QStringLiteral("web-5d8f9c7b6-bb2");
 const QString kPodC = QStringLiteral("web-5d8f9c7b6-cccc3");
 
-bool alive(qint64 pid) {
-    return pid > 0 && ::kill(pid_t(pid), 0) == 0;
-}
-
 } // namespace
 
 class TestWorkloadView : public QObject {
@@ -218,7 +214,7 @@ private Q_SLOTS:
 
         m_state->showPodLogs();
         QVERIFY(!m_state->isFollowing());
-        QTRY_VERIFY(!alive(streamOfA));
+        QTRY_VERIFY(!processAlive(streamOfA));
         QTRY_COMPARE(logs(), QStringLiteral("one pod\n"));
     }
 
@@ -264,12 +260,12 @@ private Q_SLOTS:
         m_state->showWorkloadLogs();
         QTRY_COMPARE(logRuns().size(), 3);
         const QList<qint64> runs = logRuns();
-        QTRY_VERIFY(std::all_of(runs.cbegin(), runs.cend(), alive));
+        QTRY_VERIFY(std::all_of(runs.cbegin(), runs.cend(), processAlive));
 
         m_state->selectPod(pod(QStringLiteral("solo")));
         QVERIFY(!m_state->showingWorkload());
         QVERIFY(!m_state->isFetchingWorkload());
-        QTRY_VERIFY(std::none_of(runs.cbegin(), runs.cend(), alive));
+        QTRY_VERIFY(std::none_of(runs.cbegin(), runs.cend(), processAlive));
         QTRY_COMPARE(m_state->logs().value_or(QString()), QStringLiteral("solo says hi\n"));
     }
 

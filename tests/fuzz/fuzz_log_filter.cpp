@@ -1,10 +1,12 @@
 // The log viewer on any text: the first byte picks the selected levels (bits 0-4), the order
 // (bit 5) and how the rest is read (bit 6: UTF-16, any code units; else UTF-8). The filter keeps
-// exactly the lines of the selected levels, and the highlighter's runs hold the shown text.
+// exactly the lines its rule names, also behind a merged view's prefix, and the highlighter's
+// runs hold the shown text.
 
 #include "fuzz_check.h"
 
 #include "screens/log_filter.h"
+#include "screens/log_structured.h"
 
 #include <QStringList>
 
@@ -22,56 +24,92 @@ QStringList levelsFromBits(uint8_t bits) {
     return keys;
 }
 
+bool startsWithDigit(const QString &s, qsizetype at) {
+    return at < s.size() && s[at] >= u'0' && s[at] <= u'9';
+}
+
+// A date (dddd-dd-dd), "[" and a digit, "time=" or "level=" at the start.
+bool startsLikeRecord(const QString &line) {
+    bool date = line.size() >= 10 && line[4] == u'-' && line[7] == u'-';
+    for (const qsizetype at : {0, 1, 2, 3, 5, 6, 8, 9})
+        date = date && startsWithDigit(line, at);
+    return date || (line.startsWith(u'[') && startsWithDigit(line, 1)) ||
+           line.startsWith(u"time=") || line.startsWith(u"level=");
+}
+
+// The level a line declares as a JSON or logfmt record, as the filter reads it; empty when none.
+QString declaredLevel(const QString &line) {
+    // The filter asks the record reader only about lines that start with "{" or hold a "=", so a
+    // JSON record behind leading blanks goes by its words, although the reader (and with it the
+    // fields view) finds its level.
+    if (!line.startsWith(u'{') && !line.contains(u'='))
+        return {};
+    static logview::StructuredLineParser parser;
+    const std::optional<logview::StructuredLine> record = parser.parse(line);
+    return record ? record->levelKey : QString();
+}
+
+// Whether the filter keeps `line` with 1 to 4 of the 5 levels selected.
+bool keptByFilter(const QString &line, const QStringList &levels) {
+    if (line.isEmpty())
+        return false;
+    // With exactly four levels, a line that starts like a record is kept before its declared
+    // level is asked: a logfmt record of the unticked level still shows. (A declared level is
+    // meant to decide under every combination; this branch goes when the filter does so.)
+    if (levels.size() == logview::logLevels().size() - 1 && startsLikeRecord(line))
+        return true;
+    // A declared level the filter knows decides alone ...
+    if (const QString declared = declaredLevel(line); !declared.isEmpty())
+        return levels.contains(declared);
+    // ... every other line belongs to each level whose words its lower-cased text contains.
+    const QString lower = line.toLower();
+    return std::any_of(levels.cbegin(), levels.cend(), [&](const QString &key) {
+        const auto level = std::find_if(logview::logLevels().cbegin(), logview::logLevels().cend(),
+                                        [&](const logview::LogLevel &l) { return l.key == key; });
+        return std::any_of(level->words.cbegin(), level->words.cend(),
+                           [&](const QString &word) { return lower.contains(word); });
+    });
+}
+
+// What the filter shows for the lines of a non-empty text, each behind `prefix`.
+QString expectedShown(const QStringList &lines, const QStringList &levels, bool newestFirst,
+                      const QString &prefix) {
+    if (levels.isEmpty())
+        return logview::noLogLevelsSelectedText();
+    QStringList shown;
+    for (const QString &line : lines) {
+        if (levels.size() == logview::logLevels().size() || keptByFilter(line, levels))
+            shown.append(prefix + line);
+    }
+    if (shown.isEmpty())
+        return logview::noMatchingLogEntriesText();
+    if (newestFirst)
+        std::reverse(shown.begin(), shown.end());
+    return shown.join(u'\n');
+}
+
+QString prefixed(const QStringList &lines, const QString &prefix) {
+    QStringList out;
+    out.reserve(lines.size());
+    for (const QString &line : lines)
+        out.append(prefix + line);
+    return out.join(u'\n');
+}
+
 void checkFilter(const QString &source, const QStringList &levels, bool newestFirst,
                  const QString &shown) {
     if (source.isEmpty()) {
         FUZZ_CHECK(shown == logview::noLogsAvailableText());
         return;
     }
-    if (levels.isEmpty()) {
-        FUZZ_CHECK(shown == logview::noLogLevelsSelectedText());
-        return;
-    }
     const QStringList lines = source.split(u'\n');
-    if (levels.size() == logview::logLevels().size()) {
-        // All levels: the text whole; newest first twice is the original order.
-        if (!newestFirst)
-            FUZZ_CHECK(shown == source);
-        else
-            FUZZ_CHECK(logview::filteredLogs(shown, levels, true) == source);
-        FUZZ_CHECK(shown.size() == source.size());
-        return;
-    }
-    // With four levels, lines that start like a record are kept too; the bound still holds.
-    const bool recordsKept = levels.size() == logview::logLevels().size() - 1;
-    QStringList expected;
-    for (const QString &line : lines) {
-        if (line.isEmpty())
-            continue;
-        const bool matches = std::any_of(levels.cbegin(), levels.cend(), [&](const QString &key) {
-            return logview::lineHasLevel(line, key);
-        });
-        if (matches || recordsKept)
-            expected.append(line);
-    }
-    if (newestFirst)
-        std::reverse(expected.begin(), expected.end());
-    if (!recordsKept) {
-        FUZZ_CHECK(shown == (expected.isEmpty() ? logview::noMatchingLogEntriesText()
-                                                : expected.join(u'\n')));
-        return;
-    }
-    // Four levels: the shown lines are the expected candidates in order, with some left out.
-    if (shown == logview::noMatchingLogEntriesText())
-        return;
-    const QStringList shownLines = shown.split(u'\n');
-    qsizetype next = 0;
-    for (const QString &line : shownLines) {
-        while (next < expected.size() && expected[next] != line)
-            ++next;
-        FUZZ_CHECK(next < expected.size());
-        ++next;
-    }
+    FUZZ_CHECK(shown == expectedShown(lines, levels, newestFirst, QString()));
+    // A merged view's pod tag and time: skipped, so a level word, "level=" or "=" in it changes
+    // nothing.
+    const QString prefix = QStringLiteral("level=fail ");
+    FUZZ_CHECK(logview::filteredLogs(prefixed(lines, prefix), levels, newestFirst,
+                                     prefix.size()) ==
+               expectedShown(lines, levels, newestFirst, prefix));
 }
 
 void checkRuns(const QString &text) {

@@ -14,11 +14,12 @@ build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 seconds=${1:-60}
 shift || true
 targets=("$@")
-if [ ${#targets[@]} -eq 0 ]; then
-    targets=(config pods namespaces log_filter http_request protobuf)
-fi
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+if [ ${#targets[@]} -eq 0 ]; then
+    # Every target that tests/fuzz/CMakeLists.txt declares.
+    mapfile -t targets <"$build/targets.txt"
+fi
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}

@@ -53,7 +53,7 @@ ToolButton {
 
         AppToolTip {
             objectName: "copyButtonToolTip"
-            visible: button.hovered || button.isCopied
+            visible: button.visible && (button.hovered || button.isCopied)
             text: button.isCopied ? "Copied!" : button.idleText
         }
     }

@@ -97,6 +97,10 @@ set(QUILLMAR_QML_FILES
     screens/HomeDialogs.qml
     # shared controls
     widgets/AppTextField.qml
+    widgets/AppLabel.qml
+    widgets/AppToolTip.qml
+    widgets/AppMenuItem.qml
+    widgets/AppComboBox.qml
     widgets/OutlinedButton.qml
     widgets/Card.qml
     # dialogs

@@ -16,11 +16,13 @@ ToolButton {
     objectName: "autoRefreshControl"
     onClicked: menu.open()
 
-    ToolTip.visible: hovered && !menu.visible
-    ToolTip.delay: 500
-    ToolTip.text: on ? "Auto-refresh pods: every " + autoRefresh.intervalSeconds + " s"
-                       + (autoRefresh.paused ? " (paused while a dialog is open)" : "")
-                     : "Auto-refresh pods: off"
+    AppToolTip {
+        visible: control.hovered && !menu.visible
+        delay: 500
+        text: control.on ? "Auto-refresh pods: every " + control.autoRefresh.intervalSeconds + " s"
+                           + (control.autoRefresh.paused ? " (paused while a dialog is open)" : "")
+                         : "Auto-refresh pods: off"
+    }
 
     AppIcon {
         anchors.centerIn: parent
@@ -31,7 +33,7 @@ ToolButton {
     }
 
     // The interval as a small badge; a dot beside it while a refresh runs.
-    Label {
+    AppLabel {
         objectName: "autoRefreshLabel"
         anchors.right: parent.right
         anchors.rightMargin: 4
@@ -65,7 +67,7 @@ ToolButton {
         Repeater {
             model: control.autoRefresh.intervalChoices
 
-            MenuItem {
+            AppMenuItem {
                 required property int modelData
 
                 objectName: "autoRefreshChoice_" + modelData

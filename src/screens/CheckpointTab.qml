@@ -36,7 +36,7 @@ Rectangle {
         anchors.centerIn: parent
         spacing: 8
 
-        Label {
+        AppLabel {
             objectName: tab.objectName + "Label"
             anchors.verticalCenter: parent.verticalCenter
             text: tab.label

@@ -21,9 +21,12 @@ AbstractButton {
     rightPadding: 12
     hoverEnabled: true
 
-    ToolTip.visible: hovered
-    ToolTip.text: (elided ? label + "\n" : "") + "Select cluster (Ctrl+K)"
-    ToolTip.delay: 500
+    AppToolTip {
+        objectName: "clusterSelectorToolTip"
+        visible: selector.hovered
+        text: (selector.elided ? selector.label + "\n" : "") + "Select cluster (Ctrl+K)"
+        delay: 500
+    }
 
     background: Rectangle {
         radius: 6
@@ -49,7 +52,7 @@ AbstractButton {
             color: AppTheme.accent
         }
 
-        Label {
+        AppLabel {
             id: text
 
             objectName: "clusterSelectorText"

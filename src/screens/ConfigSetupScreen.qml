@@ -74,14 +74,14 @@ Item {
                 anchors.margins: AppTheme.spacingXXLarge
                 spacing: AppTheme.spacingXLarge
 
-                Label {
+                AppLabel {
                     text: "Add Cluster Configuration"
                     color: AppTheme.text
                     font.pixelSize: AppTheme.textSizeHeadline
                     font.bold: true
                 }
 
-                Label {
+                AppLabel {
                     text: "Configuration Name"
                     color: AppTheme.mutedText
                     font.pixelSize: AppTheme.textSizeSmall
@@ -131,7 +131,7 @@ Item {
                         color: setupState.selectedFilePath != null ? AppTheme.green : AppTheme.mutedText
                     }
 
-                    Label {
+                    AppLabel {
                         objectName: "fileBoxText"
                         anchors.left: fileIcon.right
                         anchors.leftMargin: AppTheme.spacingSnug

@@ -27,6 +27,8 @@ RowLayout {
     spacing: AppTheme.spacingSmall
 
     Label {
+        id: nameLabel
+
         objectName: row.objectName + "Name"
         Layout.preferredWidth: 140
         text: row.container.init ? row.container.name + " (init)" : row.container.name
@@ -34,8 +36,12 @@ RowLayout {
         color: AppTheme.text
         font.pixelSize: AppTheme.textSizeSmall
         elide: Text.ElideRight
-        ToolTip.visible: nameArea.containsMouse && truncated
-        ToolTip.text: text
+
+        AppToolTip {
+            objectName: row.objectName + "NameToolTip"
+            visible: nameArea.containsMouse && nameLabel.truncated
+            text: nameLabel.text
+        }
 
         MouseArea {
             id: nameArea
@@ -57,7 +63,7 @@ RowLayout {
         elide: Text.ElideRight
     }
 
-    Label {
+    AppLabel {
         objectName: row.objectName + "Restarts"
         text: row.container.restarts === 1 ? "1 restart" : row.container.restarts + " restarts"
         color: row.container.restarts > 0 ? AppTheme.amber : AppTheme.mutedText

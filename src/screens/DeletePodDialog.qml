@@ -82,7 +82,7 @@ DialogFrame {
                     anchors.centerIn: parent
                     spacing: AppTheme.spacingCompact
 
-                    Label {
+                    AppLabel {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: "CONFIRMATION CODE"
                         color: AppTheme.amber
@@ -94,6 +94,7 @@ DialogFrame {
                         objectName: "confirmationCode"
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: dialog.code
+                        textFormat: TextEdit.PlainText
                         readOnly: true
                         selectByMouse: true
                         color: AppTheme.green

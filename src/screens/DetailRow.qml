@@ -12,7 +12,7 @@ Item {
 
     implicitHeight: Math.max(labelText.implicitHeight, valueText.implicitHeight)
 
-    Label {
+    AppLabel {
         id: labelText
 
         objectName: row.objectName + "Label"

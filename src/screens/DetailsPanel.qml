@@ -50,7 +50,7 @@ FocusScope {
             color: AppTheme.mutedText
         }
 
-        Label {
+        AppLabel {
             objectName: "detailsEmptyText"
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Select a pod to view details and logs"

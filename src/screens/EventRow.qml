@@ -38,7 +38,7 @@ Item {
                 color: AppTheme.amber
             }
 
-            Label {
+            AppLabel {
                 id: reasonLabel
 
                 objectName: "eventReason"
@@ -53,7 +53,7 @@ Item {
                 font.bold: true
             }
 
-            Label {
+            AppLabel {
                 id: countLabel
 
                 objectName: "eventCount"
@@ -66,7 +66,7 @@ Item {
                 font.pixelSize: AppTheme.textSizeHint
             }
 
-            Label {
+            AppLabel {
                 id: ageLabel
 
                 objectName: "eventAge"
@@ -77,7 +77,7 @@ Item {
             }
         }
 
-        Label {
+        AppLabel {
             objectName: "eventMessage"
             width: parent.width
             visible: text.length > 0

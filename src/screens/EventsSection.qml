@@ -32,9 +32,12 @@ Rectangle {
         height: 32
         hoverEnabled: true
         onClicked: section.expanded = !section.expanded
-        ToolTip.visible: hovered
-        ToolTip.delay: 500
-        ToolTip.text: section.expanded ? "Hide events" : "Show events"
+
+        AppToolTip {
+            visible: heading.hovered
+            delay: 500
+            text: section.expanded ? "Hide events" : "Show events"
+        }
 
         contentItem: Item {
             Row {
@@ -50,7 +53,7 @@ Rectangle {
                     color: AppTheme.mutedText
                 }
 
-                Label {
+                AppLabel {
                     objectName: "eventsHeading"
                     anchors.verticalCenter: parent.verticalCenter
                     text: "Events" + (eventsState.count > 0 ? " (" + eventsState.count + ")" : "")
@@ -60,7 +63,7 @@ Rectangle {
                 }
             }
 
-            Label {
+            AppLabel {
                 objectName: "eventsWarnings"
                 anchors.right: parent.right
                 anchors.rightMargin: 12
@@ -89,7 +92,7 @@ Rectangle {
                 ? Math.min(list.contentHeight, section.maximumListHeight)
                 : stateLabel.implicitHeight
 
-        Label {
+        AppLabel {
             id: stateLabel
 
             objectName: eventsState.error != null ? "eventsError"

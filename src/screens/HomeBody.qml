@@ -133,14 +133,14 @@ Item {
             color: AppTheme.mutedText
         }
 
-        Label {
+        AppLabel {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "No cluster selected"
             color: AppTheme.mutedText
             font.pixelSize: AppTheme.textSizeHeadline
         }
 
-        Label {
+        AppLabel {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Select a cluster from the dropdown above"
             color: AppTheme.mutedText

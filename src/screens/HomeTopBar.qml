@@ -73,9 +73,6 @@ Rectangle {
                     required property var modelData
 
                     objectName: modelData.key
-                    ToolTip.visible: hovered
-                    ToolTip.delay: 500
-                    ToolTip.text: modelData.tip
                     onClicked: {
                         switch (modelData.key) {
                         case "createNamespaceButton": bar.createNamespaceClicked(); break;
@@ -83,6 +80,12 @@ Rectangle {
                         case "customCommandButton": bar.customCommandClicked(); break;
                         default: bar.refreshClicked();
                         }
+                    }
+
+                    AppToolTip {
+                        visible: actionButton.hovered
+                        delay: 500
+                        text: actionButton.modelData.tip
                     }
 
                     AppIcon {

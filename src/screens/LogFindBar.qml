@@ -65,7 +65,7 @@ Rectangle {
             Keys.onEscapePressed: bar.close()
         }
 
-        Label {
+        AppLabel {
             objectName: "findCounter"
             Layout.maximumWidth: 280
             // An invalid expression says why where the count would be.
@@ -129,11 +129,14 @@ Rectangle {
         font.family: AppTheme.fontFamily
         font.pixelSize: AppTheme.textSizeSmall
         font.bold: true
-        ToolTip.visible: hovered
-        ToolTip.delay: 500
-        ToolTip.text: toggle.tip
 
-        contentItem: Label {
+        AppToolTip {
+            visible: toggle.hovered
+            delay: 500
+            text: toggle.tip
+        }
+
+        contentItem: AppLabel {
             text: toggle.text
             font: toggle.font
             color: toggle.checked ? AppTheme.background : AppTheme.mutedText

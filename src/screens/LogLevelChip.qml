@@ -42,7 +42,7 @@ AbstractButton {
             color: AppTheme.background
         }
 
-        Label {
+        AppLabel {
             objectName: chip.objectName + "Label"
             anchors.verticalCenter: parent.verticalCenter
             text: chip.label

@@ -19,14 +19,14 @@ RowLayout {
     visible: hasChoice || homeState.canShowPreviousLogs || homeState.previousLogs
     spacing: 8
 
-    Label {
+    AppLabel {
         visible: row.hasChoice
         text: "Container"
         color: AppTheme.mutedText
         font.pixelSize: AppTheme.textSizeSmall
     }
 
-    ComboBox {
+    AppComboBox {
         id: selector
 
         objectName: "containerSelector"
@@ -42,19 +42,27 @@ RowLayout {
         valueRole: "name"
         currentIndex: row.containers.findIndex(c => c.name === row.homeState.selectedContainer)
         onActivated: index => row.homeState.chooseContainer(row.containers[index].name)
-        ToolTip.visible: hovered
-        ToolTip.text: "Container whose logs are shown"
+
+        AppToolTip {
+            visible: selector.hovered
+            text: "Container whose logs are shown"
+        }
     }
 
     CheckBox {
+        id: previousToggle
+
         objectName: "previousLogsToggle"
         text: "Previous"
         font.pixelSize: AppTheme.textSizeSmall
         checked: row.homeState.previousLogs
         enabled: row.homeState.previousLogs || row.homeState.canShowPreviousLogs
         onToggled: row.homeState.togglePreviousLogs()
-        ToolTip.visible: hovered
-        ToolTip.text: "Logs of the instance before the last restart"
+
+        AppToolTip {
+            visible: previousToggle.hovered
+            text: "Logs of the instance before the last restart"
+        }
     }
 
     Item {

@@ -61,7 +61,7 @@ Rectangle {
             }
         }
 
-        ToolTip {
+        AppToolTip {
             objectName: "timelineToolTip"
             visible: chart.hoveredBucket >= 0
             text: chart.hoveredText
@@ -70,7 +70,7 @@ Rectangle {
         }
     }
 
-    Label {
+    AppLabel {
         id: untimed
 
         objectName: "timelineUntimed"

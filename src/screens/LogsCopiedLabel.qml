@@ -26,7 +26,7 @@ Rectangle {
     radius: 4
     color: AppTheme.green
 
-    Label {
+    AppLabel {
         id: text
 
         anchors.centerIn: parent

@@ -44,7 +44,7 @@ Rectangle {
                 color: AppTheme.amber
             }
 
-            Label {
+            AppLabel {
                 Layout.alignment: Qt.AlignTop
                 Layout.topMargin: 3
                 objectName: "logsTitle"

@@ -56,7 +56,7 @@ Rectangle {
         color: row.isSelected ? AppTheme.accent : AppTheme.green
     }
 
-    Label {
+    AppLabel {
         objectName: "namespaceName"
         anchors.left: icon.right
         anchors.leftMargin: 10

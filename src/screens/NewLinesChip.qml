@@ -21,7 +21,7 @@ AbstractButton {
         color: chip.hovered ? Qt.lighter(AppTheme.cyan, 1.2) : AppTheme.cyan
     }
 
-    contentItem: Label {
+    contentItem: AppLabel {
         text: chip.text
         color: AppTheme.background
         font.pixelSize: AppTheme.textSizeSmall

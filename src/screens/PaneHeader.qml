@@ -28,7 +28,7 @@ Rectangle {
         color: AppTheme.accent
     }
 
-    Label {
+    AppLabel {
         objectName: header.objectName + "Text"
         anchors.left: icon.right
         anchors.leftMargin: 8
@@ -46,9 +46,11 @@ Rectangle {
         id: hover
     }
 
-    ToolTip.visible: hover.hovered && hint.length > 0
-    ToolTip.delay: 500
-    ToolTip.text: hint
+    AppToolTip {
+        visible: hover.hovered && header.hint.length > 0
+        delay: 500
+        text: header.hint
+    }
 
     Rectangle {
         objectName: header.objectName + "FocusLine"

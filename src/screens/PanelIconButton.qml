@@ -14,10 +14,13 @@ ToolButton {
     implicitHeight: 32
     padding: AppTheme.spacingSmall
     hoverEnabled: true
-    ToolTip.visible: hovered
-    ToolTip.delay: 500
-    ToolTip.text: button.text
     display: AbstractButton.IconOnly
+
+    AppToolTip {
+        visible: button.hovered
+        delay: 500
+        text: button.text
+    }
 
     contentItem: AppIcon {
         implicitWidth: 16

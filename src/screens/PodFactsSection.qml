@@ -41,7 +41,7 @@ Rectangle {
                 color: AppTheme.accent
             }
 
-            Label {
+            AppLabel {
                 text: "Pod Details"
                 color: AppTheme.text
                 font.pixelSize: AppTheme.textSizeBody
@@ -59,6 +59,8 @@ Rectangle {
         }
 
         Button {
+            id: workloadButton
+
             objectName: "workloadLogsButton"
             visible: section.workloadPodCount > 0
             flat: true
@@ -71,6 +73,14 @@ Rectangle {
             Material.foreground: AppTheme.accent
             onClicked: section.showingWorkload ? section.podLogsRequested()
                                                : section.workloadLogsRequested()
+
+            contentItem: AppLabel {
+                text: workloadButton.text
+                font: workloadButton.font
+                elide: Text.ElideRight
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
         }
 
         Repeater {
@@ -95,7 +105,7 @@ Rectangle {
             }
         }
 
-        Label {
+        AppLabel {
             visible: section.pod.containers.length > 0
             Layout.topMargin: AppTheme.spacingTiny
             text: "Containers"

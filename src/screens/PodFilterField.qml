@@ -51,9 +51,11 @@ Rectangle {
             selectByMouse: true
             Keys.onEscapePressed: field.clear()
 
-            ToolTip.visible: hoverHandler.hovered && box.shortcutHint.length > 0
-            ToolTip.text: box.shortcutHint
-            ToolTip.delay: 600
+            AppToolTip {
+                visible: hoverHandler.hovered && box.shortcutHint.length > 0
+                text: box.shortcutHint
+                delay: 600
+            }
 
             HoverHandler {
                 id: hoverHandler

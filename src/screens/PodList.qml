@@ -71,7 +71,7 @@ Item {
         anchors.bottom: parent.bottom
         width: parent.width
 
-        Label {
+        AppLabel {
             objectName: "noPodsText"
             anchors.centerIn: parent
             visible: pane.provider.podCount === 0
@@ -79,7 +79,7 @@ Item {
             color: AppTheme.mutedText
         }
 
-        Label {
+        AppLabel {
             objectName: "noMatchingPodsText"
             anchors.centerIn: parent
             visible: pane.provider.podCount > 0 && podFilterModel.count === 0

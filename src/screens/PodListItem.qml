@@ -81,7 +81,7 @@ Rectangle {
             height: Math.max(nameLabel.implicitHeight, copyButton.visible ? copyButton.height : 0)
             spacing: 2
 
-            Label {
+            AppLabel {
                 id: nameLabel
 
                 objectName: "podName"
@@ -118,7 +118,7 @@ Rectangle {
                 border.width: 1
                 border.color: row.statusColor
 
-                Label {
+                AppLabel {
                     id: badgeText
 
                     objectName: "statusBadgeText"
@@ -130,14 +130,14 @@ Rectangle {
                 }
             }
 
-            Label {
+            AppLabel {
                 objectName: "readyText"
                 text: "Ready: " + row.ready
                 color: row.readyColor
                 font.pixelSize: AppTheme.textSizeSmall
             }
 
-            Label {
+            AppLabel {
                 objectName: "restartsText"
                 text: "Restarts: " + row.restarts
                 color: row.restartsColor
@@ -145,7 +145,7 @@ Rectangle {
             }
         }
 
-        Label {
+        AppLabel {
             objectName: "ageText"
             width: parent.width
             text: "Age: " + row.age + " | Namespace: " + row.namespace

@@ -17,15 +17,18 @@ Rectangle {
     border.width: 1
     border.color: AppTheme.red
 
-    ToolTip.visible: hover.hovered && text.truncated
-    ToolTip.text: visible ? String(message) : ""
-    ToolTip.delay: 500
+    AppToolTip {
+        objectName: "quietErrorToolTip"
+        visible: hover.hovered && text.truncated
+        text: banner.visible ? String(banner.message) : ""
+        delay: 500
+    }
 
     HoverHandler {
         id: hover
     }
 
-    Label {
+    AppLabel {
         id: text
 
         objectName: "quietErrorText"

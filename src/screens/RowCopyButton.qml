@@ -14,6 +14,9 @@ ToolButton {
     property bool isCopied: false
     // How long "Copied!" shows after a click, in ms; each click keeps the value it was made with.
     property int copiedInterval: 1000
+    // The tooltip is made the first time the pointer is on the button: one in every row of a
+    // long list would cost nearly as much as the row's other items.
+    property bool hasTip: false
 
     signal copy
 
@@ -22,8 +25,6 @@ ToolButton {
     implicitHeight: 28
     padding: AppTheme.spacingTiny
     hoverEnabled: true
-    ToolTip.visible: visible && (hovered || isCopied)
-    ToolTip.text: isCopied ? "Copied!" : idleText
 
     onClicked: {
         copy();
@@ -32,6 +33,12 @@ ToolButton {
             interval: button.copiedInterval
         });
     }
+    onHoveredChanged: {
+        if (hovered && !hasTip) {
+            hasTip = true;
+            tipComponent.createObject(button);
+        }
+    }
 
     AppIcon {
         anchors.centerIn: parent
@@ -39,6 +46,16 @@ ToolButton {
         height: 16
         name: "copy"
         color: AppTheme.mutedText
+    }
+
+    Component {
+        id: tipComponent
+
+        AppToolTip {
+            objectName: "copyButtonToolTip"
+            visible: button.visible && (button.hovered || button.isCopied)
+            text: button.isCopied ? "Copied!" : button.idleText
+        }
     }
 
     Component {

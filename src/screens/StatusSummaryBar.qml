@@ -68,7 +68,7 @@ Item {
         id: hover
     }
 
-    ToolTip {
+    AppToolTip {
         objectName: "statusSummaryToolTip"
         visible: hover.hovered && bar.total > 0
         delay: 300

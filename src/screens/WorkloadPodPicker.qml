@@ -140,6 +140,15 @@ DialogFrame {
                         font.pixelSize: AppTheme.textSizeSmall
                         checked: dialog.checks[modelData] === true
                         onToggled: dialog.setChecked([modelData], checked)
+
+                        contentItem: AppLabel {
+                            leftPadding: row.indicator && !row.mirrored ? row.indicator.width + row.spacing : 0
+                            rightPadding: row.indicator && row.mirrored ? row.indicator.width + row.spacing : 0
+                            text: row.text
+                            font: row.font
+                            elide: Text.ElideRight
+                            verticalAlignment: Text.AlignVCenter
+                        }
                     }
                 }
 
@@ -159,7 +168,7 @@ DialogFrame {
                 Layout.fillWidth: true
                 spacing: AppTheme.spacingSmall
 
-                Label {
+                AppLabel {
                     objectName: "podPickerCount"
                     Layout.fillWidth: true
                     text: dialog.chosenCount > dialog.limit

@@ -93,10 +93,13 @@ DialogFrame {
                     implicitWidth: 40
                     implicitHeight: 40
                     hoverEnabled: true
-                    ToolTip.visible: hovered
-                    ToolTip.text: "Up one folder"
-                    ToolTip.delay: 500
                     onClicked: dialog.showFolder(dialog.parentFolder)
+
+                    AppToolTip {
+                        visible: upButton.hovered
+                        text: "Up one folder"
+                        delay: 500
+                    }
 
                     contentItem: Item {
                         AppIcon {
@@ -193,7 +196,7 @@ DialogFrame {
                                 Layout.preferredWidth: 18
                                 Layout.preferredHeight: 18
                             }
-                            Label {
+                            AppLabel {
                                 text: entry.fileName
                                 color: AppTheme.text
                                 font.family: AppTheme.fontFamily
@@ -204,7 +207,7 @@ DialogFrame {
                         }
                     }
 
-                    Label {
+                    AppLabel {
                         objectName: "fileDialogEmpty"
                         anchors.centerIn: parent
                         visible: folderModel.status === FolderListModel.Ready && folderModel.count === 0
@@ -216,7 +219,7 @@ DialogFrame {
                 }
             }
 
-            Label {
+            AppLabel {
                 objectName: "fileDialogMessage"
                 visible: dialog.message.length > 0
                 text: dialog.message
@@ -229,7 +232,7 @@ DialogFrame {
         }
 
         DialogFooter {
-            leading: ComboBox {
+            leading: AppComboBox {
                 id: filterBox
 
                 objectName: "fileDialogFilter"

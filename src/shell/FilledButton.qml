@@ -29,7 +29,7 @@ Button {
 
     property bool keepFillWhenDisabled: false
 
-    contentItem: Label {
+    contentItem: AppLabel {
         text: button.text
         font: button.font
         color: button.textColor

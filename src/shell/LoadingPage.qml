@@ -68,7 +68,7 @@ Rectangle {
                 width: parent.width
                 spacing: AppTheme.spacingSmall
 
-                Label {
+                AppLabel {
                     objectName: "slowCommandLine"
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter

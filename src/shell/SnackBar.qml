@@ -29,7 +29,7 @@ Rectangle {
     radius: AppTheme.radiusSmall
     color: kind === "error" ? AppTheme.red : kind === "warning" ? AppTheme.amber : AppTheme.green
 
-    Label {
+    AppLabel {
         id: label
 
         objectName: "snackBarText"

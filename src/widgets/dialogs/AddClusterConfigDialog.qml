@@ -91,7 +91,7 @@ DialogFrame {
                 }
             }
 
-            Label {
+            AppLabel {
                 text: "Click the field or folder icon to select a kubeconfig file"
                 color: AppTheme.mutedText
                 font.family: AppTheme.fontFamily

@@ -136,7 +136,7 @@ DialogFrame {
                         ColumnLayout {
                             spacing: 2
                             Layout.fillWidth: true
-                            Label {
+                            AppLabel {
                                 objectName: "clusterName"
                                 text: row.modelData.name
                                 color: row.current ? AppTheme.green : AppTheme.text
@@ -146,7 +146,7 @@ DialogFrame {
                                 elide: Text.ElideRight
                                 Layout.fillWidth: true
                             }
-                            Label {
+                            AppLabel {
                                 objectName: "clusterPath"
                                 text: row.modelData.path
                                 color: AppTheme.mutedText

@@ -39,7 +39,7 @@ DialogFrame {
                 Layout.fillWidth: true
             }
 
-            Label {
+            AppLabel {
                 text: "Use lowercase letters, numbers, and hyphens only"
                 color: AppTheme.mutedText
                 font.family: AppTheme.fontFamily

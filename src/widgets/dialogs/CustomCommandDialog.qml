@@ -33,7 +33,7 @@ DialogFrame {
             Layout.margins: AppTheme.spacingXLarge
             spacing: AppTheme.spacingCompact
 
-            Label {
+            AppLabel {
                 text: "kubectl Command"
                 color: AppTheme.mutedText
                 font.family: AppTheme.fontFamily
@@ -62,6 +62,7 @@ DialogFrame {
                     x: 12
                     y: commandInput.topPadding
                     text: "kubectl "
+                    textFormat: Text.PlainText
                     color: AppTheme.mutedText
                     font: commandInput.font
                 }
@@ -75,6 +76,7 @@ DialogFrame {
                     TextArea {
                         id: commandInput
                         objectName: "commandInput"
+                        textFormat: TextEdit.PlainText
                         placeholderText: "get pods --all-namespaces"
                         placeholderTextColor: AppTheme.mutedText
                         color: AppTheme.text
@@ -91,7 +93,7 @@ DialogFrame {
                 }
             }
 
-            Label {
+            AppLabel {
                 objectName: "commandMessage"
                 visible: dialog.message.length > 0
                 text: dialog.message
@@ -100,7 +102,7 @@ DialogFrame {
                 font.pixelSize: AppTheme.textSizeSmall
             }
 
-            Label {
+            AppLabel {
                 text: "Command will execute with current cluster and namespace context"
                 color: AppTheme.mutedText
                 font.family: AppTheme.fontFamily

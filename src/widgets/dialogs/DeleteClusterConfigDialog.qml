@@ -26,7 +26,7 @@ DialogFrame {
             Layout.margins: AppTheme.spacingXLarge
             spacing: AppTheme.spacingRoomy
 
-            Label {
+            AppLabel {
                 text: "Are you sure you want to delete this cluster configuration?"
                 color: AppTheme.text
                 font.family: AppTheme.fontFamily
@@ -51,7 +51,7 @@ DialogFrame {
                     anchors.verticalCenter: parent.verticalCenter
                     anchors.margins: AppTheme.spacingMedium
                     spacing: AppTheme.spacingTiny
-                    Label {
+                    AppLabel {
                         objectName: "configNameText"
                         text: "Name: " + dialog.configName
                         color: AppTheme.text
@@ -61,7 +61,7 @@ DialogFrame {
                         wrapMode: Text.WrapAnywhere
                         Layout.fillWidth: true
                     }
-                    Label {
+                    AppLabel {
                         objectName: "configPathText"
                         text: "Path: " + dialog.configPath
                         color: AppTheme.mutedText
@@ -73,7 +73,7 @@ DialogFrame {
                 }
             }
 
-            Label {
+            AppLabel {
                 text: "This will remove the cluster from your config.yaml file."
                 color: AppTheme.mutedText
                 font.family: AppTheme.fontFamily

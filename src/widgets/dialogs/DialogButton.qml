@@ -16,6 +16,7 @@ Button {
 
     contentItem: Text {
         text: button.text
+        textFormat: Text.PlainText
         font: button.font
         color: button.textColor
         horizontalAlignment: Text.AlignHCenter

@@ -70,7 +70,7 @@ Dialog {
                 Layout.preferredWidth: 24
                 Layout.preferredHeight: 24
             }
-            Label {
+            AppLabel {
                 objectName: "headerTitle"
                 text: frame.title
                 color: AppTheme.text

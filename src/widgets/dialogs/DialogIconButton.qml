@@ -15,9 +15,11 @@ ToolButton {
     implicitHeight: 36
     hoverEnabled: true
 
-    ToolTip.visible: hovered && tip.length > 0
-    ToolTip.text: tip
-    ToolTip.delay: 500
+    AppToolTip {
+        visible: button.hovered && button.tip.length > 0
+        text: button.tip
+        delay: 500
+    }
 
     contentItem: Item {
         AppIcon {

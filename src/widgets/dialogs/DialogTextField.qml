@@ -24,7 +24,7 @@ Column {
         input.forceActiveFocus();
     }
 
-    Label {
+    AppLabel {
         id: labelText
         color: AppTheme.mutedText
         font.family: AppTheme.fontFamily
@@ -39,7 +39,7 @@ Column {
         invalid: field.message.length > 0
     }
 
-    Label {
+    AppLabel {
         objectName: field.objectName + "Message"
         visible: field.message.length > 0
         text: field.message

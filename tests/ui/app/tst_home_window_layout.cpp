@@ -5,7 +5,6 @@
 #include "fake_kubectl_control.h"
 #include "task_runner.h"
 
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QTest>
 
@@ -20,18 +19,6 @@ const QStringList kButtons{QStringLiteral("autoRefreshControl"),
 
 QRectF sceneRect(QQuickItem *item) {
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-}
-
-// The shared tooltip of the controls' attached ToolTip lives beside the engine.
-QObject *sharedToolTip(QQuickWindow *window) {
-    QQmlEngine *engine = qmlEngine(window);
-    if (!engine)
-        return nullptr;
-    for (QObject *child : engine->children()) {
-        if (child->inherits("QQuickToolTip"))
-            return child;
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -127,7 +114,8 @@ private Q_SLOTS:
         if (elided) {
             app.hover(selector);
             QObject *tip = nullptr;
-            QTRY_VERIFY((tip = sharedToolTip(app.window())) && tip->property("visible").toBool());
+            QTRY_VERIFY((tip = app.object(QStringLiteral("clusterSelectorToolTip"))) &&
+                        tip->property("visible").toBool());
             QCOMPARE(tip->property("text").toString().section(QLatin1Char('\n'), 0, 0), name);
             app.hoverAway();
         } else {

@@ -15,18 +15,16 @@
 #include "screens/home_screen_state.h"
 #include "screens/log_find.h"
 #include "services/config_service.h"
+#include "stand_in_kubectl.h"
 
 #include <QCoroTask>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -205,27 +203,14 @@ int main(int argc, char **argv) {
     const int noNewlineSeconds = option("--no-newline");
     const int deadline = option("--deadline") > 0 ? option("--deadline") : 30;
 
-    QTemporaryDir work;
-    const QString bin = work.filePath(QStringLiteral("bin"));
-    QDir().mkpath(bin);
-    QFile script(bin + QStringLiteral("/kubectl"));
-    script.open(QIODevice::WriteOnly);
-    script.write(kKubectl);
-    script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("PATH", bin.toUtf8() + ':' + qgetenv("PATH"));
     if (lineMb > 0)
         qputenv("BENCH_LINE_MB", QByteArray::number(lineMb));
     if (streamMb > 0)
         qputenv("BENCH_STREAM", "line:" + QByteArray::number(streamMb));
     if (noNewlineSeconds > 0)
         qputenv("BENCH_STREAM", "noline");
-    QFile config(work.filePath(QStringLiteral("config.yaml")));
-    config.open(QIODevice::WriteOnly);
-    config.write("kube-configs:\n  - name: \"bench\"\n    path: \"/dev/null\"\n");
-    config.close();
-
-    const QString dir = work.path();
+    const StandInKubectl kubectl(kKubectl);
+    const QString dir = kubectl.dir();
     AppProvider provider(
         std::make_unique<ConfigService>([dir] { return dir; }, [dir] { return dir; }));
     QCoro::waitFor(provider.initialize());

@@ -8,10 +8,11 @@ constexpr char16_t kEsc = 0x1B;
 constexpr char16_t kBel = 0x07;
 constexpr char16_t kStringTerminator = 0x9C; // ST, 8-bit form of ESC "\"
 
-// The characters that clean text loses: the acting ones but line feed and the separators, which
-// only break a line where a text item draws them.
+// The characters that clean text loses: the acting ones but line feed, the separators and the
+// frame non-characters, which only break a line where a text item draws them.
 constexpr bool isDropped(char16_t c) {
-    return isActingCharacter(c) && c != u'\n' && c != 0x2028 && c != 0x2029;
+    return isActingCharacter(c) && c != u'\n' && c != 0x2028 && c != 0x2029 && c != 0xFDD0 &&
+           c != 0xFDD1;
 }
 
 // ESC and these 8-bit introducers start a string that runs to its terminator: OSC, DCS, SOS, PM,
@@ -112,6 +113,9 @@ char16_t visibleSymbol(char16_t c) {
         return 0x2424; // ␤
     case 0x2029:
         return 0x00B6; // ¶
+    case 0xFDD0:
+    case 0xFDD1:
+        return 0xFFFD; // �
     default:
         return c >= 0x80 && c <= 0x9F ? char16_t(0x25C6) : c; // ◆ for a C1 control
     }

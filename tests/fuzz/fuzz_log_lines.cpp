@@ -19,13 +19,14 @@
 
 namespace {
 
-// What a terminal may still get from clean text: line feeds, the CR of a CR LF, tabs and the
-// line and paragraph separators (they break no terminal line).
+// What a terminal may still get from clean text: line feeds, the CR of a CR LF, tabs, the line
+// and paragraph separators and the frame non-characters (they break no terminal line).
 bool allowedInClean(const QString &clean, qsizetype i) {
     const char16_t c = clean[i].unicode();
     if (c == u'\r')
         return i + 1 < clean.size() && clean[i + 1] == u'\n';
-    return c == u'\n' || c == 0x2028 || c == 0x2029 || !logview::isActingCharacter(c);
+    return c == u'\n' || c == 0x2028 || c == 0x2029 || c == 0xFDD0 || c == 0xFDD1 ||
+           !logview::isActingCharacter(c);
 }
 
 void checkControls(const QString &text) {

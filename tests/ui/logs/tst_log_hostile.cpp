@@ -117,8 +117,8 @@ private Q_SLOTS:
         QTest::newRow("bidi override: evil read as live")
             << QStringLiteral("\u202Elive\u202C exe.\u2066txt\u2069\u200F\u200E\u061C")
             << QStringLiteral("live exe.txt");
-        QTest::newRow("line and paragraph separators stay")
-            << QStringLiteral("a\u2028b\u2029") << QStringLiteral("a\u2028b\u2029");
+        QTest::newRow("line and paragraph separators, frame marks stay")
+            << QStringLiteral("a\u2028b\u2029\uFDD0") << QStringLiteral("a\u2028b\u2029\uFDD0");
     }
 
     void cleanText() {
@@ -166,6 +166,8 @@ private Q_SLOTS:
             << QStringLiteral("a\u009bb\x7f") << QStringLiteral("a\u25C6b\u2421");
         QTest::newRow("separators break no line")
             << QStringLiteral("a\u2028b\u2029c") << QStringLiteral("a\u2424b\u00B6c");
+        QTest::newRow("nor a text document's frame marks")
+            << QStringLiteral("a\uFDD0b\uFDD1") << QStringLiteral("a\uFFFDb\uFFFD");
         QTest::newRow("long line: cut, with a marker")
             << QString(25'000, u'x')
             << QString(logview::kMaxShownLineLength, u'x') + QStringLiteral(" \u2026 15,000 more characters");
@@ -189,7 +191,7 @@ private Q_SLOTS:
         const QList<logview::StyledRun> runs = rows.lines.rowRuns(0);
         QCOMPARE(drawnText(runs), drawn);
         // Symbols and the marker are dimmed runs of their own; the line's own text is plain.
-        const QString symbols = QStringLiteral("\u2190\u2192\u2194\u25C6\u2424\u00B6");
+        const QString symbols = QStringLiteral("\u2190\u2192\u2194\u25C6\u2424\u00B6\uFFFD");
         for (const logview::StyledRun &run : runs) {
             const bool symbol = std::all_of(run.text.cbegin(), run.text.cend(), [&](QChar c) {
                 return (c.unicode() >= 0x2400 && c.unicode() <= 0x2421) || symbols.contains(c);

@@ -174,15 +174,22 @@ QVariant LogLinesModel::data(const QModelIndex &index, int role) const {
 }
 
 // The find's matches and current match on the line, as a short key: equal keys draw the same.
+// Past a long line's cut only whether there are matches counts (the marker shows that).
 QString LogLinesModel::look(int row) const {
     if (!m_find || !m_find->active())
         return {};
     const QList<logview::TextRange> matches = m_find->lineMatches(row);
     if (matches.isEmpty())
         return {};
+    const qsizetype cut = logview::shownLength(m_lines[row]);
     QString key;
-    for (const logview::TextRange &r : matches)
+    for (const logview::TextRange &r : matches) {
+        if (r.start >= cut) {
+            key += u'+';
+            break;
+        }
         key += QString::number(r.start) + u'+' + QString::number(r.length) + u' ';
+    }
     return key + u'c' + QString::number(m_find->currentOffsetInLine(row));
 }
 

@@ -383,8 +383,8 @@ private Q_SLOTS:
             longLine += "payload \x1b[31mERROR\x1b[0m \xE2\x80\xAE"
                         "evil ";
         longLine.truncate(30'000);
-        const QByteArray log =
-            "10:00:00 ERROR first\r\n" + longLine + "\n10:00:02 ERROR \x07last\n";
+        const QByteArray log = "10:00:00 ERROR first\r\n" + longLine +
+                               "\n10:00:02 ERROR \x07last\rx\xE2\x80\xA9y\xEF\xB7\x90z\n";
         m_kubectl->respond({"logs", "web-1"}, log);
         m_panel = std::make_unique<quillmar::test::LogPanelHarness>();
         HomeScreenState *state = m_panel->state();
@@ -433,7 +433,14 @@ private Q_SLOTS:
         QVERIFY(QMetaObject::invokeMethod(m_panel->item(QStringLiteral("logList")),
                                           "positionViewAtEnd"));
         QTRY_VERIFY(lineItem(2));
-        QCOMPARE(documentText(2), QStringLiteral("10:00:02 ERROR \u2407last"));
+        // CR, the paragraph separator and a frame mark would each start a block of their own.
+        QCOMPARE(documentText(2), QStringLiteral("10:00:02 ERROR \u2407last\u240Dx\u00B6y\uFFFDz"));
+        QCOMPARE(lineItem(2)
+                     ->property("textDocument")
+                     .value<QQuickTextDocument *>()
+                     ->textDocument()
+                     ->blockCount(),
+                 1);
         const QString dir = QStringLiteral(QUILLMAR_SCREENSHOT_DIR);
         QVERIFY(QDir().mkpath(dir));
         QVERIFY(window->grabWindow().save(dir + QStringLiteral("/long-line-marker.png")));

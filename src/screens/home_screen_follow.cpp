@@ -222,10 +222,10 @@ void HomeScreenState::followOutput(std::size_t index, const QByteArray &chunk) {
     }
     if (!stream.assembler.overflowed())
         return;
-    // A line past the bound (or a stream that never ends its line): the lines before it are
-    // shown, the streams end.
+    // A line past the bound (or a stream that never ends its line): the streams end. The lines
+    // before it are shown, unless the stream has not replaced the fetched text yet: that stays.
     const qsizetype bound = stream.assembler.maxLineBytes();
-    stopFollowing(true);
+    stopFollowing(!m_followReplaces);
     Q_EMIT changed();
     Q_EMIT snackBar(QStringLiteral("Following stopped: a line longer than %1 arrived")
                         .arg(logview::byteSizeText(bound)),

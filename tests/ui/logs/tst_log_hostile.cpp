@@ -259,7 +259,11 @@ private Q_SLOTS:
         QCOMPARE(snackBars[0][0].toString(),
                  QStringLiteral("Log cut at 20 bytes: its newer lines were not fetched"));
         QCOMPARE(snackBars[0][1].toString(), QStringLiteral("warning"));
-        QVERIFY(m_kubectl->calls().last().contains(QStringLiteral("--limit-bytes=21")));
+        const QList<QStringList> calls = m_kubectl->calls();
+        QVERIFY(std::any_of(calls.cbegin(), calls.cend(), [](const QStringList &call) {
+            return call.contains(QStringLiteral("logs")) &&
+                   call.contains(QStringLiteral("--limit-bytes=21"));
+        }));
 
         state->selectPod(quillmar::test::panelPod(QStringLiteral("web-2")));
         QTRY_VERIFY(!state->isLoadingLogs());
@@ -341,13 +345,28 @@ private Q_SLOTS:
         QCOMPARE(change.added, added);
     }
 
-    // A stream that never ends its line: following stops with a notice, its kubectl ends, the
-    // lines before stay, and memory stays put.
+    // A stream past its line bound: following stops with a notice and its kubectl ends. The
+    // lines that came before stay; before its first lines have replaced the fetched text, that
+    // text stays instead.
+    void streamPastItsBoundStops_data() {
+        QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<QByteArray>("streamed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a line without its end, at once")
+            << QByteArray(5000, 'x') << QByteArray("tick ") << QStringLiteral("fetched INFO\n");
+        QTest::newRow("a long line after others")
+            << QByteArray("before INFO\n") << QByteArray(1100, 'x')
+            << QStringLiteral("before INFO\n");
+    }
+
     void streamPastItsBoundStops() {
+        QFETCH(QByteArray, out);
+        QFETCH(QByteArray, streamed);
+        QFETCH(QString, shown);
         m_kubectl = std::make_unique<FakeKubectl>();
         m_kubectl->respond({"get"}, kEmptyList);
-        m_kubectl->respondStreaming({"logs", "web-1", "-f"},
-                                    "before INFO\n" + QByteArray(5000, 'x'), "tick ", -1, 5);
+        // The streamed lines come a second apart: the first batch is shown before them.
+        m_kubectl->respondStreaming({"logs", "web-1", "-f"}, out, streamed, -1, 1000);
         m_kubectl->respond({"logs", "web-1"}, "fetched INFO\n");
         m_panel = std::make_unique<quillmar::test::LogPanelHarness>();
         HomeScreenState *state = m_panel->state();
@@ -360,15 +379,17 @@ private Q_SLOTS:
         state->toggleFollow();
         QVERIFY(state->isFollowing());
         QTRY_VERIFY(!state->isFollowing());
-        QCOMPARE(state->logs().value_or(QString()), QStringLiteral("before INFO\n"));
+        QCOMPARE(state->logs().value_or(QString()), shown);
         QCOMPARE(snackBars.count(), 1);
         QCOMPARE(snackBars[0][0].toString(),
                  QStringLiteral("Following stopped: a line longer than 1000 bytes arrived"));
         QCOMPARE(snackBars[0][1].toString(), QStringLiteral("warning"));
         const QList<QStringList> calls = m_kubectl->calls();
-        const qint64 pid = m_kubectl->pidOf(int(calls.size()) - 1);
-        QVERIFY(calls.last().contains(QStringLiteral("-f")));
-        QTRY_VERIFY(!processAlive(pid));
+        const auto follow = std::find_if(calls.cbegin(), calls.cend(), [](const QStringList &call) {
+            return call.contains(QStringLiteral("-f"));
+        });
+        QVERIFY(follow != calls.cend());
+        QTRY_VERIFY(!processAlive(m_kubectl->pidOf(int(follow - calls.cbegin()))));
     }
 
     // --- the real log area ---

@@ -86,7 +86,7 @@ qsizetype skipControl(QStringView text, qsizetype at) {
 } // namespace
 
 char16_t visibleSymbol(char16_t c) {
-    if (c < 0x20)
+    if (c < 0x20 && c != u'\t')
         return char16_t(0x2400 + c); // the Control Pictures, in the order of the codes
     switch (c) {
     case 0x7F:

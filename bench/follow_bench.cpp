@@ -7,18 +7,16 @@
 #include "providers/app_provider.h"
 #include "screens/home_screen_state.h"
 #include "services/config_service.h"
+#include "stand_in_kubectl.h"
 
 #include <QCoroTask>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickWindow>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -29,27 +27,10 @@ Q_IMPORT_QML_PLUGIN(QuillmarPlugin)
 
 namespace {
 
-// kubectl for the bench: listings are empty; a plain log fetch prints the tail; a follow prints
-// the tail and then 10 lines every 50 ms (paced by the clock, not by the sleeps) until it is
-// ended. A small python printer: a shell forks per line and falls short of the rate.
+// The log for the bench: a plain fetch prints the tail; a follow prints the tail and then 10
+// lines every 50 ms (paced by the clock, not by the sleeps) until it is ended.
 // clang-format off
-const char *kKubectl = R"SH(#!/usr/bin/env python3
-import sys, time
-
-def line(n):
-    k = n % 6
-    if k == 0: return f"2024-01-15T10:00:00.{n}Z INFO  [exec-{n % 7}] c.e.api.UserController - GET /api/users/{n} 200 12ms"
-    if k == 1: return f'time="2024-01-15T10:00:00Z" level=warning msg="slow query" duration=1.2s rows={n}'
-    if k == 2: return f"[2024-01-15 10:00:00] ERROR Failed to connect to database: connection refused (attempt {n})"
-    if k == 3: return f"10:00:00 DEBUG cache hit key=user:{n} ttl=300s"
-    if k == 4: return f"    at com.example.orders.OrderService.process(OrderService.java:{n})"
-    return f"2024-01-15 10:00:00.123 WARN  Retrying request id={n} after timeout; errors so far: 3"
-
-args = sys.argv[1:]
-if "get" in args:
-    print('{"apiVersion":"v1","kind":"List","items":[]}')
-    sys.exit(0)
-out = sys.stdout
+const QByteArray kKubectl = QByteArray(kPythonLogPrinter) + R"PY(
 out.write("".join(line(i) + "\n" for i in range(1, 1001)))
 out.flush()
 if "-f" not in args:
@@ -66,7 +47,7 @@ try:
         time.sleep(max(0.0, start + batches * 0.05 - time.monotonic()))
 except (BrokenPipeError, KeyboardInterrupt):
     pass
-)SH";
+)PY";
 // clang-format on
 
 const char *kWindow = R"(
@@ -103,21 +84,8 @@ int main(int argc, char **argv) {
     // --fields: the same in the fields view (records shown as their fields as they arrive).
     const bool fields = args.contains(QStringLiteral("--fields"));
 
-    QTemporaryDir work;
-    const QString bin = work.filePath(QStringLiteral("bin"));
-    QDir().mkpath(bin);
-    QFile script(bin + QStringLiteral("/kubectl"));
-    script.open(QIODevice::WriteOnly);
-    script.write(kKubectl);
-    script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("PATH", bin.toUtf8() + ':' + qgetenv("PATH"));
-    QFile config(work.filePath(QStringLiteral("config.yaml")));
-    config.open(QIODevice::WriteOnly);
-    config.write("kube-configs:\n  - name: \"bench\"\n    path: \"/dev/null\"\n");
-    config.close();
-
-    const QString dir = work.path();
+    const StandInKubectl kubectl(kKubectl);
+    const QString dir = kubectl.dir();
     AppProvider provider(
         std::make_unique<ConfigService>([dir] { return dir; }, [dir] { return dir; }));
     QCoro::waitFor(provider.initialize());

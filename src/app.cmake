@@ -31,6 +31,7 @@ set(QUILLMAR_QML_SOURCES
     screens/pod_deletion.h screens/pod_deletion.cpp
     screens/home_dialog_flows.h screens/home_dialog_flows.cpp
     screens/log_follow.h screens/log_follow.cpp
+    screens/log_controls.h screens/log_controls.cpp
     screens/log_filter.h screens/log_filter.cpp
     screens/log_merge.h screens/log_merge.cpp
     screens/log_structured.h screens/log_structured.cpp

@@ -17,6 +17,7 @@ public:
     QString output;
     QString error;
     qint64 exitCode = 1;
+    bool truncated = false; // the output stops at a bound of the operation (a log fetch's)
 
     // The failure form: a run that did not happen, or a refusal of the state object.
     [[nodiscard]] static CommandResult failure(const QString &message);

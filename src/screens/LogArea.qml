@@ -43,11 +43,12 @@ Rectangle {
         findBar.open();
     }
 
+    // What a copy of the selection takes: its text without control sequences.
     function selectedText() {
         if (!area.hasSelection)
             return "";
-        return lineModel.textRange(area.anchorRow, area.anchorColumn, area.cursorRow,
-                                   area.cursorColumn);
+        return lineModel.copyText(area.anchorRow, area.anchorColumn, area.cursorRow,
+                                  area.cursorColumn);
     }
 
     function selectAll() {
@@ -56,7 +57,7 @@ Rectangle {
         area.anchorRow = 0;
         area.anchorColumn = 0;
         area.cursorRow = lineModel.count - 1;
-        area.cursorColumn = lineModel.lineText(lineModel.count - 1).length;
+        area.cursorColumn = lineModel.lineLength(lineModel.count - 1);
     }
 
     function clearSelection() {
@@ -120,7 +121,7 @@ Rectangle {
     }
 
     // The row and column under a point of the view; above the first or below the last line:
-    // that line's start or end.
+    // that line's start or end, and in a long line's "more characters" marker, its end.
     function positionAt(x, y) {
         if (list.count === 0)
             return null;
@@ -131,9 +132,10 @@ Rectangle {
             const last = list.count - 1;
             if (cy < list.originY)
                 return { row: 0, column: 0 };
-            return { row: last, column: lineModel.lineText(last).length };
+            return { row: last, column: lineModel.lineLength(last) };
         }
-        return { row: line.index, column: line.positionAt(cx - line.x, cy - line.y) };
+        const drawnColumn = line.positionAt(cx - line.x, cy - line.y);
+        return { row: line.index, column: lineModel.lineColumn(line.index, drawnColumn) };
     }
 
     function scrollBy(dy) {

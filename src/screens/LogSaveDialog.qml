@@ -4,12 +4,25 @@ import QtQuick.Layouts
 
 import Quillmar
 
-// Asks where to save the shown logs and whether filtered (as shown) or whole; answers the
-// LogSaver seam once closed. The path is typed: a proposed name in the documents folder.
+// Asks where to save the shown logs and in which form (as shown, whole, or raw as fetched);
+// answers the LogSaver seam once closed. The path is typed: a proposed name in the documents
+// folder. Saving over an existing file asks first, in the dialog, naming the file.
 DialogFrame {
     id: dialog
 
     property LogSaver saver: null
+    // The file at the typed path exists, and the user was asked whether to replace it.
+    property bool askingToReplace: false
+
+    function fileName(path) {
+        return path.substring(path.lastIndexOf("/") + 1);
+    }
+
+    function chosenForm() {
+        if (rawChoice.checked)
+            return LogSaver.Raw;
+        return wholeChoice.checked ? LogSaver.Whole : LogSaver.Shown;
+    }
 
     function save() {
         const path = pathField.text.trim();
@@ -17,7 +30,11 @@ DialogFrame {
             pathField.message = "Enter a file name";
             return;
         }
-        finish({ path: path, whole: wholeChoice.checked });
+        if (!dialog.askingToReplace && dialog.saver && dialog.saver.fileExists(path)) {
+            dialog.askingToReplace = true;
+            return;
+        }
+        finish({ path: path, form: dialog.chosenForm(), replace: dialog.askingToReplace });
     }
 
     objectName: "logSaveDialog"
@@ -30,7 +47,7 @@ DialogFrame {
         if (!dialog.saver)
             return;
         if (value)
-            dialog.saver.accept(value.path, value.whole);
+            dialog.saver.accept(value.path, value.form, value.replace);
         else
             dialog.saver.reject();
     }
@@ -42,6 +59,7 @@ DialogFrame {
             pathField.text = suggestedPath;
             pathField.message = "";
             shownChoice.checked = true;
+            dialog.askingToReplace = false;
             dialog.open();
         }
     }
@@ -69,6 +87,22 @@ DialogFrame {
                 function onAccepted() {
                     dialog.save();
                 }
+                // Another path: the question was about the one before.
+                function onTextChanged() {
+                    dialog.askingToReplace = false;
+                }
+            }
+
+            Label {
+                objectName: "logSaveReplaceQuestion"
+                Layout.fillWidth: true
+                visible: dialog.askingToReplace
+                text: dialog.fileName(pathField.text.trim()) + " exists already. Replace it?"
+                textFormat: Text.PlainText
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                color: AppTheme.amber
+                font.family: AppTheme.fontFamily
+                font.pixelSize: AppTheme.textSizeSmall
             }
 
             RadioButton {
@@ -84,6 +118,25 @@ DialogFrame {
                 objectName: "logSaveWhole"
                 text: "Whole (every line, in fetch order)"
             }
+            RadioButton {
+                id: rawChoice
+
+                objectName: "logSaveRaw"
+                text: "Raw (every line as fetched)"
+            }
+            Label {
+                objectName: "logSaveFormNote"
+                Layout.fillWidth: true
+                text: rawChoice.checked
+                      ? "Raw keeps the log's control characters and terminal escape sequences "
+                        + "as fetched: a terminal that shows the file may act on them."
+                      : "Control characters and terminal escape sequences are left out."
+                textFormat: Text.PlainText
+                wrapMode: Text.WordWrap
+                color: rawChoice.checked ? AppTheme.amber : AppTheme.mutedText
+                font.family: AppTheme.fontFamily
+                font.pixelSize: AppTheme.textSizeSmall
+            }
         }
 
         DialogFooter {
@@ -94,7 +147,7 @@ DialogFrame {
             }
             DialogButton {
                 objectName: "logSaveButton"
-                text: "Save"
+                text: dialog.askingToReplace ? "Replace" : "Save"
                 onClicked: dialog.save()
             }
         }

@@ -91,6 +91,7 @@ void HomeScreenState::startFollowing() {
     ++m_logRequest; // a plain fetch under way no longer applies
     m_followReplaces = true;
     m_streams.resize(1);
+    m_streams.front().assembler = logview::LineAssembler(m_followLineBytes);
     Q_EMIT changed();
     followFlow(*m_selectedPod, logOptions(), ticket, 0);
 }
@@ -107,6 +108,7 @@ void HomeScreenState::startWorkloadStreams(quint64 ticket) {
     for (qsizetype pod = 0; pod < followed; ++pod) {
         FollowStream &stream = m_streams[std::size_t(pod)];
         stream.pod = pod;
+        stream.assembler = logview::LineAssembler(m_followLineBytes);
         stream.lastTimeNs = m_workloadLastTimes.value(pod);
         stream.skipThroughNs = stream.lastTimeNs;
         LogOptions options;
@@ -210,14 +212,24 @@ QCoro::Task<> HomeScreenState::followFlow(Pod pod, LogOptions options, quint64 t
 void HomeScreenState::followOutput(std::size_t index, const QByteArray &chunk) {
     FollowStream &stream = m_streams[index];
     const QStringList lines = stream.assembler.feed(chunk);
-    if (lines.isEmpty())
+    if (!lines.isEmpty()) {
+        if (m_showingWorkload)
+            takeMergedLines(stream, lines);
+        else
+            m_pendingLines += lines;
+        if (!m_followBatch.isActive())
+            m_followBatch.start();
+    }
+    if (!stream.assembler.overflowed())
         return;
-    if (m_showingWorkload)
-        takeMergedLines(stream, lines);
-    else
-        m_pendingLines += lines;
-    if (!m_followBatch.isActive())
-        m_followBatch.start();
+    // A line past the bound (or a stream that never ends its line): the streams end. The lines
+    // before it are shown, unless the stream has not replaced the fetched text yet: that stays.
+    const qsizetype bound = stream.assembler.maxLineBytes();
+    stopFollowing(!m_followReplaces);
+    Q_EMIT changed();
+    Q_EMIT snackBar(QStringLiteral("Following stopped: a line longer than %1 arrived")
+                        .arg(logview::byteSizeText(bound)),
+                    QStringLiteral("warning"));
 }
 
 // A merged pod's lines, each led by its kubelet time. The first ones, up to the time of the last

@@ -4,10 +4,12 @@
 
 #include "platform/clipboard.h"
 #include "providers/app_provider.h"
+#include "screens/log_controls.h"
 #include "screens/log_filter.h"
 #include "utils/exception.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 // --- log viewer ---
 
@@ -62,6 +64,7 @@ LogOptions HomeScreenState::logOptions() const {
     if (!m_selectedContainer.isEmpty())
         options.container = m_selectedContainer;
     options.previous = m_previousLogs;
+    options.limitBytes = m_logFetchBytes;
     return options;
 }
 
@@ -79,9 +82,11 @@ QCoro::Task<> HomeScreenState::loadPodLogs(Pod pod) {
     Q_EMIT changed();
 
     QString text;
+    bool truncated = false;
     try {
         const CommandResult result = co_await provider->getPodLogs(pod.name, logOptions());
         text = result.success ? result.output : QStringLiteral("Error: ") + result.error;
+        truncated = result.success && result.truncated;
     } catch (...) {
         text = QStringLiteral("Error loading logs: ") + currentExceptionText();
     }
@@ -91,6 +96,10 @@ QCoro::Task<> HomeScreenState::loadPodLogs(Pod pod) {
     ++m_logsRevision;
     m_isLoadingLogs = false;
     Q_EMIT changed();
+    if (truncated)
+        Q_EMIT snackBar(QStringLiteral("Log cut at %1: its newer lines were not fetched")
+                            .arg(logview::byteSizeText(m_logFetchBytes)),
+                        QStringLiteral("warning"));
 }
 
 // The unfiltered text of the tab on view: the chosen checkpoint's, else the current logs.
@@ -112,11 +121,12 @@ void HomeScreenState::showLogs(const QString &text) {
     Q_EMIT changed();
 }
 
-// The current logs, whole and in fetch order, whichever tab is shown.
+// The current logs, whole and in fetch order, whichever tab is shown; without the control
+// sequences that a terminal they are pasted into would act on.
 bool HomeScreenState::copyLogs() {
     if (!m_logs || m_logs->isEmpty())
         return false;
-    Clipboard::setText(*m_logs);
+    Clipboard::setText(logview::withoutControls(*m_logs));
     return true;
 }
 
@@ -126,26 +136,36 @@ void HomeScreenState::saveLogs() {
     saveLogsFlow();
 }
 
-QString HomeScreenState::logsToSave(bool whole) const {
+QString HomeScreenState::logsToSave(LogSaver::Form form) const {
     const QString source = shownSource();
-    if (source.isEmpty() || whole)
+    if (source.isEmpty())
         return source;
-    return logview::filteredLogs(source, m_logView->selectedLogLevels(), m_logView->newestFirst(),
-                                 m_prefixWidth);
+    switch (form) {
+    case LogSaver::Form::Raw:
+        return source;
+    case LogSaver::Form::Whole:
+        return logview::withoutControls(source);
+    case LogSaver::Form::Shown:
+        break;
+    }
+    return logview::withoutControls(logview::filteredLogs(source, m_logView->selectedLogLevels(),
+                                                          m_logView->newestFirst(), m_prefixWidth));
 }
 
+// The pod's (or workload's) name may be anything a listing held: only a safe part of it is used.
 QString HomeScreenState::defaultLogFileName() const {
     const QDateTime now = m_now ? m_now() : QDateTime::currentDateTime();
     QString pod = m_selectedPod ? m_selectedPod->name : QStringLiteral("logs");
     if (m_showingWorkload)
         pod = m_workloadName.section(u' ', -1); // the workload's name, without its kind
-    return pod + u'-' + now.toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".log");
+    return LogSaver::safeFileNamePart(pod) + u'-' +
+           now.toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".log");
 }
 
 // The text is taken when the dialog has been answered: what the screen shows at that moment.
 QCoro::Task<> HomeScreenState::saveLogsFlow() {
     const QPointer<HomeScreenState> screen(this);
-    if (logsToSave(true).isEmpty()) {
+    if (logsToSave(LogSaver::Form::Raw).isEmpty()) {
         Q_EMIT snackBar(QStringLiteral("No logs to save"), QStringLiteral("warning"));
         co_return;
     }
@@ -153,7 +173,14 @@ QCoro::Task<> HomeScreenState::saveLogsFlow() {
     const std::optional<LogSaver::Choice> choice = co_await m_logSaver->ask(suggested);
     if (!screen || !choice)
         co_return;
-    const QString text = logsToSave(choice->whole);
+    // The dialog asks before it answers with an existing file; an answer that was not asked
+    // leaves the file alone.
+    if (!choice->replace && LogSaver::fileExists(choice->path)) {
+        Q_EMIT snackBar(QStringLiteral("Not saved: %1 exists already").arg(choice->path),
+                        QStringLiteral("warning"));
+        co_return;
+    }
+    const QString text = logsToSave(choice->form);
     if (text.isEmpty()) {
         Q_EMIT snackBar(QStringLiteral("No logs to save"), QStringLiteral("warning"));
         co_return;

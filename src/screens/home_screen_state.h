@@ -108,9 +108,13 @@ public:
     // following restarts the streams (in the merged view, after fetching again).
     Q_INVOKABLE void toggleFollow();
     [[nodiscard]] bool isFollowing() const { return m_following; }
-    // Seams for tests and the benchmark: the line cap and how long arrivals are gathered
+    // Seams for tests and the benchmark: the line cap, the longest line a stream may bring (in
+    // bytes; a longer one ends the following with a notice) and how long arrivals are gathered
     // before they are shown (one state change per batch).
     void setFollowLineCap(qsizetype cap) { m_followCap = cap; }
+    void setFollowLineBytes(qsizetype bytes) { m_followLineBytes = bytes; }
+    // Seam for tests: the bytes a log fetch keeps (kLogFetchBytes; a cut log is said).
+    void setLogFetchBytes(qint64 bytes) { m_logFetchBytes = bytes; }
     // Each followed pod of the merged view is a kubectl process of its own (some 50 MB each),
     // so at most this many are followed at once: the first ones, and a snack bar says so.
     static constexpr qsizetype kMaxFollowedPods = 10;
@@ -156,13 +160,14 @@ public:
     [[nodiscard]] qsizetype prefixWidth() const { return m_prefixWidth; }
     [[nodiscard]] bool isFetchingWorkload() const;
     // --- saving the shown logs ---
-    // Asks where (and as shown or whole), then writes; snack bars say where or why not.
+    // Asks where (and as shown, whole or raw), then writes; snack bars say where or why not.
     Q_INVOKABLE void saveLogs();
     QCoro::Task<> saveLogsFlow();
-    // The shown source (checkpoint or current logs): whole and in fetch order, or as shown
-    // (filtered, ordered). Empty when that source is absent or empty.
-    [[nodiscard]] QString logsToSave(bool whole) const;
-    // "<pod>-<yyyyMMdd-HHmmss>.log" at the injected clock's time.
+    // The shown source (checkpoint or current logs): as shown (filtered, ordered) or whole and
+    // in fetch order, both without control sequences; or raw, as fetched. Empty when that
+    // source is absent or empty.
+    [[nodiscard]] QString logsToSave(LogSaver::Form form) const;
+    // "<pod>-<yyyyMMdd-HHmmss>.log" at the injected clock's time, of a safe part of the name.
     [[nodiscard]] Q_INVOKABLE QString defaultLogFileName() const;
     [[nodiscard]] LogSaver *logSaver() const { return m_logSaver; }
     // --- checkpoints ---
@@ -228,6 +233,8 @@ private:
     bool m_followReplaces = false; // the first batch replaces the logs shown before
     qsizetype m_logLineCount = 0;  // lines of the followed text in m_logs
     qsizetype m_followCap = logview::kFollowLineCap;
+    qsizetype m_followLineBytes = logview::kMaxFollowedLineBytes;
+    qint64 m_logFetchBytes = kLogFetchBytes;
     qsizetype m_followedPodLimit = kMaxFollowedPods;
     QTimer m_followBatch;
     LogsAppend m_lastAppend;

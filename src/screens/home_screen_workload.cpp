@@ -172,6 +172,16 @@ QCoro::Task<> HomeScreenState::loadWorkloadLogs(std::optional<QStringList> podNa
     ++m_logsRevision;
     m_isLoadingLogs = false;
     Q_EMIT changed();
+    const auto cut = std::count_if(fetched->cbegin(), fetched->cend(),
+                                   [](const PodLogFetch &pod) { return pod.truncated; });
+    if (cut > 0)
+        Q_EMIT snackBar(
+            QStringLiteral("Logs of %1 of the pods cut at %2 each: their newer lines were not "
+                           "fetched")
+                .arg(cut)
+                .arg(logview::byteSizeText(
+                    WorkloadLogFetcher::optionsFor(Pod(), fetched->size()).limitBytes)),
+            QStringLiteral("warning"));
     if (follow)
         startFollowing();
 }

@@ -245,7 +245,7 @@ bool viewHasLevel(QStringView line, const LogLevel &level) {
 bool lineHasLevel(const QString &line, const QString &key) {
     for (const LogLevel &level : logLevels()) {
         if (level.key == key)
-            return viewHasLevel(line, level);
+            return viewHasLevel(QStringView(line).first(shownLength(line)), level);
     }
     return false;
 }
@@ -287,6 +287,7 @@ LineFilter::LineFilter(const QStringList &selectedLevels, qsizetype prefixWidth)
 bool LineFilter::keeps(QStringView line) const {
     if (m_all)
         return true;
+    line = line.first(shownLength(line));
     line = line.sliced(std::min(m_prefixWidth, line.size()));
     if (line.isEmpty())
         return false;

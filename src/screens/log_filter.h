@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <memory>
 
@@ -10,6 +11,20 @@
 // shown text into styled runs (the log area builds its document from them). No state, no
 // GUI types, so every rule is testable as a table and measurable in the benchmarks.
 namespace logview {
+
+// A line is drawn, highlighted and given its level from its first kMaxShownLineLength characters
+// (a marker counts the rest, "… N more characters"): laying out a line of megabytes would hold
+// the GUI thread for seconds. Find, copy and save still take the whole line.
+inline constexpr qsizetype kMaxShownLineLength = 10'000;
+
+// How much of `line` is drawn: up to kMaxShownLineLength characters, never half of a surrogate
+// pair.
+[[nodiscard]] inline qsizetype shownLength(QStringView line) {
+    if (line.size() <= kMaxShownLineLength)
+        return line.size();
+    return line[kMaxShownLineLength - 1].isHighSurrogate() ? kMaxShownLineLength - 1
+                                                           : kMaxShownLineLength;
+}
 
 // One level of the filter, in chip order.
 struct LogLevel {
@@ -21,7 +36,7 @@ struct LogLevel {
 
 [[nodiscard]] const QList<LogLevel> &logLevels();
 
-// Whether the line (as shown, not lower-cased yet) belongs to the level with this key.
+// Whether the line (as shown: its drawn part, not lower-cased) belongs to the level with this key.
 [[nodiscard]] bool lineHasLevel(const QString &line, const QString &key);
 
 // The texts shown in place of log text; they pass through the highlighter like any line.
@@ -47,7 +62,7 @@ class StructuredLineParser;
 
 // The filter's rule for one line, for text that arrives line by line (a followed log): with one
 // to four levels on, whether filteredLogs would keep the line. With all five on every line is
-// shown as it is; with none, no line.
+// shown as it is; with none, no line. Only the part of a line that is drawn (shownLength) decides.
 class LineFilter {
 public:
     explicit LineFilter(const QStringList &selectedLevels, qsizetype prefixWidth = 0);

@@ -6,11 +6,26 @@
 
 namespace logview {
 
+QString byteSizeText(qint64 bytes) {
+    if (bytes > 0 && bytes % (1024 * 1024) == 0)
+        return QStringLiteral("%1 MB").arg(bytes / (1024 * 1024));
+    if (bytes > 0 && bytes % 1024 == 0)
+        return QStringLiteral("%1 KB").arg(bytes / 1024);
+    return QStringLiteral("%1 bytes").arg(bytes);
+}
+
 QStringList LineAssembler::feed(QByteArrayView bytes) {
     QStringList lines;
+    if (m_overflowed)
+        return lines;
     qsizetype from = 0;
     for (qsizetype end = bytes.indexOf('\n'); end >= 0; end = bytes.indexOf('\n', from)) {
         const QByteArrayView piece = bytes.sliced(from, end - from);
+        if (m_partial.size() + piece.size() > m_maxLineBytes) {
+            m_overflowed = true;
+            m_partial.clear();
+            return lines;
+        }
         if (m_partial.isEmpty()) {
             lines.append(QString::fromUtf8(piece));
         } else {
@@ -19,6 +34,11 @@ QStringList LineAssembler::feed(QByteArrayView bytes) {
             m_partial.clear();
         }
         from = end + 1;
+    }
+    if (m_partial.size() + bytes.size() - from > m_maxLineBytes) {
+        m_overflowed = true;
+        m_partial.clear();
+        return lines;
     }
     m_partial.append(bytes.sliced(from));
     return lines;
@@ -32,27 +52,32 @@ QStringList LineAssembler::finish() {
     return {last};
 }
 
-FollowChange appendCapped(QString &text, qsizetype &lineCount, QStringList lines, qsizetype cap) {
+FollowChange appendCapped(QString &text, qsizetype &lineCount, QStringList lines, qsizetype cap,
+                          qsizetype charCap) {
     FollowChange change;
     cap = std::max<qsizetype>(cap, 1);
-    if (lines.size() > cap)
-        lines.remove(0, lines.size() - cap);
-    const qsizetype overflow = lineCount + lines.size() - cap;
-    if (overflow > 0) {
-        // The oldest lines sit at the front, each ended by "\n".
-        qsizetype cut = 0;
-        change.dropped.reserve(overflow);
-        for (qsizetype i = 0; i < overflow; ++i) {
-            const qsizetype end = text.indexOf(u'\n', cut);
-            change.dropped.append(text.sliced(cut, end - cut));
-            cut = end + 1;
-        }
-        text.remove(0, cut);
-        lineCount -= overflow;
-    }
+    // The batch's newest lines that fit both caps on their own.
     qsizetype size = 0;
-    for (const QString &line : std::as_const(lines))
-        size += line.size() + 1;
+    qsizetype first = lines.size();
+    while (first > 0 && lines.size() - first < cap && size + lines[first - 1].size() + 1 <= charCap)
+        size += lines[--first].size() + 1;
+    lines.remove(0, first);
+    // Then the oldest lines of the text (at its front, each ended by "\n") that no longer fit.
+    const qsizetype overflow = lineCount + lines.size() - cap;
+    qsizetype cut = 0;
+    qsizetype dropped = 0;
+    while (cut < text.size() && (dropped < overflow || text.size() - cut + size > charCap)) {
+        qsizetype end = text.indexOf(u'\n', cut);
+        if (end < 0)
+            end = text.size() - 1;
+        change.dropped.append(text.sliced(cut, end - cut));
+        cut = end + 1;
+        ++dropped;
+    }
+    if (cut > 0) {
+        text.remove(0, cut);
+        lineCount -= dropped;
+    }
     text.reserve(text.size() + size);
     for (const QString &line : std::as_const(lines)) {
         text += line;

@@ -15,19 +15,41 @@ namespace logview {
 
 // How many lines a followed log keeps; older ones are dropped as new ones arrive.
 inline constexpr qsizetype kFollowLineCap = 10'000;
+// How many characters (line breaks included) a followed log keeps beside that: lines of
+// megabytes would otherwise keep gigabytes.
+inline constexpr qsizetype kFollowCharCap = 16 * 1024 * 1024;
+// The longest line a followed stream may bring, in bytes (never more characters than bytes, so
+// it fits the character cap). A longer line, or a stream that never ends its line, ends the
+// following.
+inline constexpr qsizetype kMaxFollowedLineBytes = 8 * 1024 * 1024;
+
+// A size for the user: "16 MB", "64 KB", "1000 bytes".
+[[nodiscard]] QString byteSizeText(qint64 bytes);
 
 // Bytes in, whole lines out. A line is complete at its "\n"; the bytes of a partial last line
-// (a multi-byte character may be split between reads too) wait for the rest. Decoded as UTF-8
-// with replacement characters, like every kubectl output.
+// (a multi-byte character may be split between reads too) wait for the rest, up to
+// `maxLineBytes`. Decoded as UTF-8 with replacement characters, like every kubectl output.
 class LineAssembler {
 public:
+    explicit LineAssembler(qsizetype maxLineBytes = kMaxFollowedLineBytes)
+        : m_maxLineBytes(maxLineBytes) {}
+
+    // The lines completed by `bytes`. Once a line (whole or partial) is longer than the bound,
+    // it and everything after it is dropped: overflowed() tells, and the stream should end.
     [[nodiscard]] QStringList feed(QByteArrayView bytes);
     // The partial last line, if there is one, as a line of its own (the stream ended).
     [[nodiscard]] QStringList finish();
-    void clear() { m_partial.clear(); }
+    void clear() {
+        m_partial.clear();
+        m_overflowed = false;
+    }
+    [[nodiscard]] bool overflowed() const { return m_overflowed; }
+    [[nodiscard]] qsizetype maxLineBytes() const { return m_maxLineBytes; }
 
 private:
     QByteArray m_partial;
+    qsizetype m_maxLineBytes;
+    bool m_overflowed = false;
 };
 
 // What one batch did to a followed text.
@@ -37,9 +59,11 @@ struct FollowChange {
 };
 
 // Appends `lines` to `text`, a followed text of `lineCount` whole lines each ended by "\n", and
-// drops the oldest lines beyond `cap`. Updates both and tells which lines left and arrived
-// (a batch longer than the cap arrives only with its newest `cap` lines).
-FollowChange appendCapped(QString &text, qsizetype &lineCount, QStringList lines, qsizetype cap);
+// drops the oldest lines beyond `cap` lines or `charCap` characters (line breaks counted).
+// Updates both and tells which lines left and arrived (a batch beyond a cap arrives only with
+// its newest lines that fit).
+FollowChange appendCapped(QString &text, qsizetype &lineCount, QStringList lines, qsizetype cap,
+                          qsizetype charCap = kFollowCharCap);
 
 // A change of the shown lines at their two ends; the shown text is its lines joined by "\n".
 struct ShownEdit {

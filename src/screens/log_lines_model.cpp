@@ -1,9 +1,12 @@
 #include "screens/log_lines_model.h"
 
+#include "screens/log_controls.h"
 #include "screens/log_rows.h"
 #include "utils/theme.h"
 
 #include <QColor>
+#include <QLocale>
+#include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -49,6 +52,11 @@ void fillLine(QTextDocument &document, const QList<StyledRun> &runs) {
     document.clear();
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
+    // Left to right whatever the line's first strong character: a log line does not get to
+    // turn the row around.
+    QTextBlockFormat block;
+    block.setLayoutDirection(Qt::LeftToRight);
+    cursor.setBlockFormat(block);
     const QTextCharFormat plain;
     cursor.setBlockCharFormat(plain);
     for (const StyledRun &run : runs) {
@@ -65,6 +73,67 @@ void fillLine(QTextDocument &document, const QList<StyledRun> &runs) {
         cursor.insertText(run.text, styled);
     }
     cursor.endEditBlock();
+}
+
+QString moreCharactersText(qsizetype count) {
+    return QStringLiteral(" \u2026 %1 more %2")
+        .arg(QLocale(QLocale::English).toString(count),
+             count == 1 ? QStringLiteral("character") : QStringLiteral("characters"));
+}
+
+QList<StyledRun> drawnRuns(const QList<StyledRun> &runs, QStringView line,
+                           const QList<TextRange> &matches, qsizetype current) {
+    const qsizetype cut = shownLength(line);
+    // The CR of a CR LF line end is not drawn; any other CR is.
+    const qsizetype drawn = cut == line.size() && line.endsWith(u'\r') ? cut - 1 : cut;
+    const QString dim = QString::fromLatin1(AppTheme::mutedText);
+    QList<StyledRun> out;
+    out.reserve(runs.size() + 1);
+    qsizetype at = 0;
+    for (const StyledRun &run : runs) {
+        if (at >= drawn)
+            break;
+        const QStringView text = QStringView(run.text).first(std::min(run.text.size(), drawn - at));
+        at += text.size();
+        // Acting characters become dimmed runs of their symbols, the text between stays.
+        qsizetype from = 0;
+        for (qsizetype i = 0; i <= text.size(); ++i) {
+            const bool acting = i < text.size() && isActingCharacter(text[i].unicode());
+            if (!acting && i < text.size())
+                continue;
+            if (i > from)
+                out.append(StyledRun{text.sliced(from, i - from).toString(), run.color, run.bold,
+                                     run.background});
+            if (!acting)
+                break;
+            qsizetype end = i;
+            QString symbols;
+            while (end < text.size() && isActingCharacter(text[end].unicode()))
+                symbols += QChar(visibleSymbol(text[end++].unicode()));
+            // On the current match the symbols take its text colour, which reads on it.
+            const bool inCurrent = run.background == QLatin1String(AppTheme::findCurrent);
+            out.append(StyledRun{symbols, inCurrent ? run.color : dim, false, run.background});
+            from = end;
+            i = end - 1;
+        }
+    }
+    if (cut < line.size()) {
+        // The marker takes the find's colours when a match lies beyond the cut.
+        QString background;
+        QString color = dim;
+        for (const TextRange &m : matches) {
+            if (m.start + m.length <= cut)
+                continue;
+            if (m.start == current) {
+                background = QLatin1String(AppTheme::findCurrent);
+                color = QLatin1String(AppTheme::background);
+                break;
+            }
+            background = QLatin1String(AppTheme::findMatch);
+        }
+        out.append(StyledRun{moreCharactersText(line.size() - cut), color, false, background});
+    }
+    return out;
 }
 
 } // namespace logview
@@ -105,29 +174,38 @@ QVariant LogLinesModel::data(const QModelIndex &index, int role) const {
 }
 
 // The find's matches and current match on the line, as a short key: equal keys draw the same.
+// Past a long line's cut only whether there are matches counts (the marker shows that).
 QString LogLinesModel::look(int row) const {
     if (!m_find || !m_find->active())
         return {};
     const QList<logview::TextRange> matches = m_find->lineMatches(row);
     if (matches.isEmpty())
         return {};
+    const qsizetype cut = logview::shownLength(m_lines[row]);
     QString key;
-    for (const logview::TextRange &r : matches)
+    for (const logview::TextRange &r : matches) {
+        if (r.start >= cut) {
+            key += u'+';
+            break;
+        }
         key += QString::number(r.start) + u'+' + QString::number(r.length) + u' ';
+    }
     return key + u'c' + QString::number(m_find->currentOffsetInLine(row));
 }
 
+// The runs of the row's drawn part (the fields view's rows come with theirs, whole).
 const QList<logview::HighlightRun> &LogLinesModel::highlighted(int row) const {
     QList<logview::HighlightRun> &runs = m_runs[row];
     if (!runs.isEmpty())
         return runs;
     const QString &line = m_lines[row];
+    const QString drawn = line.first(logview::shownLength(line));
     if (m_builtPrefixWidth > 0 && !isMessage(m_shown)) {
-        runs.append(logview::tagRun(line, m_builtPrefixWidth,
+        runs.append(logview::tagRun(drawn, m_builtPrefixWidth,
                                     m_state ? m_state->workloadTags() : QStringList()));
-        runs += logview::highlightedRuns(line.sliced(runs.first().text.size()));
+        runs += logview::highlightedRuns(drawn.sliced(runs.first().text.size()));
     } else {
-        runs = logview::highlightedRuns(line);
+        runs = logview::highlightedRuns(drawn);
     }
     return runs;
 }
@@ -136,9 +214,11 @@ QList<logview::StyledRun> LogLinesModel::rowRuns(int row) const {
     if (row < 0 || row >= m_lines.size())
         return {};
     const bool finding = m_find && m_find->active();
-    return logview::styledRuns(highlighted(row),
-                               finding ? m_find->lineMatches(row) : QList<logview::TextRange>(),
-                               finding ? m_find->currentOffsetInLine(row) : -1);
+    const QList<logview::TextRange> matches =
+        finding ? m_find->lineMatches(row) : QList<logview::TextRange>();
+    const qsizetype current = finding ? m_find->currentOffsetInLine(row) : -1;
+    return logview::drawnRuns(logview::styledRuns(highlighted(row), matches, current), m_lines[row],
+                              matches, current);
 }
 
 void LogLinesModel::fillRow(QQuickTextDocument *document, int row) const {
@@ -152,6 +232,21 @@ void LogLinesModel::fillRow(QQuickTextDocument *document, int row) const {
 
 QString LogLinesModel::lineText(int row) const {
     return row >= 0 && row < m_lines.size() ? m_lines[row] : QString();
+}
+
+int LogLinesModel::lineLength(int row) const {
+    return row >= 0 && row < m_lines.size() ? int(m_lines[row].size()) : 0;
+}
+
+int LogLinesModel::lineColumn(int row, int drawnColumn) const {
+    if (row < 0 || row >= m_lines.size())
+        return 0;
+    const QString &line = m_lines[row];
+    return drawnColumn >= logview::shownLength(line) ? int(line.size()) : std::max(0, drawnColumn);
+}
+
+QString LogLinesModel::copyText(int firstRow, int firstColumn, int lastRow, int lastColumn) const {
+    return logview::withoutControls(textRange(firstRow, firstColumn, lastRow, lastColumn));
 }
 
 QString LogLinesModel::textRange(int firstRow, int firstColumn, int lastRow, int lastColumn) const {
@@ -234,6 +329,9 @@ void LogLinesModel::showFields(QStringList &lines,
     const QStringList &tags = m_state ? m_state->workloadTags() : noTags;
     for (qsizetype row = 0; row < lines.size(); ++row) {
         QString &line = lines[row];
+        // A line longer than what is drawn is shown as it is, cut, as the filter reads it.
+        if (logview::shownLength(line) < line.size())
+            continue;
         const qsizetype prefix = std::min(m_builtPrefixWidth, line.size());
         std::optional<logview::StructuredLine> record =
             parser.parse(QStringView(line).sliced(prefix));
@@ -245,6 +343,13 @@ void LogLinesModel::showFields(QStringList &lines,
                 : logview::fieldsRow(*record);
         if (fields.runs.isEmpty()) // a record without any key shows as nothing
             fields.runs.append(logview::HighlightRun{QString(), QString(), false});
+        // A value's escaped line break stays inside its row, seen as its symbol.
+        if (fields.text.contains(u'\n')) {
+            const QChar symbol(logview::visibleSymbol(u'\n'));
+            fields.text.replace(u'\n', symbol);
+            for (logview::HighlightRun &run : fields.runs)
+                run.text.replace(u'\n', symbol);
+        }
         runs[row] = std::move(fields.runs);
         line = std::move(fields.text);
     }

@@ -32,9 +32,19 @@ struct StyledRun {
 [[nodiscard]] QList<StyledRun> styledRuns(const QList<HighlightRun> &lineRuns,
                                           const QList<TextRange> &matches, qsizetype current);
 
-// Replaces the content of `document` with the runs as one paragraph; runs without a colour and
-// weight take the document's default format (the item's base style).
+// Replaces the content of `document` with the runs as one left-to-right paragraph; runs without
+// a colour and weight take the document's default format (the item's base style).
 void fillLine(QTextDocument &document, const QList<StyledRun> &runs);
+
+// The marker drawn after a cut line: " … 15,000 more characters".
+[[nodiscard]] QString moreCharactersText(qsizetype count);
+
+// The runs of `line` (runs that spell it, or its drawn part) as drawn: its first shownLength
+// characters, acting characters as dimmed runs of their visible symbols (one for one, so columns
+// stay), the CR of a CR LF end left out, and after a cut line the marker, which takes the find's
+// colours when one of `matches` (the current one at `current`) lies beyond the cut.
+[[nodiscard]] QList<StyledRun> drawnRuns(const QList<StyledRun> &runs, QStringView line,
+                                         const QList<TextRange> &matches, qsizetype current);
 
 } // namespace logview
 
@@ -79,10 +89,16 @@ public:
     // Fills a delegate's text document with row `row`.
     Q_INVOKABLE void fillRow(QQuickTextDocument *document, int row) const;
     [[nodiscard]] Q_INVOKABLE QString lineText(int row) const;
+    [[nodiscard]] Q_INVOKABLE int lineLength(int row) const;
+    // The line's column at a column of its drawn text: past the cut (the marker), its end.
+    [[nodiscard]] Q_INVOKABLE int lineColumn(int row, int drawnColumn) const;
     // The text from (firstRow, firstColumn) to (lastRow, lastColumn), lines joined by "\n";
     // the two ends may come in either order.
     [[nodiscard]] Q_INVOKABLE QString textRange(int firstRow, int firstColumn, int lastRow,
                                                 int lastColumn) const;
+    // The same range as it goes to the clipboard: without control sequences (withoutControls).
+    [[nodiscard]] Q_INVOKABLE QString copyText(int firstRow, int firstColumn, int lastRow,
+                                               int lastColumn) const;
 
 Q_SIGNALS:
     void homeStateChanged();

@@ -38,16 +38,16 @@ void LogSaver::answer(std::optional<Choice> choice) {
     Q_EMIT answered();
 }
 
-void LogSaver::accept(const QString &path, bool whole) {
-    answer(Choice{path, whole});
+void LogSaver::accept(const QString &path, LogSaver::Form form, bool replace) {
+    answer(Choice{path, form, replace});
 }
 
 void LogSaver::reject() {
     answer(std::nullopt);
 }
 
-void LogSaver::scriptSave(const QString &path, bool whole) {
-    m_script.emplace_back(Choice{path, whole});
+void LogSaver::scriptSave(const QString &path, Form form, bool replace) {
+    m_script.emplace_back(Choice{path, form, replace});
 }
 
 void LogSaver::scriptCancel() {
@@ -81,4 +81,31 @@ QString LogSaver::defaultFolder() {
     if (!documents.isEmpty() && QFileInfo(documents).isDir())
         return documents;
     return QDir::homePath();
+}
+
+bool LogSaver::fileExists(const QString &path) {
+    const QFileInfo info(path);
+    return info.exists() && !info.isDir();
+}
+
+QString LogSaver::safeFileNamePart(const QString &name) {
+    QString part;
+    part.reserve(std::min(name.size(), kMaxFileNamePart));
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        const bool kept = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') ||
+                          (u >= u'0' && u <= u'9') || u == u'-' || u == u'_' || u == u'.';
+        const QChar add = kept ? c : QChar(u'_');
+        // Runs of a stand-in or of dots collapse: no ".." is left to climb with.
+        if (!part.isEmpty() && part.back() == add && (add == u'.' || !kept))
+            continue;
+        part += add;
+    }
+    // No hidden file, and nothing that reads like an option.
+    qsizetype start = 0;
+    while (start < part.size() &&
+           (part[start] == u'.' || part[start] == u'-' || part[start] == u'_'))
+        ++start;
+    part = part.sliced(start).first(std::min(part.size() - start, kMaxFileNamePart));
+    return part.isEmpty() ? QStringLiteral("logs") : part;
 }

@@ -20,18 +20,24 @@ class LogSaver : public QObject {
 public:
     using QObject::QObject;
 
+    // What is written: the lines as shown (filtered, ordered) or whole in fetch order, both
+    // without control sequences; or raw, the text as fetched, control characters and all.
+    enum class Form { Shown, Whole, Raw };
+    Q_ENUM(Form)
+
     struct Choice {
         QString path;
-        bool whole = false; // the whole source text instead of the filtered, ordered one
+        Form form = Form::Shown;
+        bool replace = false; // the user agreed to replace the file at `path`
     };
 
     // The user's choice, or nothing when the dialog was cancelled or went away.
     QCoro::Task<std::optional<Choice>> ask(QString suggestedPath);
 
-    Q_INVOKABLE void accept(const QString &path, bool whole);
+    Q_INVOKABLE void accept(const QString &path, LogSaver::Form form, bool replace);
     Q_INVOKABLE void reject();
 
-    void scriptSave(const QString &path, bool whole);
+    void scriptSave(const QString &path, Form form, bool replace = false);
     void scriptCancel();
 
     [[nodiscard]] bool isOpen() const { return m_open; }
@@ -44,6 +50,13 @@ public:
                                                                 const QString &text);
     // Where the dialog proposes to save: the documents folder, else the home folder.
     [[nodiscard]] static QString defaultFolder();
+    // Whether something other than a folder is at `path` (saving there replaces it).
+    [[nodiscard]] Q_INVOKABLE static bool fileExists(const QString &path);
+    // One part of a file name made of `name`, whatever it holds: ASCII letters, digits, ".",
+    // "-" and "_" only (a run of anything else becomes one "_", a run of dots one dot), no
+    // leading dot, dash or "_", at most kMaxFileNamePart characters; "logs" when nothing is left.
+    [[nodiscard]] static QString safeFileNamePart(const QString &name);
+    static constexpr qsizetype kMaxFileNamePart = 100;
 
 Q_SIGNALS:
     void requested(const QString &suggestedPath);

@@ -375,7 +375,8 @@ Timeline computeTimeline(QStringView text) {
             ++timeline.linesWithoutTime;
             continue;
         }
-        Entry entry{0, lineIndex, 0, timelineLevelOf(line)};
+        // The level the line shows with: from its drawn part, as the filter has it.
+        Entry entry{0, lineIndex, 0, timelineLevelOf(line.first(shownLength(line)))};
         if (t->hasDate) {
             timeline.datesKnown = true;
             dated = Dated{t->msecs, t->offsetSeconds};

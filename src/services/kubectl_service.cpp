@@ -23,6 +23,8 @@ namespace {
 const QString kCommandFailure = QStringLiteral("Failed to execute kubectl command: ");
 const QString kQuitting = QStringLiteral("Stopped: the application is quitting");
 const QString kClusterChanged = QStringLiteral("Stopped: another cluster was selected");
+// What kubectl says on standard error is kept up to this: enough for any message of its own.
+constexpr qsizetype kMaxErrorBytes = 1024 * 1024;
 
 QString decode(const QByteArray &bytes) {
     // Replacement characters instead of refusing the run: one stray byte in a log must not
@@ -104,6 +106,32 @@ struct KubectlService::Run {
     QMetaObject::Connection finished;
     QMetaObject::Connection failed;
     QByteArray out; // standard output so far, with room for the JSON parser's padding
+    qint64 outputLimit = -1; // the bytes of standard output kept; -1: all
+    bool truncated = false;  // output went past the limit: the child was ended there
+    QByteArray err;          // standard error so far, at most kMaxErrorBytes
+
+    // Output past the limit ends the child (terminate, then kill): what it would still write
+    // is not wanted.
+    void takeOutput() {
+        if (truncated) {
+            process.readAllStandardOutput();
+            return;
+        }
+        appendAvailableOutput(process, out);
+        if (outputLimit < 0 || out.size() <= outputLimit)
+            return;
+        out.resize(outputLimit);
+        truncated = true;
+        process.terminate();
+        QTimer::singleShot(KubectlService::kStopGrace, &process, [p = &process] {
+            if (p->state() != QProcess::NotRunning)
+                p->kill();
+        });
+    }
+    void takeError() {
+        const QByteArray chunk = process.readAllStandardError();
+        err.append(chunk.first(std::min(chunk.size(), kMaxErrorBytes - err.size())));
+    }
 
     void disconnectAll() {
         QObject::disconnect(finished);
@@ -161,6 +189,7 @@ struct KubectlService::RawRun {
     QByteArray out;
     QByteArray err;
     QString crashText;
+    bool truncated = false; // `out` stops at the run's output limit
 
     [[nodiscard]] bool succeeded() const { return !failure && !crashed && exitCode == 0; }
 
@@ -171,6 +200,7 @@ struct KubectlService::RawRun {
         result.success = succeeded();
         if (withOutput)
             result.output = decode(out);
+        result.truncated = truncated;
         result.error = decode(err);
         if (crashed) {
             // A crashed kubectl has no exit status; report it as a failure, never as success.
@@ -292,7 +322,8 @@ void KubectlService::finishParses() {
 QCoro::Task<KubectlService::RawRun> KubectlService::run(QStringList arguments, RunKind kind,
                                                         QByteArray input,
                                                         std::function<void(quint64)> started,
-                                                        std::function<void(QByteArray)> sink) {
+                                                        std::function<void(QByteArray)> sink,
+                                                        qint64 outputLimit) {
     RawRun raw;
     if (m_shutDown) {
         raw.failure = kQuitting;
@@ -307,6 +338,7 @@ QCoro::Task<KubectlService::RawRun> KubectlService::run(QStringList arguments, R
         entry = std::make_shared<Run>();
         entry->id = m_nextRunId++;
         entry->kind = kind;
+        entry->outputLimit = outputLimit;
         if (kind != RunKind::Background)
             entry->display = displayLine(line);
         m_runs.emplace(entry->id, entry);
@@ -323,7 +355,7 @@ QCoro::Task<KubectlService::RawRun> KubectlService::run(QStringList arguments, R
                              if (!run)
                                  return;
                              if (!sink) {
-                                 appendAvailableOutput(run->process, run->out);
+                                 run->takeOutput();
                                  return;
                              }
                              // Once the service has ended the run (stop, quit), what kubectl
@@ -331,6 +363,11 @@ QCoro::Task<KubectlService::RawRun> KubectlService::run(QStringList arguments, R
                              QByteArray chunk = run->process.readAllStandardOutput();
                              if (!run->endedBy && !chunk.isEmpty())
                                  sink(std::move(chunk));
+                         });
+        QObject::connect(&process, &QProcess::readyReadStandardError, &process,
+                         [weak = std::weak_ptr<Run>(entry)] {
+                             if (const auto run = weak.lock())
+                                 run->takeError();
                          });
         if (started)
             started(entry->id);
@@ -359,13 +396,16 @@ QCoro::Task<KubectlService::RawRun> KubectlService::run(QStringList arguments, R
                 if (QByteArray rest = process.readAllStandardOutput(); !rest.isEmpty())
                     sink(std::move(rest));
             } else {
-                appendAvailableOutput(process, entry->out);
+                entry->takeOutput();
                 raw.out = std::move(entry->out);
             }
-            raw.err = process.readAllStandardError();
-            raw.crashed = process.exitStatus() == QProcess::CrashExit;
+            entry->takeError();
+            raw.err = std::move(entry->err);
+            // Ended at its output limit: what came is the answer, not a failure.
+            raw.truncated = entry->truncated;
+            raw.crashed = !raw.truncated && process.exitStatus() == QProcess::CrashExit;
             raw.crashText = process.errorString();
-            raw.exitCode = process.exitCode();
+            raw.exitCode = raw.truncated ? 0 : process.exitCode();
         }
     } catch (...) {
         raw = RawRun{};
@@ -433,14 +473,18 @@ QCoro::Task<CommandResult> KubectlService::getLogs(QString podName, std::optiona
         arguments << QStringLiteral("--tail=%1").arg(*options.tailLines);
     else
         arguments << QStringLiteral("--tail") << QStringLiteral("1000");
+    // One byte more than is kept: a log of exactly the bound is not taken for a cut one.
+    arguments << QStringLiteral("--limit-bytes=%1").arg(options.limitBytes + 1);
     if (options.previous)
         arguments << QStringLiteral("--previous");
     if (options.timestamps)
         arguments << QStringLiteral("--timestamps");
     if (options.sinceTime)
         arguments << QStringLiteral("--since-time=") + *options.sinceTime;
-    co_return co_await executeCommand(std::move(arguments), RunKind::Background, {},
-                                      std::move(started));
+    // The runner holds to the bound too, for a server or a kubectl that does not.
+    const RawRun raw = co_await run(std::move(arguments), RunKind::Background, {},
+                                    std::move(started), {}, options.limitBytes);
+    co_return raw.result(true);
 }
 
 QStringList KubectlService::customCommandArguments(const QString &command) {

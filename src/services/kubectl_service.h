@@ -18,6 +18,10 @@
 #include <memory>
 #include <optional>
 
+// The bytes a log fetch keeps at most: a log of megabyte lines (the kubelet rotates at 10 MB)
+// stays whole; a longer one would cost the GUI thread more than it shows.
+inline constexpr qint64 kLogFetchBytes = 16 * 1024 * 1024;
+
 // Which log stream of a pod to read. A pod with one container needs no name; with several,
 // the container is named (older kubectl refuses to pick one itself).
 struct LogOptions {
@@ -27,6 +31,9 @@ struct LogOptions {
     std::optional<int> tailLines;     // adds "--tail=N" in place of the usual last 1000 lines
     // adds "--since-time=T" (RFC 3339, whole seconds): only lines written from then on
     std::optional<QString> sinceTime;
+    // A fetch (not a follow) keeps at most this many bytes of the log ("--limit-bytes"); the
+    // result says when it was cut there.
+    qint64 limitBytes = kLogFetchBytes;
 
     friend bool operator==(const LogOptions &, const LogOptions &) = default;
 };
@@ -96,7 +103,8 @@ public:
 
     // Cluster operations: never throw; a failure comes back inside the CommandResult.
     QCoro::Task<CommandResult> deletePod(QString podName, QString ns);
-    // `started`, when given, gets the run's id (for stop()) before kubectl starts.
+    // `started`, when given, gets the run's id (for stop()) before kubectl starts. At most
+    // options.limitBytes bytes of the log are kept (`truncated` when there were more).
     QCoro::Task<CommandResult> getLogs(QString podName, std::optional<QString> ns,
                                        LogOptions options = {},
                                        std::function<void(quint64 runId)> started = {});
@@ -155,10 +163,11 @@ private:
                                               QByteArray input = {},
                                               std::function<void(quint64)> started = {});
     // `sink`, when given, takes standard output as it arrives (while the run has not been
-    // ended) instead of the run collecting it.
+    // ended) instead of the run collecting it. Collected output past `outputLimit` bytes (when
+    // not negative) ends the child; the run keeps the first `outputLimit` bytes and says so.
     QCoro::Task<RawRun> run(QStringList arguments, RunKind kind, QByteArray input = {},
                             std::function<void(quint64)> started = {},
-                            std::function<void(QByteArray)> sink = {});
+                            std::function<void(QByteArray)> sink = {}, qint64 outputLimit = -1);
     void endRun(Run &run, const QString &message);
     void finishParses();
     void runBecameSlow(quint64 runId);

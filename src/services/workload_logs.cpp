@@ -63,12 +63,16 @@ bool WorkloadLogFetcher::isFetching() const {
     return m_current != nullptr;
 }
 
-LogOptions WorkloadLogFetcher::optionsFor(const Pod &pod) {
+LogOptions WorkloadLogFetcher::optionsFor(const Pod &pod, qsizetype podCount) {
     LogOptions options;
     if (pod.appContainerCount() > 1 && !pod.defaultContainer.isEmpty())
         options.container = pod.defaultContainer;
     options.timestamps = true;
     options.tailLines = kTailLines;
+    // Whole megabytes: the share is said to the user when a log is cut there.
+    constexpr qint64 megabyte = 1024 * 1024;
+    const qint64 share = kLogFetchBytes / std::max<qsizetype>(podCount, 1) / megabyte * megabyte;
+    options.limitBytes = std::max(kMinPodFetchBytes, share);
     return options;
 }
 
@@ -80,7 +84,8 @@ QCoro::Task<> WorkloadLogFetcher::runPods(std::shared_ptr<Request> request) {
         std::optional<quint64> runId;
         CommandResult result;
         try {
-            result = co_await request->source.fetch(pod, optionsFor(pod), [&](quint64 id) {
+            const LogOptions options = optionsFor(pod, request->pods.size());
+            result = co_await request->source.fetch(pod, options, [&](quint64 id) {
                 runId = id;
                 request->running.insert(id);
             });
@@ -94,6 +99,7 @@ QCoro::Task<> WorkloadLogFetcher::runPods(std::shared_ptr<Request> request) {
         PodLogFetch &filled = request->results[index];
         if (result.success) {
             filled.lines = splitLogLines(result.output);
+            filled.truncated = result.truncated;
         } else {
             const QString error = result.error.trimmed();
             filled.error =

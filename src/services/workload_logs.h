@@ -19,6 +19,7 @@ struct PodLogFetch {
     QString podName;
     QStringList lines;
     std::optional<QString> error;
+    bool truncated = false; // the log was cut at its fetch's byte bound
 
     friend bool operator==(const PodLogFetch &, const PodLogFetch &) = default;
 };
@@ -53,15 +54,17 @@ public:
     WorkloadLogFetcher &operator=(const WorkloadLogFetcher &) = delete;
 
     // The logs of the first kMaxPods of `pods`, in the order of `pods`; nothing when the fetch
-    // was cancelled or a newer one started before it ended. Never throws.
+    // was cancelled or a newer one started before it ended. Never throws. The pods share one
+    // fetch's byte bound (kLogFetchBytes), each keeping at least kMinPodFetchBytes.
     QCoro::Task<std::optional<QList<PodLogFetch>>> fetch(QList<Pod> pods);
     // Ends the fetch under way, if any: its runs are stopped and it gives nothing.
     void cancel();
     [[nodiscard]] bool isFetching() const;
 
     // The options of one pod's run: its default container (when it has several), timestamps,
-    // the last kTailLines lines.
-    [[nodiscard]] static LogOptions optionsFor(const Pod &pod);
+    // the last kTailLines lines, and its share of the byte bound among `podCount` pods.
+    [[nodiscard]] static LogOptions optionsFor(const Pod &pod, qsizetype podCount = 1);
+    static constexpr qint64 kMinPodFetchBytes = 1024 * 1024;
 
 private:
     struct Request;

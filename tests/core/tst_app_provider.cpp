@@ -422,10 +422,10 @@ void TestAppProvider::deletePodAndLogs() {
     const CommandResult logs = runTask(f.provider->getPodLogs("web-1"));
     QCOMPARE(logs.output, QStringLiteral("hello\n"));
     QCOMPARE(fake.calls(),
-             (QList<QStringList>{
-                 commandLine("/k/b", {"delete", "pod", "web-1", "-n", "prod"}),
-                 commandLine("/k/b", {"get", "pods", "-o", "json", "-n", "dev"}),
-                 commandLine("/k/b", {"logs", "web-1", "-n", "dev", "--tail", "1000"})}));
+             (QList<QStringList>{commandLine("/k/b", {"delete", "pod", "web-1", "-n", "prod"}),
+                                 commandLine("/k/b", {"get", "pods", "-o", "json", "-n", "dev"}),
+                                 commandLine("/k/b", {"logs", "web-1", "-n", "dev", "--tail",
+                                                      "1000", "--limit-bytes=16777217"})}));
     QCOMPARE(f.seen.size(), 2); // the reload's busy marking only
     QCOMPARE(f.provider->lastCommandResult(), nullptr);
 

@@ -64,6 +64,10 @@ private Q_SLOTS:
     void missingExecutable();
     void crashIsAFailure();
     void invalidUtf8IsReplaced();
+    void logFetchBound_data();
+    void logFetchBound();
+    void endlessLogEndsAtTheBound();
+    void errorOutputIsBounded();
     void fieldsAreReadWhenTheRunStarts();
     void dockerConfigJson_data();
     void dockerConfigJson();
@@ -149,8 +153,8 @@ void TestKubectlService::operationArguments() {
 
     const QList<QStringList> expected{
         {"delete", "pod", "web-1", "-n", "dev"},
-        {"logs", "web-1", "-n", "dev", "--tail", "1000"},
-        {"-n", "", "logs", "web-1", "--tail", "1000"},
+        {"logs", "web-1", "-n", "dev", "--tail", "1000", "--limit-bytes=16777217"},
+        {"-n", "", "logs", "web-1", "--tail", "1000", "--limit-bytes=16777217"},
         {"-n", "", "create", "namespace", "team-b"},
         {"create", "secret", "generic", "reg", "--type=kubernetes.io/dockerconfigjson",
          "--from-file=.dockerconfigjson=/dev/stdin", "-n", "dev"},
@@ -260,6 +264,62 @@ void TestKubectlService::crashIsAFailure() {
     fake.respond({"pods"}, itemsOf({}), "killed", -9);
     QCOMPARE(failureOf(service.getPodsList(std::nullopt)),
              std::optional<QString>("Exception: Failed to get pods: killed"));
+}
+
+// A fetch keeps at most its bound and says when there was more; kubectl is asked for one byte
+// more than that, so a log of exactly the bound reads as whole.
+void TestKubectlService::logFetchBound_data() {
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<bool>("truncated");
+    QTest::newRow("shorter") << QByteArray("0123\n") << QStringLiteral("0123\n") << false;
+    QTest::newRow("exactly the bound")
+        << QByteArray("012345678\n") << QStringLiteral("012345678\n") << false;
+    QTest::newRow("one byte more")
+        << QByteArray("012345678\nX") << QStringLiteral("012345678\n") << true;
+    QTest::newRow("a long line, cut") << QByteArray(100'000, 'x') << QString(10, u'x') << true;
+}
+
+void TestKubectlService::logFetchBound() {
+    QFETCH(QByteArray, out);
+    QFETCH(QString, kept);
+    QFETCH(bool, truncated);
+    FakeKubectl fake;
+    fake.respond({"logs"}, out);
+    KubectlService service;
+    LogOptions options;
+    options.limitBytes = 10;
+    const CommandResult result = runTask(service.getLogs("web-1", std::nullopt, options));
+    QVERIFY(result.success);
+    QCOMPARE(result.exitCode, qint64(0));
+    QCOMPARE(result.output, kept);
+    QCOMPARE(result.truncated, truncated);
+    QVERIFY(fake.calls().value(0).contains(QStringLiteral("--limit-bytes=11")));
+}
+
+// A kubectl that does not hold to --limit-bytes (or a server that ignores it) is ended there.
+void TestKubectlService::endlessLogEndsAtTheBound() {
+    FakeKubectl fake;
+    fake.respondStreaming({"logs"}, "start\n", "line ", -1, 1);
+    KubectlService service;
+    LogOptions options;
+    options.limitBytes = 200;
+    const CommandResult result = runTask(service.getLogs("web-1", std::nullopt, options));
+    QVERIFY(result.success);
+    QVERIFY(result.truncated);
+    QCOMPARE(result.output.size(), 200);
+    QVERIFY(result.output.startsWith(QStringLiteral("start\nline 1\nline 2\n")));
+    QTRY_VERIFY(!processAlive(fake.pidOf(0)));
+}
+
+void TestKubectlService::errorOutputIsBounded() {
+    FakeKubectl fake;
+    fake.respond({"logs"}, "out\n", QByteArray(3 * 1024 * 1024, 'e'), 1);
+    KubectlService service;
+    const CommandResult result = runTask(service.getLogs("web-1", std::nullopt));
+    QVERIFY(!result.success);
+    QCOMPARE(result.output, QStringLiteral("out\n"));
+    QCOMPARE(result.error, QString(1024 * 1024, u'e'));
 }
 
 void TestKubectlService::invalidUtf8IsReplaced() {

@@ -244,10 +244,11 @@ private Q_SLOTS:
                  std::optional<QString>("Error from server (NotFound): pods \"web-b\""));
         QList<QStringList> calls = fake.calls();
         std::sort(calls.begin(), calls.end());
-        QCOMPARE(calls, (QList<QStringList>{
-                            {"logs", "web-a", "-n", "staging", "--tail=1000", "--timestamps"},
-                            {"logs", "web-b", "-n", "staging", "-c", "proxy", "--tail=1000",
-                             "--timestamps"}}));
+        QCOMPARE(calls,
+                 (QList<QStringList>{{"logs", "web-a", "-n", "staging", "--tail=1000",
+                                      "--limit-bytes=8388609", "--timestamps"},
+                                     {"logs", "web-b", "-n", "staging", "-c", "proxy",
+                                      "--tail=1000", "--limit-bytes=8388609", "--timestamps"}}));
 
         fake.clearCalls();
         fake.respondStreaming({"logs"}, {}, "2026-01-01T00:00:01Z line ", -1, 50);

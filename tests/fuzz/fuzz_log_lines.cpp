@@ -2,15 +2,88 @@
 // for the kubelet's time (whose shown form reads back as the same millisecond), and the lines
 // dealt to three pods (by their first byte) merged by time. A record comes only from an object or
 // from pairs, a reused parser answers as a fresh one, and the merge keeps every line once, each
-// pod's in its order; the timeline of the text accounts for every line.
+// pod's in its order; the timeline of the text accounts for every line. The text without its
+// control sequences holds nothing a terminal acts on and only characters of the text, and the
+// bytes fed to a followed stream's line assembler in two reads give the lines up to the first
+// one past its bound.
 
 #include "fuzz_check.h"
 
+#include "screens/log_controls.h"
+#include "screens/log_follow.h"
 #include "screens/log_merge.h"
 #include "screens/log_structured.h"
 #include "screens/log_timeline.h"
 
 #include <QStringList>
+
+namespace {
+
+// What a terminal may still get from clean text: line feeds, the CR of a CR LF, tabs, the line
+// and paragraph separators and the frame non-characters (they break no terminal line).
+bool allowedInClean(const QString &clean, qsizetype i) {
+    const char16_t c = clean[i].unicode();
+    if (c == u'\r')
+        return i + 1 < clean.size() && clean[i + 1] == u'\n';
+    return c == u'\n' || c == 0x2028 || c == 0x2029 || c == 0xFDD0 || c == 0xFDD1 ||
+           !logview::isActingCharacter(c);
+}
+
+void checkControls(const QString &text) {
+    const QString clean = logview::withoutControls(text);
+    for (qsizetype i = 0; i < clean.size(); ++i)
+        FUZZ_CHECK(allowedInClean(clean, i));
+    FUZZ_CHECK(logview::withoutControls(clean) == clean);
+    // Only characters of the text, in their order.
+    qsizetype at = 0;
+    for (const QChar c : clean) {
+        while (at < text.size() && text[at] != c)
+            ++at;
+        FUZZ_CHECK(at < text.size());
+        ++at;
+    }
+    bool acting = false;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        acting = acting || !allowedInClean(text, i);
+    FUZZ_CHECK(acting || clean == text);
+    // Every acting character is drawn as a symbol that acts on nothing.
+    for (const QChar c : text) {
+        const char16_t symbol = logview::visibleSymbol(c.unicode());
+        FUZZ_CHECK(!logview::isActingCharacter(symbol));
+        FUZZ_CHECK((symbol != c.unicode()) == logview::isActingCharacter(c.unicode()));
+    }
+}
+
+void checkLineBound(const uint8_t *data, size_t size) {
+    constexpr qsizetype bound = 64;
+    const QByteArrayView bytes(data, qsizetype(size));
+    const qsizetype split = size > 0 ? qsizetype(data[0] % (size + 1)) : 0;
+    logview::LineAssembler assembler(bound);
+    QStringList got = assembler.feed(bytes.first(split));
+    got += assembler.feed(bytes.sliced(split));
+    got += assembler.finish();
+    // The same from the whole bytes at once.
+    QStringList expected;
+    bool overflow = false;
+    qsizetype from = 0;
+    while (from <= bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', from);
+        const bool last = end < 0;
+        if (last)
+            end = bytes.size();
+        if (end - from > bound) {
+            overflow = true;
+            break;
+        }
+        if (!last || end > from)
+            expected.append(QString::fromUtf8(bytes.sliced(from, end - from)));
+        from = end + 1;
+    }
+    FUZZ_CHECK(assembler.overflowed() == overflow);
+    FUZZ_CHECK(got == expected);
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     return 0;
@@ -74,5 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const auto nonEmpty = std::count_if(lines.cbegin(), lines.cend(),
                                         [](const QString &l) { return !l.trimmed().isEmpty(); });
     FUZZ_CHECK(timeline.timedLines + timeline.linesWithoutTime == nonEmpty);
+
+    checkControls(text);
+    checkLineBound(data, size);
     return 0;
 }

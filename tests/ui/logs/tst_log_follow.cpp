@@ -348,7 +348,7 @@ private Q_SLOTS:
         QTRY_VERIFY(m_state->logs()->count(u'\n') >= 2);
         QCOMPARE(m_state->checkpoints()->at(0).logs, shown);
         m_state->checkpoints()->select(0);
-        QCOMPARE(m_state->logsToSave(true), shown);
+        QCOMPARE(m_state->logsToSave(LogSaver::Form::Raw), shown);
         // "Copy Logs" copies the followed current text.
         QVERIFY(m_state->copyLogs());
         QVERIFY(Clipboard::text().startsWith(u"tick "));

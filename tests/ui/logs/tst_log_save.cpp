@@ -21,6 +21,11 @@ namespace {
 
 const QByteArray kEmptyList = R"({"apiVersion": "v1", "items": [], "kind": "List"})";
 const QByteArray kLogs = "10:00:01 INFO starting\n10:00:02 ERROR disk full\n\nplain line\n";
+// An end of bracketed paste, a title change by OSC and a right-to-left override, CR LF ends.
+const QByteArray kHostileLogs = "10:00:01 INFO \x1b[201~ok\r\n"
+                                "10:00:02 ERROR \x1b]0;t\x07"
+                                "bad\xE2\x80\xAE"
+                                "evil\r\n";
 
 Pod makePod(const QString &name) {
     Pod pod;
@@ -128,7 +133,8 @@ private Q_SLOTS:
         if (newestFirst)
             m_state->logView()->toggleNewestFirst();
         const QString path = out(QStringLiteral("web.log"));
-        m_state->logSaver()->scriptSave(path, whole);
+        m_state->logSaver()->scriptSave(path,
+                                        whole ? LogSaver::Form::Whole : LogSaver::Form::Shown);
         save();
         QCOMPARE(readAll(path), expected);
         QCOMPARE(snackBars(), QStringList{QStringLiteral("Logs saved to ") + path + "|success"});
@@ -140,7 +146,7 @@ private Q_SLOTS:
             m_state->logView()->toggleLogLevel(QString::fromLatin1(level));
         m_state->logView()->toggleNewestFirst();
         const QString path = out(QStringLiteral("all.log"));
-        m_state->logSaver()->scriptSave(path, false);
+        m_state->logSaver()->scriptSave(path, LogSaver::Form::Shown);
         save();
         QCOMPARE(readAll(path),
                  QByteArray("\nplain line\n\n10:00:02 ERROR disk full\n10:00:01 INFO starting"));
@@ -149,7 +155,7 @@ private Q_SLOTS:
     // A checkpoint's text is saved while its tab is shown; the current tab is empty then.
     void savesTheCheckpointShown() {
         m_state->createCheckpoint();
-        m_state->logSaver()->scriptSave(out(QStringLiteral("none.log")), true);
+        m_state->logSaver()->scriptSave(out(QStringLiteral("none.log")), LogSaver::Form::Whole);
         save(); // "Current" right after the checkpoint: nothing to save, no dialog
         QCOMPARE(m_state->logSaver()->requestCount(), 0);
         QVERIFY(!QFile::exists(out(QStringLiteral("none.log"))));
@@ -172,6 +178,83 @@ private Q_SLOTS:
         QVERIFY(QDir(m_outDir->path()).isEmpty());
     }
 
+    // Shown and whole leave out what a terminal would act on; raw keeps the text as fetched.
+    void formsOfHostileText_data() {
+        QTest::addColumn<LogSaver::Form>("form");
+        QTest::addColumn<QByteArray>("expected");
+        // The starting levels show the ERROR line only.
+        QTest::newRow("as shown") << LogSaver::Form::Shown << QByteArray("10:00:02 ERROR badevil");
+        QTest::newRow("whole") << LogSaver::Form::Whole
+                               << QByteArray("10:00:01 INFO ok\r\n10:00:02 ERROR badevil\r\n");
+        QTest::newRow("raw") << LogSaver::Form::Raw << kHostileLogs;
+    }
+
+    void formsOfHostileText() {
+        QFETCH(LogSaver::Form, form);
+        QFETCH(QByteArray, expected);
+        m_kubectl->respond({"logs", "web-2"}, kHostileLogs);
+        m_state->selectPod(makePod(QStringLiteral("web-2")));
+        QTRY_VERIFY(!m_state->isLoadingLogs());
+        const QString path = out(QStringLiteral("web-2.log"));
+        m_state->logSaver()->scriptSave(path, form);
+        save();
+        QCOMPARE(readAll(path), expected);
+    }
+
+    // An existing file is replaced only when the user said so (the dialog asks).
+    void existingFileIsReplacedOnlyWhenAgreed() {
+        const QString path = out(QStringLiteral("web.log"));
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old content\n");
+        old.close();
+        m_state->logSaver()->scriptSave(path, LogSaver::Form::Whole);
+        save();
+        QCOMPARE(readAll(path), QByteArray("old content\n"));
+        QCOMPARE(snackBars(), QStringList{"Not saved: " + path + " exists already|warning"});
+
+        m_state->logSaver()->scriptSave(path, LogSaver::Form::Whole, true);
+        save();
+        QCOMPARE(readAll(path), kLogs);
+        QCOMPARE(snackBars().last(), "Logs saved to " + path + "|success");
+    }
+
+    // Whatever the pod's name holds, the proposed file is one safe name in the proposed folder.
+    void proposedNameIsSafe_data() {
+        QTest::addColumn<QString>("pod");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << "db.v2-0"
+                               << "db.v2-0";
+        QTest::newRow("climbing path") << "../../../../tmp/x/owned"
+                                       << "tmp_x_owned";
+        QTest::newRow("option-like") << "--all"
+                                     << "all";
+        QTest::newRow("hidden") << ".bashrc"
+                                << "bashrc";
+        QTest::newRow("dots inside") << "a..b...c"
+                                     << "a.b.c";
+        QTest::newRow("separators") << "a/b\\c"
+                                    << "a_b_c";
+        QTest::newRow("controls and bidi") << QStringLiteral("x\n\x1b[0m\u202Eexe") << "x_0m_exe";
+        QTest::newRow("nothing usable") << QStringLiteral("\u540D\u524D/..") << "logs";
+        QTest::newRow("long") << QString(300, u'a') << QString(LogSaver::kMaxFileNamePart, u'a');
+    }
+
+    void proposedNameIsSafe() {
+        QFETCH(QString, pod);
+        QFETCH(QString, name);
+        m_kubectl->respond({"logs"}, kLogs);
+        m_state->selectPod(makePod(pod));
+        QTRY_VERIFY(!m_state->isLoadingLogs());
+        QCOMPARE(m_state->defaultLogFileName(), name + QStringLiteral("-20240304-090503.log"));
+        QCOMPARE(LogSaver::safeFileNamePart(pod), name);
+        m_state->logSaver()->scriptCancel();
+        save();
+        const QFileInfo suggested(m_state->logSaver()->lastSuggestedPath());
+        QCOMPARE(suggested.fileName(), m_state->defaultLogFileName());
+        QCOMPARE(suggested.absolutePath(), QFileInfo(LogSaver::defaultFolder()).absoluteFilePath());
+    }
+
     void failureSaysWhy_data() {
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("why");
@@ -187,7 +270,7 @@ private Q_SLOTS:
         QFile file(out(QStringLiteral("file.txt")));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
-        m_state->logSaver()->scriptSave(out(target), true);
+        m_state->logSaver()->scriptSave(out(target), LogSaver::Form::Whole);
         save();
         const QStringList said = snackBars();
         QCOMPARE(said.size(), 1);
@@ -208,7 +291,7 @@ private Q_SLOTS:
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("old content\n");
         old.close();
-        m_state->logSaver()->scriptSave(path, true);
+        m_state->logSaver()->scriptSave(path, LogSaver::Form::Whole, true);
         {
             FileSizeLimit limit(16); // the logs are longer than this
             QVERIFY(limit.ok());
@@ -221,7 +304,7 @@ private Q_SLOTS:
         QVERIFY2(said[0].startsWith(QStringLiteral("Failed to save logs: ")), qPrintable(said[0]));
 
         // Without the limit the same save replaces the file.
-        m_state->logSaver()->scriptSave(path, true);
+        m_state->logSaver()->scriptSave(path, LogSaver::Form::Whole, true);
         save();
         QCOMPARE(readAll(path), kLogs);
     }

@@ -335,7 +335,7 @@ private Q_SLOTS:
         QTRY_COMPARE(Clipboard::text(), QString::fromUtf8(longLog()));
 
         const QString path = QDir(m_panel->dir()).filePath(QStringLiteral("saved.log"));
-        m_state->logSaver()->scriptSave(path, true);
+        m_state->logSaver()->scriptSave(path, LogSaver::Form::Whole);
         key(Qt::Key_S, Qt::ControlModifier);
         QTRY_COMPARE(snackBars(), QStringList{"Logs saved to " + path + "|success"});
 
@@ -425,6 +425,53 @@ private Q_SLOTS:
         QTRY_VERIFY(!dialog->property("visible").toBool());
         QTRY_VERIFY(!m_state->logSaver()->isOpen());
         QCOMPARE(snackBars().size(), 1);
+    }
+
+    // Saving over an existing file asks in the dialog, naming the file; the raw form says what
+    // it keeps.
+    void saveDialogAsksBeforeReplacing() {
+        const QString path = QDir(m_panel->dir()).filePath(QStringLiteral("chosen.log"));
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old content\n");
+        old.close();
+        key(Qt::Key_S, Qt::ControlModifier);
+        QObject *dialog = m_window->findChild<QObject *>(QStringLiteral("logSaveDialog"));
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        item("logSavePathInput")->setProperty("text", path);
+        QVERIFY(item("logSaveFormNote")
+                    ->property("text")
+                    .toString()
+                    .contains(QStringLiteral("left out")));
+        click("logSaveRaw");
+        QVERIFY(item("logSaveFormNote")
+                    ->property("text")
+                    .toString()
+                    .contains(QStringLiteral("a terminal that shows the file may act on them")));
+        QVERIFY(!item("logSaveReplaceQuestion")->isVisible());
+        click("logSaveButton");
+        QTRY_VERIFY(item("logSaveReplaceQuestion")->isVisible());
+        QCOMPARE(item("logSaveReplaceQuestion")->property("text").toString(),
+                 QStringLiteral("chosen.log exists already. Replace it?"));
+        QCOMPARE(item("logSaveButton")->property("text").toString(), QStringLiteral("Replace"));
+        QVERIFY(dialog->property("visible").toBool());
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("old content\n"));
+        kept.close();
+
+        // Another path drops the question; back to the same file, it is asked again.
+        item("logSavePathInput")->setProperty("text", path + QStringLiteral(".new"));
+        QVERIFY(!item("logSaveReplaceQuestion")->isVisible());
+        QCOMPARE(item("logSaveButton")->property("text").toString(), QStringLiteral("Save"));
+        item("logSavePathInput")->setProperty("text", path);
+        click("logSaveButton");
+        QTRY_VERIFY(item("logSaveReplaceQuestion")->isVisible());
+        click("logSaveButton");
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QTRY_COMPARE(snackBars(), QStringList{"Logs saved to " + path + "|success"});
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), longLog());
     }
 
     void tooltipsNameTheShortcuts_data() {

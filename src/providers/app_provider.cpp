@@ -255,7 +255,9 @@ QCoro::Task<PodEventsResult> AppProvider::getPodEvents(QString podName, std::opt
         co_return result;
     }
     try {
-        result.events = co_await m_kubectlService->getPodEvents(podName, std::move(ns));
+        PodEvents events = co_await m_kubectlService->getPodEvents(podName, std::move(ns));
+        result.moreCount = events.moreCount();
+        result.events = std::move(events.events);
     } catch (...) {
         result.error = currentExceptionText();
     }

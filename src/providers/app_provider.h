@@ -69,8 +69,9 @@ public:
     QCoro::Task<CommandResult> followPodLogs(QString podName, LogOptions options,
                                              std::function<void(quint64 runId)> started,
                                              std::function<void(QByteArray chunk)> output);
-    // The events of a pod in `ns` (its own namespace), newest first; changes no field. A failure
-    // comes back in the result's error ("No cluster selected" without a cluster).
+    // The newest events of a pod in `ns` (its own namespace), newest first, and how many older
+    // ones were left out; changes no field. A failure comes back in the result's error ("No
+    // cluster selected" without a cluster).
     QCoro::Task<PodEventsResult> getPodEvents(QString podName, std::optional<QString> ns);
     // Each gives the record it stored in lastCommandResult, or null when it ran nothing (no
     // cluster selected, or the application is quitting).

@@ -709,6 +709,16 @@ std::optional<QList<Namespace>> parseNamespacesItemByItem(const QByteArray &json
     return json::readItemByItem<Namespace>(json::inputOf(json), makeNamespace);
 }
 
+bool forEachListingObject(const QByteArray &json,
+                          const std::function<void(const simdjson::dom::object &)> &each) {
+    return json::forEachItemInPieces(json::inputOf(json),
+                                     [&each](const json::object &item, qsizetype) { each(item); });
+}
+
+std::optional<qint64> isoTimeMSecs(const QString &text) {
+    return parseIsoMSecs(text);
+}
+
 QString KubectlService::ageAt(const std::optional<QString> &creationTimestamp,
                               const QDateTime &now) {
     if (!creationTimestamp)
@@ -745,10 +755,10 @@ void release(QByteArray &bytes) {
 
 // Parses on the global thread pool and frees the bytes there. The outcome carries the failure
 // text instead of an exception, so that nothing is thrown across threads.
-template <typename T, typename Parse>
-QFuture<ListingParse<T>> onWorker(QByteArray bytes, Parse parse) {
+template <typename Items, typename Parse>
+QFuture<WorkerParse<Items>> onWorker(QByteArray bytes, Parse parse) {
     return QtConcurrent::run([bytes = std::move(bytes), parse = std::move(parse)]() mutable {
-        ListingParse<T> outcome;
+        WorkerParse<Items> outcome;
         try {
             outcome.items = parse(bytes);
         } catch (...) {
@@ -762,14 +772,20 @@ QFuture<ListingParse<T>> onWorker(QByteArray bytes, Parse parse) {
 } // namespace
 
 QFuture<ListingParse<Pod>> parsePodsInBackground(QByteArray json, QDateTime now) {
-    return onWorker<Pod>(std::move(json), [now](const QByteArray &bytes) {
+    return onWorker<QList<Pod>>(std::move(json), [now](const QByteArray &bytes) {
         return KubectlService::parsePods(bytes, now);
     });
 }
 
 QFuture<ListingParse<Namespace>> parseNamespacesInBackground(QByteArray json) {
-    return onWorker<Namespace>(std::move(json), [](const QByteArray &bytes) {
+    return onWorker<QList<Namespace>>(std::move(json), [](const QByteArray &bytes) {
         return KubectlService::parseNamespaces(bytes);
+    });
+}
+
+QFuture<WorkerParse<PodEvents>> parsePodEventsInBackground(QByteArray json, QDateTime now) {
+    return onWorker<PodEvents>(std::move(json), [now](const QByteArray &bytes) {
+        return KubectlService::parsePodEvents(bytes, now);
     });
 }
 

@@ -415,6 +415,24 @@ QCoro::Task<QList<Namespace>> KubectlService::getNamespacesList() {
     co_return std::move(parsed.items);
 }
 
+QCoro::Task<PodEvents> KubectlService::getPodEvents(QString podName, std::optional<QString> ns) {
+    QStringList arguments{QStringLiteral("get"), QStringLiteral("events")};
+    if (ns)
+        arguments << QStringLiteral("-n") << *ns;
+    arguments << QStringLiteral("--field-selector")
+              << QStringLiteral("involvedObject.name=") + podName << QStringLiteral("-o")
+              << QStringLiteral("json");
+    RawRun raw = co_await run(std::move(arguments), RunKind::Background);
+    if (!raw.succeeded())
+        throw Exception(QStringLiteral("Failed to get events: ") + raw.result(false).error);
+    // Parsed on a worker like the listings: a pod may have a flood of events.
+    WorkerParse<PodEvents> parsed =
+        co_await tracked(parsePodEventsInBackground(std::move(raw.out), m_now()));
+    if (parsed.failure)
+        throw Exception(QStringLiteral("Failed to parse events: ") + *parsed.failure);
+    co_return std::move(parsed.items);
+}
+
 QCoro::Task<CommandResult> KubectlService::deletePod(QString podName, QString ns) {
     QStringList arguments{QStringLiteral("delete"), QStringLiteral("pod"), podName,
                           QStringLiteral("-n"), ns};

@@ -47,6 +47,8 @@ public:
     };
 
     static constexpr std::chrono::milliseconds kDefaultSlowRunThreshold{2000};
+    // The events of a pod that are kept: a listing of more gives its newest ones.
+    static constexpr qsizetype kMaxEvents = 1000;
     // How long a child may take to end after SIGTERM before it is killed.
     static constexpr std::chrono::milliseconds kStopGrace{1000};
     static inline const QString kStoppedByUser = QStringLiteral("Stopped by the user");
@@ -100,9 +102,10 @@ public:
     QCoro::Task<CommandResult> getLogs(QString podName, std::optional<QString> ns,
                                        LogOptions options = {},
                                        std::function<void(quint64 runId)> started = {});
-    // A pod's events, newest first: `get events --field-selector involvedObject.name=POD`.
+    // A pod's newest kMaxEvents events, newest first, and how many there are:
+    // `get events --field-selector involvedObject.name=POD`, read on a worker.
     // Throws Exception("Failed to get events: {error}" / "Failed to parse events: {cause}").
-    QCoro::Task<QList<PodEvent>> getPodEvents(QString podName, std::optional<QString> ns);
+    QCoro::Task<PodEvents> getPodEvents(QString podName, std::optional<QString> ns);
     QCoro::Task<CommandResult> executeCustomCommand(QString command);
     QCoro::Task<CommandResult> createDockerRegistrySecret(QString name, QString server,
                                                           QString username, QString password,
@@ -130,10 +133,11 @@ public:
     [[nodiscard]] static QList<Pod> parsePods(const QByteArray &json, const QDateTime &now);
     [[nodiscard]] static QList<Namespace> parseNamespaces(QByteArrayView json);
     [[nodiscard]] static QList<Namespace> parseNamespaces(const QByteArray &json);
-    // Lenient: entries or fields of an unexpected type are skipped; only a document that is not
-    // a JSON object (or whose "items" is not a list) fails.
-    [[nodiscard]] static QList<PodEvent> parsePodEvents(const QByteArray &json,
-                                                        const QDateTime &now);
+    // The newest `limit` events, newest first, and the count of all. Lenient: entries or fields
+    // of an unexpected type are skipped; only a document that is not a JSON object (or whose
+    // "items" is not a list) fails. Texts are cut at a few thousand characters.
+    [[nodiscard]] static PodEvents parsePodEvents(const QByteArray &json, const QDateTime &now,
+                                                  qsizetype limit = kMaxEvents);
 
     // Age text of a creation time relative to `now`: "{n}d", "{n}h", "{n}m" or "{n}s"
     // (truncating, negative seconds for times in the future), "Unknown" when absent/unparsable.

@@ -3,6 +3,7 @@ add_library(quillmar_core STATIC
     models/kubernetes_resource.h
     models/pod_event.h
     models/kube_config.h models/kube_config.cpp
+    models/resource_names.h models/resource_names.cpp
     services/kubectl_service.h services/kubectl_service.cpp services/kubectl_listing.h services/kubectl_listing.cpp
     services/kubectl_events.cpp
     services/workload.h services/workload.cpp

@@ -245,9 +245,9 @@ private Q_SLOTS:
         QList<QStringList> calls = fake.calls();
         std::sort(calls.begin(), calls.end());
         QCOMPARE(calls, (QList<QStringList>{
-                            {"logs", "web-a", "-n", "staging", "--tail=1000", "--timestamps"},
-                            {"logs", "web-b", "-n", "staging", "-c", "proxy", "--tail=1000",
-                             "--timestamps"}}));
+                            {"logs", "-n", "staging", "--tail=1000", "--timestamps", "--", "web-a"},
+                            {"logs", "-n", "staging", "-c", "proxy", "--tail=1000", "--timestamps",
+                             "--", "web-b"}}));
 
         fake.clearCalls();
         fake.respondStreaming({"logs"}, {}, "2026-01-01T00:00:01Z line ", -1, 50);

@@ -9,6 +9,7 @@ add_library(quillmar_core STATIC
     services/workload.h services/workload.cpp
     services/workload_logs.h services/workload_logs.cpp
     services/config_service.h services/config_service.cpp
+    services/config_consent.h services/config_consent.cpp
     providers/list_models.h providers/list_models.cpp
     providers/list_filter_model.h providers/list_filter_model.cpp
     providers/app_provider.h providers/app_provider.cpp

@@ -21,6 +21,10 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#if defined(Q_OS_UNIX)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -744,6 +748,21 @@ namespace {
 // malloc_trim hands that back too, so nothing keeps the peak of a big listing once it shows.
 void release(QByteArray &bytes) {
     const bool big = bytes.capacity() >= qsizetype(json::kKeptParserCapacity);
+#if defined(Q_OS_UNIX)
+    // Unmapping hundreds of megabytes at once holds the process's memory map for as long, and the
+    // GUI thread's page faults wait behind it (300 ms for 700 MB of events). Its pages go back a
+    // slice at a time first, which lets the other threads in between; the unmap is then cheap.
+    if (big && bytes.isDetached()) { // a shared buffer's other owner still reads its pages
+        constexpr quintptr kSlice = 16 * 1024 * 1024;
+        const auto page = quintptr(::sysconf(_SC_PAGESIZE));
+        const auto start = quintptr(bytes.constData());
+        const quintptr begin = (start + page - 1) & ~(page - 1);
+        const quintptr end = (start + quintptr(bytes.capacity())) & ~(page - 1);
+        for (quintptr at = begin; at < end; at += kSlice)
+            ::madvise(reinterpret_cast<void *>(at), std::min<quintptr>(kSlice, end - at),
+                      MADV_DONTNEED);
+    }
+#endif
     bytes = QByteArray();
 #if defined(__GLIBC__)
     if (big)

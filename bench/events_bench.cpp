@@ -4,6 +4,7 @@
 // GUI-thread stall from the selection until the events show, how long that took, and the peak
 // RSS of the process. The JSON is written to a file first, an event at a time, so that making it
 // adds nothing to the peak.
+#include "bench_app.h"
 #include "proc_status.h"
 #include "providers/app_provider.h"
 #include "screens/home_screen_state.h"
@@ -11,14 +12,12 @@
 
 #include <QCoroTask>
 #include <QDateTime>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
-#include <QQmlComponent>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -126,24 +125,13 @@ int main(int argc, char **argv) {
         count = args[at + 1].toLongLong();
 
     QTemporaryDir work;
-    const QString bin = work.filePath(QStringLiteral("bin"));
-    QDir().mkpath(bin);
-    QFile script(bin + QStringLiteral("/kubectl"));
-    script.open(QIODevice::WriteOnly);
-    script.write(kKubectl);
-    script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("PATH", bin.toUtf8() + ':' + qgetenv("PATH"));
+    bench::installStandIn(work, kKubectl);
     const QString eventsFile = work.filePath(QStringLiteral("events.json"));
     if (!writeEvents(eventsFile, count)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(eventsFile));
         return 1;
     }
     qputenv("QUILLMAR_BENCH_EVENTS", eventsFile.toUtf8());
-    QFile config(work.filePath(QStringLiteral("config.yaml")));
-    config.open(QIODevice::WriteOnly);
-    config.write("kube-configs:\n  - name: \"bench\"\n    path: \"/dev/null\"\n");
-    config.close();
 
     const QString dir = work.path();
     AppProvider provider(
@@ -153,15 +141,9 @@ int main(int argc, char **argv) {
     state.setProvider(&provider);
 
     QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    QQmlComponent component(&engine);
-    component.setData(kWindow, QUrl());
-    std::unique_ptr<QObject> window(component.createWithInitialProperties(
-        {{QStringLiteral("state"), QVariant::fromValue<QObject *>(&state)}}));
-    if (!window) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+    const std::unique_ptr<QObject> window = bench::createWindow(engine, kWindow, state);
+    if (!window)
         return 1;
-    }
     QObject *events = window->property("events").value<QObject *>();
     QEventLoop loop;
     const auto runFor = [&loop](int ms) {
@@ -171,20 +153,9 @@ int main(int argc, char **argv) {
     runFor(200);
     const double rssBefore = procStatusMb("VmRSS");
 
-    // The stall meter: the longest gap between ticks of a 1 ms timer on the GUI thread.
     QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 worst = 0;
-    QTimer tick;
-    tick.setInterval(1);
-    tick.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        worst = std::max(worst, now - last);
-        last = now;
-    });
     clock.start();
-    tick.start();
+    bench::StallMeter stalls;
 
     Pod pod;
     pod.name = QStringLiteral("web-1");
@@ -200,7 +171,7 @@ int main(int argc, char **argv) {
         runFor(5);
     const qint64 loaded = clock.elapsed();
     runFor(500); // a frame or two of the shown list
-    tick.stop();
+    stalls.stop();
 
     std::printf("events: %lld events (%.0f MB of JSON) shown in %.1f s%s\n",
                 static_cast<long long>(count), double(QFileInfo(eventsFile).size()) / 1e6,
@@ -213,7 +184,7 @@ int main(int argc, char **argv) {
                     ? qPrintable(events->property("moreCount").toString())
                     : "(not reported)");
     std::printf("events: longest GUI-thread stall while they load: %.1f ms (target: <= 50 ms)\n",
-                double(worst) / 1e6);
+                stalls.worstMs());
     std::printf("events: peak RSS %.0f MB (RSS before %.0f MB, after %.0f MB)\n",
                 procStatusMb("VmHWM"), rssBefore, procStatusMb("VmRSS"));
     return 0;

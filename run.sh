@@ -78,6 +78,13 @@ kube-configs:
 default-cluster: "demo"
 YAML
 
+# The scratch directory is the documents folder too, so its config.yaml is Quillmar's own and
+# opens without the question a start directory's config.yaml gets; what Quillmar remembers stays
+# there as well.
+mkdir -p "$scratch/xdg-config"
+printf 'XDG_DOCUMENTS_DIR="%s"\n' "$scratch/app" >"$scratch/xdg-config/user-dirs.dirs"
+export XDG_CONFIG_HOME="$scratch/xdg-config"
+
 # kubectl's discovery cache stays in the scratch directory too.
 export KUBECACHEDIR="$scratch/kube-cache"
 cd "$scratch/app"

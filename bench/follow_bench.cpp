@@ -3,6 +3,7 @@
 // find and log area (software renderer, drawn on the GUI thread) follow it. Prints the longest
 // GUI-thread stall while lines stream in, and RSS once the 10,000-line buffer is full against
 // RSS at the end.
+#include "bench_app.h"
 #include "proc_status.h"
 #include "providers/app_provider.h"
 #include "screens/home_screen_state.h"
@@ -14,7 +15,6 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
-#include <QQmlComponent>
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QTimer>
@@ -95,15 +95,9 @@ int main(int argc, char **argv) {
         state.logView()->toggleFieldsView();
 
     QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    QQmlComponent component(&engine);
-    component.setData(kWindow, QUrl());
-    std::unique_ptr<QObject> window(component.createWithInitialProperties(
-        {{QStringLiteral("state"), QVariant::fromValue<QObject *>(&state)}}));
-    if (!window) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+    const std::unique_ptr<QObject> window = bench::createWindow(engine, kWindow, state);
+    if (!window)
         return 1;
-    }
 
     Pod pod;
     pod.name = QStringLiteral("bench-1");
@@ -117,22 +111,9 @@ int main(int argc, char **argv) {
     while (state.isLoadingLogs())
         runFor(20);
 
-    // The stall meter: the longest gap between ticks of a 1 ms timer on the GUI thread.
     QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 worst = 0;
-    bool streaming = false;
-    QTimer tick;
-    tick.setInterval(1);
-    tick.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        if (streaming)
-            worst = std::max(worst, now - last);
-        last = now;
-    });
     clock.start();
-    tick.start();
+    bench::StallMeter stalls(false);
 
     state.toggleFollow();
     // The tail replaces the fetched text first (a whole rebuild, as a chip press does); the
@@ -141,7 +122,7 @@ int main(int argc, char **argv) {
     while (state.logsRevision() == tailRevision)
         runFor(5);
     runFor(100);
-    streaming = true;
+    stalls.setMeasuring(true);
     const qint64 streamStart = clock.elapsed();
     const qsizetype linesAtStart = state.logs()->count(u'\n');
     qint64 fullAt = -1;
@@ -149,16 +130,16 @@ int main(int argc, char **argv) {
     qsizetype arrived = 0;
     qsizetype previousCount = linesAtStart;
     qint64 windowStart = clock.elapsed();
-    qint64 overall = 0;
+    double overall = 0;
     while (clock.elapsed() - streamStart < qint64(seconds) * 1000) {
         runFor(250);
         // The longest stall of each 5 s, to see whether it grows with the text.
         if (clock.elapsed() - windowStart >= 5000) {
+            const double worst = stalls.takeWorstMs();
             std::fprintf(stderr, "follow: %5.0f s, %6lld lines: longest stall %.1f ms\n",
                          double(clock.elapsed() - streamStart) / 1000.0,
-                         static_cast<long long>(state.logs()->count(u'\n')), double(worst) / 1e6);
+                         static_cast<long long>(state.logs()->count(u'\n')), worst);
             overall = std::max(overall, worst);
-            worst = 0;
             windowStart = clock.elapsed();
         }
         const qsizetype count = state.logs()->count(u'\n');
@@ -170,10 +151,10 @@ int main(int argc, char **argv) {
         }
         previousCount = count;
     }
-    worst = std::max(overall, worst);
+    const double worst = std::max(overall, stalls.worstMs());
     const double elapsed = double(clock.elapsed() - streamStart) / 1000.0;
     const double rssEnd = procStatusMb("VmRSS");
-    tick.stop();
+    stalls.stop();
     const bool following = state.isFollowing();
     state.toggleFollow();
 
@@ -184,7 +165,7 @@ int main(int argc, char **argv) {
         elapsed, double(arrived) / growing, static_cast<long long>(logview::kFollowLineCap),
         double(fullAt) / 1000.0, following ? "" : " [stream ended early]");
     std::printf("follow: longest GUI-thread stall while following: %.1f ms (target: <= 16 ms)\n",
-                double(worst) / 1e6);
+                worst);
     if (fullAt < 0) {
         std::printf("follow: RSS once the buffer is full: not reached in %d s (run longer)\n",
                     seconds);

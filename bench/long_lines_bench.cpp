@@ -10,12 +10,12 @@
 // A stand-in kubectl prints the text; it ignores --limit-bytes, as a server or a kubectl that does
 // not honour it would. A watchdog gives up after --deadline seconds (default 30) and says the GUI
 // thread was still busy. Prints figures only; nothing is asserted.
+#include "bench_app.h"
 #include "proc_status.h"
 #include "providers/app_provider.h"
 #include "screens/home_screen_state.h"
 #include "screens/log_find.h"
 #include "services/config_service.h"
-#include "stand_in_kubectl.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
@@ -112,35 +112,6 @@ Window {
 }
 )";
 
-// The longest gap between ticks of a 1 ms timer on the GUI thread.
-struct StallMeter {
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 worst = 0;
-    QTimer tick;
-    StallMeter() {
-        tick.setInterval(1);
-        tick.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&tick, &QTimer::timeout, [this] { mark(); });
-        clock.start();
-    }
-    void mark() {
-        const qint64 now = clock.nsecsElapsed();
-        worst = std::max(worst, now - last);
-        last = now;
-    }
-    void start() {
-        worst = 0;
-        last = clock.nsecsElapsed();
-        tick.start();
-    }
-    double stopMs() {
-        mark();
-        tick.stop();
-        return double(worst) / 1e6;
-    }
-};
-
 void runFor(int ms) {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
@@ -236,7 +207,7 @@ int main(int argc, char **argv) {
     (void)window->grabWindow();
 
     Watchdog watchdog(deadline);
-    StallMeter stalls;
+    bench::StallMeter stalls;
     QElapsedTimer clock;
     Pod pod;
     pod.name = QStringLiteral("bench-1");
@@ -244,7 +215,7 @@ int main(int argc, char **argv) {
 
     if (lineMb > 0) {
         watchdog.step("fetch", " while the log with the long line was shown");
-        stalls.start();
+        (void)stalls.takeWorstMs();
         clock.start();
         state.selectPod(pod);
         while (state.isLoadingLogs() || !state.logs())
@@ -252,29 +223,29 @@ int main(int argc, char **argv) {
         (void)window->grabWindow(); // the frame that draws the lines in view
         const double shownMs = double(clock.elapsed());
         runFor(200);
-        const double fetchStall = stalls.stopMs();
+        const double fetchStall = stalls.takeWorstMs();
         std::printf("fetch: %d MB line: lines drawn after %.0f ms, longest GUI-thread stall %.1f "
                     "ms (target <= 50 ms)\n",
                     lineMb, shownMs, fetchStall);
 
         watchdog.step("chip", " after a chip press");
-        stalls.start();
+        (void)stalls.takeWorstMs();
         state.logView()->toggleLogLevel(QStringLiteral("warning")); // the long line is WARN
         (void)window->grabWindow();
         runFor(100);
         std::printf("fetch: %d MB line: chip press, longest GUI-thread stall %.1f ms (target <= "
                     "50 ms)\n",
-                    lineMb, stalls.stopMs());
+                    lineMb, stalls.takeWorstMs());
 
         watchdog.step("find", " after a find keystroke");
-        stalls.start();
+        (void)stalls.takeWorstMs();
         find->setActive(true);
         find->setPattern(QStringLiteral("segment"));
         (void)window->grabWindow();
         runFor(100);
         std::printf("fetch: %d MB line: find keystroke (%d matches%s), longest GUI-thread stall "
                     "%.1f ms (target <= 50 ms)\n",
-                    lineMb, find->count(), find->capped() ? "+" : "", stalls.stopMs());
+                    lineMb, find->count(), find->capped() ? "+" : "", stalls.takeWorstMs());
         std::printf("fetch: %d MB line: RSS %.0f MB, peak RSS %.0f MB%s%s\n", lineMb,
                     procStatusMb("VmRSS"), procStatusMb("VmHWM"),
                     told.isEmpty() ? "" : "; told: ", qPrintable(told.join(QStringLiteral(" / "))));
@@ -288,7 +259,7 @@ int main(int argc, char **argv) {
     (void)window->grabWindow();
     if (streamMb > 0) {
         watchdog.step("stream", " while the followed long line was shown");
-        stalls.start();
+        (void)stalls.takeWorstMs();
         clock.start();
         state.toggleFollow();
         const qsizetype before = state.logs()->size();
@@ -302,7 +273,7 @@ int main(int argc, char **argv) {
         runFor(1000); // lines keep coming after it
         std::printf("follow: %d MB line: arrived and drawn after %.0f ms, longest GUI-thread stall "
                     "%.1f ms (target <= 50 ms), still following: %s\n",
-                    streamMb, arrivedMs, stalls.stopMs(), state.isFollowing() ? "yes" : "no");
+                    streamMb, arrivedMs, stalls.takeWorstMs(), state.isFollowing() ? "yes" : "no");
         std::printf("follow: %d MB line: RSS %.0f MB, peak RSS %.0f MB%s%s\n", streamMb,
                     procStatusMb("VmRSS"), procStatusMb("VmHWM"),
                     told.isEmpty() ? "" : "; told: ", qPrintable(told.join(QStringLiteral(" / "))));
@@ -311,7 +282,7 @@ int main(int argc, char **argv) {
     }
     if (noNewlineSeconds > 0) {
         watchdog.step("no-newline", " while following a stream without line breaks");
-        stalls.start();
+        (void)stalls.takeWorstMs();
         clock.start();
         state.toggleFollow();
         QStringList samples;
@@ -326,7 +297,7 @@ int main(int argc, char **argv) {
                     qPrintable(samples.join(u' ')));
         std::printf("no-newline: longest GUI-thread stall %.1f ms (target <= 50 ms), peak RSS "
                     "%.0f MB\n",
-                    stalls.stopMs(), procStatusMb("VmHWM"));
+                    stalls.takeWorstMs(), procStatusMb("VmHWM"));
         if (endedAt >= 0)
             std::printf("no-newline: following stopped after %.1f s; told: %s\n",
                         double(endedAt) / 1000.0, qPrintable(told.join(QStringLiteral(" / "))));

@@ -123,7 +123,7 @@ int main(int argc, char **argv) {
     refreshes = std::max(refreshes, 11);
     const int pods = soak ? 0 : option("--pods").value_or(20000);
 
-    QTemporaryDir work, docs;
+    QTemporaryDir work;
     const QString kubeconfig = work.filePath(QStringLiteral("kubeconfig"));
     qputenv("KUBECACHEDIR", work.filePath(QStringLiteral("cache")).toUtf8());
     QProcess demo;
@@ -152,10 +152,11 @@ int main(int argc, char **argv) {
     QQuickStyle::setStyle(QStringLiteral("Material"));
     QCoro::Qml::registerTypes();
     QGuiApplication::setFont(QFont(AppThemeSingleton::fontFamily()));
-    const QString w = work.path(), d = docs.path();
-    ProviderScope::setFactory([w, d] {
+    // Started in its documents directory: the config.yaml is the user's own, read without asking.
+    const QString w = work.path();
+    ProviderScope::setFactory([w] {
         return new AppProvider(
-            std::make_unique<ConfigService>([w] { return w; }, [d] { return d; }));
+            std::make_unique<ConfigService>([w] { return w; }, [w] { return w; }));
     });
     WindowController controller(nullptr);
     controller.waitUntilReadyToShow({QSize(1280, 800), true, QStringLiteral("Quillmar")},

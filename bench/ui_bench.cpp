@@ -159,7 +159,7 @@ int main(int argc, char **argv) {
                   .toInt()
             : 20;
 
-    QTemporaryDir work, docs, bin;
+    QTemporaryDir work, bin;
     QString kubeconfig = QStringLiteral("/dev/null");
     QProcess demo;
     if (mode == QLatin1String("rss")) {
@@ -187,10 +187,11 @@ int main(int argc, char **argv) {
     QQuickStyle::setStyle(QStringLiteral("Material"));
     QCoro::Qml::registerTypes();
     QGuiApplication::setFont(QFont(AppThemeSingleton::fontFamily()));
-    const QString w = work.path(), d = docs.path();
-    ProviderScope::setFactory([w, d] {
+    // Started in its documents directory: the config.yaml is the user's own, read without asking.
+    const QString w = work.path();
+    ProviderScope::setFactory([w] {
         return new AppProvider(
-            std::make_unique<ConfigService>([w] { return w; }, [d] { return d; }));
+            std::make_unique<ConfigService>([w] { return w; }, [w] { return w; }));
     });
     WindowController controller(nullptr);
     controller.waitUntilReadyToShow({QSize(1280, 800), true, QStringLiteral("Quillmar")},

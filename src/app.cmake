@@ -117,6 +117,7 @@ set(QUILLMAR_QML_FILES
     widgets/dialogs/ClusterConfigDialog.qml
     widgets/dialogs/AddClusterConfigDialog.qml
     widgets/dialogs/DeleteClusterConfigDialog.qml
+    widgets/dialogs/ConfigConsentDialog.qml
 )
 
 qt_add_qml_module(quillmar_qml

@@ -3,11 +3,13 @@ add_library(quillmar_core STATIC
     models/kubernetes_resource.h
     models/pod_event.h
     models/kube_config.h models/kube_config.cpp
+    models/resource_names.h models/resource_names.cpp
     services/kubectl_service.h services/kubectl_service.cpp services/kubectl_listing.h services/kubectl_listing.cpp
     services/kubectl_events.cpp
     services/workload.h services/workload.cpp
     services/workload_logs.h services/workload_logs.cpp
     services/config_service.h services/config_service.cpp
+    services/config_consent.h services/config_consent.cpp
     providers/list_models.h providers/list_models.cpp
     providers/list_filter_model.h providers/list_filter_model.cpp
     providers/app_provider.h providers/app_provider.cpp

@@ -34,9 +34,19 @@ public:
     friend bool operator==(const PodEvent &, const PodEvent &) = default;
 };
 
-// A pod's events, or why they could not be read.
+// The newest events of a pod's listing (a bounded number of them, newest first) and how many
+// the listing held in all.
+struct PodEvents {
+    QList<PodEvent> events;
+    qsizetype total = 0;
+
+    [[nodiscard]] qsizetype moreCount() const { return total - events.size(); }
+};
+
+// A pod's events, or why they could not be read. `moreCount` older ones were left out.
 struct PodEventsResult {
     QList<PodEvent> events;
+    qsizetype moreCount = 0;
     std::optional<QString> error;
 };
 

@@ -93,6 +93,46 @@ QCoro::Task<> AppProvider::initialize() {
     } catch (...) {
         m_error = currentExceptionText();
     }
+    // A start directory's config.yaml waits for the user: the loading view stays, with the
+    // question over it, and nothing of the file reaches kubectl meanwhile.
+    if (m_configService->pendingConsent()) {
+        Q_EMIT changed();
+        co_return;
+    }
+    co_await selectStartCluster();
+}
+
+void AppProvider::answerConfigConsent(bool useStartDirectoryFile) {
+    resolveConfigConsent(useStartDirectoryFile); // runs on by itself; reports through changed()
+}
+
+QCoro::Task<> AppProvider::resolveConfigConsent(bool useStartDirectoryFile) {
+    if (!m_configService->pendingConsent() || m_quitting)
+        co_return;
+    try {
+        co_await m_configService->answerConsent(useStartDirectoryFile);
+    } catch (...) {
+        m_error = currentExceptionText();
+    }
+    co_await selectStartCluster();
+}
+
+QVariant AppProvider::configConsentVariant() const {
+    const auto &pending = m_configService->pendingConsent();
+    if (!pending)
+        return {};
+    QVariantList clusters;
+    for (const KubeConfig &cluster : pending->kubeConfigs)
+        clusters.append(QVariant::fromValue(cluster));
+    return QVariantMap{
+        {QStringLiteral("path"), pending->path},
+        {QStringLiteral("clusters"), clusters},
+        {QStringLiteral("defaultCluster"),
+         pending->defaultCluster ? QVariant(*pending->defaultCluster) : QVariant()},
+        {QStringLiteral("problem"), pending->problem ? QVariant(*pending->problem) : QVariant()}};
+}
+
+QCoro::Task<> AppProvider::selectStartCluster() {
     m_config = m_configService->config();
     if (hasConfigs()) {
         try {
@@ -255,7 +295,9 @@ QCoro::Task<PodEventsResult> AppProvider::getPodEvents(QString podName, std::opt
         co_return result;
     }
     try {
-        result.events = co_await m_kubectlService->getPodEvents(podName, std::move(ns));
+        PodEvents events = co_await m_kubectlService->getPodEvents(podName, std::move(ns));
+        result.moreCount = events.moreCount();
+        result.events = std::move(events.events);
     } catch (...) {
         result.error = currentExceptionText();
     }

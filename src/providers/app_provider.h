@@ -43,6 +43,10 @@ class AppProvider : public QObject {
     Q_PROPERTY(QVariantList slowCommands READ slowCommandsVariant NOTIFY slowCommandsChanged)
     // Why the last quiet reload failed (null after a success): a banner, not the error state.
     Q_PROPERTY(QVariant quietError READ quietErrorVariant NOTIFY changed)
+    // A config.yaml of the start directory that waits for the user's word, or null:
+    // {path, clusters (KubeConfig, paths resolved), defaultCluster (null or text), problem (null
+    // or why it cannot be loaded)}. Nothing of it is used before answerConfigConsent.
+    Q_PROPERTY(QVariant configConsent READ configConsentVariant NOTIFY changed)
     Q_PROPERTY(PodListModel *podModel READ podModel CONSTANT)
     Q_PROPERTY(NamespaceListModel *namespaceModel READ namespaceModel CONSTANT)
 
@@ -53,7 +57,13 @@ public:
     ~AppProvider() override;
 
     // --- operations (documented names) ---
+    // Ends early, loading still shown, when a start directory's config.yaml waits for the
+    // user's word (configConsent); answerConfigConsent goes on from there.
     QCoro::Task<> initialize();
+    // The answer: use the start directory's file (remembered for its content), or the user's
+    // own config.yaml from the documents directory. Then the start cluster loads as usual.
+    QCoro::Task<> resolveConfigConsent(bool useStartDirectoryFile);
+    Q_INVOKABLE void answerConfigConsent(bool useStartDirectoryFile); // not awaited
     QCoro::Task<> setKubeConfig(KubeConfig config);
     QCoro::Task<> loadNamespaces();
     QCoro::Task<> loadPods();
@@ -69,8 +79,9 @@ public:
     QCoro::Task<CommandResult> followPodLogs(QString podName, LogOptions options,
                                              std::function<void(quint64 runId)> started,
                                              std::function<void(QByteArray chunk)> output);
-    // The events of a pod in `ns` (its own namespace), newest first; changes no field. A failure
-    // comes back in the result's error ("No cluster selected" without a cluster).
+    // The newest events of a pod in `ns` (its own namespace), newest first, and how many older
+    // ones were left out; changes no field. A failure comes back in the result's error ("No
+    // cluster selected" without a cluster).
     QCoro::Task<PodEventsResult> getPodEvents(QString podName, std::optional<QString> ns);
     // Each gives the record it stored in lastCommandResult, or null when it ran nothing (no
     // cluster selected, or the application is quitting).
@@ -118,6 +129,7 @@ public:
     [[nodiscard]] QVariantList slowCommandsVariant() const;
     [[nodiscard]] const std::optional<QString> &quietError() const { return m_quietError; }
     [[nodiscard]] QVariant quietErrorVariant() const;
+    [[nodiscard]] QVariant configConsentVariant() const;
 
 Q_SIGNALS:
     void changed();
@@ -150,4 +162,6 @@ private:
     void quit();
     // Store the record of a create or custom command (not while quitting).
     CommandRecord record(const CommandResult &result);
+    // The rest of initialize: the configuration in force, its default (or first) cluster.
+    QCoro::Task<> selectStartCluster();
 };

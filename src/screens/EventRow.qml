@@ -47,6 +47,7 @@ Item {
                 anchors.right: countLabel.left
                 anchors.rightMargin: 6
                 text: row.event.reason.length > 0 ? row.event.reason : row.event.type
+                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: row.event.isWarning ? AppTheme.amber : AppTheme.text
                 font.pixelSize: AppTheme.textSizeSmall
@@ -72,6 +73,7 @@ Item {
                 objectName: "eventAge"
                 anchors.right: parent.right
                 text: row.event.age
+                textFormat: Text.PlainText
                 color: AppTheme.mutedText
                 font.pixelSize: AppTheme.textSizeHint
             }
@@ -82,6 +84,7 @@ Item {
             width: parent.width
             visible: text.length > 0
             text: row.event.message
+            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             maximumLineCount: 3
             elide: Text.ElideRight

@@ -4,7 +4,8 @@ import QtQuick.Controls
 import Quillmar
 
 // The selected pod's events under a heading that collapses them: newest first, "No events" when
-// there are none, an error line when they could not be read. They load with the logs.
+// there are none, an error line when they could not be read. They load with the logs. Only the
+// newest ones are kept; the heading says how many older ones were left out.
 Rectangle {
     id: section
 
@@ -61,6 +62,16 @@ Rectangle {
                     font.pixelSize: AppTheme.textSizeBody
                     font.bold: true
                 }
+
+                Label {
+                    objectName: "eventsMore"
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: eventsState.moreCount > 0
+                    text: Number(eventsState.moreCount).toLocaleString(Qt.locale("en_US"), "f", 0)
+                          + " more, older, not shown"
+                    color: AppTheme.mutedText
+                    font.pixelSize: AppTheme.textSizeHint
+                }
             }
 
             AppLabel {
@@ -100,6 +111,7 @@ Rectangle {
             width: parent.width
             visible: eventsState.error != null || eventsState.count === 0
             wrapMode: Text.Wrap
+            textFormat: Text.PlainText
             text: eventsState.error != null ? "Error: " + eventsState.error
                 : eventsState.isLoading ? "Loading events…" : "No events"
             color: eventsState.error != null ? AppTheme.red : AppTheme.mutedText

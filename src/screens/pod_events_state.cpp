@@ -5,6 +5,9 @@
 
 #include <QTimer>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 QString keyOf(const std::optional<Pod> &pod) {
     return pod ? pod->namespaceName + QLatin1Char('/') + pod->name : QString();
@@ -58,6 +61,7 @@ QCoro::Task<> PodEventsState::load() {
     AppProvider *provider = m_homeState ? m_homeState->provider() : nullptr;
     if (!pod || !provider) {
         m_events.clear();
+        m_moreCount = 0;
         m_error.reset();
         m_shownKey.clear();
         m_isLoading = false;
@@ -67,6 +71,7 @@ QCoro::Task<> PodEventsState::load() {
     // The previous pod's events go at once; the same pod's stay until the new ones arrive.
     if (keyOf(pod) != m_shownKey) {
         m_events.clear();
+        m_moreCount = 0;
         m_error.reset();
         m_shownKey.clear();
     }
@@ -78,6 +83,7 @@ QCoro::Task<> PodEventsState::load() {
     if (!self || ticket != m_request)
         co_return;
     m_events = std::move(result.events);
+    m_moreCount = int(std::min<qsizetype>(result.moreCount, std::numeric_limits<int>::max()));
     m_error = std::move(result.error);
     m_shownKey = keyOf(pod);
     m_isLoading = false;

@@ -21,6 +21,8 @@ class PodEventsState : public QObject {
     Q_PROPERTY(HomeScreenState *homeState READ homeState WRITE setHomeState NOTIFY homeStateChanged)
     Q_PROPERTY(QVariantList events READ eventsVariant NOTIFY changed) // PodEvent, newest first
     Q_PROPERTY(int count READ count NOTIFY changed)
+    // Older events of the pod that were left out (only the newest ones are kept).
+    Q_PROPERTY(int moreCount READ moreCount NOTIFY changed)
     Q_PROPERTY(int warningCount READ warningCount NOTIFY changed)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
     Q_PROPERTY(QVariant error READ errorVariant NOTIFY changed) // null or text
@@ -39,6 +41,7 @@ public:
     [[nodiscard]] bool isLoading() const { return m_isLoading; }
     [[nodiscard]] const std::optional<QString> &error() const { return m_error; }
     [[nodiscard]] int count() const { return int(m_events.size()); }
+    [[nodiscard]] int moreCount() const { return m_moreCount; }
     [[nodiscard]] int warningCount() const;
     [[nodiscard]] QVariantList eventsVariant() const;
     [[nodiscard]] QVariant errorVariant() const;
@@ -53,6 +56,7 @@ private:
 
     QPointer<HomeScreenState> m_homeState;
     QList<PodEvent> m_events;
+    int m_moreCount = 0;
     bool m_isLoading = false;
     std::optional<QString> m_error;
     quint64 m_request = 0;

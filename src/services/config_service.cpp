@@ -37,6 +37,13 @@ bool fileExists(const QString &path) {
     return info.exists() && !info.isDir();
 }
 
+// Relative on no platform: a kubeconfig path of a Windows config.yaml stays as it is elsewhere.
+bool isRelativeEverywhere(const QString &path) {
+    if (path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1Char('\\')))
+        return false;
+    return !(path.size() >= 2 && path[1] == QLatin1Char(':') && path[0].isLetter());
+}
+
 QByteArray readFile(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -496,15 +503,24 @@ AppConfig ConfigService::parseConfig(const QByteArray &bytes) {
     return AppConfig::fromMap(map);
 }
 
+AppConfig ConfigService::withPathsResolved(AppConfig config, const QString &directory) {
+    for (KubeConfig &cluster : config.kubeConfigs) {
+        if (isRelativeEverywhere(cluster.path))
+            cluster.path = QDir::cleanPath(directory + QLatin1Char('/') + cluster.path);
+    }
+    return config;
+}
+
 ConfigService::ConfigService(DirectoryProvider workingDirectory,
-                             DirectoryProvider documentsDirectory)
+                             DirectoryProvider documentsDirectory,
+                             DirectoryProvider consentDirectory)
     : m_workingDirectory(workingDirectory ? std::move(workingDirectory)
                                           : DirectoryProvider([] { return QDir::currentPath(); })),
       m_documentsDirectory(
           documentsDirectory ? std::move(documentsDirectory) : DirectoryProvider([] {
               return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
           })),
-      m_now([] { return QDateTime::currentDateTime(); }) {}
+      m_consents(std::move(consentDirectory)), m_now([] { return QDateTime::currentDateTime(); }) {}
 
 QString ConfigService::workingPath() const {
     return joinPath(m_workingDirectory());
@@ -531,38 +547,123 @@ QCoro::Task<> ConfigService::initialize() {
     co_return;
 }
 
+bool ConfigService::isDocumentsFile(const QString &path) const {
+    const QString documents = m_documentsDirectory();
+    if (documents.isEmpty())
+        return false;
+    const QFileInfo own(joinPath(documents));
+    const QFileInfo file(path);
+    return own.exists() ? own.canonicalFilePath() == file.canonicalFilePath()
+                        : own.absoluteFilePath() == file.absoluteFilePath();
+}
+
 void ConfigService::loadConfig() {
-    std::optional<QString> existing;
+    const QString p1 = workingPath();
+    if (m_startFileRefused || !fileExists(p1) || isDocumentsFile(p1)) {
+        loadOwnConfig();
+        return;
+    }
+    FileRead file{p1, {}, nullptr};
     try {
-        const QString p1 = workingPath();
-        QByteArray bytes;
-        if (fileExists(p1)) {
-            existing = p1;
-            bytes = readFile(p1);
-            m_configPath = p1;
-        } else {
-            const QString documents = m_documentsDirectory();
-            if (documents.isEmpty())
-                throw Exception(QStringLiteral("No documents directory"));
-            const QString p2 = joinPath(documents);
-            if (fileExists(p2)) {
-                existing = p2;
-                bytes = readFile(p2);
-                m_configPath = p2;
-            } else {
-                bytes = defaultContent().toUtf8();
-                writeFile(p1, bytes);
-                m_configPath = p1;
-            }
+        file.bytes = readFile(p1);
+    } catch (...) {
+        file.failure = std::current_exception();
+    }
+    if (!file.failure && m_consents.isTrusted(p1, file.bytes)) {
+        useFile(file);
+        return;
+    }
+    // What the file would bring into force, for the question; nothing of it is used yet.
+    StartDirectoryConfig question{p1, {}, std::nullopt, std::nullopt};
+    try {
+        if (file.failure)
+            std::rethrow_exception(file.failure);
+        const AppConfig config =
+            withPathsResolved(parseConfig(file.bytes), QFileInfo(p1).absolutePath());
+        question.kubeConfigs = config.kubeConfigs;
+        question.defaultCluster = config.defaultCluster;
+    } catch (...) {
+        question.problem = currentExceptionText();
+    }
+    m_pendingConsent = std::move(question);
+    m_pendingFile = std::move(file);
+}
+
+QCoro::Task<> ConfigService::answerConsent(bool useStartDirectoryFile) {
+    if (!m_pendingFile)
+        co_return;
+    const FileRead file = *std::exchange(m_pendingFile, std::nullopt);
+    m_pendingConsent.reset();
+    if (!useStartDirectoryFile) {
+        m_startFileRefused = true;
+        loadOwnConfig();
+        co_return;
+    }
+    if (!file.failure) {
+        try {
+            m_consents.trust(file.path, file.bytes);
+        } catch (...) {
+            // Used all the same; the next start asks again.
+            qWarning("%s", qPrintable(currentExceptionText()));
         }
-        m_config = parseConfig(bytes);
+    }
+    useFile(file);
+}
+
+// The file read (or not) is in force from now on, and saves go to it.
+void ConfigService::useFile(const FileRead &file) {
+    m_configPath = file.path;
+    try {
+        if (file.failure)
+            std::rethrow_exception(file.failure);
+        m_config = withPathsResolved(parseConfig(file.bytes), QFileInfo(file.path).absolutePath());
     } catch (...) {
         m_config = AppConfig{};
-        if (!m_configPath)
+        m_unreadableFile = file.path;
+        throw Exception(QStringLiteral("Failed to load configuration: ") + currentExceptionText());
+    }
+}
+
+// The documents directory's config.yaml, or a new one with the default content: in the start
+// directory as usual, in the documents directory once the start directory's file was refused.
+void ConfigService::loadOwnConfig() {
+    std::optional<QString> existing;
+    try {
+        QByteArray bytes;
+        const QString documents = m_documentsDirectory();
+        if (documents.isEmpty())
+            throw Exception(QStringLiteral("No documents directory"));
+        const QString p2 = joinPath(documents);
+        if (fileExists(p2)) {
+            existing = p2;
+            bytes = readFile(p2);
+            m_configPath = p2;
+        } else {
+            const QString target = m_startFileRefused ? p2 : workingPath();
+            bytes = defaultContent().toUtf8();
+            writeFile(target, bytes);
+            m_configPath = target;
+            agreeToWritten(target, bytes);
+        }
+        m_config = withPathsResolved(parseConfig(bytes), QFileInfo(*m_configPath).absolutePath());
+    } catch (...) {
+        m_config = AppConfig{};
+        if (!m_configPath && !m_startFileRefused)
             m_configPath = workingPath();
-        if (existing && *existing == *m_configPath)
+        if (existing && existing == m_configPath)
             m_unreadableFile = existing;
         throw Exception(QStringLiteral("Failed to load configuration: ") + currentExceptionText());
+    }
+}
+
+void ConfigService::agreeToWritten(const QString &path, const QByteArray &bytes) const {
+    if (isDocumentsFile(path))
+        return;
+    try {
+        m_consents.trust(path, bytes);
+    } catch (...) {
+        // The file is written all the same; the next start asks about it.
+        qWarning("%s", qPrintable(currentExceptionText()));
     }
 }
 
@@ -590,14 +691,20 @@ QCoro::Task<> ConfigService::removeKubeConfig(QString name) {
 }
 
 QCoro::Task<> ConfigService::saveConfig(AppConfig config) {
+    // Never into a start directory's config.yaml that the user chose not to use.
+    if (!m_configPath && m_startFileRefused)
+        throw Exception(QStringLiteral("Failed to save configuration: Exception: No documents "
+                                       "directory"));
     if (!m_configPath)
         m_configPath = workingPath();
+    const QByteArray bytes = convertToYaml(config.toMap()).toUtf8();
     try {
         keepUnreadableCopy();
-        writeFile(*m_configPath, convertToYaml(config.toMap()).toUtf8());
+        writeFile(*m_configPath, bytes);
     } catch (...) {
         throw Exception(QStringLiteral("Failed to save configuration: ") + currentExceptionText());
     }
+    agreeToWritten(*m_configPath, bytes);
     m_config = std::move(config);
     co_return;
 }

@@ -1,13 +1,15 @@
 #include "services/kubectl_service.h"
 
+#include "services/kubectl_listing.h"
 #include "utils/exception.h"
 
 #include <simdjson.h>
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
-// A pod's events: the kubectl call and the reading of its JSON.
+// A pod's events: the reading of kubectl's JSON, bounded to the newest ones.
 
 namespace {
 
@@ -61,13 +63,6 @@ QString toMilliseconds(QString time) {
     return time;
 }
 
-std::optional<qint64> msecsOf(const QString &time) {
-    const QDateTime parsed = QDateTime::fromString(time, Qt::ISODateWithMs);
-    if (!parsed.isValid())
-        return std::nullopt;
-    return parsed.toMSecsSinceEpoch();
-}
-
 // The latest occurrence: lastTimestamp (core events), the series' last observation or
 // eventTime (events of the newer API), then the first occurrence and the object's creation.
 std::optional<QString> occurrence(const object &item) {
@@ -83,76 +78,135 @@ std::optional<QString> occurrence(const object &item) {
     return std::nullopt;
 }
 
-PodEvent parseEvent(const object &item, const QDateTime &now) {
+// An event is a line or two; longer texts are cut so that a hostile listing cannot make the
+// section hold megabytes.
+constexpr qsizetype kMaxTextChars = 2000;
+
+QString bounded(std::optional<QString> value) {
+    QString text = value.value_or(QString());
+    if (text.size() <= kMaxTextChars)
+        return text;
+    const qsizetype more = text.size() - kMaxTextChars;
+    text.truncate(kMaxTextChars);
+    return text + QStringLiteral("… (%1 more characters)").arg(more);
+}
+
+PodEvent parseEvent(const object &item, const std::optional<QString> &time,
+                    std::optional<qint64> msecs, const QDateTime &now) {
     PodEvent event;
-    event.type = text(item, "type").value_or(QString());
-    event.reason = text(item, "reason").value_or(QString());
-    event.message = text(item, "message").value_or(QString()).trimmed();
+    event.type = bounded(text(item, "type"));
+    event.reason = bounded(text(item, "reason"));
+    event.message = bounded(text(item, "message").value_or(QString()).trimmed());
     const std::optional<object> series = child(item, "series");
     if (const auto count = integer(item, "count"); count && *count > 0)
         event.count = *count;
     else if (const auto seen = series ? integer(*series, "count") : std::nullopt; seen && *seen > 0)
         event.count = *seen;
-    const std::optional<QString> time = occurrence(item);
     event.age = KubectlService::ageAt(time, now);
-    if (time)
-        event.timeMSecs = msecsOf(*time);
+    event.timeMSecs = msecs;
     return event;
 }
 
+// Keeps the newest `limit` events of a listing while its items go by, an event's texts made only
+// when it is kept. The order shown: newest first; events without a readable time last; each
+// group in the order listed.
+class NewestEvents {
+public:
+    NewestEvents(qsizetype limit, QDateTime now)
+        : m_limit(std::max<qsizetype>(limit, 0)), m_now(std::move(now)) {}
+
+    void add(const object &item) {
+        const qsizetype index = m_total++;
+        const std::optional<QString> time = occurrence(item);
+        const Rank rank{time ? isoTimeMSecs(*time) : std::nullopt, index};
+        if (qsizetype(m_kept.size()) == m_limit) {
+            if (m_limit == 0 || !before(rank, m_kept.front().rank))
+                return;
+            std::pop_heap(m_kept.begin(), m_kept.end(), byRank);
+            m_kept.pop_back();
+        }
+        m_kept.push_back({rank, parseEvent(item, time, rank.msecs, m_now)});
+        std::push_heap(m_kept.begin(), m_kept.end(), byRank);
+    }
+
+    void clear() {
+        m_kept.clear();
+        m_total = 0;
+    }
+
+    [[nodiscard]] PodEvents take() {
+        std::sort(m_kept.begin(), m_kept.end(), byRank);
+        PodEvents out;
+        out.total = m_total;
+        out.events.reserve(qsizetype(m_kept.size()));
+        for (Kept &kept : m_kept)
+            out.events.append(std::move(kept.event));
+        clear();
+        return out;
+    }
+
+private:
+    struct Rank {
+        std::optional<qint64> msecs;
+        qsizetype index = 0;
+    };
+    struct Kept {
+        Rank rank;
+        PodEvent event;
+    };
+
+    // Whether `a` is shown before `b`.
+    static bool before(const Rank &a, const Rank &b) {
+        if (a.msecs.has_value() != b.msecs.has_value())
+            return a.msecs.has_value();
+        if (a.msecs && *a.msecs != *b.msecs)
+            return *a.msecs > *b.msecs;
+        return a.index < b.index;
+    }
+    // The heap's top is the event shown last: the first to go when a newer one comes.
+    static bool byRank(const Kept &a, const Kept &b) { return before(a.rank, b.rank); }
+
+    qsizetype m_limit;
+    QDateTime m_now;
+    std::vector<Kept> m_kept;
+    qsizetype m_total = 0;
+};
+
 } // namespace
 
-QList<PodEvent> KubectlService::parsePodEvents(const QByteArray &json, const QDateTime &now) {
+PodEvents KubectlService::parsePodEvents(const QByteArray &json, const QDateTime &now,
+                                         qsizetype limit) {
+    NewestEvents newest(limit, now);
+    // kubectl's own output is read an item at a time; anything else is read whole, leniently.
+    if (forEachListingObject(json, [&newest](const object &item) { newest.add(item); }))
+        return newest.take();
+    newest.clear();
+
     simdjson::dom::parser parser;
     element root;
-    // The copy pads the bytes; an event listing is small.
-    const QByteArray valid = QString::fromUtf8(json).toUtf8();
-    if (const auto error = parser.parse(valid.constData(), size_t(valid.size())).get(root))
+    auto error = parser.parse(json.constData(), size_t(json.size())).get(root);
+    if (error == simdjson::UTF8_ERROR) {
+        // Bytes that are not valid UTF-8 are read with replacement characters, as the rest of
+        // kubectl's output is.
+        const QByteArray repaired = QString::fromUtf8(json).toUtf8();
+        error = parser.parse(repaired.constData(), size_t(repaired.size())).get(root);
+    }
+    if (error)
         throw Exception(QStringLiteral("invalid JSON: ") +
                         QString::fromUtf8(simdjson::error_message(error)));
     object top;
     if (root.get_object().get(top))
         throw Exception(QStringLiteral("the top-level value must be an object"));
-    QList<PodEvent> events;
     const auto items = field(top, "items");
     if (!items)
-        return events;
+        return newest.take();
     simdjson::dom::array list;
     if (items->get_array().get(list))
         throw Exception(QStringLiteral("\"items\" must be a list"));
     for (const element entry : list) {
         object item;
         if (!entry.get_object().get(item))
-            events.append(parseEvent(item, now));
+            newest.add(item);
     }
-    // Newest first; events without a readable time last, each group in the order listed.
-    std::stable_sort(events.begin(), events.end(), [](const PodEvent &a, const PodEvent &b) {
-        if (a.timeMSecs && b.timeMSecs)
-            return *a.timeMSecs > *b.timeMSecs;
-        return a.timeMSecs.has_value() && !b.timeMSecs.has_value();
-    });
-    return events;
-}
-
-QCoro::Task<QList<PodEvent>> KubectlService::getPodEvents(QString podName,
-                                                          std::optional<QString> ns) {
-    QStringList arguments{QStringLiteral("get"), QStringLiteral("events")};
-    if (ns)
-        arguments << QStringLiteral("-n") << *ns;
-    arguments << QStringLiteral("--field-selector")
-              << QStringLiteral("involvedObject.name=") + podName << QStringLiteral("-o")
-              << QStringLiteral("json");
-    const CommandResult result = co_await executeCommand(std::move(arguments), RunKind::Background);
-    if (!result.success)
-        throw Exception(QStringLiteral("Failed to get events: ") + result.error);
-    QList<PodEvent> events;
-    std::optional<QString> failure;
-    try {
-        events = parsePodEvents(result.output.toUtf8(), m_now());
-    } catch (...) {
-        failure = currentExceptionText();
-    }
-    if (failure)
-        throw Exception(QStringLiteral("Failed to parse events: ") + *failure);
-    co_return events;
+    return newest.take();
 }

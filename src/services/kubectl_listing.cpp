@@ -21,6 +21,10 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#if defined(Q_OS_UNIX)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -709,6 +713,16 @@ std::optional<QList<Namespace>> parseNamespacesItemByItem(const QByteArray &json
     return json::readItemByItem<Namespace>(json::inputOf(json), makeNamespace);
 }
 
+bool forEachListingObject(const QByteArray &json,
+                          const std::function<void(const simdjson::dom::object &)> &each) {
+    return json::forEachItemInPieces(json::inputOf(json),
+                                     [&each](const json::object &item, qsizetype) { each(item); });
+}
+
+std::optional<qint64> isoTimeMSecs(const QString &text) {
+    return parseIsoMSecs(text);
+}
+
 QString KubectlService::ageAt(const std::optional<QString> &creationTimestamp,
                               const QDateTime &now) {
     if (!creationTimestamp)
@@ -734,6 +748,21 @@ namespace {
 // malloc_trim hands that back too, so nothing keeps the peak of a big listing once it shows.
 void release(QByteArray &bytes) {
     const bool big = bytes.capacity() >= qsizetype(json::kKeptParserCapacity);
+#if defined(Q_OS_UNIX)
+    // Unmapping hundreds of megabytes at once holds the process's memory map for as long, and the
+    // GUI thread's page faults wait behind it (300 ms for 700 MB of events). Its pages go back a
+    // slice at a time first, which lets the other threads in between; the unmap is then cheap.
+    if (big && bytes.isDetached()) { // a shared buffer's other owner still reads its pages
+        constexpr quintptr kSlice = 16 * 1024 * 1024;
+        const auto page = quintptr(::sysconf(_SC_PAGESIZE));
+        const auto start = quintptr(bytes.constData());
+        const quintptr begin = (start + page - 1) & ~(page - 1);
+        const quintptr end = (start + quintptr(bytes.capacity())) & ~(page - 1);
+        for (quintptr at = begin; at < end; at += kSlice)
+            ::madvise(reinterpret_cast<void *>(at), std::min<quintptr>(kSlice, end - at),
+                      MADV_DONTNEED);
+    }
+#endif
     bytes = QByteArray();
 #if defined(__GLIBC__)
     if (big)
@@ -745,10 +774,10 @@ void release(QByteArray &bytes) {
 
 // Parses on the global thread pool and frees the bytes there. The outcome carries the failure
 // text instead of an exception, so that nothing is thrown across threads.
-template <typename T, typename Parse>
-QFuture<ListingParse<T>> onWorker(QByteArray bytes, Parse parse) {
+template <typename Items, typename Parse>
+QFuture<WorkerParse<Items>> onWorker(QByteArray bytes, Parse parse) {
     return QtConcurrent::run([bytes = std::move(bytes), parse = std::move(parse)]() mutable {
-        ListingParse<T> outcome;
+        WorkerParse<Items> outcome;
         try {
             outcome.items = parse(bytes);
         } catch (...) {
@@ -762,14 +791,20 @@ QFuture<ListingParse<T>> onWorker(QByteArray bytes, Parse parse) {
 } // namespace
 
 QFuture<ListingParse<Pod>> parsePodsInBackground(QByteArray json, QDateTime now) {
-    return onWorker<Pod>(std::move(json), [now](const QByteArray &bytes) {
+    return onWorker<QList<Pod>>(std::move(json), [now](const QByteArray &bytes) {
         return KubectlService::parsePods(bytes, now);
     });
 }
 
 QFuture<ListingParse<Namespace>> parseNamespacesInBackground(QByteArray json) {
-    return onWorker<Namespace>(std::move(json), [](const QByteArray &bytes) {
+    return onWorker<QList<Namespace>>(std::move(json), [](const QByteArray &bytes) {
         return KubectlService::parseNamespaces(bytes);
+    });
+}
+
+QFuture<WorkerParse<PodEvents>> parsePodEventsInBackground(QByteArray json, QDateTime now) {
+    return onWorker<PodEvents>(std::move(json), [now](const QByteArray &bytes) {
+        return KubectlService::parsePodEvents(bytes, now);
     });
 }
 

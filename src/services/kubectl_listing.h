@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/kubernetes_resource.h"
+#include "models/pod_event.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -9,19 +10,28 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
-// The records of one listing, or why its parse failed (the failure's text).
-template <typename T> struct ListingParse {
-    QList<T> items;
+namespace simdjson::dom {
+class object;
+}
+
+// What a parse on a worker gave, or why it failed (the failure's text).
+template <typename Items> struct WorkerParse {
+    Items items;
     std::optional<QString> failure;
 };
+// The records of one listing, or why its parse failed.
+template <typename T> using ListingParse = WorkerParse<QList<T>>;
 
 // The listing parses of KubectlService run on a worker thread, so that a listing of tens of
 // thousands of pods never stalls the GUI thread; the records come back as finished values.
 // The bytes keep their spare capacity (the parser's padding), so they are parsed in place.
 QFuture<ListingParse<Pod>> parsePodsInBackground(QByteArray json, QDateTime now);
 QFuture<ListingParse<Namespace>> parseNamespacesInBackground(QByteArray json);
+// A pod's events the same way (KubectlService::parsePodEvents: the newest ones, bounded).
+QFuture<WorkerParse<PodEvents>> parsePodEventsInBackground(QByteArray json, QDateTime now);
 
 // Appends what `device` has available to `into`, keeping room for the JSON parser's padding
 // after it, so that the buffer a listing is read into is parsed without a copy.
@@ -34,3 +44,13 @@ void appendAvailableOutput(QIODevice &device, QByteArray &into);
 // document both ways give the same records.
 std::optional<QList<Pod>> parsePodsItemByItem(const QByteArray &json, const QDateTime &now);
 std::optional<QList<Namespace>> parseNamespacesItemByItem(const QByteArray &json);
+
+// The same reading for any listing: `each` gets every element of "items" in order, each an
+// object parsed alone, so that the memory needed is that of one item. False, after perhaps some
+// calls, for a document it cannot read that way (the caller then reads it whole).
+bool forEachListingObject(const QByteArray &json,
+                          const std::function<void(const simdjson::dom::object &)> &each);
+
+// Milliseconds since the epoch of an ISO 8601 time as the cluster writes it; the common form
+// "2026-01-02T03:04:05Z" is read without QDateTime. Nothing when it does not parse.
+[[nodiscard]] std::optional<qint64> isoTimeMSecs(const QString &text);

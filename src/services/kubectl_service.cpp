@@ -1,5 +1,6 @@
 #include "services/kubectl_service.h"
 
+#include "models/resource_names.h"
 #include "services/kubectl_listing.h"
 
 #include "utils/exception.h"
@@ -25,6 +26,32 @@ const QString kQuitting = QStringLiteral("Stopped: the application is quitting")
 const QString kClusterChanged = QStringLiteral("Stopped: another cluster was selected");
 // What kubectl says on standard error is kept up to this: enough for any message of its own.
 constexpr qsizetype kMaxErrorBytes = 1024 * 1024;
+
+using resource_names::Kind;
+
+struct Named {
+    Kind kind;
+    std::optional<QString> name; // absent: not given
+};
+
+// The first name that breaks its kind's rule, as the message of a run that is refused. A
+// namespace may be empty text (kubectl then takes the kubeconfig's own).
+std::optional<QString> refusal(std::initializer_list<Named> names) {
+    for (const Named &named : names) {
+        if (!named.name || (named.kind == Kind::Namespace && named.name->isEmpty()))
+            continue;
+        if (auto problem = resource_names::problem(named.kind, *named.name))
+            return QStringLiteral("Not run: ") + *problem;
+    }
+    return std::nullopt;
+}
+
+// Whether the operation names its namespace itself: whole elements only, "--namespace=dev" or
+// "-ndev" do not count.
+bool namesNamespace(const QStringList &arguments) {
+    return arguments.contains(QStringLiteral("-n")) ||
+           arguments.contains(QStringLiteral("--namespace"));
+}
 
 QString decode(const QByteArray &bytes) {
     // Replacement characters instead of refusing the run: one stray byte in a log must not
@@ -226,9 +253,7 @@ QStringList KubectlService::commandLine(const QStringList &arguments) const {
     QStringList line{QStringLiteral("kubectl")};
     if (m_kubeconfigPath)
         line << QStringLiteral("--kubeconfig") << *m_kubeconfigPath;
-    // Whole elements only: "--namespace=dev" or "-ndev" do not count as the operation's own.
-    if (m_namespace && !arguments.contains(QStringLiteral("-n")) &&
-        !arguments.contains(QStringLiteral("--namespace")))
+    if (m_namespace && !namesNamespace(arguments))
         line << QStringLiteral("-n") << *m_namespace;
     line += arguments;
     return line;
@@ -329,6 +354,12 @@ QCoro::Task<KubectlService::RawRun> KubectlService::run(QStringList arguments, R
         raw.failure = kQuitting;
         co_return raw;
     }
+    // The selected namespace came from the cluster's listing.
+    if (auto refused =
+            namesNamespace(arguments) ? std::nullopt : refusal({{Kind::Namespace, m_namespace}})) {
+        raw.failure = std::move(refused);
+        co_return raw;
+    }
     std::shared_ptr<Run> entry;
     bool wasSlow = false;
     try {
@@ -427,6 +458,8 @@ QCoro::Task<CommandResult> KubectlService::executeCommand(QStringList arguments,
 }
 
 QCoro::Task<QList<Pod>> KubectlService::getPodsList(std::optional<QString> ns) {
+    if (const auto refused = refusal({{Kind::Namespace, ns}}))
+        throw Exception(QStringLiteral("Failed to get pods: ") + *refused);
     QStringList arguments{QStringLiteral("get"), QStringLiteral("pods"), QStringLiteral("-o"),
                           QStringLiteral("json")};
     if (ns)
@@ -455,16 +488,44 @@ QCoro::Task<QList<Namespace>> KubectlService::getNamespacesList() {
     co_return std::move(parsed.items);
 }
 
+QCoro::Task<PodEvents> KubectlService::getPodEvents(QString podName, std::optional<QString> ns) {
+    // The name goes into a field selector, where a ',' or '=' would add terms of its own.
+    if (const auto refused = refusal({{Kind::Pod, podName}, {Kind::Namespace, ns}}))
+        throw Exception(QStringLiteral("Failed to get events: ") + *refused);
+    QStringList arguments{QStringLiteral("get"), QStringLiteral("events")};
+    if (ns)
+        arguments << QStringLiteral("-n") << *ns;
+    arguments << QStringLiteral("--field-selector")
+              << QStringLiteral("involvedObject.name=") + podName << QStringLiteral("-o")
+              << QStringLiteral("json");
+    RawRun raw = co_await run(std::move(arguments), RunKind::Background);
+    if (!raw.succeeded())
+        throw Exception(QStringLiteral("Failed to get events: ") + raw.result(false).error);
+    // Parsed on a worker like the listings: a pod may have a flood of events.
+    WorkerParse<PodEvents> parsed =
+        co_await tracked(parsePodEventsInBackground(std::move(raw.out), m_now()));
+    if (parsed.failure)
+        throw Exception(QStringLiteral("Failed to parse events: ") + *parsed.failure);
+    co_return std::move(parsed.items);
+}
+
 QCoro::Task<CommandResult> KubectlService::deletePod(QString podName, QString ns) {
-    QStringList arguments{QStringLiteral("delete"), QStringLiteral("pod"), podName,
-                          QStringLiteral("-n"), ns};
+    if (const auto refused = refusal({{Kind::Pod, podName}, {Kind::Namespace, ns}}))
+        co_return CommandResult::failure(*refused);
+    // After "--" a name is a name even if it reads like an option ("--all" deletes every pod).
+    QStringList arguments{QStringLiteral("delete"), QStringLiteral("pod"),
+                          QStringLiteral("-n"),     ns,
+                          QStringLiteral("--"),     podName};
     co_return co_await executeCommand(std::move(arguments), RunKind::Background);
 }
 
 QCoro::Task<CommandResult> KubectlService::getLogs(QString podName, std::optional<QString> ns,
                                                    LogOptions options,
                                                    std::function<void(quint64)> started) {
-    QStringList arguments{QStringLiteral("logs"), podName};
+    if (const auto refused = refusal(
+            {{Kind::Pod, podName}, {Kind::Namespace, ns}, {Kind::Container, options.container}}))
+        co_return CommandResult::failure(*refused);
+    QStringList arguments{QStringLiteral("logs")};
     if (ns)
         arguments << QStringLiteral("-n") << *ns;
     if (options.container)
@@ -481,6 +542,7 @@ QCoro::Task<CommandResult> KubectlService::getLogs(QString podName, std::optiona
         arguments << QStringLiteral("--timestamps");
     if (options.sinceTime)
         arguments << QStringLiteral("--since-time=") + *options.sinceTime;
+    arguments << QStringLiteral("--") << podName;
     // The runner holds to the bound too, for a server or a kubectl that does not.
     const RawRun raw = co_await run(std::move(arguments), RunKind::Background, {},
                                     std::move(started), {}, options.limitBytes);
@@ -526,13 +588,19 @@ QCoro::Task<CommandResult> KubectlService::createDockerRegistrySecret(QString na
                                                                       QString password,
                                                                       QString email,
                                                                       std::optional<QString> ns) {
+    // kubectl's create commands take no "--" before the name (it counts the names before it),
+    // so the name's check is what keeps it a name.
+    if (const auto refused = refusal({{Kind::Secret, name}, {Kind::Namespace, ns}})) {
+        password.fill(QLatin1Char('\0'));
+        co_return CommandResult::failure(*refused);
+    }
     // The password never goes on the command line (any local user can read that while kubectl
     // runs): the generic form makes the same secret from the JSON fed on standard input.
     QByteArray json = dockerConfigJson(server, username, password, email);
     password.fill(QLatin1Char('\0'));
     const QString fromFile = QStringLiteral("--from-file=.dockerconfigjson=");
     QStringList arguments{QStringLiteral("create"), QStringLiteral("secret"),
-                          QStringLiteral("generic"), name,
+                          QStringLiteral("generic"),
                           QStringLiteral("--type=kubernetes.io/dockerconfigjson")};
     std::unique_ptr<QTemporaryFile> file;
     QByteArray input; // null: standard input closed
@@ -552,6 +620,7 @@ QCoro::Task<CommandResult> KubectlService::createDockerRegistrySecret(QString na
     }
     if (ns)
         arguments << QStringLiteral("-n") << *ns;
+    arguments << name;
     const CommandResult result =
         co_await executeCommand(std::move(arguments), RunKind::Command, input);
     input.fill('\0');
@@ -559,6 +628,9 @@ QCoro::Task<CommandResult> KubectlService::createDockerRegistrySecret(QString na
 }
 
 QCoro::Task<CommandResult> KubectlService::createNamespace(QString name) {
+    // No "--" here either (see the secret); and the name of a new namespace is never empty.
+    if (const auto problem = resource_names::problem(Kind::Namespace, name))
+        co_return CommandResult::failure(QStringLiteral("Not run: ") + *problem);
     QStringList arguments{QStringLiteral("create"), QStringLiteral("namespace"), name};
     co_return co_await executeCommand(std::move(arguments), RunKind::Command);
 }
@@ -569,7 +641,10 @@ QCoro::Task<CommandResult>
 KubectlService::followLogs(QString podName, std::optional<QString> ns, LogOptions options,
                            std::function<void(quint64 runId)> started,
                            std::function<void(QByteArray chunk)> output) {
-    QStringList arguments{QStringLiteral("logs"), podName};
+    if (const auto refused = refusal(
+            {{Kind::Pod, podName}, {Kind::Namespace, ns}, {Kind::Container, options.container}}))
+        co_return CommandResult::failure(*refused);
+    QStringList arguments{QStringLiteral("logs")};
     if (ns)
         arguments << QStringLiteral("-n") << *ns;
     if (options.container)
@@ -580,6 +655,7 @@ KubectlService::followLogs(QString podName, std::optional<QString> ns, LogOption
         arguments << QStringLiteral("--timestamps");
     if (options.sinceTime)
         arguments << QStringLiteral("--since-time=") + *options.sinceTime;
+    arguments << QStringLiteral("--") << podName;
     if (!output)
         output = [](QByteArray) {};
     const RawRun raw = co_await run(std::move(arguments), RunKind::Background, {},

@@ -39,7 +39,10 @@ struct LogOptions {
 };
 
 // The only place that starts kubectl. Every operation builds its argument list and hands it to
-// executeCommand, which puts the common options (--kubeconfig, -n) in front.
+// executeCommand, which puts the common options (--kubeconfig, -n) in front. Names that came
+// from the cluster are checked against Kubernetes' name rules first (a run with a bad one fails
+// with "Not run: …" and starts nothing), and stand after the options, behind "--" where kubectl
+// reads what follows as names.
 class KubectlService {
 public:
     using Clock = std::function<QDateTime()>;
@@ -54,6 +57,8 @@ public:
     };
 
     static constexpr std::chrono::milliseconds kDefaultSlowRunThreshold{2000};
+    // The events of a pod that are kept: a listing of more gives its newest ones.
+    static constexpr qsizetype kMaxEvents = 1000;
     // How long a child may take to end after SIGTERM before it is killed.
     static constexpr std::chrono::milliseconds kStopGrace{1000};
     static inline const QString kStoppedByUser = QStringLiteral("Stopped by the user");
@@ -108,9 +113,10 @@ public:
     QCoro::Task<CommandResult> getLogs(QString podName, std::optional<QString> ns,
                                        LogOptions options = {},
                                        std::function<void(quint64 runId)> started = {});
-    // A pod's events, newest first: `get events --field-selector involvedObject.name=POD`.
+    // A pod's newest kMaxEvents events, newest first, and how many there are:
+    // `get events --field-selector involvedObject.name=POD`, read on a worker.
     // Throws Exception("Failed to get events: {error}" / "Failed to parse events: {cause}").
-    QCoro::Task<QList<PodEvent>> getPodEvents(QString podName, std::optional<QString> ns);
+    QCoro::Task<PodEvents> getPodEvents(QString podName, std::optional<QString> ns);
     QCoro::Task<CommandResult> executeCustomCommand(QString command);
     QCoro::Task<CommandResult> createDockerRegistrySecret(QString name, QString server,
                                                           QString username, QString password,
@@ -138,10 +144,11 @@ public:
     [[nodiscard]] static QList<Pod> parsePods(const QByteArray &json, const QDateTime &now);
     [[nodiscard]] static QList<Namespace> parseNamespaces(QByteArrayView json);
     [[nodiscard]] static QList<Namespace> parseNamespaces(const QByteArray &json);
-    // Lenient: entries or fields of an unexpected type are skipped; only a document that is not
-    // a JSON object (or whose "items" is not a list) fails.
-    [[nodiscard]] static QList<PodEvent> parsePodEvents(const QByteArray &json,
-                                                        const QDateTime &now);
+    // The newest `limit` events, newest first, and the count of all. Lenient: entries or fields
+    // of an unexpected type are skipped; only a document that is not a JSON object (or whose
+    // "items" is not a list) fails. Texts are cut at a few thousand characters.
+    [[nodiscard]] static PodEvents parsePodEvents(const QByteArray &json, const QDateTime &now,
+                                                  qsizetype limit = kMaxEvents);
 
     // Age text of a creation time relative to `now`: "{n}d", "{n}h", "{n}m" or "{n}s"
     // (truncating, negative seconds for times in the future), "Unknown" when absent/unparsable.

@@ -1,5 +1,7 @@
 #include "services/workload.h"
 
+#include "models/resource_names.h"
+
 #include <algorithm>
 
 namespace {
@@ -33,8 +35,10 @@ std::optional<QString> deploymentOfReplicaSet(const QString &replicaSetName) {
 }
 
 std::optional<Workload> workloadOf(const Pod &pod) {
-    if (pod.ownerKind.isEmpty() || pod.ownerName.isEmpty() ||
-        pod.ownerKind == QLatin1String("Node"))
+    // An owner whose name breaks the name rules is no workload: its name would reach titles and
+    // file names, and its pods can still be read one by one.
+    if (pod.ownerKind.isEmpty() || pod.ownerKind == QLatin1String("Node") ||
+        !resource_names::isValid(resource_names::Kind::Owner, pod.ownerName))
         return std::nullopt;
     if (pod.ownerKind == QLatin1String("ReplicaSet")) {
         if (const auto deployment = deploymentOfReplicaSet(pod.ownerName))

@@ -22,7 +22,8 @@ struct Workload {
 // suffix, or nothing when the name does not end in such a suffix (a ReplicaSet made by hand).
 [[nodiscard]] std::optional<QString> deploymentOfReplicaSet(const QString &replicaSetName);
 
-// The workload of the pod; nothing for a bare pod or a static pod (owned by its node).
+// The workload of the pod; nothing for a bare pod, a static pod (owned by its node) or an owner
+// whose name is not a valid Kubernetes name.
 // A ReplicaSet with a hash suffix stands for its Deployment, so that the pods of every
 // ReplicaSet of one Deployment (during a rollout) group together. A Job made by a CronJob stays
 // a workload of its own.

@@ -14,6 +14,30 @@ Item {
     readonly property alias routerState: routerState
     readonly property AppProvider provider: routerState.provider
     readonly property alias page: pageLoader.item
+    // The question about a start directory's config.yaml while it is open (tests reach it).
+    property var consentDialog: null
+
+    // A config.yaml found in the start directory is used only once the user agrees; the answer
+    // goes to the provider after the dialog has closed.
+    function askConfigConsent() {
+        const provider = appRouter.provider;
+        const request = provider ? provider.configConsent : null;
+        if (request === null || request === undefined || consentDialog !== null)
+            return;
+        const dialog = consentComponent.createObject(appRouter, {
+            "configPath": request.path,
+            "clusters": request.clusters,
+            "defaultCluster": request.defaultCluster,
+            "problem": request.problem
+        });
+        consentDialog = dialog;
+        dialog.closedWith.connect(function (value) {
+            appRouter.consentDialog = null;
+            dialog.destroy();
+            provider.answerConfigConsent(value === true);
+        });
+        dialog.open();
+    }
 
     AppRouterState {
         id: routerState
@@ -57,9 +81,25 @@ Item {
     }
     // qmllint enable unqualified
 
+    Component {
+        id: consentComponent
+
+        ConfigConsentDialog {}
+    }
+
+    Connections {
+        target: appRouter.provider
+
+        function onChanged() {
+            appRouter.askConfigConsent();
+        }
+    }
+
     Component.onCompleted: {
         routerState.window = appRouter.Window.window;
-        // The first request creates the provider and starts its first load.
+        // The first request creates the provider and starts its first load, which may already
+        // have come to the question.
         routerState.provider = providerScope.provider();
+        askConfigConsent();
     }
 }

@@ -36,6 +36,8 @@ Rectangle {
         anchors.fill: parent
         anchors.margins: AppTheme.spacingMedium
         text: bar.text
+        // Messages carry names and kubectl's words: never markup.
+        textFormat: Text.PlainText
         color: AppTheme.background
         font.family: AppTheme.fontFamily
         font.pixelSize: AppTheme.textSizeBody

@@ -365,14 +365,11 @@ void TestAppProvider::createSecretUsesSelectedNamespace() {
     f.provider->kubectlService().setSecretThroughFile(false);
     const CommandRecord made =
         runTask(f.provider->createDockerRegistrySecret("reg", "r.io", "me", "pw", ""));
-    const QStringList secretArgs{"create",
-                                 "secret",
-                                 "generic",
-                                 "reg",
+    const QStringList secretArgs{"create", "secret", "generic",
                                  "--type=kubernetes.io/dockerconfigjson",
                                  "--from-file=.dockerconfigjson=/dev/stdin"};
-    QCOMPARE(fake.calls(),
-             (QList<QStringList>{commandLine("/k/b", secretArgs + QStringList{"-n", "dev"})}));
+    QCOMPARE(fake.calls(), (QList<QStringList>{
+                               commandLine("/k/b", secretArgs + QStringList{"-n", "dev", "reg"})}));
     QCOMPARE(fake.inputOf(0), KubectlService::dockerConfigJson("r.io", "me", "pw", ""));
     QCOMPARE(f.provider->error(), std::nullopt);
     QVERIFY(made && made == f.provider->lastCommandResult());
@@ -384,7 +381,8 @@ void TestAppProvider::createSecretUsesSelectedNamespace() {
     f.seen.clear();
     runTask(f.provider->createDockerRegistrySecret("reg", "r.io", "me", "pw", "e@x"));
     QCOMPARE(failing.calls(),
-             (QList<QStringList>{commandLine("/k/b", QStringList{"-n", ""} + secretArgs)}));
+             (QList<QStringList>{
+                 commandLine("/k/b", QStringList{"-n", ""} + secretArgs + QStringList{"reg"})}));
     QCOMPARE(f.provider->error(), OptText("secret exists"));
     QCOMPARE(f.seen, (QStringList{"L1|-||0", "L0|secret exists||0"}));
 }
@@ -422,10 +420,11 @@ void TestAppProvider::deletePodAndLogs() {
     const CommandResult logs = runTask(f.provider->getPodLogs("web-1"));
     QCOMPARE(logs.output, QStringLiteral("hello\n"));
     QCOMPARE(fake.calls(),
-             (QList<QStringList>{commandLine("/k/b", {"delete", "pod", "web-1", "-n", "prod"}),
-                                 commandLine("/k/b", {"get", "pods", "-o", "json", "-n", "dev"}),
-                                 commandLine("/k/b", {"logs", "web-1", "-n", "dev", "--tail",
-                                                      "1000", "--limit-bytes=16777217"})}));
+             (QList<QStringList>{
+                 commandLine("/k/b", {"delete", "pod", "-n", "prod", "--", "web-1"}),
+                 commandLine("/k/b", {"get", "pods", "-o", "json", "-n", "dev"}),
+                 commandLine("/k/b", {"logs", "-n", "dev", "--tail", "1000",
+                                      "--limit-bytes=16777217", "--", "web-1"})}));
     QCOMPARE(f.seen.size(), 2); // the reload's busy marking only
     QCOMPARE(f.provider->lastCommandResult(), nullptr);
 
@@ -663,8 +662,9 @@ void TestAppProvider::slowCommandStoppedByTheUser() {
     QCOMPARE(offered.at(0).toMap().value("commandLine").toString(),
              QStringLiteral("kubectl --kubeconfig /k/b -n default get pods -w"));
     QCOMPARE(f.seen, QStringList{"L1|-||0"});
+    // The fake records its process id once it runs, which may come after the run became slow.
+    QTRY_VERIFY(fake.pidOf(0) > 0);
     const qint64 pid = fake.pidOf(0);
-    QVERIFY(pid > 0);
 
     QVERIFY(
         QMetaObject::invokeMethod(f.provider.get(), "stopCommand",

@@ -42,11 +42,13 @@ std::optional<QString> failureOf(QCoro::Task<> task) {
     return std::nullopt;
 }
 
-// A working directory and a documents directory of their own for each test.
+// A working directory, a documents directory and a record of the files agreed to of their own
+// for each test.
 struct Dirs {
     QTemporaryDir root;
     QString work = root.filePath(QStringLiteral("work"));
     QString docs = root.filePath(QStringLiteral("docs"));
+    QString agreed = root.filePath(QStringLiteral("agreed"));
 
     Dirs() {
         QDir().mkpath(work);
@@ -54,11 +56,24 @@ struct Dirs {
     }
     [[nodiscard]] QString p1() const { return work + QStringLiteral("/config.yaml"); }
     [[nodiscard]] QString p2() const { return docs + QStringLiteral("/config.yaml"); }
-    [[nodiscard]] std::unique_ptr<ConfigService> store() const {
-        auto service =
-            std::make_unique<ConfigService>([w = work] { return w; }, [d = docs] { return d; });
+    [[nodiscard]] ConfigConsentStore consents() const {
+        return ConfigConsentStore([a = agreed] { return a; });
+    }
+    // A store over these directories. By default the user agreed to the start directory's
+    // config.yaml as it is now (on an earlier start), as the tests of loading and saving assume.
+    [[nodiscard]] std::unique_ptr<ConfigService> store(bool startFileAgreed = true) const {
+        if (startFileAgreed && QFileInfo(p1()).isFile())
+            consents().trust(p1(), readFile(p1()));
+        auto service = std::make_unique<ConfigService>(
+            [w = work] { return w; }, [d = docs] { return d; }, [a = agreed] { return a; });
         service->setClock([] { return QDateTime(QDate(2026, 3, 10), QTime(9, 5, 7)); });
         return service;
+    }
+
+private:
+    static QByteArray readFile(const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 };
 
@@ -90,6 +105,10 @@ private Q_SLOTS:
     void hostileFileCopiedAside_data();
     void hostileFileCopiedAside();
     void parseWithoutFiles();
+    void startFileWaitsForConsent();
+    void startFileRefused_data();
+    void startFileRefused();
+    void ownFilesNeedNoConsent();
 };
 
 void TestConfigService::defaultFileWhenMissingEverywhere() {
@@ -177,10 +196,20 @@ void TestConfigService::load_data() {
                       "    colour: red\n  - {name: dev, path: /k/dev}\ndefault-cluster: dev\n")
         << QStringList{"prod", "dev"} << QStringList{"/k/prod", "/k/dev"} << OptText("dev")
         << QString();
+    // Relative paths are read against the directory of the file ({dir}).
     QTest::newRow("numbers and truth values as names")
         << QByteArray("kube-configs:\n  - name: 42\n    path: 3.50\n  - name: true\n    path: x\n"
                       "default-cluster: 42\n")
-        << QStringList{"42", "true"} << QStringList{"3.50", "x"} << OptText("42") << QString();
+        << QStringList{"42", "true"} << QStringList{"{dir}/3.50", "{dir}/x"} << OptText("42")
+        << QString();
+    QTest::newRow("relative, Windows and UNC paths")
+        << QByteArray("kube-configs:\n  - {name: a, path: ./k/../a.yaml}\n"
+                      "  - {name: b, path: '..\\up.cfg'}\n  - {name: c, path: 'C:\\k\\c.cfg'}\n"
+                      "  - {name: d, path: '\\\\host\\d.cfg'}\n  - {name: e, path: 'c:/e.cfg'}\n")
+        << QStringList{"a", "b", "c", "d", "e"}
+        << QStringList{"{dir}/a.yaml", "{dir}/..\\up.cfg", "C:\\k\\c.cfg", "\\\\host\\d.cfg",
+                       "c:/e.cfg"}
+        << absent << QString();
     QTest::newRow("names and paths trimmed, default kept as written")
         << QByteArray("kube-configs:\n  - name: \"  prod  \"\n    path: \"\\t/k \"\n"
                       "default-cluster: \" prod \"\n")
@@ -191,7 +220,7 @@ void TestConfigService::load_data() {
                                    << none << absent << QString();
     QTest::newRow("quoted null is a text")
         << QByteArray("kube-configs:\n  - name: \"null\"\n    path: \"~\"\n") << QStringList{"null"}
-        << QStringList{"~"} << absent << QString();
+        << QStringList{"{dir}/~"} << absent << QString();
     QTest::newRow("byte-order mark")
         << QByteArray("\xEF\xBB\xBFkube-configs:\n  - name: a\n    path: /a\n") << QStringList{"a"}
         << QStringList{"/a"} << absent << QString();
@@ -318,7 +347,7 @@ void TestConfigService::load() {
     QVERIFY(store->config());
     QList<KubeConfig> expected;
     for (qsizetype i = 0; i < names.size(); ++i)
-        expected.append(cluster(names[i], paths[i]));
+        expected.append(cluster(names[i], QString(paths[i]).replace("{dir}", dirs.work)));
     QCOMPARE(store->config()->kubeConfigs, expected);
     QCOMPARE(store->config()->defaultCluster, defaultCluster);
     QCOMPARE(readBytes(dirs.p1()), content); // loading never writes an existing file
@@ -392,7 +421,10 @@ void TestConfigService::roundTrip() {
     }
     auto reread = dirs.store();
     QCOMPARE(failureOf(reread->initialize()), std::nullopt);
-    QCOMPARE(reread->config()->kubeConfigs, QList<KubeConfig>{cluster(name, path)});
+    // A relative path comes back read against the file's directory.
+    const QString read =
+        path.startsWith('/') || path.startsWith("C:") ? path : dirs.work + '/' + path;
+    QCOMPARE(reread->config()->kubeConfigs, QList<KubeConfig>{cluster(name, read)});
     QCOMPARE(reread->config()->defaultCluster, OptText(name));
 }
 
@@ -574,9 +606,16 @@ void TestConfigService::hostileFileCopiedAside() {
     Dirs dirs;
     writeBytes(dirs.p1(), content);
     auto store = dirs.store();
-    QCOMPARE(failureOf(store->initialize()),
-             OptText("Exception: Failed to load configuration: Exception: " +
-                     QString(message).replace("{path}", dirs.p1())));
+    const QString cause = "Exception: " + QString(message).replace("{path}", dirs.p1());
+    std::optional<QString> failure = failureOf(store->initialize());
+    // A file too big to read cannot be remembered as agreed to: it is asked about each time.
+    QCOMPARE(store->pendingConsent().has_value(), content.size() > ConfigService::kMaxFileBytes);
+    if (store->pendingConsent()) {
+        QCOMPARE(failure, std::nullopt);
+        QCOMPARE(store->pendingConsent()->problem, OptText(cause));
+        failure = failureOf(store->answerConsent(true));
+    }
+    QCOMPARE(failure, OptText("Exception: Failed to load configuration: " + cause));
     QCOMPARE(store->config(), std::optional<AppConfig>(AppConfig{}));
     QCOMPARE(store->configPath(), OptText(dirs.p1()));
     QCOMPARE(readBytes(dirs.p1()), content);
@@ -605,6 +644,120 @@ void TestConfigService::parseWithoutFiles() {
              OptText("Exception: alias *a at line 1 refers to a node that contains it (a cycle)"));
     QCOMPARE(failure(QByteArray(ConfigService::kMaxFileBytes + 1, ' ')),
              OptText("Exception: config.yaml is larger than 1 MiB (1048577 bytes)"));
+}
+
+void TestConfigService::startFileWaitsForConsent() {
+    Dirs dirs;
+    const QByteArray content = "kube-configs:\n  - name: repo\n    path: k.yaml\n"
+                               "  - name: abs\n    path: /k/abs.yaml\ndefault-cluster: repo\n";
+    writeBytes(dirs.p1(), content);
+    writeBytes(dirs.p2(), "kube-configs:\n  - name: mine\n    path: /k/mine\n");
+    const QList<KubeConfig> resolved{cluster("repo", dirs.work + "/k.yaml"),
+                                     cluster("abs", "/k/abs.yaml")};
+
+    // Asked first: the question names the file and its kubeconfigs, nothing is in force.
+    auto store = dirs.store(false);
+    QCOMPARE(failureOf(store->initialize()), std::nullopt);
+    QVERIFY(store->pendingConsent());
+    QCOMPARE(store->pendingConsent()->path, dirs.p1());
+    QCOMPARE(store->pendingConsent()->kubeConfigs, resolved);
+    QCOMPARE(store->pendingConsent()->defaultCluster, OptText("repo"));
+    QCOMPARE(store->pendingConsent()->problem, std::nullopt);
+    QCOMPARE(store->config(), std::nullopt);
+    QCOMPARE(store->configPath(), std::nullopt);
+
+    // Agreed: in force, saves go to it, and its content is remembered.
+    QCOMPARE(failureOf(store->answerConsent(true)), std::nullopt);
+    QCOMPARE(store->pendingConsent(), std::nullopt);
+    QCOMPARE(store->config()->kubeConfigs, resolved);
+    QCOMPARE(store->configPath(), OptText(dirs.p1()));
+    QVERIFY(dirs.consents().isTrusted(dirs.p1(), content));
+    auto again = dirs.store(false);
+    QCOMPARE(failureOf(again->initialize()), std::nullopt);
+    QCOMPARE(again->pendingConsent(), std::nullopt);
+    QCOMPARE(again->config()->kubeConfigs, resolved);
+
+    // What the store writes there itself is agreed to as well.
+    QCOMPARE(failureOf(again->addKubeConfig(cluster("new", "/k/new"))), std::nullopt);
+    auto afterSave = dirs.store(false);
+    QCOMPARE(failureOf(afterSave->initialize()), std::nullopt);
+    QCOMPARE(afterSave->pendingConsent(), std::nullopt);
+    QCOMPARE(afterSave->config()->kubeConfigs.size(), 3);
+
+    // Changed by someone else: asked again, and a file that cannot be loaded says why.
+    writeBytes(dirs.p1(), "kube-configs:\n  - name: repo\n");
+    auto changed = dirs.store(false);
+    QCOMPARE(failureOf(changed->initialize()), std::nullopt);
+    QVERIFY(changed->pendingConsent());
+    QCOMPARE(changed->pendingConsent()->kubeConfigs, QList<KubeConfig>{});
+    QVERIFY(changed->pendingConsent()->problem &&
+            changed->pendingConsent()->problem->endsWith("Missing or empty \"path\" field"));
+    // Agreed all the same: it fails to load as any unreadable file does.
+    const auto failure = failureOf(changed->answerConsent(true));
+    QVERIFY(failure && failure->startsWith("Exception: Failed to load configuration: "));
+    QCOMPARE(changed->configPath(), OptText(dirs.p1()));
+    QCOMPARE(changed->config(), std::optional<AppConfig>(AppConfig{}));
+}
+
+void TestConfigService::startFileRefused_data() {
+    QTest::addColumn<bool>("ownFileExists");
+    QTest::newRow("own file in the documents directory") << true;
+    QTest::newRow("no own file yet") << false;
+}
+
+void TestConfigService::startFileRefused() {
+    QFETCH(bool, ownFileExists);
+    Dirs dirs;
+    const QByteArray content = "kube-configs:\n  - name: repo\n    path: k.yaml\n";
+    writeBytes(dirs.p1(), content);
+    if (ownFileExists)
+        writeBytes(dirs.p2(), "kube-configs:\n  - name: mine\n    path: mine.yaml\n");
+
+    auto store = dirs.store(false);
+    QCOMPARE(failureOf(store->initialize()), std::nullopt);
+    QVERIFY(store->pendingConsent());
+    QCOMPARE(failureOf(store->answerConsent(false)), std::nullopt);
+    QCOMPARE(store->pendingConsent(), std::nullopt);
+    QCOMPARE(store->configPath(), OptText(dirs.p2()));
+    if (ownFileExists) // relative to the documents directory, where that file is
+        QCOMPARE(store->config()->kubeConfigs,
+                 QList<KubeConfig>{cluster("mine", dirs.docs + "/mine.yaml")});
+    else
+        QCOMPARE(readBytes(dirs.p2()), ConfigService::defaultContent().toUtf8());
+
+    // Saves go to the user's own file; the start directory's file is never written nor agreed to.
+    QCOMPARE(failureOf(store->addKubeConfig(cluster("new", "/k/new"))), std::nullopt);
+    QVERIFY(readBytes(dirs.p2()).contains("/k/new"));
+    QCOMPARE(readBytes(dirs.p1()), content);
+    QVERIFY(!dirs.consents().isTrusted(dirs.p1(), content));
+    // Asked again at the next start.
+    auto next = dirs.store(false);
+    QCOMPARE(failureOf(next->initialize()), std::nullopt);
+    QVERIFY(next->pendingConsent());
+}
+
+void TestConfigService::ownFilesNeedNoConsent() {
+    // Started in the documents directory itself (through a link to it, too): the user's own file.
+    Dirs dirs;
+    writeBytes(dirs.p2(), "kube-configs:\n  - name: mine\n    path: /k/mine\n");
+    const QString link = dirs.root.filePath("link-to-docs");
+    QVERIFY(QFile::link(dirs.docs, link));
+    for (const QString &start : {dirs.docs, link}) {
+        ConfigService store([start] { return start; }, [d = dirs.docs] { return d; },
+                            [a = dirs.agreed] { return a; });
+        QCOMPARE(failureOf(store.initialize()), std::nullopt);
+        QCOMPARE(store.pendingConsent(), std::nullopt);
+        QCOMPARE(store.config()->kubeConfigs, QList<KubeConfig>{cluster("mine", "/k/mine")});
+    }
+
+    // The default file the store creates in the start directory is its own writing.
+    Dirs fresh;
+    QCOMPARE(failureOf(fresh.store(false)->initialize()), std::nullopt);
+    QVERIFY(QFile::exists(fresh.p1()));
+    auto next = fresh.store(false);
+    QCOMPARE(failureOf(next->initialize()), std::nullopt);
+    QCOMPARE(next->pendingConsent(), std::nullopt);
+    QCOMPARE(next->config()->kubeConfigs.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestConfigService)

@@ -57,6 +57,8 @@ private Q_SLOTS:
     void commonOptions_data();
     void commonOptions();
     void operationArguments();
+    void namesFromTheClusterAreChecked_data();
+    void namesFromTheClusterAreChecked();
     void customCommandSplit_data();
     void customCommandSplit();
     void runOutcomes_data();
@@ -150,21 +152,112 @@ void TestKubectlService::operationArguments() {
     (void)failureOf(service.getPodsList(std::nullopt));
     (void)failureOf(service.getPodsList(QStringLiteral("")));
     (void)failureOf(service.getNamespacesList());
+    (void)failureOf(service.getPodEvents("web-1", QStringLiteral("dev")));
+    LogOptions options;
+    options.container = QStringLiteral("proxy");
+    options.timestamps = true;
+    runTask(service.getLogs("web-1.v2", QStringLiteral("dev"), options));
+    runTask(service.followLogs("web-1", QStringLiteral("dev"), options, {}, {}));
 
+    // Options first; a pod's name after "--" wherever kubectl reads what follows as names (the
+    // create commands count their names before "--", so theirs stand last without it).
     const QList<QStringList> expected{
-        {"delete", "pod", "web-1", "-n", "dev"},
-        {"logs", "web-1", "-n", "dev", "--tail", "1000", "--limit-bytes=16777217"},
-        {"-n", "", "logs", "web-1", "--tail", "1000", "--limit-bytes=16777217"},
+        {"delete", "pod", "-n", "dev", "--", "web-1"},
+        {"logs", "-n", "dev", "--tail", "1000", "--limit-bytes=16777217", "--", "web-1"},
+        {"-n", "", "logs", "--tail", "1000", "--limit-bytes=16777217", "--", "web-1"},
         {"-n", "", "create", "namespace", "team-b"},
-        {"create", "secret", "generic", "reg", "--type=kubernetes.io/dockerconfigjson",
-         "--from-file=.dockerconfigjson=/dev/stdin", "-n", "dev"},
-        {"-n", "", "create", "secret", "generic", "reg", "--type=kubernetes.io/dockerconfigjson",
-         "--from-file=.dockerconfigjson=/dev/stdin"},
+        {"create", "secret", "generic", "--type=kubernetes.io/dockerconfigjson",
+         "--from-file=.dockerconfigjson=/dev/stdin", "-n", "dev", "reg"},
+        {"-n", "", "create", "secret", "generic", "--type=kubernetes.io/dockerconfigjson",
+         "--from-file=.dockerconfigjson=/dev/stdin", "reg"},
         {"-n", "", "get", "pods", "-o", "json"},
         {"get", "pods", "-o", "json", "-n", ""},
         {"-n", "", "get", "namespaces", "-o", "json"},
+        {"get", "events", "-n", "dev", "--field-selector", "involvedObject.name=web-1", "-o",
+         "json"},
+        {"logs", "-n", "dev", "-c", "proxy", "--tail", "1000", "--timestamps", "--", "web-1.v2"},
+        {"logs", "-n", "dev", "-c", "proxy", "-f", "--tail=1000", "--timestamps", "--", "web-1"},
     };
     QCOMPARE(fake.calls(), expected);
+}
+
+void TestKubectlService::namesFromTheClusterAreChecked_data() {
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("noun");
+
+    // Names a normal API server refuses, which a compromised one (or a proxy) can still send.
+    const QStringList names{"--all",
+                            "-n",
+                            "..",
+                            "a b",
+                            "a\nb",
+                            "Web-1",
+                            "web-1,involvedObject.namespace=kube-system",
+                            "",
+                            QString(254, u'a')};
+    const QList<std::pair<QString, QString>> operations{
+        {"delete pod", "pod name"},           {"delete in namespace", "namespace"},
+        {"logs of pod", "pod name"},          {"logs of container", "container name"},
+        {"follow pod", "pod name"},           {"events of pod", "pod name"},
+        {"events in namespace", "namespace"}, {"list pods in namespace", "namespace"},
+        {"selected namespace", "namespace"},  {"create namespace", "namespace"},
+        {"create secret", "secret name"}};
+    for (const auto &[operation, noun] : operations) {
+        for (const QString &name : names) {
+            // An empty namespace is a value of its own ("-n" and an empty argument).
+            if (name.isEmpty() && noun == "namespace" && operation != "create namespace")
+                continue;
+            QTest::addRow("%s: %s", qPrintable(operation),
+                          qPrintable(QString(name).replace('\n', "\\n").left(50)))
+                << operation << name << noun;
+        }
+    }
+}
+
+void TestKubectlService::namesFromTheClusterAreChecked() {
+    QFETCH(QString, operation);
+    QFETCH(QString, name);
+    QFETCH(QString, noun);
+
+    FakeKubectl fake;
+    KubectlService service;
+    service.setNamespaceName(QStringLiteral("dev"));
+    LogOptions inContainer;
+    inContainer.container = name;
+    const auto resultOf = [](QCoro::Task<CommandResult> task) {
+        const CommandResult result = runTask(std::move(task));
+        return result.success ? QStringLiteral("<ran>") : result.error;
+    };
+    QString error;
+    if (operation == "delete pod")
+        error = resultOf(service.deletePod(name, "dev"));
+    else if (operation == "delete in namespace")
+        error = resultOf(service.deletePod("web-1", name));
+    else if (operation == "logs of pod")
+        error = resultOf(service.getLogs(name, QStringLiteral("dev")));
+    else if (operation == "logs of container")
+        error = resultOf(service.getLogs("web-1", QStringLiteral("dev"), inContainer));
+    else if (operation == "follow pod")
+        error = resultOf(service.followLogs(name, QStringLiteral("dev"), {}, {}, {}));
+    else if (operation == "events of pod")
+        error = failureOf(service.getPodEvents(name, QStringLiteral("dev"))).value_or(QString());
+    else if (operation == "events in namespace")
+        error = failureOf(service.getPodEvents("web-1", name)).value_or(QString());
+    else if (operation == "list pods in namespace")
+        error = failureOf(service.getPodsList(name)).value_or(QString());
+    else if (operation == "create namespace")
+        error = resultOf(service.createNamespace(name));
+    else if (operation == "create secret")
+        error = resultOf(service.createDockerRegistrySecret(name, "r.io", "me", "pw", "", {}));
+    else if (operation == "selected namespace") {
+        service.setNamespaceName(name);
+        error = resultOf(service.executeCustomCommand("get pods"));
+    }
+    QVERIFY2(error.contains("Not run: the " + noun + " \""), qPrintable(error));
+    QVERIFY2(error.contains("is not a valid Kubernetes name"), qPrintable(error));
+    QVERIFY2(!error.contains('\n'), qPrintable(error)); // a control character is shown escaped
+    QCOMPARE(fake.calls(), QList<QStringList>{});
 }
 
 void TestKubectlService::customCommandSplit_data() {
@@ -404,9 +497,10 @@ void TestKubectlService::secretPasswordNeverInArguments() {
     const QByteArray json = KubectlService::dockerConfigJson("r.io", "me", "hunter2", "a@b.c");
     const QStringList argv = fake.calls().value(0);
     QVERIFY2(!argv.join('\n').contains(QStringLiteral("hunter2")), qPrintable(argv.join(' ')));
-    QCOMPARE(argv.mid(0, 4), (QStringList{"create", "secret", "generic", "reg"}));
+    QCOMPARE(argv.mid(0, 3), (QStringList{"create", "secret", "generic"}));
+    QCOMPARE(argv.last(), QStringLiteral("reg"));
     QVERIFY(argv.contains(QStringLiteral("--type=kubernetes.io/dockerconfigjson")));
-    const QString fromFile = argv.value(argv.size() - 1);
+    const QString fromFile = argv.value(argv.size() - 2);
     QVERIFY(fromFile.startsWith(QStringLiteral("--from-file=.dockerconfigjson=")));
     const QString path = fromFile.mid(fromFile.indexOf('=', 12) + 1);
     if (throughFile) {

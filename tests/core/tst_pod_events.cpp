@@ -92,14 +92,72 @@ private Q_SLOTS:
     void parse() {
         QFETCH(QByteArray, json);
         QFETCH(QStringList, expected);
-        QCOMPARE(rows(KubectlService::parsePodEvents(json, kNow)), expected);
+        const PodEvents parsed = KubectlService::parsePodEvents(json, kNow);
+        QCOMPARE(rows(parsed.events), expected);
+        QCOMPARE(parsed.moreCount(), 0);
+    }
+
+    // Only the newest are kept, in the order of the whole listing, however big it is and
+    // whether it is read an item at a time or whole (a non-object entry makes it whole).
+    void keepsTheNewest_data() {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<bool>("readWhole");
+        for (const bool whole : {false, true}) {
+            for (const int limit : {0, 1, 7, 40, 60, 100}) {
+                QTest::addRow("newest %d%s", limit, whole ? ", read whole" : "") << limit << whole;
+            }
+        }
+    }
+
+    void keepsTheNewest() {
+        QFETCH(int, limit);
+        QFETCH(bool, readWhole);
+        // 60 events: times repeat (ties keep the listing's order), every seventh has none.
+        QByteArrayList items;
+        for (int i = 0; i < 60; ++i) {
+            const QString time = i % 7 == 3 ? QStringLiteral("garbage")
+                                            : QStringLiteral("2026-03-10T%1:00:00Z")
+                                                  .arg((i * 5) % 11, 2, 10, QLatin1Char('0'));
+            items.append(
+                QStringLiteral(R"({"type": "Normal", "reason": "E%1", "lastTimestamp": "%2"})")
+                    .arg(i)
+                    .arg(time)
+                    .toUtf8());
+        }
+        if (readWhole)
+            items.append("17");
+        const QByteArray json = listOf(items);
+        const PodEvents all = KubectlService::parsePodEvents(json, kNow, 1000);
+        QCOMPARE(all.events.size(), 60);
+        QCOMPARE(all.total, 60);
+
+        const PodEvents newest = KubectlService::parsePodEvents(json, kNow, limit);
+        QCOMPARE(rows(newest.events), rows(all.events.mid(0, limit)));
+        QCOMPARE(newest.total, 60);
+        QCOMPARE(newest.moreCount(), std::max(0, 60 - limit));
+    }
+
+    void longTextsAreCut() {
+        const QString message(10'000, u'm');
+        const PodEvents parsed = KubectlService::parsePodEvents(
+            listOf({QStringLiteral(R"({"type": "Warning", "reason": "%1", "message": "%2"})")
+                        .arg(QString(3000, u'r'), message)
+                        .toUtf8()}),
+            kNow);
+        QCOMPARE(parsed.events.size(), 1);
+        QCOMPARE(parsed.events[0].message,
+                 QString(2000, u'm') + QStringLiteral("… (8000 more characters)"));
+        QCOMPARE(parsed.events[0].reason,
+                 QString(2000, u'r') + QStringLiteral("… (1000 more characters)"));
     }
 
     void warningIsRecognisedWhateverTheCase() {
-        const QList<PodEvent> events = KubectlService::parsePodEvents(
-            listOf({R"({"type": "Warning"})", R"({"type": "warning"})", R"({"type": "Normal"})",
-                    R"({})"}),
-            kNow);
+        const QList<PodEvent> events =
+            KubectlService::parsePodEvents(
+                listOf({R"({"type": "Warning"})", R"({"type": "warning"})", R"({"type": "Normal"})",
+                        R"({})"}),
+                kNow)
+                .events;
         QCOMPARE(events.size(), 4);
         QVERIFY(events[0].isWarning());
         QVERIFY(events[1].isWarning());
@@ -131,9 +189,9 @@ private Q_SLOTS:
         service.setKubeconfigPath(QStringLiteral("/k/a.cfg"));
         service.setNamespaceName(QStringLiteral("default"));
 
-        const QList<PodEvent> events =
+        const PodEvents events =
             runTask(service.getPodEvents(QStringLiteral("web-1"), QStringLiteral("team-a")));
-        QCOMPARE(rows(events), QStringList{"Warning|Failed||2|1h"});
+        QCOMPARE(rows(events.events), QStringList{"Warning|Failed||2|1h"});
         QCOMPARE(kubectl.calls().constFirst(),
                  (QStringList{"--kubeconfig", "/k/a.cfg", "get", "events", "-n", "team-a",
                               "--field-selector", "involvedObject.name=web-1", "-o", "json"}));
@@ -162,6 +220,26 @@ private Q_SLOTS:
         QVERIFY2(result.error->startsWith(
                      QStringLiteral("Exception: Failed to parse events: Exception: invalid JSON")),
                  qPrintable(*result.error));
+
+        // A flood: the newest thousand, and how many more there were.
+        QByteArrayList flood;
+        for (int i = 0; i < 1500; ++i)
+            flood.append(
+                QStringLiteral(R"({"reason": "E%1", "lastTimestamp": "2026-03-%2T00:00:00Z"})")
+                    .arg(i)
+                    .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+                    .toUtf8());
+        FakeKubectl flooded;
+        flooded.respond({QStringLiteral("events")}, listOf(flood));
+        const PodEventsResult many =
+            runTask(provider->getPodEvents(QStringLiteral("web-1"), QStringLiteral("default")));
+        QCOMPARE(many.error, std::nullopt);
+        QCOMPARE(many.events.size(), KubectlService::kMaxEvents);
+        QCOMPARE(many.moreCount, 500);
+        QCOMPARE(many.events.first().reason, QStringLiteral("E27")); // newest, first listed
+        QVERIFY(std::is_sorted(
+            many.events.cbegin(), many.events.cend(),
+            [](const PodEvent &a, const PodEvent &b) { return a.timeMSecs > b.timeMSecs; }));
 
         AppProvider none;
         const PodEventsResult noCluster =

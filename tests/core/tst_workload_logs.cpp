@@ -244,11 +244,12 @@ private Q_SLOTS:
                  std::optional<QString>("Error from server (NotFound): pods \"web-b\""));
         QList<QStringList> calls = fake.calls();
         std::sort(calls.begin(), calls.end());
-        QCOMPARE(calls,
-                 (QList<QStringList>{{"logs", "web-a", "-n", "staging", "--tail=1000",
-                                      "--limit-bytes=8388609", "--timestamps"},
-                                     {"logs", "web-b", "-n", "staging", "-c", "proxy",
-                                      "--tail=1000", "--limit-bytes=8388609", "--timestamps"}}));
+        QCOMPARE(calls, (QList<QStringList>{{"logs", "-n", "staging", "--tail=1000",
+                                             "--limit-bytes=8388609", "--timestamps", "--",
+                                             "web-a"},
+                                            {"logs", "-n", "staging", "-c", "proxy", "--tail=1000",
+                                             "--limit-bytes=8388609", "--timestamps", "--",
+                                             "web-b"}}));
 
         fake.clearCalls();
         fake.respondStreaming({"logs"}, {}, "2026-01-01T00:00:01Z line ", -1, 50);

@@ -509,16 +509,22 @@ private Q_SLOTS:
         QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));
         KubectlService service;
         configure(service, cluster);
+        const auto names = [&service] {
+            QStringList names;
+            for (const Pod &pod : QCoro::waitFor(service.getPodsList(QStringLiteral("default"))))
+                names.append(pod.name);
+            return names;
+        };
+        QStringList expected = names();
+        QCOMPARE(expected.size(), 9);
 
+        // The name after "--", as every kubectl version of the matrix reads it: that pod alone.
         const CommandResult deleted = QCoro::waitFor(
             service.deletePod(QStringLiteral("legacy-db-0"), QStringLiteral("default")));
         QVERIFY2(deleted.success, qPrintable(textOf(deleted)));
         QCOMPARE(deleted.output, QStringLiteral("pod \"legacy-db-0\" deleted\n"));
-
-        const QList<Pod> pods = QCoro::waitFor(service.getPodsList(QStringLiteral("default")));
-        QCOMPARE(pods.size(), 8);
-        QVERIFY(std::none_of(pods.cbegin(), pods.cend(),
-                             [](const Pod &p) { return p.name == "legacy-db-0"; }));
+        expected.removeOne(QStringLiteral("legacy-db-0"));
+        QCOMPARE(names(), expected);
 
         const CommandResult again = QCoro::waitFor(
             service.deletePod(QStringLiteral("legacy-db-0"), QStringLiteral("default")));
@@ -553,8 +559,15 @@ private Q_SLOTS:
                  QStringLiteral(
                      "Error from server (AlreadyExists): namespaces \"team-b\" already exists\n"));
 
-        const CommandResult invalid =
+        // A name that breaks the rules never reaches kubectl; typed as a command of its own, the
+        // server refuses it.
+        const CommandResult refused =
             QCoro::waitFor(service.createNamespace(QStringLiteral("Team_B")));
+        QVERIFY(!refused.success);
+        QVERIFY2(refused.error.startsWith(QStringLiteral("Not run: the namespace \"Team_B\"")),
+                 qPrintable(refused.error));
+        const CommandResult invalid =
+            QCoro::waitFor(service.executeCustomCommand(QStringLiteral("create namespace Team_B")));
         QVERIFY(!invalid.success);
         QVERIFY2(invalid.error.startsWith(QStringLiteral(
                      "The Namespace \"Team_B\" is invalid: metadata.name: Invalid value")),

@@ -37,9 +37,10 @@ QByteArray readConfig() {
 }
 
 std::unique_ptr<ConfigService> makeService() {
-    // No documents directory: the working directory always holds the file under test.
+    // Started in the documents directory, which holds the file under test: the user's own file,
+    // read without a question.
     return std::make_unique<ConfigService>([] { return workDir->path(); },
-                                           [] { return QString(); });
+                                           [] { return workDir->path(); });
 }
 
 // The failure text of initialize(), or nothing when it succeeded.
@@ -73,7 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::optional<AppConfig> parsed;
     std::optional<QString> parseFailure;
     try {
-        parsed = ConfigService::parseConfig(input);
+        // Relative kubeconfig paths are read against the file's directory.
+        parsed =
+            ConfigService::withPathsResolved(ConfigService::parseConfig(input), workDir->path());
     } catch (const Exception &e) {
         parseFailure = e.toString();
     }

@@ -125,6 +125,46 @@ private Q_SLOTS:
                  QStringLiteral("panes"));
     }
 
+    // A flood of events: the newest thousand are listed, the heading counts the others, and
+    // the cluster's texts are shown as they are, never as markup.
+    void aFloodShowsTheNewest() {
+        QByteArrayList flood;
+        for (int i = 0; i < 1250; ++i)
+            flood.append(QStringLiteral(R"({"type": "Normal", "reason": "Tick%1",
+                "lastTimestamp": "2026-03-10T%2:%3:00Z"})")
+                             .arg(i)
+                             .arg(i / 60 % 10, 2, 10, QLatin1Char('0'))
+                             .arg(i % 60, 2, 10, QLatin1Char('0'))
+                             .toUtf8());
+        flood.append(
+            R"({"type": "Warning", "reason": "<b>Loud</b>", "message": "<img src=x> <i>no</i>",
+            "lastTimestamp": "2026-03-10T11:59:59Z"})");
+        FakeKubectl kubectl;
+        kubectl.respond({QStringLiteral("events")}, eventsJson(flood));
+        kubectl.respond({QStringLiteral("namespaces")},
+                        namespacesJson({QStringLiteral("default")}));
+        kubectl.respond({QStringLiteral("pods")},
+                        podsJson({podJson(QStringLiteral("web-1"), QStringLiteral("default"))}));
+        AppHarness app(clusterYaml({QStringLiteral("alpha")}));
+        QTRY_COMPARE(app.page(), QStringLiteral("home"));
+        QVERIFY(app.settle());
+
+        app.click(app.item(QStringLiteral("podRow_web-1")));
+        QTRY_VERIFY(app.visibleItem(QStringLiteral("eventRow0")));
+        QCOMPARE(text(app.item(QStringLiteral("eventsHeading"))), QStringLiteral("Events (1000)"));
+        QCOMPARE(text(app.visibleItem(QStringLiteral("eventsMore"))),
+                 QStringLiteral("251 more, older, not shown"));
+        QQuickItem *first = app.item(QStringLiteral("eventRow0"));
+        QQuickItem *reason = quillmar::test::findItem(first, QStringLiteral("eventReason"));
+        QQuickItem *message = quillmar::test::findItem(first, QStringLiteral("eventMessage"));
+        QVERIFY(reason && message);
+        QCOMPARE(text(reason), QStringLiteral("<b>Loud</b>"));
+        QCOMPARE(reason->property("textFormat").toInt(), int(Qt::PlainText));
+        QCOMPARE(text(message), QStringLiteral("<img src=x> <i>no</i>"));
+        QCOMPARE(message->property("textFormat").toInt(), int(Qt::PlainText));
+        app.screenshot(QStringLiteral("pod-events-flood"));
+    }
+
     void theLatestFetchWins() {
         FakeKubectl kubectl;
         script(kubectl);

@@ -181,11 +181,11 @@ private Q_SLOTS:
         const QStringList expected{"create",
                                    "secret",
                                    "generic",
-                                   "regcred",
                                    "--type=kubernetes.io/dockerconfigjson",
                                    "--from-file=.dockerconfigjson=/dev/stdin",
                                    "-n",
-                                   "default"};
+                                   "default",
+                                   "regcred"};
         QVERIFY2(argv.mid(argv.size() - expected.size()) == expected, qPrintable(argv.join(' ')));
         QVERIFY(!argv.join(' ').contains(QStringLiteral("s3 cret")));
         QVERIFY(m_kubectl->inputOf(0).contains("\"password\":\"s3 cret\""));

@@ -432,7 +432,7 @@ private Q_SLOTS:
         QTRY_COMPARE(snackBars(), QStringList{"Pod \"web-1\" deleted successfully|success"});
         QVERIFY(!m_kubectl->calls().isEmpty());
         QCOMPARE(m_kubectl->calls().first(), (QStringList{"--kubeconfig", "/k/alpha.cfg", "delete",
-                                                          "pod", "web-1", "-n", "team-a"}));
+                                                          "pod", "-n", "team-a", "--", "web-1"}));
         QVERIFY(!m_state->selectedPod());
         QTRY_VERIFY(isShown("detailsEmptyText"));
     }

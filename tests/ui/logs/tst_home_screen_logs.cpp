@@ -186,8 +186,8 @@ private Q_SLOTS:
         QCOMPARE(spy.count(), 2); // spinner on, text stored
         QCOMPARE(m_state->logs(), std::optional<QString>(logs));
         QVERIFY(!m_state->isLoadingLogs());
-        QVERIFY(hasCall(m_kubectl->calls(), {"logs", "web-1", "-n", "default", "--tail", "1000",
-                                             "--limit-bytes=16777217"}));
+        QVERIFY(hasCall(m_kubectl->calls(), {"logs", "-n", "default", "--tail", "1000",
+                                             "--limit-bytes=16777217", "--", "web-1"}));
     }
 
     // One container: exactly the command without a container; several: the chosen one is named,
@@ -199,15 +199,15 @@ private Q_SLOTS:
         selectAndLoad(single);
         QCOMPARE(m_state->selectedContainer(), QString());
         QCOMPARE(m_kubectl->calls().last(),
-                 (QStringList{"--kubeconfig", "/k/alpha.cfg", "logs", "web-1", "-n", "default",
-                              "--tail", "1000", "--limit-bytes=16777217"}));
+                 (QStringList{"--kubeconfig", "/k/alpha.cfg", "logs", "-n", "default", "--tail",
+                              "1000", "--limit-bytes=16777217", "--", "web-1"}));
 
         m_kubectl->respond({"logs", "api-1", "-c", "envoy"}, "envoy line\n");
         m_kubectl->respond({"logs", "api-1", "-c", "setup"}, "setup line\n");
         selectAndLoad(sidecarPod());
         QCOMPARE(m_state->selectedContainer(), QStringLiteral("envoy"));
-        QVERIFY(hasCall(m_kubectl->calls(), {"logs", "api-1", "-n", "default", "-c", "envoy",
-                                             "--tail", "1000", "--limit-bytes=16777217"}));
+        QVERIFY(hasCall(m_kubectl->calls(), {"logs", "-n", "default", "-c", "envoy", "--tail",
+                                             "1000", "--limit-bytes=16777217", "--", "api-1"}));
         QCOMPARE(m_state->logs(), std::optional<QString>("envoy line\n"));
 
         m_state->chooseContainer(QStringLiteral("setup"));
@@ -242,9 +242,9 @@ private Q_SLOTS:
         m_state->togglePreviousLogs();
         QVERIFY(m_state->previousLogs());
         QTRY_VERIFY(!m_state->isLoadingLogs());
-        QVERIFY(
-            hasCall(m_kubectl->calls(), {"logs", "api-1", "-n", "default", "-c", "api", "--tail",
-                                         "1000", "--limit-bytes=16777217", "--previous"}));
+        QVERIFY(hasCall(m_kubectl->calls(), {"logs", "-n", "default", "-c", "api", "--tail", "1000",
+                                             "--limit-bytes=16777217", "--previous", "--",
+                                             "api-1"}));
         // kubectl's refusal is shown like any failed fetch.
         QVERIFY(m_state->logs()->startsWith(QStringLiteral("Error: previous terminated")));
 
@@ -480,7 +480,7 @@ private Q_SLOTS:
         QCOMPARE(snack.at(0).at(1).toString(), kind);
         const QList<QStringList> calls = m_kubectl->calls();
         QVERIFY(!calls.isEmpty());
-        QVERIFY(hasCall({calls.first()}, {"delete", "pod", "web-1", "-n", "team-a"}));
+        QVERIFY(hasCall({calls.first()}, {"delete", "pod", "-n", "team-a", "--", "web-1"}));
         QCOMPARE(m_state->checkpoints()->count(), 1);
         if (exitCode == 0) {
             QCOMPARE(changed.count(), 1);

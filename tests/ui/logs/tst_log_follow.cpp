@@ -232,8 +232,9 @@ private Q_SLOTS:
         QVERIFY(m_state->isFollowing());
         QTRY_COMPARE(m_kubectl->calls().size(), 1);
         const QStringList argv = m_kubectl->calls().first();
-        QCOMPARE(argv.mid(argv.indexOf("logs")), (QStringList{"logs", "api-1", "-n", "default",
-                                                              "-c", "envoy", "-f", "--tail=1000"}));
+        QCOMPARE(argv.mid(argv.indexOf("logs")),
+                 (QStringList{"logs", "-n", "default", "-c", "envoy", "-f", "--tail=1000", "--",
+                              "api-1"}));
         // The stream ends by itself after its 25 lines: following turns off, the text stays.
         QTRY_VERIFY(!m_state->isFollowing());
         QCOMPARE(*m_state->logs(), QStringLiteral("tail 1\ntail 2\n") + linesText("line ", 1, 25));

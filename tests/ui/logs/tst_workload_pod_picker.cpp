@@ -127,7 +127,7 @@ private:
         QStringList pods;
         for (const QStringList &call : m_kubectl->calls()) {
             if (call.contains(QStringLiteral("--timestamps")))
-                pods.append(call.at(call.indexOf(QStringLiteral("logs")) + 1));
+                pods.append(call.last()); // the pod's name ends the command, after "--"
         }
         pods.sort();
         return pods;

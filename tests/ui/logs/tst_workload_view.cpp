@@ -201,7 +201,7 @@ private Q_SLOTS:
         for (int i = 0; i < calls.size(); ++i) {
             if (!calls[i].contains(QStringLiteral("-f")))
                 continue;
-            const QString pod = calls[i].at(calls[i].indexOf(QStringLiteral("logs")) + 1);
+            const QString pod = calls[i].last(); // after "--"
             if (pod == kPodA) {
                 QVERIFY(calls[i].contains(QStringLiteral("--since-time=2026-03-10T11:00:03Z")));
                 streamOfA = m_kubectl->pidOf(i);

@@ -13,8 +13,10 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -135,6 +137,24 @@ QByteArray protobufSecret(const QByteArray &name, const QByteArray &value) {
 QByteArray post(const QByteArray &path, const QByteArray &contentType, const QByteArray &body) {
     return "POST " + path + " HTTP/1.1\r\nHost: x\r\nContent-Type: " + contentType +
            "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+// The resident memory of a process in KB (0 when it cannot be read).
+qint64 residentKb(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return 0;
+}
+
+// Whether the server has closed the connection (the client notices once it reads the end).
+bool closedByServer(QTcpSocket &socket) {
+    socket.readAll();
+    return socket.state() == QAbstractSocket::UnconnectedState;
 }
 
 } // namespace
@@ -582,6 +602,154 @@ private Q_SLOTS:
         QCOMPARE(object["namespace"].toString(), QString::fromUtf8(ns));
     }
 
+    // A request that never finishes its header gets a 408 in time and its connection is closed;
+    // more header bytes do not buy more time.
+    void unfinishedHeaderTimesOut() {
+        DemoClusterProcess cluster({"--header-timeout-ms", "300"});
+        QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));
+        QTcpSocket socket;
+        socket.connectToHost(QStringLiteral("127.0.0.1"), cluster.port());
+        QVERIFY(socket.waitForConnected(5000));
+        socket.write("GET /api HTTP/1.1\r\nHost: x\r\n");
+        QByteArray received;
+        QTRY_VERIFY_WITH_TIMEOUT((socket.write("X-Slow: 1\r\n"), received += socket.readAll(),
+                                  received.contains("\r\n\r\n") && received.endsWith("}")),
+                                 15000);
+        QVERIFY2(received.startsWith("HTTP/1.1 408 Request Timeout\r\n"), received.constData());
+        QVERIFY(received.contains("Connection: close"));
+        QVERIFY(received.contains("\"code\":408"));
+        QTRY_VERIFY_WITH_TIMEOUT(closedByServer(socket), 15000);
+        QCOMPARE(exchange(cluster.port(), get("/version")).status, 200);
+    }
+
+    // Keep-alive connections that carry no request, and connections that never send one, are
+    // closed once idle.
+    void idleConnectionsAreClosed() {
+        DemoClusterProcess cluster({"--idle-timeout-ms", "300"});
+        QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));
+        QTcpSocket used, silent;
+        for (QTcpSocket *socket : {&used, &silent}) {
+            socket->connectToHost(QStringLiteral("127.0.0.1"), cluster.port());
+            QVERIFY(socket->waitForConnected(5000));
+        }
+        used.write(get("/version"));
+        QByteArray buffer;
+        QCOMPARE(readReply(used, buffer).status, 200);
+        QTRY_VERIFY_WITH_TIMEOUT(closedByServer(used), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(closedByServer(silent), 15000);
+    }
+
+    // At the cap, the oldest connection that is not being answered makes room, so a flood of
+    // unfinished requests cannot lock clients out; when every connection is busy (streams),
+    // a newcomer is told to retry instead of being left hanging.
+    void connectionsAreCapped() {
+        DemoClusterProcess cluster({"--max-connections", "8"});
+        QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));
+        std::vector<std::unique_ptr<QTcpSocket>> flood;
+        for (int i = 0; i < 40; ++i) {
+            auto socket = std::make_unique<QTcpSocket>();
+            socket->connectToHost(QStringLiteral("127.0.0.1"), cluster.port());
+            QVERIFY(socket->waitForConnected(5000));
+            socket->write("GET /api HTTP/1.1\r\nHost: x\r\n");
+            flood.push_back(std::move(socket));
+        }
+        QCOMPARE(exchange(cluster.port(), get("/api")).status, 200);
+        const auto open = [&flood] {
+            return std::count_if(flood.begin(), flood.end(),
+                                 [](const auto &socket) { return !closedByServer(*socket); });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(open() <= 8, 15000);
+        flood.clear();
+
+        // Eight followed logs occupy every connection.
+        std::vector<std::unique_ptr<QTcpSocket>> followers;
+        for (int i = 0; i < 8; ++i) {
+            auto socket = std::make_unique<QTcpSocket>();
+            socket->connectToHost(QStringLiteral("127.0.0.1"), cluster.port());
+            QVERIFY(socket->waitForConnected(5000));
+            socket->write(get("/api/v1/namespaces/staging/pods/event-ticker-7f6d9b5c48-m4xq2/"
+                              "log?follow=true"));
+            QTRY_VERIFY_WITH_TIMEOUT(socket->bytesAvailable() > 0, 15000);
+            followers.push_back(std::move(socket));
+        }
+        const Reply refused = exchange(cluster.port(), get("/api"));
+        QCOMPARE(refused.status, 429);
+        QVERIFY(refused.head.contains("Retry-After: 1"));
+        QCOMPARE(QJsonDocument::fromJson(refused.body).object().value("reason").toString(),
+                 QStringLiteral("TooManyRequests"));
+        followers.pop_back(); // one follower leaves: its place is free again
+        QTRY_COMPARE_WITH_TIMEOUT(exchange(cluster.port(), get("/api")).status, 200, 15000);
+    }
+
+    // Requests pipelined by a client that never reads its replies (each ~10 MB): the server
+    // stops taking them once a reply waits, keeps its memory, drops the client when nothing
+    // moves, and serves others meanwhile.
+    void unreadRepliesDoNotPileUp() {
+        DemoClusterProcess cluster({"--pods", "2000", "--idle-timeout-ms", "2000"});
+        QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));
+        const qint64 before = residentKb(cluster.processId());
+        QVERIFY(before > 0);
+
+        QTcpSocket hog;
+        hog.setReadBufferSize(4096); // what the client does not read stays in the kernel
+        hog.connectToHost(QStringLiteral("127.0.0.1"), cluster.port());
+        QVERIFY(hog.waitForConnected(5000));
+        QByteArray requests;
+        for (int i = 0; i < 40000; ++i)
+            requests += "GET /api/v1/pods HTTP/1.1\r\nHost: x\r\n\r\n";
+        hog.write(requests); // 1.5 MB of requests, 400 GB of replies
+        // The hog goes on sending (which is also how it learns that it was dropped).
+        qint64 peak = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((peak = std::max(peak, residentKb(cluster.processId())),
+                                  hog.isOpen() && hog.write(get("/api/v1/pods")),
+                                  hog.state() == QAbstractSocket::UnconnectedState),
+                                 60000);
+        QVERIFY2(
+            peak - before < 200 * 1024,
+            qPrintable(QStringLiteral("%1 KB before, %2 KB at the peak").arg(before).arg(peak)));
+        QCOMPARE(exchange(cluster.port(), get("/version")).status, 200);
+        QCOMPARE(cluster.stop(), 0);
+    }
+
+    // Times far from now neither overflow nor wrap: far in the future keeps no line, far in the
+    // past keeps every line, out-of-range values are refused as the API server refuses them.
+    void logTimesAtTheEdges_data() {
+        QTest::addColumn<QByteArray>("query");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("lines"); // -1: every line
+        QTest::newRow("sinceTime year 9999")
+            << QByteArray("sinceTime=9999-12-31T23:59:59Z") << 200 << 0;
+        QTest::newRow("sinceTime year 1")
+            << QByteArray("sinceTime=0001-01-01T00:00:00Z") << 200 << -1;
+        QTest::newRow("sinceSeconds int64 max")
+            << QByteArray("sinceSeconds=9223372036854775807") << 200 << -1;
+        QTest::newRow("sinceSeconds 29,000 years")
+            << QByteArray("sinceSeconds=922337203685") << 200 << -1;
+        QTest::newRow("sinceSeconds beyond int64")
+            << QByteArray("sinceSeconds=99999999999999999999") << 400 << 0;
+        QTest::newRow("sinceSeconds negative") << QByteArray("sinceSeconds=-5") << 400 << 0;
+        QTest::newRow("sinceSeconds int64 min")
+            << QByteArray("sinceSeconds=-9223372036854775808") << 400 << 0;
+        QTest::newRow("sinceTime year 10000")
+            << QByteArray("sinceTime=10000-01-01T00:00:00Z") << 400 << 0;
+    }
+
+    void logTimesAtTheEdges() {
+        QFETCH(QByteArray, query);
+        QFETCH(int, status);
+        QFETCH(int, lines);
+        DemoClusterProcess cluster;
+        QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));
+        const QByteArray path = "/api/v1/namespaces/default/pods/legacy-db-0/log";
+        const Reply whole = exchange(cluster.port(), get(path));
+        QCOMPARE(whole.status, 200);
+        const Reply reply = exchange(cluster.port(), get(path + "?timestamps=true&" + query));
+        QCOMPARE(reply.status, status);
+        if (status != 200)
+            return;
+        QCOMPARE(reply.body.count('\n'), lines < 0 ? whole.body.count('\n') : qsizetype(lines));
+    }
+
     void kubeconfigPointsAtTheServer() {
         DemoClusterProcess cluster;
         QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));
@@ -600,6 +768,10 @@ private Q_SLOTS:
         QTest::newRow("port too big") << QStringList{"--port", "70000"} << 2;
         QTest::newRow("negative pods") << QStringList{"--pods", "-3"} << 2;
         QTest::newRow("stray argument") << QStringList{"extra"} << 2;
+        QTest::newRow("no header timeout") << QStringList{"--header-timeout-ms", "0"} << 2;
+        QTest::newRow("idle timeout beyond int")
+            << QStringList{"--idle-timeout-ms", "99999999999"} << 2;
+        QTest::newRow("no connections") << QStringList{"--max-connections", "0"} << 2;
     }
 
     void refusesBadCommandLines() {

@@ -11,8 +11,12 @@
 #include <QDir>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <limits>
+#include <optional>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -35,6 +39,23 @@ bool installSignalHandlers() {
     action.sa_flags = SA_RESTART;
     return ::sigaction(SIGTERM, &action, nullptr) == 0 &&
            ::sigaction(SIGINT, &action, nullptr) == 0;
+}
+
+// Descriptors connections may use: the soft limit, raised as far as allowed, less a margin for
+// everything else the server opens.
+int connectionDescriptors() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 900;
+    if (limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? rlim_t(65536) : limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+    }
+    const rlim_t margin = 64;
+    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > rlim_t(1) << 20)
+        return 1 << 20;
+    return limit.rlim_cur > margin * 2 ? int(limit.rlim_cur - margin) : int(limit.rlim_cur / 2);
 }
 
 void printError(const QString &text) {
@@ -74,7 +95,22 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption verboseOption(
         QStringLiteral("verbose"),
         QStringLiteral("Print each request line and status on stderr (never bodies)."));
-    parser.addOptions({portOption, kubeconfigOption, podsOption, verboseOption});
+    const HttpServer::Limits defaults;
+    const QCommandLineOption headerTimeoutOption(
+        QStringLiteral("header-timeout-ms"),
+        QStringLiteral("Time a request has from its first byte to the end of its header."),
+        QStringLiteral("MS"), QString::number(defaults.headerTimeoutMs));
+    const QCommandLineOption idleTimeoutOption(
+        QStringLiteral("idle-timeout-ms"),
+        QStringLiteral("Time after which a connection without a request, or a body or reply that "
+                       "does not move, is closed."),
+        QStringLiteral("MS"), QString::number(defaults.idleTimeoutMs));
+    const QCommandLineOption maxConnectionsOption(
+        QStringLiteral("max-connections"),
+        QStringLiteral("Connections served at once; the oldest idle one makes room for a new one."),
+        QStringLiteral("N"), QString::number(defaults.maxConnections));
+    parser.addOptions({portOption, kubeconfigOption, podsOption, verboseOption, headerTimeoutOption,
+                       idleTimeoutOption, maxConnectionsOption});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty()) {
         printError(QStringLiteral("unexpected argument %1 (see --help)")
@@ -82,18 +118,33 @@ int main(int argc, char *argv[]) {
         return 2;
     }
 
-    bool ok = false;
-    const uint port = parser.value(portOption).toUInt(&ok);
-    if (!ok || port > 65535) {
-        printError(QStringLiteral("--port must be a number from 0 to 65535"));
+    // A whole number from `low` to `high`; nullopt once the user has been told what is wrong.
+    auto number = [&parser](const QCommandLineOption &option, int low,
+                            int high) -> std::optional<int> {
+        bool ok = false;
+        const qlonglong value = parser.value(option).toLongLong(&ok);
+        if (ok && value >= low && value <= high)
+            return int(value);
+        printError(QStringLiteral("--%1 must be a number from %2 to %3")
+                       .arg(option.names().constFirst())
+                       .arg(low)
+                       .arg(high));
+        return std::nullopt;
+    };
+    constexpr int most = std::numeric_limits<int>::max();
+    const auto port = number(portOption, 0, 65535);
+    const auto podCount = number(podsOption, 0, 1000000);
+    const auto headerTimeout = number(headerTimeoutOption, 1, most);
+    const auto idleTimeout = number(idleTimeoutOption, 1, most);
+    const auto maxConnections = number(maxConnectionsOption, 1, most);
+    if (!port || !podCount || !headerTimeout || !idleTimeout || !maxConnections)
         return 2;
-    }
-    const int podCount = parser.value(podsOption).toInt(&ok);
-    if (!ok || podCount < 0 || podCount > 1000000) {
-        printError(QStringLiteral("--pods must be a number from 0 to 1000000"));
-        return 2;
-    }
     const bool verbose = parser.isSet(verboseOption);
+    HttpServer::Limits limits;
+    limits.headerTimeoutMs = *headerTimeout;
+    limits.idleTimeoutMs = *idleTimeout;
+    // Connections must never use up the descriptors: accept() failing leaves clients hanging.
+    limits.maxConnections = std::min(*maxConnections, connectionDescriptors());
 
     if (!installSignalHandlers()) {
         printError(QStringLiteral("cannot install signal handlers"));
@@ -108,7 +159,7 @@ int main(int argc, char *argv[]) {
 
     ClusterState state(QDateTime::currentDateTimeUtc());
     seedCluster(state);
-    addGeneratedPods(state, podCount);
+    addGeneratedPods(state, *podCount);
     ApiServer api(state, [] { return QDateTime::currentDateTimeUtc(); });
 
     HttpServer server(
@@ -121,9 +172,10 @@ int main(int argc, char *argv[]) {
             return response;
         },
         [](int status, const QString &message) { return reply::status(status, message); });
-    if (!server.listen(QHostAddress::LocalHost, quint16(port))) {
+    server.setLimits(limits);
+    if (!server.listen(QHostAddress::LocalHost, quint16(*port))) {
         printError(QStringLiteral("cannot listen on 127.0.0.1:%1: %2")
-                       .arg(port)
+                       .arg(*port)
                        .arg(server.errorString()));
         return 1;
     }

@@ -129,14 +129,14 @@ HttpResponse ApiServer::podLog(const QString &ns, const QString &name, const Que
             return reply::status(
                 400, QStringLiteral("sinceSeconds: Invalid value: %1: must be greater than 0")
                          .arg(*sinceText));
-        selection.sinceNanos = now.addSecs(-seconds).toMSecsSinceEpoch() * 1000000;
+        selection.sinceNanos = nanosSecondsBefore(now, seconds);
     } else if (const auto sinceTime = query.value("sinceTime")) {
         const QDateTime since = QDateTime::fromString(*sinceTime, Qt::ISODateWithMs);
         if (!since.isValid())
             return reply::status(
                 400, QStringLiteral("sinceTime: Invalid value: \"%1\": not an RFC 3339 time")
                          .arg(*sinceTime));
-        selection.sinceNanos = since.toMSecsSinceEpoch() * 1000000;
+        selection.sinceNanos = nanosFromMSecs(since.toMSecsSinceEpoch());
     }
     std::optional<qint64> limit;
     if (const auto limitText = query.value("limitBytes")) {

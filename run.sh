@@ -53,7 +53,7 @@ trap 'exit 130' INT TERM
 server_pid=$!
 
 for _ in $(seq 1 300); do
-  if grep -q "Quillmar demo cluster listening on http://127.0.0.1:" "$scratch/server.log" 2>/dev/null; then
+  if grep -q "Quillmar demo cluster listening on https://127.0.0.1:" "$scratch/server.log" 2>/dev/null; then
     break
   fi
   if ! kill -0 "$server_pid" 2>/dev/null; then

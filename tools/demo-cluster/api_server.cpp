@@ -17,10 +17,26 @@ ApiServer::Query ApiServer::Query::forName(const QString &name) const {
     return one;
 }
 
-ApiServer::ApiServer(ClusterState &state, Clock clock)
-    : m_state(state), m_clock(std::move(clock)) {}
+ApiServer::ApiServer(ClusterState &state, Clock clock, QByteArray token)
+    : m_state(state), m_clock(std::move(clock)), m_token(std::move(token)) {}
+
+// "Authorization: Bearer <token>", the scheme in any case, as the API server reads it. The
+// comparison takes the same time wherever the first difference is.
+bool ApiServer::isAuthorized(const HttpRequest &request) const {
+    const QList<QByteArray> parts = request.header("authorization").split(' ');
+    if (parts.size() < 2 || parts[0].toLower() != "bearer" || m_token.isEmpty())
+        return false;
+    const QByteArray &given = parts[1];
+    unsigned char difference = given.size() == m_token.size() ? 0 : 1;
+    for (qsizetype i = 0; i < m_token.size(); ++i)
+        difference |= static_cast<unsigned char>(m_token[i] ^ (i < given.size() ? given[i] : 0));
+    return difference == 0;
+}
 
 HttpResponse ApiServer::handle(const HttpRequest &request) {
+    if (!isAuthorized(request))
+        return reply::status(401, QStringLiteral("Unauthorized"));
+
     QList<QString> segments;
     for (const QByteArray &part : request.path.split('/')) {
         if (!part.isEmpty())

@@ -11,7 +11,8 @@
 
 // The Kubernetes API surface kubectl needs for our commands: discovery, namespaces, pods, pod
 // logs, secrets, and the nodes and events that "get" and "describe" show. Every reply is JSON
-// (logs: plain text); every failure is a Status object (api_reply.h).
+// (logs: plain text); every failure is a Status object (api_reply.h). Nothing is answered without
+// the bearer token: 401, as the API server answers an unauthenticated request.
 //
 // Followed logs stream (log_follower.h): the ApiServer must outlive the HTTP server's
 // connections. The routing is in api_server.cpp, the handlers in api_handlers.cpp and
@@ -20,7 +21,8 @@ class ApiServer {
 public:
     using Clock = std::function<QDateTime()>;
 
-    ApiServer(ClusterState &state, Clock clock);
+    // Every request must carry `token` as its bearer token (see the kubeconfig written for it).
+    ApiServer(ClusterState &state, Clock clock, QByteArray token);
 
     [[nodiscard]] HttpResponse handle(const HttpRequest &request);
 
@@ -36,6 +38,7 @@ public:
     };
 
 private:
+    [[nodiscard]] bool isAuthorized(const HttpRequest &request) const;
     HttpResponse discovery(const QList<QString> &segments) const;
     HttpResponse listNamespaces(const Query &query) const;
     HttpResponse getNamespace(const QString &name, const Query &query) const;
@@ -57,5 +60,6 @@ private:
 
     ClusterState &m_state;
     Clock m_clock;
+    QByteArray m_token;
     int m_openFollowers = 0; // log followers alive (their connections are open)
 };

@@ -1,12 +1,15 @@
 #include "http_server.h"
 
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -92,6 +95,32 @@ std::optional<qint64> parseLength(const QByteArray &text, int base = 10) {
     return value;
 }
 
+// Accepts connections as TLS sockets (their handshake starts at once) when it has a
+// configuration, as plain TCP sockets otherwise.
+class TlsListener : public QTcpServer {
+public:
+    using QTcpServer::QTcpServer;
+
+    std::optional<QSslConfiguration> tls;
+
+protected:
+    void incomingConnection(qintptr descriptor) override {
+        if (!tls) {
+            QTcpServer::incomingConnection(descriptor);
+            return;
+        }
+        auto *socket = new QSslSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            ::close(int(descriptor));
+            delete socket;
+            return;
+        }
+        socket->setSslConfiguration(*tls);
+        socket->startServerEncryption();
+        addPendingConnection(socket);
+    }
+};
+
 } // namespace
 
 QByteArray HttpRequest::header(const QByteArray &lowerName) const {
@@ -114,9 +143,12 @@ public:
         connect(&m_timer, &QTimer::timeout, this, &Connection::onTimeout);
         connect(socket, &QTcpSocket::readyRead, this, &Connection::pull);
         connect(socket, &QTcpSocket::bytesWritten, this, &Connection::onBytesWritten);
+        if (m_tls)
+            connect(m_tls, &QSslSocket::encryptedBytesWritten, this, &Connection::onBytesWritten);
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         server->m_connections.append(this);
-        updateWait();
+        // The first request, TLS handshake included, must arrive within the header timeout.
+        setWait(Wait::Header);
     }
 
     ~Connection() override {
@@ -126,12 +158,16 @@ public:
 
     void detach() { m_server = nullptr; }
 
+    // At the cap: this connection's first request is answered 429 (come back) and it closes.
+    void refuseRequests() { m_refusing = true; }
+    [[nodiscard]] bool isRefusing() const { return m_refusing; }
+
     // Dropping it loses no request being answered: it is closing, idle between requests, or
     // still receiving a request's header.
     [[nodiscard]] bool isEvictable() const {
-        return !m_dropped &&
-               (m_state == State::Closing || (m_state == State::Headers && !m_stream &&
-                                              m_out.isEmpty() && m_socket->bytesToWrite() == 0));
+        return !m_dropped && !m_refusing &&
+               (m_state == State::Closing ||
+                (m_state == State::Headers && !m_stream && m_out.isEmpty() && unsent() == 0));
     }
     [[nodiscard]] bool isDropped() const { return m_dropped; }
 
@@ -179,11 +215,15 @@ private:
         updateWait();
     }
 
+    // Reply bytes the client has not taken yet: under TLS, those still to be encrypted and those
+    // encrypted but not sent.
+    [[nodiscard]] qint64 unsent() const {
+        return m_socket->bytesToWrite() + (m_tls ? m_tls->encryptedBytesToWrite() : 0);
+    }
+
     // Pipelined requests wait while a reply is being sent or a stream runs.
     [[nodiscard]] bool busy() const { return m_stream || sending(); }
-    [[nodiscard]] bool sending() const {
-        return !m_out.isEmpty() || m_socket->bytesToWrite() > sendWindowBytes;
-    }
+    [[nodiscard]] bool sending() const { return !m_out.isEmpty() || unsent() > sendWindowBytes; }
 
     void parseBuffered() {
         while (m_state != State::Closing && !m_dropped && !busy() && step()) {
@@ -377,6 +417,13 @@ private:
         m_state = State::Headers;
         m_wait = Wait::None; // the next request gets a header deadline of its own
         m_timer.stop();
+        if (m_refusing) {
+            HttpResponse busy = m_server->m_errorResponder(
+                429, QStringLiteral("Too many requests, please try again later."));
+            busy.headers.append(qMakePair(QByteArray("Retry-After"), QByteArray("1")));
+            send(busy, true);
+            return;
+        }
         HttpResponse response = m_server->m_handler(m_request);
         if (response.stream && m_request.method != "HEAD") {
             startStream(response);
@@ -424,7 +471,7 @@ private:
 
     // Hands queued reply bytes to the socket while less than the send window waits there.
     void pump() {
-        while (m_outIndex < m_out.size() && m_socket->bytesToWrite() < sendWindowBytes) {
+        while (m_outIndex < m_out.size() && unsent() < sendWindowBytes) {
             const QByteArray &piece = m_out.at(m_outIndex);
             const qsizetype n = std::min(piece.size() - m_outOffset, writeSliceBytes);
             m_socket->write(piece.constData() + m_outOffset, n);
@@ -459,7 +506,7 @@ private:
                 return;
         }
         if (m_stream) {
-            if (m_socket->bytesToWrite() < sendWindowBytes)
+            if (unsent() < sendWindowBytes)
                 m_stream->resume();
         } else if (!busy()) {
             pull(); // requests that waited behind the reply
@@ -503,7 +550,7 @@ private:
         m_socket->write(bytes);
         if (m_chunked)
             m_socket->write("\r\n");
-        if (m_socket->bytesToWrite() > maxUnsentStreamBytes) {
+        if (unsent() > maxUnsentStreamBytes) {
             // The client stopped reading: drop it (this connection and the stream go with it).
             drop();
             return;
@@ -547,7 +594,24 @@ private:
     }
 
     void shutdownWriteWhenSent() {
-        if (m_out.isEmpty() && m_socket->bytesToWrite() == 0 &&
+        if (m_tls && !m_shutdownQueued) {
+            // TLS encrypts from the event loop; the last bytes may not be counted yet.
+            m_shutdownQueued = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_shutdownQueued = false;
+                    shutdownWriteIfSent();
+                },
+                Qt::QueuedConnection);
+            return;
+        }
+        if (!m_tls)
+            shutdownWriteIfSent();
+    }
+
+    void shutdownWriteIfSent() {
+        if (m_out.isEmpty() && unsent() == 0 &&
             m_socket->state() == QAbstractSocket::ConnectedState && !m_shutDown) {
             m_shutDown = true;
             ::shutdown(int(m_socket->socketDescriptor()), SHUT_WR);
@@ -558,7 +622,7 @@ private:
     void updateWait() {
         if (m_dropped || m_state == State::Closing)
             return;
-        if (m_socket->bytesToWrite() > 0 || !m_out.isEmpty())
+        if (unsent() > 0 || !m_out.isEmpty())
             setWait(Wait::Progress); // a reply the client must read
         else if (m_stream)
             setWait(Wait::None); // a stream may be quiet for long (a log, a watch)
@@ -599,10 +663,14 @@ private:
     void onTimeout() {
         switch (m_wait) {
         case Wait::Header:
+            if (m_buffer.isEmpty()) {
+                closeGracefully(); // nothing was asked, nothing to answer
+                return;
+            }
             fail(408, QStringLiteral("the request header did not arrive in time"));
             return;
         case Wait::Progress:
-            if (m_state != State::Headers && m_out.isEmpty() && m_socket->bytesToWrite() == 0) {
+            if (m_state != State::Headers && m_out.isEmpty() && unsent() == 0) {
                 fail(408, QStringLiteral("the request body did not arrive in time"));
                 return;
             }
@@ -620,6 +688,7 @@ private:
     }
 
     QTcpSocket *m_socket;
+    QSslSocket *m_tls = qobject_cast<QSslSocket *>(m_socket); // null: plain TCP
     HttpServer *m_server;
     QByteArray m_buffer;
     State m_state = State::Headers;
@@ -634,14 +703,16 @@ private:
     qsizetype m_outOffset = 0;
     bool m_closeAfterReply = false;
     bool m_shutDown = false;
+    bool m_shutdownQueued = false;
     bool m_dropped = false;
+    bool m_refusing = false;
     QTimer m_timer;
     Wait m_wait = Wait::None;
 };
 
 HttpServer::HttpServer(Handler handler, ErrorResponder errorResponder, QObject *parent)
     : QObject(parent), m_handler(std::move(handler)), m_errorResponder(std::move(errorResponder)),
-      m_server(new QTcpServer(this)) {
+      m_server(new TlsListener(this)) {
     connect(m_server, &QTcpServer::newConnection, this, &HttpServer::onNewConnection);
 }
 
@@ -650,6 +721,10 @@ HttpServer::~HttpServer() {
     for (Connection *connection : std::as_const(m_connections))
         connection->detach();
     m_connections.clear();
+}
+
+void HttpServer::setTlsConfiguration(const QSslConfiguration &configuration) {
+    static_cast<TlsListener *>(m_server)->tls = configuration;
 }
 
 bool HttpServer::listen(const QHostAddress &address, quint16 port) {
@@ -680,23 +755,20 @@ bool HttpServer::evictOne() {
 
 void HttpServer::onNewConnection() {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
-        const auto open = std::count_if(m_connections.cbegin(), m_connections.cend(),
-                                        [](const Connection *c) { return !c->isDropped(); });
+        qsizetype open = 0, refusing = 0;
+        for (const Connection *connection : std::as_const(m_connections)) {
+            if (!connection->isDropped())
+                ++(connection->isRefusing() ? refusing : open);
+        }
         if (open < m_limits.maxConnections || evictOne()) {
             serve(socket);
-            continue;
+        } else if (refusing < maxRefusingConnections) {
+            // Every connection is being answered: this one is told to come back (kubectl retries).
+            serve(socket);
+            m_connections.constLast()->refuseRequests();
+        } else {
+            socket->abort();
+            socket->deleteLater();
         }
-        // Every connection is being answered: this one is told to come back (kubectl retries).
-        HttpResponse busy =
-            m_errorResponder(429, QStringLiteral("Too many requests, please try again later."));
-        QByteArray reply = "HTTP/1.1 429 Too Many Requests\r\nContent-Type: " + busy.contentType +
-                           "\r\nContent-Length: " + QByteArray::number(busy.body.size()) +
-                           "\r\nRetry-After: 1\r\nConnection: close\r\n\r\n" + busy.body;
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        socket->write(reply);
-        socket->flush();
-        socket->disconnectFromHost();
-        if (socket->state() != QAbstractSocket::UnconnectedState)
-            QTimer::singleShot(1000, socket, [socket] { socket->abort(); });
     }
 }

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QSslConfiguration>
 #include <QString>
 
 #include <functional>
@@ -97,6 +98,8 @@ public:
     ~HttpServer() override;
 
     void setLimits(const Limits &limits) { m_limits = limits; }
+    // Serve HTTPS with this certificate and key (call before listen()); plain HTTP otherwise.
+    void setTlsConfiguration(const QSslConfiguration &configuration);
     [[nodiscard]] const Limits &limits() const { return m_limits; }
     bool listen(const QHostAddress &address, quint16 port);
     [[nodiscard]] quint16 port() const;
@@ -114,6 +117,9 @@ public:
     static constexpr qint64 maxUnsentStreamBytes = 8 * 1024 * 1024;
     // How long a closing connection keeps draining input before it is dropped.
     static constexpr int closeDrainMs = 5000;
+    // Connections beyond the cap that are told to come back (429) before they close; more are
+    // closed at once.
+    static constexpr qsizetype maxRefusingConnections = 64;
 
 private:
     class Connection;

@@ -5,11 +5,16 @@
 #include "http_server.h"
 #include "kubeconfig_writer.h"
 #include "seed_data.h"
+#include "tls_identity.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QSocketNotifier>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
 
 #include <algorithm>
 #include <csignal>
@@ -72,10 +77,10 @@ int main(int argc, char *argv[]) {
     parser.setApplicationDescription(QStringLiteral(
         "A local, in-memory Kubernetes API server for trying Quillmar and kubectl without a "
         "cluster.\n"
-        "Listens on 127.0.0.1 over plain HTTP without authentication, writes a kubeconfig that "
-        "points\n"
-        "at it, and serves namespaces, pods, pod logs and secrets. State is lost when it stops\n"
-        "(SIGTERM or Ctrl+C).\n\n"
+        "Listens on 127.0.0.1 over HTTPS (a certificate of its own, made at start), writes a\n"
+        "kubeconfig (mode 0600) that points at it with that certificate and a random bearer token\n"
+        "that every request must carry, and serves namespaces, pods, pod logs and secrets. State\n"
+        "is lost when it stops (SIGTERM or Ctrl+C).\n\n"
         "Example:\n"
         "  quillmar-demo-cluster --kubeconfig /tmp/demo.kubeconfig &\n"
         "  kubectl --kubeconfig /tmp/demo.kubeconfig get pods -A"));
@@ -160,7 +165,9 @@ int main(int argc, char *argv[]) {
     ClusterState state(QDateTime::currentDateTimeUtc());
     seedCluster(state);
     addGeneratedPods(state, *podCount);
-    ApiServer api(state, [] { return QDateTime::currentDateTimeUtc(); });
+    const QByteArray token = newBearerToken();
+    ApiServer api(
+        state, [] { return QDateTime::currentDateTimeUtc(); }, token);
 
     HttpServer server(
         [&api, verbose](const HttpRequest &request) {
@@ -173,6 +180,19 @@ int main(int argc, char *argv[]) {
         },
         [](int status, const QString &message) { return reply::status(status, message); });
     server.setLimits(limits);
+    const TlsIdentity identity = makeTlsIdentity();
+    if (!identity.error.isEmpty() || !QSslSocket::supportsSsl()) {
+        printError(QStringLiteral("cannot serve TLS: %1")
+                       .arg(identity.error.isEmpty() ? QStringLiteral("no TLS backend in Qt")
+                                                     : identity.error));
+        return 1;
+    }
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(QSslCertificate(identity.certificatePem, QSsl::Pem));
+    tls.setPrivateKey(QSslKey(identity.privateKeyPem, QSsl::Ec, QSsl::Pem));
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    tls.setProtocol(QSsl::TlsV1_2OrLater);
+    server.setTlsConfiguration(tls);
     if (!server.listen(QHostAddress::LocalHost, quint16(*port))) {
         printError(QStringLiteral("cannot listen on 127.0.0.1:%1: %2")
                        .arg(*port)
@@ -180,10 +200,11 @@ int main(int argc, char *argv[]) {
         return 1;
     }
 
-    const QString url = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
+    const QString url = QStringLiteral("https://127.0.0.1:%1").arg(server.port());
     const QString kubeconfig =
         QDir::cleanPath(QDir::current().absoluteFilePath(parser.value(kubeconfigOption)));
-    if (const QString error = writeKubeconfig(kubeconfig, url); !error.isEmpty()) {
+    if (const QString error = writeKubeconfig(kubeconfig, url, identity.certificatePem, token);
+        !error.isEmpty()) {
         printError(QStringLiteral("cannot write the kubeconfig %1: %2").arg(kubeconfig, error));
         return 1;
     }

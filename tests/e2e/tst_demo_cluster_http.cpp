@@ -1,6 +1,7 @@
 // The demo cluster's HTTP surface without kubectl: malformed and hostile requests must get a
 // Status reply (never a crash or a silently dropped connection), keep-alive must work, followed
 // logs must stream and end with their client, and the server must stop cleanly on SIGTERM.
+#include "demo_cluster_client.h"
 #include "demo_cluster_process.h"
 
 #include <QFile>
@@ -25,102 +26,9 @@
 
 namespace {
 
-struct Reply {
-    int status = 0;
-    QByteArray head;
-    QByteArray body;
-};
-
-// Reads one HTTP response (Content-Length framed) from a connected socket; status 0 on timeout
-// or when the server closed the connection without answering.
-Reply readReply(QTcpSocket &socket, QByteArray &buffer) {
-    QDeadlineTimer deadline(15000);
-    auto fill = [&] {
-        if (socket.bytesAvailable() == 0 &&
-            !socket.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
-            return false;
-        buffer += socket.readAll();
-        return true;
-    };
-    qsizetype end;
-    while ((end = buffer.indexOf("\r\n\r\n")) < 0) {
-        if (deadline.hasExpired() || !fill())
-            return {};
-    }
-    Reply reply;
-    reply.head = buffer.left(end);
-    buffer.remove(0, end + 4);
-    const QList<QByteArray> lines = reply.head.split('\n');
-    reply.status = lines.first().split(' ').value(1).toInt();
-    qsizetype length = 0;
-    for (const QByteArray &line : lines) {
-        if (line.toLower().startsWith("content-length:"))
-            length = line.mid(15).trimmed().toLongLong();
-    }
-    while (buffer.size() < length) {
-        if (deadline.hasExpired() || !fill())
-            return {};
-    }
-    reply.body = buffer.left(length);
-    buffer.remove(0, length);
-    return reply;
-}
-
-// Connects `socket` to the cluster over TLS, trusting the cluster's own certificate alone.
-bool connectTo(const DemoClusterProcess &cluster, QSslSocket &socket) {
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setCaCertificates(QSslCertificate::fromData(cluster.certificatePem()));
-    socket.setSslConfiguration(tls);
-    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), cluster.port());
-    return socket.waitForEncrypted(15000);
-}
-
-// One request on a connection of its own, sent as it is (the token is the caller's business).
-Reply exchangeRaw(const DemoClusterProcess &cluster, const QByteArray &request) {
-    QSslSocket socket;
-    if (!connectTo(cluster, socket))
-        return {};
-    socket.write(request);
-    socket.waitForBytesWritten(5000);
-    QByteArray buffer;
-    return readReply(socket, buffer);
-}
-
-// One request with the cluster's bearer token.
-Reply exchange(const DemoClusterProcess &cluster, const QByteArray &request) {
-    return exchangeRaw(cluster, cluster.authorized(request));
-}
-
-QByteArray get(const QByteArray &target) {
-    return "GET " + target + " HTTP/1.1\r\nHost: x\r\n\r\n";
-}
-
-// Moves the complete chunks at the front of `raw` into `body`; true once the last chunk came.
-bool takeChunks(QByteArray &raw, QByteArray &body) {
-    for (;;) {
-        const qsizetype lineEnd = raw.indexOf("\r\n");
-        if (lineEnd < 0)
-            return false;
-        bool ok = false;
-        const qsizetype size = raw.left(lineEnd).toLongLong(&ok, 16);
-        if (!ok || raw.size() < lineEnd + 2 + size + 2)
-            return false;
-        body.append(raw.mid(lineEnd + 2, size));
-        raw.remove(0, lineEnd + 2 + size + 2);
-        if (size == 0)
-            return true;
-    }
-}
-
 // The open log followers the server counts (its /metrics gauge); -1 when it does not answer.
 int openFollowers(const DemoClusterProcess &cluster) {
-    const Reply reply = exchange(cluster, get("/metrics"));
-    static const QRegularExpression gauge(
-        QStringLiteral(
-            "^apiserver_longrunning_requests\\{[^}]*subresource=\"log\"[^}]*\\} (\\d+)$"),
-        QRegularExpression::MultilineOption);
-    const auto match = gauge.match(QString::fromUtf8(reply.body));
-    return reply.status == 200 && match.hasMatch() ? match.captured(1).toInt() : -1;
+    return openLongRunning(cluster, QStringLiteral("subresource=\"log\""));
 }
 
 const QRegularExpression
@@ -156,24 +64,6 @@ QByteArray protobufSecret(const QByteArray &name, const QByteArray &value) {
 QByteArray post(const QByteArray &path, const QByteArray &contentType, const QByteArray &body) {
     return "POST " + path + " HTTP/1.1\r\nHost: x\r\nContent-Type: " + contentType +
            "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
-}
-
-// The resident memory of a process in KB (0 when it cannot be read).
-qint64 residentKb(qint64 pid) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return 0;
-}
-
-// Whether the server has closed the connection (the client notices once it reads the end).
-bool closedByServer(QTcpSocket &socket) {
-    socket.readAll();
-    return socket.state() == QAbstractSocket::UnconnectedState;
 }
 
 } // namespace
@@ -258,9 +148,9 @@ private Q_SLOTS:
             << QByteArray("GET /api/v1/namespaces/default/pods/legacy-db-0/log?container=nope "
                           "HTTP/1.1\r\n\r\n")
             << 400 << "BadRequest";
-        QTest::newRow("watch")
-            << QByteArray("GET /api/v1/namespaces/default/pods?watch=true HTTP/1.1\r\n\r\n") << 405
-            << "MethodNotAllowed";
+        QTest::newRow("watch of secrets")
+            << QByteArray("GET /api/v1/namespaces/default/secrets?watch=true HTTP/1.1\r\n\r\n")
+            << 405 << "MethodNotAllowed";
         QTest::newRow("missing pod")
             << QByteArray("GET /api/v1/namespaces/default/pods/ghost HTTP/1.1\r\n\r\n") << 404
             << "NotFound";
@@ -699,9 +589,6 @@ private Q_SLOTS:
     void unreadRepliesDoNotPileUp() {
         DemoClusterProcess cluster({"--pods", "2000", "--idle-timeout-ms", "2000"});
         QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));
-        const qint64 before = residentKb(cluster.processId());
-        QVERIFY(before > 0);
-
         QSslSocket hog;
         hog.setReadBufferSize(4096); // what the client does not read stays in the kernel
         QVERIFY(connectTo(cluster, hog));
@@ -709,16 +596,10 @@ private Q_SLOTS:
         for (int i = 0; i < 40000; ++i)
             requests += "GET /api/v1/pods HTTP/1.1\r\nHost: x\r\n\r\n";
         hog.write(cluster.authorized(requests)); // 1.5 MB of requests, 400 GB of replies
-        // The hog goes on sending (which is also how it learns that it was dropped).
-        qint64 peak = 0;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (peak = std::max(peak, residentKb(cluster.processId())),
-             hog.isOpen() && hog.write(cluster.authorized(get("/api/v1/pods"))),
-             hog.state() == QAbstractSocket::UnconnectedState),
-            60000);
-        QVERIFY2(
-            peak - before < 200 * 1024,
-            qPrintable(QStringLiteral("%1 KB before, %2 KB at the peak").arg(before).arg(peak)));
+        const qint64 growth =
+            growthUntilDropped(cluster, hog, cluster.authorized(get("/api/v1/pods")));
+        QVERIFY2(growth >= 0, "the client that does not read was not dropped");
+        QVERIFY2(growth < 200 * 1024, qPrintable(QStringLiteral("%1 KB more").arg(growth)));
         QCOMPARE(exchange(cluster, get("/version")).status, 200);
         QCOMPARE(cluster.stop(), 0);
     }

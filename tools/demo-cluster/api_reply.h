@@ -1,6 +1,7 @@
 #pragma once
 
 #include "http_server.h"
+#include "json_writer.h"
 
 #include <QByteArray>
 #include <QList>
@@ -26,11 +27,12 @@ namespace reply {
 // A "<kind>List" of records whose JSON was rendered once when they were stored. The records'
 // JSON goes out as it is stored (shared, not copied), so a big listing costs the server little.
 template <typename Record>
-HttpResponse list(const char *kind, const QList<const Record *> &records, qint64 resourceVersion) {
+HttpResponse list(const char *kind, const QList<const Record *> &records, const ListMeta &meta) {
     static const QByteArray comma(",");
-    HttpResponse response = json(QByteArray("{\"kind\":\"") + kind +
-                                 "\",\"apiVersion\":\"v1\",\"metadata\":{\"resourceVersion\":\"" +
-                                 QByteArray::number(resourceVersion) + "\"},\"items\":[");
+    QByteArray head = QByteArray("{\"kind\":\"") + kind + "\",\"apiVersion\":\"v1\",";
+    appendListMeta(head, meta);
+    head.append(",\"items\":[");
+    HttpResponse response = json(head);
     response.pieces.reserve(records.size() * 2 + 1);
     for (qsizetype i = 0; i < records.size(); ++i) {
         if (i)
@@ -39,6 +41,11 @@ HttpResponse list(const char *kind, const QList<const Record *> &records, qint64
     }
     response.pieces.append(QByteArray("]}"));
     return response;
+}
+
+template <typename Record>
+HttpResponse list(const char *kind, const QList<const Record *> &records, qint64 resourceVersion) {
+    return list(kind, records, ListMeta{resourceVersion, {}, {}});
 }
 
 } // namespace reply

@@ -1,6 +1,7 @@
 // quillmar-demo-cluster: a small in-memory Kubernetes API server for the real kubectl.
 #include "api_reply.h"
 #include "api_server.h"
+#include "churn.h"
 #include "cluster_state.h"
 #include "http_server.h"
 #include "kubeconfig_writer.h"
@@ -114,8 +115,23 @@ int main(int argc, char *argv[]) {
         QStringLiteral("max-connections"),
         QStringLiteral("Connections served at once; the oldest idle one makes room for a new one."),
         QStringLiteral("N"), QString::number(defaults.maxConnections));
+    const QCommandLineOption churnOption(
+        QStringLiteral("churn"),
+        QStringLiteral("Change pods on their own, RATE changes a second (0: never): created, "
+                       "deleted, ready or not, restarted, crash-looping, across namespaces."),
+        QStringLiteral("RATE"), QStringLiteral("0"));
+    const QCommandLineOption seedOption(
+        QStringLiteral("seed"),
+        QStringLiteral("Seed of the churn: the same seed, the same changes."), QStringLiteral("N"),
+        QStringLiteral("1"));
+    const QCommandLineOption historyOption(
+        QStringLiteral("history"),
+        QStringLiteral("Changes of pods, and of namespaces, kept for watches and paged lists; "
+                       "older versions get 410 Gone."),
+        QStringLiteral("N"), QStringLiteral("10000"));
     parser.addOptions({portOption, kubeconfigOption, podsOption, verboseOption, headerTimeoutOption,
-                       idleTimeoutOption, maxConnectionsOption});
+                       idleTimeoutOption, maxConnectionsOption, churnOption, seedOption,
+                       historyOption});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty()) {
         printError(QStringLiteral("unexpected argument %1 (see --help)")
@@ -142,7 +158,16 @@ int main(int argc, char *argv[]) {
     const auto headerTimeout = number(headerTimeoutOption, 1, most);
     const auto idleTimeout = number(idleTimeoutOption, 1, most);
     const auto maxConnections = number(maxConnectionsOption, 1, most);
-    if (!port || !podCount || !headerTimeout || !idleTimeout || !maxConnections)
+    const auto seed = number(seedOption, 0, most);
+    const auto history = number(historyOption, 1, 10000000);
+    bool rateOk = false;
+    const double churnRate = parser.value(churnOption).toDouble(&rateOk);
+    if (!rateOk || !(churnRate >= 0 && churnRate <= 100000)) {
+        printError(QStringLiteral("--churn must be a number from 0 to 100000"));
+        return 2;
+    }
+    if (!port || !podCount || !headerTimeout || !idleTimeout || !maxConnections || !seed ||
+        !history)
         return 2;
     const bool verbose = parser.isSet(verboseOption);
     HttpServer::Limits limits;
@@ -165,6 +190,8 @@ int main(int argc, char *argv[]) {
     ClusterState state(QDateTime::currentDateTimeUtc());
     seedCluster(state);
     addGeneratedPods(state, *podCount);
+    state.startHistory(); // as an API server that just started: watches begin here
+    state.setHistoryCapacity(*history);
     const QByteArray token = newBearerToken();
     ApiServer api(
         state, [] { return QDateTime::currentDateTimeUtc(); }, token);
@@ -213,6 +240,9 @@ int main(int argc, char *argv[]) {
     // The one stdout line: scripts and tests wait for it, so it comes after the kubeconfig exists.
     std::fprintf(stdout, "Quillmar demo cluster listening on %s\n", qPrintable(url));
     std::fflush(stdout);
+
+    Churn churn(state, churnRate, quint64(*seed), [] { return QDateTime::currentDateTimeUtc(); });
+    churn.start();
 
     const int rc = app.exec();
     std::fprintf(stderr, "quillmar-demo-cluster: stopped\n");

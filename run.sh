@@ -4,18 +4,34 @@
 #   ./run.sh --demo   also start the local demo cluster and open Quillmar on it, in a scratch
 #                     directory whose config.yaml names the demo kubeconfig (your own
 #                     config.yaml is never touched); the demo cluster stops when Quillmar exits
+#   ./run.sh --demo --churn[=RATE]
+#                     the same, with pods changing on their own (RATE changes a second,
+#                     default 2): created, deleted, turning ready, restarting, across namespaces
 set -euo pipefail
 
 repo="$(cd "$(dirname "$0")" && pwd)"
 start_dir="$PWD"
 demo=0
+churn=0
 for arg in "$@"; do
   case "$arg" in
     --demo) demo=1 ;;
-    -h|--help) sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
-    *) echo "run.sh: unknown option: $arg (use --demo or nothing)" >&2; exit 2 ;;
+    --churn) churn=2 ;;
+    --churn=*)
+      churn="${arg#--churn=}"
+      if ! [[ "$churn" =~ ^[0-9]+([.][0-9]+)?$ ]]; then
+        echo "run.sh: --churn=RATE needs a number of changes a second, not \"$churn\"" >&2
+        exit 2
+      fi
+      ;;
+    -h|--help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "run.sh: unknown option: $arg (use --demo, --churn or nothing)" >&2; exit 2 ;;
   esac
 done
+if [ "$churn" != 0 ] && [ "$demo" -eq 0 ]; then
+  echo "run.sh: --churn changes the demo cluster; use it with --demo" >&2
+  exit 2
+fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "run.sh: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set)." >&2
@@ -49,11 +65,11 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 "$build/tools/demo-cluster/quillmar-demo-cluster" --port 0 --kubeconfig "$scratch/kubeconfig" \
-  >"$scratch/server.log" 2>&1 &
+  --churn "$churn" >"$scratch/server.log" 2>&1 &
 server_pid=$!
 
 for _ in $(seq 1 300); do
-  if grep -q "Quillmar demo cluster listening on http://127.0.0.1:" "$scratch/server.log" 2>/dev/null; then
+  if grep -q "Quillmar demo cluster listening on https://127.0.0.1:" "$scratch/server.log" 2>/dev/null; then
     break
   fi
   if ! kill -0 "$server_pid" 2>/dev/null; then

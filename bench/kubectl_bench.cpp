@@ -60,7 +60,7 @@ int main(int argc, char *argv[]) {
         if (!server.canReadLine() && !server.waitForReadyRead(1000))
             continue;
         listening =
-            server.readLine().startsWith("Quillmar demo cluster listening on http://127.0.0.1:");
+            server.readLine().startsWith("Quillmar demo cluster listening on https://127.0.0.1:");
     }
     if (!listening)
         return fail("the demo cluster did not start");

@@ -1,6 +1,7 @@
 // The demo cluster's HTTP surface without kubectl: malformed and hostile requests must get a
 // Status reply (never a crash or a silently dropped connection), keep-alive must work, followed
 // logs must stream and end with their client, and the server must stop cleanly on SIGTERM.
+#include "demo_cluster_client.h"
 #include "demo_cluster_process.h"
 
 #include <QFile>
@@ -10,96 +11,24 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
+#include <sys/stat.h>
+#include <vector>
 
 namespace {
 
-struct Reply {
-    int status = 0;
-    QByteArray head;
-    QByteArray body;
-};
-
-// Reads one HTTP response (Content-Length framed) from a connected socket; status 0 on timeout
-// or when the server closed the connection without answering.
-Reply readReply(QTcpSocket &socket, QByteArray &buffer) {
-    QDeadlineTimer deadline(15000);
-    auto fill = [&] {
-        if (socket.bytesAvailable() == 0 &&
-            !socket.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
-            return false;
-        buffer += socket.readAll();
-        return true;
-    };
-    qsizetype end;
-    while ((end = buffer.indexOf("\r\n\r\n")) < 0) {
-        if (deadline.hasExpired() || !fill())
-            return {};
-    }
-    Reply reply;
-    reply.head = buffer.left(end);
-    buffer.remove(0, end + 4);
-    const QList<QByteArray> lines = reply.head.split('\n');
-    reply.status = lines.first().split(' ').value(1).toInt();
-    qsizetype length = 0;
-    for (const QByteArray &line : lines) {
-        if (line.toLower().startsWith("content-length:"))
-            length = line.mid(15).trimmed().toLongLong();
-    }
-    while (buffer.size() < length) {
-        if (deadline.hasExpired() || !fill())
-            return {};
-    }
-    reply.body = buffer.left(length);
-    buffer.remove(0, length);
-    return reply;
-}
-
-Reply exchange(quint16 port, const QByteArray &request) {
-    QTcpSocket socket;
-    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-    if (!socket.waitForConnected(5000))
-        return {};
-    socket.write(request);
-    socket.waitForBytesWritten(5000);
-    QByteArray buffer;
-    return readReply(socket, buffer);
-}
-
-QByteArray get(const QByteArray &target) {
-    return "GET " + target + " HTTP/1.1\r\nHost: x\r\n\r\n";
-}
-
-// Moves the complete chunks at the front of `raw` into `body`; true once the last chunk came.
-bool takeChunks(QByteArray &raw, QByteArray &body) {
-    for (;;) {
-        const qsizetype lineEnd = raw.indexOf("\r\n");
-        if (lineEnd < 0)
-            return false;
-        bool ok = false;
-        const qsizetype size = raw.left(lineEnd).toLongLong(&ok, 16);
-        if (!ok || raw.size() < lineEnd + 2 + size + 2)
-            return false;
-        body.append(raw.mid(lineEnd + 2, size));
-        raw.remove(0, lineEnd + 2 + size + 2);
-        if (size == 0)
-            return true;
-    }
-}
-
 // The open log followers the server counts (its /metrics gauge); -1 when it does not answer.
-int openFollowers(quint16 port) {
-    const Reply reply = exchange(port, get("/metrics"));
-    static const QRegularExpression gauge(
-        QStringLiteral(
-            "^apiserver_longrunning_requests\\{[^}]*subresource=\"log\"[^}]*\\} (\\d+)$"),
-        QRegularExpression::MultilineOption);
-    const auto match = gauge.match(QString::fromUtf8(reply.body));
-    return reply.status == 200 && match.hasMatch() ? match.captured(1).toInt() : -1;
+int openFollowers(const DemoClusterProcess &cluster) {
+    return openLongRunning(cluster, QStringLiteral("subresource=\"log\""));
 }
 
 const QRegularExpression
@@ -219,9 +148,9 @@ private Q_SLOTS:
             << QByteArray("GET /api/v1/namespaces/default/pods/legacy-db-0/log?container=nope "
                           "HTTP/1.1\r\n\r\n")
             << 400 << "BadRequest";
-        QTest::newRow("watch")
-            << QByteArray("GET /api/v1/namespaces/default/pods?watch=true HTTP/1.1\r\n\r\n") << 405
-            << "MethodNotAllowed";
+        QTest::newRow("watch of secrets")
+            << QByteArray("GET /api/v1/namespaces/default/secrets?watch=true HTTP/1.1\r\n\r\n")
+            << 405 << "MethodNotAllowed";
         QTest::newRow("missing pod")
             << QByteArray("GET /api/v1/namespaces/default/pods/ghost HTTP/1.1\r\n\r\n") << 404
             << "NotFound";
@@ -235,7 +164,7 @@ private Q_SLOTS:
         DemoClusterProcess cluster;
         QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));
 
-        const Reply reply = exchange(cluster.port(), request);
+        const Reply reply = exchange(cluster, request);
         QCOMPARE(reply.status, status);
         QVERIFY2(reply.head.contains("Content-Type: application/json"), reply.head.constData());
         const QJsonObject object = QJsonDocument::fromJson(reply.body).object();
@@ -247,7 +176,7 @@ private Q_SLOTS:
         QVERIFY(!object.value("message").toString().isEmpty());
 
         // Still serving, and a clean exit afterwards.
-        QCOMPARE(exchange(cluster.port(), "GET /version HTTP/1.1\r\n\r\n").status, 200);
+        QCOMPARE(exchange(cluster, "GET /version HTTP/1.1\r\n\r\n").status, 200);
         QCOMPARE(cluster.stop(), 0);
     }
 
@@ -259,7 +188,7 @@ private Q_SLOTS:
             "/api/v1/namespaces/dev/secrets", "application/vnd.kubernetes.protobuf",
             protobufSecret("regcred", "{\"auths\":{\"r\":{\"password\":\"" + password + "\"}}}"));
 
-        const Reply created = exchange(cluster.port(), request);
+        const Reply created = exchange(cluster, request);
         QCOMPARE(created.status, 201);
         const QJsonObject object = QJsonDocument::fromJson(created.body).object();
         QCOMPARE(object.value("kind").toString(), QStringLiteral("Secret"));
@@ -270,12 +199,12 @@ private Q_SLOTS:
                  QStringLiteral("dev"));
 
         const Reply fetched =
-            exchange(cluster.port(), "GET /api/v1/namespaces/dev/secrets/regcred HTTP/1.1\r\n\r\n");
+            exchange(cluster, "GET /api/v1/namespaces/dev/secrets/regcred HTTP/1.1\r\n\r\n");
         QCOMPARE(fetched.status, 200);
         QVERIFY(!fetched.body.contains(password));
         QVERIFY(!created.body.contains(password));
 
-        const Reply again = exchange(cluster.port(), request);
+        const Reply again = exchange(cluster, request);
         QCOMPARE(again.status, 409);
         QCOMPARE(QJsonDocument::fromJson(again.body).object().value("message").toString(),
                  QStringLiteral("secrets \"regcred\" already exists"));
@@ -284,13 +213,13 @@ private Q_SLOTS:
     void keepAliveAnswersPipelinedRequestsInOrder() {
         DemoClusterProcess cluster;
         QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));
-        QTcpSocket socket;
-        socket.connectToHost(QStringLiteral("127.0.0.1"), cluster.port());
-        QVERIFY(socket.waitForConnected(5000));
-        socket.write("GET /api/v1/namespaces/dev HTTP/1.1\r\nHost: x\r\n\r\n"
-                     "GET /nope HTTP/1.1\r\nHost: x\r\n\r\n"
-                     "POST /api/v1/namespaces HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"
-                     "10\r\n{\"metadata\":{\"na\r\nf\r\nme\":\"chunked\"}}\r\n0\r\n\r\n");
+        QSslSocket socket;
+        QVERIFY(connectTo(cluster, socket));
+        socket.write(cluster.authorized(
+            "GET /api/v1/namespaces/dev HTTP/1.1\r\nHost: x\r\n\r\n"
+            "GET /nope HTTP/1.1\r\nHost: x\r\n\r\n"
+            "POST /api/v1/namespaces HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"
+            "10\r\n{\"metadata\":{\"na\r\nf\r\nme\":\"chunked\"}}\r\n0\r\n\r\n"));
         QByteArray buffer;
         const Reply first = readReply(socket, buffer);
         const Reply second = readReply(socket, buffer);
@@ -308,7 +237,7 @@ private Q_SLOTS:
                      .toString(),
                  QStringLiteral("chunked"));
         // The connection stays open for more.
-        socket.write("GET /api HTTP/1.1\r\n\r\n");
+        socket.write(cluster.authorized("GET /api HTTP/1.1\r\n\r\n"));
         QCOMPARE(readReply(socket, buffer).status, 200);
     }
 
@@ -331,8 +260,8 @@ private Q_SLOTS:
         QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));
         const QByteArray base =
             "GET /api/v1/namespaces/default/pods/web-frontend-7d9f8b6c4-x2k9p/log?container=nginx";
-        const Reply whole = exchange(cluster.port(), base + " HTTP/1.1\r\n\r\n");
-        const Reply reply = exchange(cluster.port(), base + query + " HTTP/1.1\r\n\r\n");
+        const Reply whole = exchange(cluster, base + " HTTP/1.1\r\n\r\n");
+        const Reply reply = exchange(cluster, base + query + " HTTP/1.1\r\n\r\n");
         QCOMPARE(reply.status, 200);
         QVERIFY(reply.head.contains("Content-Type: text/plain"));
         QCOMPARE(reply.body.count('\n'), lines);
@@ -344,13 +273,13 @@ private Q_SLOTS:
     void followStreamsNewLinesUntilTheClientLeaves() {
         DemoClusterProcess cluster;
         QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));
-        QCOMPARE(openFollowers(cluster.port()), 0);
+        QCOMPARE(openFollowers(cluster), 0);
 
-        auto socket = std::make_unique<QTcpSocket>();
-        socket->connectToHost(QStringLiteral("127.0.0.1"), cluster.port());
-        QVERIFY(socket->waitForConnected(5000));
-        socket->write(get("/api/v1/namespaces/staging/pods/event-ticker-7f6d9b5c48-m4xq2/"
-                          "log?follow=true&tailLines=2&timestamps=true"));
+        auto socket = std::make_unique<QSslSocket>();
+        QVERIFY(connectTo(cluster, *socket));
+        socket->write(cluster.authorized(get("/api/v1/namespaces/staging/pods/"
+                                             "event-ticker-7f6d9b5c48-m4xq2/"
+                                             "log?follow=true&tailLines=2&timestamps=true")));
         QByteArray raw, body;
         QTRY_VERIFY_WITH_TIMEOUT((raw += socket->readAll()).contains("\r\n\r\n"), 15000);
         const qsizetype headEnd = raw.indexOf("\r\n\r\n");
@@ -363,7 +292,7 @@ private Q_SLOTS:
         // The two tail lines, then lines written after the request (a line or two a second).
         QTRY_VERIFY_WITH_TIMEOUT(
             (takeChunks(raw += socket->readAll(), body), body.count('\n') >= 5), 30000);
-        QCOMPARE(openFollowers(cluster.port()), 1);
+        QCOMPARE(openFollowers(cluster), 1);
         const QList<QByteArray> lines = body.split('\n');
         QByteArray previousStamp;
         for (const QByteArray &line : lines.first(5)) {
@@ -375,7 +304,7 @@ private Q_SLOTS:
 
         socket->abort();
         socket.reset();
-        QTRY_COMPARE_WITH_TIMEOUT(openFollowers(cluster.port()), 0, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(openFollowers(cluster), 0, 15000);
         QCOMPARE(cluster.stop(), 0);
     }
 
@@ -385,11 +314,10 @@ private Q_SLOTS:
         DemoClusterProcess cluster;
         QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));
         const QByteArray path = "/api/v1/namespaces/default/pods/report-28391745-zt6vb/log";
-        const Reply whole = exchange(cluster.port(), get(path));
-        QTcpSocket socket;
-        socket.connectToHost(QStringLiteral("127.0.0.1"), cluster.port());
-        QVERIFY(socket.waitForConnected(5000));
-        socket.write(get(path + "?follow=true") + get("/version"));
+        const Reply whole = exchange(cluster, get(path));
+        QSslSocket socket;
+        QVERIFY(connectTo(cluster, socket));
+        socket.write(cluster.authorized(get(path + "?follow=true") + get("/version")));
         QByteArray buffer;
         const Reply followed = readReply(socket, buffer);
         QCOMPARE(followed.status, 200);
@@ -414,9 +342,8 @@ private Q_SLOTS:
         DemoClusterProcess cluster;
         QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));
         const QByteArray join = path.contains('?') ? "&" : "?";
-        const Reply plain = exchange(cluster.port(), get(path + join + "tailLines=40"));
-        const Reply stamped =
-            exchange(cluster.port(), get(path + join + "tailLines=40&timestamps=true"));
+        const Reply plain = exchange(cluster, get(path + join + "tailLines=40"));
+        const Reply stamped = exchange(cluster, get(path + join + "tailLines=40&timestamps=true"));
         QCOMPARE(plain.status, 200);
         QCOMPARE(stamped.status, 200);
         QCOMPARE(stamped.body.count('\n'), 40);
@@ -438,16 +365,16 @@ private Q_SLOTS:
         QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));
         // legacy-db-0's lines span the ten days before the server started.
         const QByteArray path = "/api/v1/namespaces/default/pods/legacy-db-0/log";
-        const Reply whole = exchange(cluster.port(), get(path));
-        const Reply lastHour = exchange(cluster.port(), get(path + "?sinceSeconds=3600"));
-        const Reply lastDays = exchange(cluster.port(), get(path + "?sinceSeconds=259200"));
+        const Reply whole = exchange(cluster, get(path));
+        const Reply lastHour = exchange(cluster, get(path + "?sinceSeconds=3600"));
+        const Reply lastDays = exchange(cluster, get(path + "?sinceSeconds=259200"));
         QCOMPARE(lastHour.status, 200);
         QCOMPARE(lastDays.status, 200);
         QVERIFY(lastHour.body.count('\n') < lastDays.body.count('\n'));
         QVERIFY(lastDays.body.count('\n') < whole.body.count('\n'));
         QVERIFY(whole.body.endsWith(lastDays.body));
         QVERIFY(lastDays.body.endsWith(lastHour.body));
-        QCOMPARE(exchange(cluster.port(), get(path + "?sinceSeconds=0")).status, 400);
+        QCOMPARE(exchange(cluster, get(path + "?sinceSeconds=0")).status, 400);
     }
 
     // Pods name the controller that made them, with the labels it sets.
@@ -498,8 +425,8 @@ private Q_SLOTS:
         DemoClusterProcess cluster;
         QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));
         const Reply reply =
-            exchange(cluster.port(), get("/api/v1/namespaces/" + pod.section('/', 0, 0).toUtf8() +
-                                         "/pods/" + pod.section('/', 1).toUtf8()));
+            exchange(cluster, get("/api/v1/namespaces/" + pod.section('/', 0, 0).toUtf8() +
+                                  "/pods/" + pod.section('/', 1).toUtf8()));
         QCOMPARE(reply.status, 200);
         const QJsonObject meta =
             QJsonDocument::fromJson(reply.body).object()["metadata"].toObject();
@@ -521,8 +448,8 @@ private Q_SLOTS:
         DemoClusterProcess cluster;
         QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));
         const Reply reply =
-            exchange(cluster.port(), get("/api/v1/namespaces/staging/pods?labelSelector=app%3D"
-                                         "storefront"));
+            exchange(cluster, get("/api/v1/namespaces/staging/pods?labelSelector=app%3D"
+                                  "storefront"));
         QCOMPARE(reply.status, 200);
         QSet<QString> uids;
         const QJsonArray items = QJsonDocument::fromJson(reply.body).object()["items"].toArray();
@@ -565,10 +492,9 @@ private Q_SLOTS:
         QFETCH(QString, type);
         DemoClusterProcess cluster;
         QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));
-        const Reply reply =
-            exchange(cluster.port(), get("/api/v1/namespaces/" + ns +
-                                         "/events?fieldSelector=involvedObject.name%3D" + pod +
-                                         ",reason%3D" + reason.toUtf8()));
+        const Reply reply = exchange(cluster, get("/api/v1/namespaces/" + ns +
+                                                  "/events?fieldSelector=involvedObject.name%3D" +
+                                                  pod + ",reason%3D" + reason.toUtf8()));
         QCOMPARE(reply.status, 200);
         const QJsonArray items = QJsonDocument::fromJson(reply.body).object()["items"].toArray();
         QVERIFY2(!items.isEmpty(), reply.body.constData());
@@ -582,15 +508,250 @@ private Q_SLOTS:
         QCOMPARE(object["namespace"].toString(), QString::fromUtf8(ns));
     }
 
-    void kubeconfigPointsAtTheServer() {
+    // A request that never finishes its header gets a 408 in time and its connection is closed;
+    // more header bytes do not buy more time.
+    void unfinishedHeaderTimesOut() {
+        DemoClusterProcess cluster({"--header-timeout-ms", "300"});
+        QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));
+        QSslSocket socket;
+        QVERIFY(connectTo(cluster, socket));
+        socket.write("GET /api HTTP/1.1\r\nHost: x\r\n");
+        QByteArray received;
+        QTRY_VERIFY_WITH_TIMEOUT((socket.write("X-Slow: 1\r\n"), received += socket.readAll(),
+                                  received.contains("\r\n\r\n") && received.endsWith("}")),
+                                 15000);
+        QVERIFY2(received.startsWith("HTTP/1.1 408 Request Timeout\r\n"), received.constData());
+        QVERIFY(received.contains("Connection: close"));
+        QVERIFY(received.contains("\"code\":408"));
+        QTRY_VERIFY_WITH_TIMEOUT(closedByServer(socket), 15000);
+        QCOMPARE(exchange(cluster, get("/version")).status, 200);
+    }
+
+    // Keep-alive connections that carry no request are closed once idle, and connections that
+    // never send one (not even a TLS handshake) once their first header is overdue.
+    void idleConnectionsAreClosed() {
+        DemoClusterProcess cluster({"--idle-timeout-ms", "300", "--header-timeout-ms", "300"});
+        QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));
+        QSslSocket used, silent;
+        for (QSslSocket *socket : {&used, &silent})
+            QVERIFY(connectTo(cluster, *socket));
+        used.write(cluster.authorized(get("/version")));
+        QByteArray buffer;
+        QCOMPARE(readReply(used, buffer).status, 200);
+        QTRY_VERIFY_WITH_TIMEOUT(closedByServer(used), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(closedByServer(silent), 15000);
+    }
+
+    // At the cap, the oldest connection that is not being answered makes room, so a flood of
+    // unfinished requests cannot lock clients out; when every connection is busy (streams),
+    // a newcomer is told to retry instead of being left hanging.
+    void connectionsAreCapped() {
+        DemoClusterProcess cluster({"--max-connections", "8"});
+        QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));
+        std::vector<std::unique_ptr<QSslSocket>> flood;
+        for (int i = 0; i < 40; ++i) {
+            auto socket = std::make_unique<QSslSocket>();
+            QVERIFY(connectTo(cluster, *socket));
+            socket->write("GET /api HTTP/1.1\r\nHost: x\r\n");
+            flood.push_back(std::move(socket));
+        }
+        QCOMPARE(exchange(cluster, get("/api")).status, 200);
+        const auto open = [&flood] {
+            return std::count_if(flood.begin(), flood.end(),
+                                 [](const auto &socket) { return !closedByServer(*socket); });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(open() <= 8, 15000);
+        flood.clear();
+
+        // Eight followed logs occupy every connection.
+        std::vector<std::unique_ptr<QSslSocket>> followers;
+        for (int i = 0; i < 8; ++i) {
+            auto socket = std::make_unique<QSslSocket>();
+            QVERIFY(connectTo(cluster, *socket));
+            socket->write(cluster.authorized(
+                get("/api/v1/namespaces/staging/pods/event-ticker-7f6d9b5c48-m4xq2/"
+                    "log?follow=true")));
+            QTRY_VERIFY_WITH_TIMEOUT(socket->bytesAvailable() > 0, 15000);
+            followers.push_back(std::move(socket));
+        }
+        const Reply refused = exchange(cluster, get("/api"));
+        QCOMPARE(refused.status, 429);
+        QVERIFY(refused.head.contains("Retry-After: 1"));
+        QCOMPARE(QJsonDocument::fromJson(refused.body).object().value("reason").toString(),
+                 QStringLiteral("TooManyRequests"));
+        followers.pop_back(); // one follower leaves: its place is free again
+        QTRY_COMPARE_WITH_TIMEOUT(exchange(cluster, get("/api")).status, 200, 15000);
+    }
+
+    // Requests pipelined by a client that never reads its replies (each ~10 MB): the server
+    // stops taking them once a reply waits, keeps its memory, drops the client when nothing
+    // moves, and serves others meanwhile.
+    void unreadRepliesDoNotPileUp() {
+        DemoClusterProcess cluster({"--pods", "2000", "--idle-timeout-ms", "2000"});
+        QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));
+        QSslSocket hog;
+        hog.setReadBufferSize(4096); // what the client does not read stays in the kernel
+        QVERIFY(connectTo(cluster, hog));
+        QByteArray requests;
+        for (int i = 0; i < 40000; ++i)
+            requests += "GET /api/v1/pods HTTP/1.1\r\nHost: x\r\n\r\n";
+        hog.write(cluster.authorized(requests)); // 1.5 MB of requests, 400 GB of replies
+        const qint64 growth =
+            growthUntilDropped(cluster, hog, cluster.authorized(get("/api/v1/pods")));
+        QVERIFY2(growth >= 0, "the client that does not read was not dropped");
+        QVERIFY2(growth < 200 * 1024, qPrintable(QStringLiteral("%1 KB more").arg(growth)));
+        QCOMPARE(exchange(cluster, get("/version")).status, 200);
+        QCOMPARE(cluster.stop(), 0);
+    }
+
+    // Times far from now neither overflow nor wrap: far in the future keeps no line, far in the
+    // past keeps every line, out-of-range values are refused as the API server refuses them.
+    void logTimesAtTheEdges_data() {
+        QTest::addColumn<QByteArray>("query");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("lines"); // -1: every line
+        QTest::newRow("sinceTime year 9999")
+            << QByteArray("sinceTime=9999-12-31T23:59:59Z") << 200 << 0;
+        QTest::newRow("sinceTime year 1")
+            << QByteArray("sinceTime=0001-01-01T00:00:00Z") << 200 << -1;
+        QTest::newRow("sinceSeconds int64 max")
+            << QByteArray("sinceSeconds=9223372036854775807") << 200 << -1;
+        QTest::newRow("sinceSeconds 29,000 years")
+            << QByteArray("sinceSeconds=922337203685") << 200 << -1;
+        QTest::newRow("sinceSeconds beyond int64")
+            << QByteArray("sinceSeconds=99999999999999999999") << 400 << 0;
+        QTest::newRow("sinceSeconds negative") << QByteArray("sinceSeconds=-5") << 400 << 0;
+        QTest::newRow("sinceSeconds int64 min")
+            << QByteArray("sinceSeconds=-9223372036854775808") << 400 << 0;
+        QTest::newRow("sinceTime year 10000")
+            << QByteArray("sinceTime=10000-01-01T00:00:00Z") << 400 << 0;
+    }
+
+    void logTimesAtTheEdges() {
+        QFETCH(QByteArray, query);
+        QFETCH(int, status);
+        QFETCH(int, lines);
         DemoClusterProcess cluster;
         QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));
-        QFile file(cluster.kubeconfigPath());
+        const QByteArray path = "/api/v1/namespaces/default/pods/legacy-db-0/log";
+        const Reply whole = exchange(cluster, get(path));
+        QCOMPARE(whole.status, 200);
+        const Reply reply = exchange(cluster, get(path + "?timestamps=true&" + query));
+        QCOMPARE(reply.status, status);
+        if (status != 200)
+            return;
+        QCOMPARE(reply.body.count('\n'), lines < 0 ? whole.body.count('\n') : qsizetype(lines));
+    }
+
+    // The kubeconfig carries a fresh random token and only its owner may read it, even when an
+    // older, readable file was there; the server listens on 127.0.0.1 alone.
+    void kubeconfigPointsAtTheServerWithAPrivateToken() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("kubeconfig");
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("stale\n");
+        old.close();
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0644) == 0);
+
+        QProcess server;
+        server.start(QStringLiteral(QUILLMAR_DEMO_CLUSTER_EXE),
+                     {"--port", "0", "--kubeconfig", path});
+        QVERIFY(server.waitForStarted(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(server.canReadLine(), 60000);
+        const QByteArray line = server.readLine().trimmed();
+        QVERIFY(line.startsWith("Quillmar demo cluster listening on https://127.0.0.1:"));
+        const quint16 port = quint16(line.mid(line.lastIndexOf(':') + 1).toUInt());
+
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0600));
+        QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray text = file.readAll();
-        QVERIFY(text.contains("server: \"" + cluster.url().toUtf8() + "\""));
+        QVERIFY(text.contains("server: \"https://127.0.0.1:" + QByteArray::number(port) + "\""));
         QVERIFY(text.contains("current-context: quillmar-demo"));
         QVERIFY(text.contains("kind: Config"));
+        static const QRegularExpression token(QStringLiteral("\n    token: \"([0-9a-f]{64})\"\n"));
+        const auto match = token.match(QString::fromUtf8(text));
+        QVERIFY2(match.hasMatch(), text.constData());
+
+        DemoClusterProcess other;
+        QVERIFY2(other.isRunning(), qPrintable(other.errorString()));
+        QVERIFY(other.token() != match.captured(1).toLatin1());
+
+        // Plain HTTP is not served: it cannot carry the token (kubectl sends none over it).
+        QTcpSocket plain;
+        plain.connectToHost(QStringLiteral("127.0.0.1"), port);
+        QVERIFY(plain.waitForConnected(5000));
+        plain.write("GET /version HTTP/1.1\r\nHost: x\r\n\r\n");
+        QByteArray answer;
+        QTRY_VERIFY_WITH_TIMEOUT((answer += plain.readAll(), closedByServer(plain)), 30000);
+        QVERIFY2(!answer.startsWith("HTTP/1.1 200"), answer.constData());
+
+        // The whole of 127/8 reaches the loopback device; only 127.0.0.1 is served.
+        QTcpSocket elsewhere;
+        elsewhere.connectToHost(QStringLiteral("127.0.0.2"), port);
+        QVERIFY(!elsewhere.waitForConnected(5000));
+        QCOMPARE(elsewhere.error(), QAbstractSocket::ConnectionRefusedError);
+        server.terminate();
+        QVERIFY(server.waitForFinished(15000));
+    }
+
+    // Without its token nothing is served, whatever the request: the API server's 401 Status,
+    // and nothing changes. The scheme's case does not matter, as for the API server.
+    void requestsNeedTheToken_data() {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QByteArray>("authorization"); // %T stands for the token
+        QTest::addColumn<int>("status");
+        const QByteArray create = "POST /api/v1/namespaces HTTP/1.1\r\nContent-Type: "
+                                  "application/json\r\nContent-Length: 38\r\n%A\r\n"
+                                  "{\"metadata\":{\"name\":\"sneaked-in-here\"}}";
+        const QByteArray remove = "DELETE /api/v1/namespaces/default/pods/legacy-db-0 "
+                                  "HTTP/1.1\r\n%A\r\n";
+        const QByteArray follow =
+            "GET /api/v1/namespaces/staging/pods/"
+            "event-ticker-7f6d9b5c48-m4xq2/log?follow=true HTTP/1.1\r\n%A\r\n";
+        auto getting = [](const QByteArray &path) { return "GET " + path + " HTTP/1.1\r\n%A\r\n"; };
+        QTest::newRow("no header") << getting("/version") << QByteArray() << 401;
+        QTest::newRow("another token")
+            << getting("/api/v1/pods") << QByteArray("Bearer 0123456789abcdef") << 401;
+        QTest::newRow("token and more")
+            << getting("/api/v1/namespaces") << QByteArray("Bearer %Tx") << 401;
+        QTest::newRow("token cut short") << getting("/healthz") << QByteArray("Bearer %T-") << 401;
+        QTest::newRow("no scheme") << getting("/metrics") << QByteArray("%T") << 401;
+        QTest::newRow("basic scheme") << create << QByteArray("Basic %T") << 401;
+        QTest::newRow("empty bearer") << remove << QByteArray("Bearer ") << 401;
+        QTest::newRow("two spaces") << follow << QByteArray("Bearer  %T") << 401;
+        QTest::newRow("lower-case scheme") << getting("/version") << QByteArray("bearer %T") << 200;
+    }
+
+    void requestsNeedTheToken() {
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, authorization);
+        QFETCH(int, status);
+        DemoClusterProcess cluster;
+        QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));
+        QByteArray header =
+            authorization.isEmpty() ? QByteArray() : "Authorization: " + authorization;
+        if (header.endsWith("%T-"))
+            header = header.chopped(3) + cluster.token().chopped(1);
+        header.replace("%T", cluster.token());
+        request.replace("%A", header.isEmpty() ? QByteArray() : header + "\r\n");
+
+        const Reply reply = exchangeRaw(cluster, request);
+        QCOMPARE(reply.status, status);
+        if (status == 401) {
+            const QJsonObject object = QJsonDocument::fromJson(reply.body).object();
+            QCOMPARE(object.value("kind").toString(), QStringLiteral("Status"));
+            QCOMPARE(object.value("status").toString(), QStringLiteral("Failure"));
+            QCOMPARE(object.value("message").toString(), QStringLiteral("Unauthorized"));
+            QCOMPARE(object.value("reason").toString(), QStringLiteral("Unauthorized"));
+            QCOMPARE(object.value("code").toInt(), 401);
+        }
+        QCOMPARE(exchange(cluster, get("/api/v1/namespaces/sneaked-in-here")).status, 404);
+        QCOMPARE(exchange(cluster, get("/api/v1/namespaces/default/pods/legacy-db-0")).status, 200);
+        QCOMPARE(openFollowers(cluster), 0);
     }
 
     void refusesBadCommandLines_data() {
@@ -600,6 +761,10 @@ private Q_SLOTS:
         QTest::newRow("port too big") << QStringList{"--port", "70000"} << 2;
         QTest::newRow("negative pods") << QStringList{"--pods", "-3"} << 2;
         QTest::newRow("stray argument") << QStringList{"extra"} << 2;
+        QTest::newRow("no header timeout") << QStringList{"--header-timeout-ms", "0"} << 2;
+        QTest::newRow("idle timeout beyond int")
+            << QStringList{"--idle-timeout-ms", "99999999999"} << 2;
+        QTest::newRow("no connections") << QStringList{"--max-connections", "0"} << 2;
     }
 
     void refusesBadCommandLines() {
@@ -631,7 +796,7 @@ private Q_SLOTS:
                server.state() == QProcess::Running)
             server.waitForReadyRead(1000);
         QVERIFY(
-            server.readLine().startsWith("Quillmar demo cluster listening on http://127.0.0.1:"));
+            server.readLine().startsWith("Quillmar demo cluster listening on https://127.0.0.1:"));
         QVERIFY(QFile::exists(dir.filePath("kc")));
 
         QCOMPARE(::kill(pid_t(server.processId()), signal), 0);

@@ -6,7 +6,6 @@
 
 #include "http_server.h"
 
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QTcpSocket>
 
@@ -25,6 +24,9 @@ public:
         emit readyRead();
     }
     [[nodiscard]] const QByteArray &written() const { return m_written; }
+    [[nodiscard]] qint64 bytesAvailable() const override {
+        return m_input.size() + QTcpSocket::bytesAvailable();
+    }
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override {
@@ -74,7 +76,10 @@ Transcript serve(QByteArrayView stream, qsizetype pieceSize) {
             for (const auto &[name, value] : request.headers)
                 out += name + ": " + value + '\n';
             out += QByteArray::number(request.body.size()) + '\n' + request.body + '\n';
-            return HttpResponse{200, "text/plain", request.path};
+            // Part of the reply as pieces, which the connection sends as the client reads.
+            HttpResponse response{200, "text/plain", request.path};
+            response.pieces = {request.query, request.body, request.target};
+            return response;
         },
         [](int status, const QString &message) {
             FUZZ_CHECK(status >= 400 && status < 600);
@@ -85,14 +90,7 @@ Transcript serve(QByteArrayView stream, qsizetype pieceSize) {
     for (qsizetype at = 0; at < stream.size(); at += pieceSize)
         socket->feed(stream.sliced(at, std::min(pieceSize, stream.size() - at)));
     transcript.written = socket->written();
-    delete socket;
-    // A closing connection's 5 s timer belongs to the event dispatcher, not to the socket, and
-    // the loop never runs here: drop the timers left behind, or they pile up input by input.
-    const QObjectList leftovers = QAbstractEventDispatcher::instance()->children();
-    for (QObject *object : leftovers) {
-        if (qstrcmp(object->metaObject()->className(), "QSingleShotTimer") == 0)
-            delete object;
-    }
+    delete socket; // the connection and its timer go with it
     return transcript;
 }
 
@@ -102,7 +100,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     static int argc = 1;
     static char name[] = "fuzz_http_request";
     static char *argv[] = {name, nullptr};
-    new QCoreApplication(argc, argv); // the connection's close timer needs one; lives on
+    new QCoreApplication(argc, argv); // the connection's timer needs one; lives on
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // Discovery, namespaces, secrets, nodes and events (pods are in pod_handlers.cpp).
 #include "api_reply.h"
 #include "api_server.h"
+#include "collection_api.h"
 #include "request_body.h"
 #include "selectors.h"
 #include "table_output.h"
@@ -12,11 +13,6 @@ namespace {
 QString fieldSelector(const ApiServer::Query &query) {
     return query.value("fieldSelector").value_or(QString());
 }
-
-constexpr std::array<SelectableField<NamespaceRecord>, 2> namespaceFields{{
-    {"metadata.name", [](const NamespaceRecord &r) { return r.name; }},
-    {"status.phase", [](const NamespaceRecord &) { return QStringLiteral("Active"); }},
-}};
 
 constexpr std::array<SelectableField<SecretRecord>, 3> secretFields{{
     {"metadata.name", [](const SecretRecord &r) { return r.name; }},
@@ -68,13 +64,14 @@ HttpResponse ApiServer::discovery(const QList<QString> &segments) const {
             "\"resources\":["
             "{\"name\":\"namespaces\",\"singularName\":\"namespace\",\"namespaced\":false,\"kind\":"
             "\"Namespace\","
-            "\"verbs\":[\"create\",\"delete\",\"get\",\"list\"],\"shortNames\":[\"ns\"]},"
+            "\"verbs\":[\"create\",\"delete\",\"get\",\"list\",\"watch\"],\"shortNames\":[\"ns\"]},"
             "{\"name\":\"nodes\",\"singularName\":\"node\",\"namespaced\":false,\"kind\":"
             "\"Node\",\"verbs\":[\"get\",\"list\"],\"shortNames\":[\"no\"]},"
             "{\"name\":\"events\",\"singularName\":\"event\",\"namespaced\":true,\"kind\":"
             "\"Event\",\"verbs\":[\"get\",\"list\"],\"shortNames\":[\"ev\"]},"
             "{\"name\":\"pods\",\"singularName\":\"pod\",\"namespaced\":true,\"kind\":\"Pod\","
-            "\"verbs\":[\"delete\",\"get\",\"list\"],\"shortNames\":[\"po\"],\"categories\":["
+            "\"verbs\":[\"delete\",\"get\",\"list\",\"watch\"],\"shortNames\":[\"po\"],"
+            "\"categories\":["
             "\"all\"]},"
             "{\"name\":\"pods/"
             "log\",\"singularName\":\"\",\"namespaced\":true,\"kind\":\"Pod\",\"verbs\":[\"get\"]},"
@@ -99,18 +96,23 @@ HttpResponse ApiServer::metrics() const {
         "apiserver_longrunning_requests{component=\"apiserver\",group=\"\",resource=\"pods\","
         "scope=\"namespace\",subresource=\"log\",verb=\"GET\",version=\"v1\"} ";
     out.append(QByteArray::number(m_openFollowers)).append('\n');
+    for (const auto &[resource, count] :
+         {std::pair{"pods", m_openPodWatches}, std::pair{"namespaces", m_openNamespaceWatches}}) {
+        out.append("apiserver_longrunning_requests{component=\"apiserver\",group=\"\",resource=\"");
+        out.append(resource).append(
+            "\",scope=\"\",subresource=\"\",verb=\"WATCH\",version=\"v1\"} ");
+        out.append(QByteArray::number(count)).append('\n');
+    }
     return HttpResponse{200, "text/plain; version=0.0.4; charset=utf-8", out};
 }
 
 HttpResponse ApiServer::listNamespaces(const Query &query) const {
-    const auto selection =
-        selectRecords<NamespaceRecord>(m_state.namespaces(), fieldSelector(query), namespaceFields);
-    if (!selection.error.isEmpty())
-        return reply::status(400, selection.error);
-    if (query.table)
-        return reply::json(
-            table::namespaces(selection.records, m_clock(), m_state.resourceVersion()));
-    return reply::list("NamespaceList", selection.records, m_state.resourceVersion());
+    return collection::list<NamespaceRecord>(m_state, std::nullopt, query, m_clock());
+}
+
+HttpResponse ApiServer::watchNamespaces(const Query &query) {
+    return collection::watch<NamespaceRecord>(m_state, std::nullopt, query, m_clock,
+                                              m_openNamespaceWatches);
 }
 
 HttpResponse ApiServer::getNamespace(const QString &name, const Query &query) const {

@@ -8,20 +8,31 @@ namespace {
 
 QString reasonFor(int code) {
     switch (code) {
+    case 401:
+        return QStringLiteral("Unauthorized");
     case 404:
         return QStringLiteral("NotFound");
     case 405:
         return QStringLiteral("MethodNotAllowed");
+    case 408:
+    case 504:
+        return QStringLiteral("Timeout");
     case 409:
         return QStringLiteral("AlreadyExists");
+    case 410:
+        return QStringLiteral("Expired");
     case 413:
         return QStringLiteral("RequestEntityTooLarge");
     case 415:
         return QStringLiteral("UnsupportedMediaType");
     case 422:
         return QStringLiteral("Invalid");
+    case 429:
+        return QStringLiteral("TooManyRequests");
     case 500:
         return QStringLiteral("InternalError");
+    case 503:
+        return QStringLiteral("ServiceUnavailable");
     default:
         return QStringLiteral("BadRequest");
     }

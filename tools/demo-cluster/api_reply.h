@@ -1,6 +1,7 @@
 #pragma once
 
 #include "http_server.h"
+#include "json_writer.h"
 
 #include <QByteArray>
 #include <QList>
@@ -23,24 +24,28 @@ namespace reply {
 [[nodiscard]] HttpResponse noSuchPath();
 [[nodiscard]] HttpResponse methodNotAllowed();
 
-// A "<kind>List" of records whose JSON was rendered once when they were stored.
+// A "<kind>List" of records whose JSON was rendered once when they were stored. The records'
+// JSON goes out as it is stored (shared, not copied), so a big listing costs the server little.
 template <typename Record>
-HttpResponse list(const char *kind, const QList<const Record *> &records, qint64 resourceVersion) {
-    qsizetype size = 200;
-    for (const Record *record : records)
-        size += record->json.size() + 1;
-    QByteArray out;
-    out.reserve(size);
-    out.append("{\"kind\":\"").append(kind);
-    out.append("\",\"apiVersion\":\"v1\",\"metadata\":{\"resourceVersion\":\"");
-    out.append(QByteArray::number(resourceVersion)).append("\"},\"items\":[");
+HttpResponse list(const char *kind, const QList<const Record *> &records, const ListMeta &meta) {
+    static const QByteArray comma(",");
+    QByteArray head = QByteArray("{\"kind\":\"") + kind + "\",\"apiVersion\":\"v1\",";
+    appendListMeta(head, meta);
+    head.append(",\"items\":[");
+    HttpResponse response = json(head);
+    response.pieces.reserve(records.size() * 2 + 1);
     for (qsizetype i = 0; i < records.size(); ++i) {
         if (i)
-            out.append(',');
-        out.append(records[i]->json);
+            response.pieces.append(comma);
+        response.pieces.append(records[i]->json);
     }
-    out.append("]}");
-    return json(out);
+    response.pieces.append(QByteArray("]}"));
+    return response;
+}
+
+template <typename Record>
+HttpResponse list(const char *kind, const QList<const Record *> &records, qint64 resourceVersion) {
+    return list(kind, records, ListMeta{resourceVersion, {}, {}});
 }
 
 } // namespace reply

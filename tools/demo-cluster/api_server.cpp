@@ -1,6 +1,7 @@
 #include "api_server.h"
 
 #include "api_reply.h"
+#include "collection_api.h"
 
 std::optional<QString> ApiServer::Query::value(const char *key) const {
     const QString k = QString::fromLatin1(key);
@@ -17,10 +18,26 @@ ApiServer::Query ApiServer::Query::forName(const QString &name) const {
     return one;
 }
 
-ApiServer::ApiServer(ClusterState &state, Clock clock)
-    : m_state(state), m_clock(std::move(clock)) {}
+ApiServer::ApiServer(ClusterState &state, Clock clock, QByteArray token)
+    : m_state(state), m_clock(std::move(clock)), m_token(std::move(token)) {}
+
+// "Authorization: Bearer <token>", the scheme in any case, as the API server reads it. The
+// comparison takes the same time wherever the first difference is.
+bool ApiServer::isAuthorized(const HttpRequest &request) const {
+    const QList<QByteArray> parts = request.header("authorization").split(' ');
+    if (parts.size() < 2 || parts[0].toLower() != "bearer" || m_token.isEmpty())
+        return false;
+    const QByteArray &given = parts[1];
+    unsigned char difference = given.size() == m_token.size() ? 0 : 1;
+    for (qsizetype i = 0; i < m_token.size(); ++i)
+        difference |= static_cast<unsigned char>(m_token[i] ^ (i < given.size() ? given[i] : 0));
+    return difference == 0;
+}
 
 HttpResponse ApiServer::handle(const HttpRequest &request) {
+    if (!isAuthorized(request))
+        return reply::status(401, QStringLiteral("Unauthorized"));
+
     QList<QString> segments;
     for (const QByteArray &part : request.path.split('/')) {
         if (!part.isEmpty())
@@ -34,9 +51,13 @@ HttpResponse ApiServer::handle(const HttpRequest &request) {
     const QByteArray &method = request.method;
     const bool get = method == "GET";
 
-    if (get && query.value("watch").value_or(QString()) == QLatin1String("true"))
-        return reply::status(405,
-                             QStringLiteral("watch is not supported by the Quillmar demo cluster"));
+    // The old form /api/v1/watch/... is the same as ?watch=true.
+    bool watch = collection::isTrue(query.value("watch"));
+    if (segments.size() > 3 && segments[0] == QLatin1String("api") &&
+        segments[1] == QLatin1String("v1") && segments[2] == QLatin1String("watch")) {
+        segments.removeAt(2);
+        watch = true;
+    }
 
     const qsizetype n = segments.size();
     if (n <= 2 || segments[0] != QLatin1String("api") || segments[1] != QLatin1String("v1")) {
@@ -46,8 +67,17 @@ HttpResponse ApiServer::handle(const HttpRequest &request) {
 
     // /api/v1/...
     const QString &resource = segments[2];
-    if (n == 3 && resource == QLatin1String("pods"))
-        return get ? listPods(std::nullopt, query) : reply::methodNotAllowed();
+    // Only pods and namespaces can be watched.
+    const bool watchable = resource == QLatin1String("pods") ||
+                           (n > 4 && segments[4] == QLatin1String("pods") && n <= 6) ||
+                           (resource == QLatin1String("namespaces") && n <= 4);
+    if (watch && get && !watchable)
+        return reply::methodNotAllowed();
+    if (n == 3 && resource == QLatin1String("pods")) {
+        if (!get)
+            return reply::methodNotAllowed();
+        return watch ? watchPods(std::nullopt, query) : listPods(std::nullopt, query);
+    }
     if (n == 3 && resource == QLatin1String("secrets"))
         return get ? listSecrets(std::nullopt, query) : reply::methodNotAllowed();
     if (n == 3 && resource == QLatin1String("events"))
@@ -61,13 +91,15 @@ HttpResponse ApiServer::handle(const HttpRequest &request) {
         return reply::noSuchPath();
     if (n == 3) {
         if (get)
-            return listNamespaces(query);
+            return watch ? watchNamespaces(query) : listNamespaces(query);
         if (method == "POST")
             return createNamespace(request, query);
         return reply::methodNotAllowed();
     }
     const QString &ns = segments[3];
     if (n == 4) {
+        if (get && watch)
+            return watchNamespaces(query.forName(ns));
         if (get)
             return getNamespace(ns, query);
         if (method == "DELETE")
@@ -81,9 +113,14 @@ HttpResponse ApiServer::handle(const HttpRequest &request) {
         return n == 5 ? listEvents(ns, query) : getEvent(ns, segments[5], query);
     }
     if (kind == QLatin1String("pods")) {
-        if (n == 5)
-            return get ? listPods(ns, query) : reply::methodNotAllowed();
+        if (n == 5) {
+            if (!get)
+                return reply::methodNotAllowed();
+            return watch ? watchPods(ns, query) : listPods(ns, query);
+        }
         if (n == 6) {
+            if (get && watch)
+                return watchPods(ns, query.forName(segments[5]));
             if (get)
                 return getPod(ns, segments[5], query);
             if (method == "DELETE")

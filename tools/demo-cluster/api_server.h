@@ -11,16 +11,18 @@
 
 // The Kubernetes API surface kubectl needs for our commands: discovery, namespaces, pods, pod
 // logs, secrets, and the nodes and events that "get" and "describe" show. Every reply is JSON
-// (logs: plain text); every failure is a Status object (api_reply.h).
+// (logs: plain text); every failure is a Status object (api_reply.h). Nothing is answered without
+// the bearer token: 401, as the API server answers an unauthenticated request.
 //
-// Followed logs stream (log_follower.h): the ApiServer must outlive the HTTP server's
-// connections. The routing is in api_server.cpp, the handlers in api_handlers.cpp and
-// pod_handlers.cpp.
+// Followed logs and watches stream (log_follower.h, watch_stream.h): the ApiServer must outlive
+// the HTTP server's connections. The routing is in api_server.cpp, the handlers in api_handlers.cpp
+// and pod_handlers.cpp.
 class ApiServer {
 public:
     using Clock = std::function<QDateTime()>;
 
-    ApiServer(ClusterState &state, Clock clock);
+    // Every request must carry `token` as its bearer token (see the kubeconfig written for it).
+    ApiServer(ClusterState &state, Clock clock, QByteArray token);
 
     [[nodiscard]] HttpResponse handle(const HttpRequest &request);
 
@@ -36,12 +38,15 @@ public:
     };
 
 private:
+    [[nodiscard]] bool isAuthorized(const HttpRequest &request) const;
     HttpResponse discovery(const QList<QString> &segments) const;
     HttpResponse listNamespaces(const Query &query) const;
+    HttpResponse watchNamespaces(const Query &query);
     HttpResponse getNamespace(const QString &name, const Query &query) const;
     HttpResponse createNamespace(const HttpRequest &request, const Query &query);
     HttpResponse deleteNamespace(const QString &name, const Query &query);
     HttpResponse listPods(const std::optional<QString> &ns, const Query &query) const;
+    HttpResponse watchPods(const std::optional<QString> &ns, const Query &query);
     HttpResponse getPod(const QString &ns, const QString &name, const Query &query) const;
     HttpResponse deletePod(const QString &ns, const QString &name, const Query &query);
     HttpResponse podLog(const QString &ns, const QString &name, const Query &query);
@@ -57,5 +62,8 @@ private:
 
     ClusterState &m_state;
     Clock m_clock;
+    QByteArray m_token;
     int m_openFollowers = 0; // log followers alive (their connections are open)
+    int m_openPodWatches = 0;
+    int m_openNamespaceWatches = 0;
 };

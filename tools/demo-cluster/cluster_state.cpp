@@ -1,11 +1,33 @@
 #include "cluster_state.h"
 
+#include <type_traits>
+#include <utility>
+
+namespace {
+
+// Renders a record as of `version`.
+void stamp(PodRecord &pod, qint64 version) {
+    pod.resourceVersion = version;
+    pod.json = resource_json::renderPod(pod, version);
+}
+
+void stamp(NamespaceRecord &ns, qint64 version) {
+    ns.resourceVersion = version;
+    ns.json = resource_json::renderNamespace(ns, version);
+}
+
+} // namespace
+
 bool ClusterState::addNamespace(const QString &name, const QDateTime &created) {
     if (m_namespaces.contains(name))
         return false;
     NamespaceRecord record{name, newUid(), created, {}};
-    record.json = resource_json::renderNamespace(record, ++m_resourceVersion);
-    m_namespaces.emplace(name, std::move(record));
+    const qint64 version = ++m_resourceVersion;
+    stamp(record, version);
+    auto stored = std::make_shared<const NamespaceRecord>(std::move(record));
+    m_namespaces.emplace(name, stored);
+    m_namespaceChanges.append({version, ChangeType::Added, std::move(stored), nullptr});
+    Q_EMIT changed();
     return true;
 }
 
@@ -15,9 +37,28 @@ bool ClusterState::addPod(PodRecord pod) {
         return false;
     if (pod.uid.isEmpty())
         pod.uid = newUid();
-    pod.json = resource_json::renderPod(pod, ++m_resourceVersion);
+    const qint64 version = ++m_resourceVersion;
+    stamp(pod, version);
     const QString name = pod.name;
-    inNamespace.emplace(name, std::move(pod));
+    auto stored = std::make_shared<const PodRecord>(std::move(pod));
+    inNamespace.emplace(name, stored);
+    m_podChanges.append({version, ChangeType::Added, std::move(stored), nullptr});
+    Q_EMIT changed();
+    return true;
+}
+
+bool ClusterState::replacePod(PodRecord pod) {
+    const auto byNamespace = m_pods.find(pod.namespaceName);
+    if (byNamespace == m_pods.end())
+        return false;
+    const auto it = byNamespace->second.find(pod.name);
+    if (it == byNamespace->second.end() || it->second->uid != pod.uid)
+        return false;
+    const qint64 version = ++m_resourceVersion;
+    stamp(pod, version);
+    auto previous = std::exchange(it->second, std::make_shared<const PodRecord>(std::move(pod)));
+    m_podChanges.append({version, ChangeType::Modified, it->second, std::move(previous)});
+    Q_EMIT changed();
     return true;
 }
 
@@ -60,17 +101,22 @@ void ClusterState::addEvent(EventRecord event) {
     m_events[event.namespaceName].insert_or_assign(name, std::move(event));
 }
 
-std::optional<PodRecord> ClusterState::removePod(const QString &ns, const QString &name) {
+std::shared_ptr<const PodRecord> ClusterState::removePod(const QString &ns, const QString &name) {
     const auto byNamespace = m_pods.find(ns);
     if (byNamespace == m_pods.end())
-        return std::nullopt;
+        return nullptr;
     const auto it = byNamespace->second.find(name);
     if (it == byNamespace->second.end())
-        return std::nullopt;
-    PodRecord removed = std::move(it->second);
+        return nullptr;
+    std::shared_ptr<const PodRecord> previous = std::move(it->second);
     byNamespace->second.erase(it);
-    ++m_resourceVersion;
-    return removed;
+    const qint64 version = ++m_resourceVersion;
+    PodRecord deleted = *previous;
+    stamp(deleted, version);
+    auto object = std::make_shared<const PodRecord>(std::move(deleted));
+    m_podChanges.append({version, ChangeType::Deleted, object, std::move(previous)});
+    Q_EMIT changed();
+    return object;
 }
 
 std::optional<SecretRecord> ClusterState::removeSecret(const QString &ns, const QString &name) {
@@ -86,22 +132,44 @@ std::optional<SecretRecord> ClusterState::removeSecret(const QString &ns, const 
     return removed;
 }
 
-std::optional<NamespaceRecord> ClusterState::removeNamespace(const QString &name) {
+std::shared_ptr<const NamespaceRecord> ClusterState::removeNamespace(const QString &name) {
     const auto it = m_namespaces.find(name);
     if (it == m_namespaces.end())
-        return std::nullopt;
-    NamespaceRecord removed = std::move(it->second);
+        return nullptr;
+    if (const auto pods = m_pods.find(name); pods != m_pods.end()) {
+        QStringList names;
+        for (const auto &[podName, pod] : pods->second)
+            names.append(podName);
+        for (const QString &podName : std::as_const(names))
+            removePod(name, podName);
+        m_pods.erase(name);
+    }
+    std::shared_ptr<const NamespaceRecord> previous = std::move(it->second);
     m_namespaces.erase(it);
-    m_pods.erase(name);
     m_secrets.erase(name);
     m_events.erase(name);
-    ++m_resourceVersion;
-    return removed;
+    const qint64 version = ++m_resourceVersion;
+    NamespaceRecord deleted = *previous;
+    stamp(deleted, version);
+    auto object = std::make_shared<const NamespaceRecord>(std::move(deleted));
+    m_namespaceChanges.append({version, ChangeType::Deleted, object, std::move(previous)});
+    Q_EMIT changed();
+    return object;
+}
+
+void ClusterState::startHistory() {
+    m_podChanges.reset(m_resourceVersion);
+    m_namespaceChanges.reset(m_resourceVersion);
+}
+
+void ClusterState::setHistoryCapacity(qsizetype changes) {
+    m_podChanges.setCapacity(changes);
+    m_namespaceChanges.setCapacity(changes);
 }
 
 const NamespaceRecord *ClusterState::findNamespace(const QString &name) const {
     const auto it = m_namespaces.find(name);
-    return it == m_namespaces.end() ? nullptr : &it->second;
+    return it == m_namespaces.end() ? nullptr : it->second.get();
 }
 
 const PodRecord *ClusterState::findPod(const QString &ns, const QString &name) const {
@@ -109,7 +177,7 @@ const PodRecord *ClusterState::findPod(const QString &ns, const QString &name) c
     if (byNamespace == m_pods.end())
         return nullptr;
     const auto it = byNamespace->second.find(name);
-    return it == byNamespace->second.end() ? nullptr : &it->second;
+    return it == byNamespace->second.end() ? nullptr : it->second.get();
 }
 
 const SecretRecord *ClusterState::findSecret(const QString &ns, const QString &name) const {
@@ -121,32 +189,63 @@ const SecretRecord *ClusterState::findSecret(const QString &ns, const QString &n
 }
 
 namespace {
-template <typename Record>
-QList<const Record *> collect(const std::map<QString, std::map<QString, Record>> &all,
+
+// The records of one namespace, or of all, in API order; stored as they are or shared.
+template <typename Record, typename Stored>
+QList<const Record *> collect(const std::map<QString, std::map<QString, Stored>> &all,
                               const std::optional<QString> &ns) {
     QList<const Record *> out;
     for (const auto &[namespaceName, records] : all) {
         if (ns && namespaceName != *ns)
             continue;
-        for (const auto &[name, record] : records)
-            out.append(&record);
+        for (const auto &[name, record] : records) {
+            if constexpr (std::is_same_v<Stored, Record>)
+                out.append(&record);
+            else
+                out.append(record.get());
+        }
     }
     return out;
 }
+
 } // namespace
 
 QList<const PodRecord *> ClusterState::pods(const std::optional<QString> &ns) const {
-    return collect(m_pods, ns);
+    return collect<PodRecord>(m_pods, ns);
+}
+
+QList<std::shared_ptr<const PodRecord>>
+ClusterState::podRecords(const std::optional<QString> &ns) const {
+    QList<std::shared_ptr<const PodRecord>> out;
+    const auto add = [&out](const std::map<QString, std::shared_ptr<const PodRecord>> &pods) {
+        for (const auto &[name, pod] : pods)
+            out.append(pod);
+    };
+    if (ns) {
+        if (const auto it = m_pods.find(*ns); it != m_pods.end())
+            add(it->second);
+        return out;
+    }
+    for (const auto &[namespaceName, pods] : m_pods)
+        add(pods);
+    return out;
 }
 
 QList<const SecretRecord *> ClusterState::secrets(const std::optional<QString> &ns) const {
-    return collect(m_secrets, ns);
+    return collect<SecretRecord>(m_secrets, ns);
 }
 
 QList<const NamespaceRecord *> ClusterState::namespaces() const {
     QList<const NamespaceRecord *> out;
     for (const auto &[name, record] : m_namespaces)
-        out.append(&record);
+        out.append(record.get());
+    return out;
+}
+
+QList<std::shared_ptr<const NamespaceRecord>> ClusterState::namespaceRecords() const {
+    QList<std::shared_ptr<const NamespaceRecord>> out;
+    for (const auto &[name, record] : m_namespaces)
+        out.append(record);
     return out;
 }
 
@@ -163,7 +262,7 @@ const NodeRecord *ClusterState::findNode(const QString &name) const {
 }
 
 QList<const EventRecord *> ClusterState::events(const std::optional<QString> &ns) const {
-    return collect(m_events, ns);
+    return collect<EventRecord>(m_events, ns);
 }
 
 const EventRecord *ClusterState::findEvent(const QString &ns, const QString &name) const {

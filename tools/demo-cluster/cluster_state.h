@@ -1,13 +1,17 @@
 #pragma once
 
+#include "change_log.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QMap>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <map>
+#include <memory>
 #include <optional>
 
 // The kinds of log text a pod prints; the text itself is produced on demand (log_generator).
@@ -75,7 +79,9 @@ struct PodRecord {
     int logLines = 20;                   // a fixed log: how many lines it has
     qint64 lineIntervalMs = 0;           // set: the log keeps growing, a line about this often
     std::optional<OwnerReference> owner; // the controller that made the pod, if any
-    QByteArray json; // the API object, rendered once: records never change after creation
+    // The API object, rendered once: a stored record never changes, a change stores a new one.
+    QByteArray json;
+    qint64 resourceVersion = 0; // of this state, as `json` shows it
 };
 
 struct NamespaceRecord {
@@ -83,6 +89,7 @@ struct NamespaceRecord {
     QString uid;
     QDateTime created;
     QByteArray json;
+    qint64 resourceVersion = 0; // of this state, as `json` shows it
 };
 
 struct NodeRecord {
@@ -129,8 +136,13 @@ struct SecretRecord {
     QByteArray json;
 };
 
-// The in-memory cluster. Maps keep the API's order (namespace, then name).
-class ClusterState {
+// The in-memory cluster. Maps keep the API's order (namespace, then name). One counter gives
+// every change its resourceVersion, whatever the kind of object; the changes of pods and of
+// namespaces are kept for a while (see ChangeLog) so that lists at an older version and watches
+// can be served, and changed() tells the watches about each.
+class ClusterState : public QObject {
+    Q_OBJECT
+
 public:
     explicit ClusterState(QDateTime start) : m_start(std::move(start)) {}
 
@@ -144,9 +156,14 @@ public:
     bool addNode(NodeRecord node);
     void addEvent(EventRecord event); // named "<object>.<hex>" when it has no name
 
-    std::optional<PodRecord> removePod(const QString &ns, const QString &name);
+    // A new state of an existing pod (same namespace, name and uid); false when there is none.
+    bool replacePod(PodRecord pod);
+
+    // The object as deleted (stamped with the deletion's resourceVersion), or null when absent.
+    // Deleting a namespace deletes its pods first, each a change of its own.
+    std::shared_ptr<const PodRecord> removePod(const QString &ns, const QString &name);
     std::optional<SecretRecord> removeSecret(const QString &ns, const QString &name);
-    std::optional<NamespaceRecord> removeNamespace(const QString &name);
+    std::shared_ptr<const NamespaceRecord> removeNamespace(const QString &name);
 
     [[nodiscard]] const NamespaceRecord *findNamespace(const QString &name) const;
     [[nodiscard]] const PodRecord *findPod(const QString &ns, const QString &name) const;
@@ -154,24 +171,44 @@ public:
 
     // Pods/secrets of one namespace, or of all namespaces when ns is absent, in API order.
     [[nodiscard]] QList<const PodRecord *> pods(const std::optional<QString> &ns) const;
+    [[nodiscard]] QList<std::shared_ptr<const PodRecord>>
+    podRecords(const std::optional<QString> &ns) const;
     [[nodiscard]] QList<const SecretRecord *> secrets(const std::optional<QString> &ns) const;
     [[nodiscard]] QList<const NamespaceRecord *> namespaces() const;
+    [[nodiscard]] QList<std::shared_ptr<const NamespaceRecord>> namespaceRecords() const;
     [[nodiscard]] QList<const NodeRecord *> nodes() const;
     [[nodiscard]] const NodeRecord *findNode(const QString &name) const;
     [[nodiscard]] QList<const EventRecord *> events(const std::optional<QString> &ns) const;
     [[nodiscard]] const EventRecord *findEvent(const QString &ns, const QString &name) const;
 
+    // The recent changes, for lists at an older version and for watches.
+    [[nodiscard]] const ChangeLog<PodRecord> &podChanges() const { return m_podChanges; }
+    [[nodiscard]] const ChangeLog<NamespaceRecord> &namespaceChanges() const {
+        return m_namespaceChanges;
+    }
+    // Forgets the changes so far: what the cluster holds now is where every history begins, as
+    // for an API server that just started.
+    void startHistory();
+    // How many changes of each kind are kept.
+    void setHistoryCapacity(qsizetype changes);
+
     [[nodiscard]] QString newUid();
+
+Q_SIGNALS:
+    // A pod or a namespace changed (see podChanges() and namespaceChanges()).
+    void changed();
 
 private:
     QDateTime m_start;
     qint64 m_resourceVersion = 1000;
     quint64 m_uidCounter = 0;
-    std::map<QString, NamespaceRecord> m_namespaces;
-    std::map<QString, std::map<QString, PodRecord>> m_pods;
+    std::map<QString, std::shared_ptr<const NamespaceRecord>> m_namespaces;
+    std::map<QString, std::map<QString, std::shared_ptr<const PodRecord>>> m_pods;
     std::map<QString, std::map<QString, SecretRecord>> m_secrets;
     std::map<QString, NodeRecord> m_nodes;
     std::map<QString, std::map<QString, EventRecord>> m_events;
+    ChangeLog<PodRecord> m_podChanges;
+    ChangeLog<NamespaceRecord> m_namespaceChanges;
 };
 
 // JSON renderings of the records (resource_json.cpp).

@@ -1,10 +1,15 @@
 #include "http_server.h"
 
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+#include <optional>
+
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -18,12 +23,18 @@ QByteArray reasonPhrase(int status) {
         return "Created";
     case 400:
         return "Bad Request";
+    case 401:
+        return "Unauthorized";
     case 404:
         return "Not Found";
     case 405:
         return "Method Not Allowed";
+    case 408:
+        return "Request Timeout";
     case 409:
         return "Conflict";
+    case 410:
+        return "Gone";
     case 411:
         return "Length Required";
     case 413:
@@ -32,12 +43,18 @@ QByteArray reasonPhrase(int status) {
         return "Unsupported Media Type";
     case 422:
         return "Unprocessable Entity";
+    case 429:
+        return "Too Many Requests";
     case 431:
         return "Request Header Fields Too Large";
     case 500:
         return "Internal Server Error";
     case 501:
         return "Not Implemented";
+    case 503:
+        return "Service Unavailable";
+    case 504:
+        return "Gateway Timeout";
     case 505:
         return "HTTP Version Not Supported";
     default:
@@ -78,6 +95,32 @@ std::optional<qint64> parseLength(const QByteArray &text, int base = 10) {
     return value;
 }
 
+// Accepts connections as TLS sockets (their handshake starts at once) when it has a
+// configuration, as plain TCP sockets otherwise.
+class TlsListener : public QTcpServer {
+public:
+    using QTcpServer::QTcpServer;
+
+    std::optional<QSslConfiguration> tls;
+
+protected:
+    void incomingConnection(qintptr descriptor) override {
+        if (!tls) {
+            QTcpServer::incomingConnection(descriptor);
+            return;
+        }
+        auto *socket = new QSslSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            ::close(int(descriptor));
+            delete socket;
+            return;
+        }
+        socket->setSslConfiguration(*tls);
+        socket->startServerEncryption();
+        addPendingConnection(socket);
+    }
+};
+
 } // namespace
 
 QByteArray HttpRequest::header(const QByteArray &lowerName) const {
@@ -93,30 +136,97 @@ class HttpServer::Connection : public QObject {
 public:
     Connection(QTcpSocket *socket, HttpServer *server)
         : QObject(socket), m_socket(socket), m_server(server) {
-        connect(socket, &QTcpSocket::readyRead, this, &Connection::onReadyRead);
+        // Input the parser has not taken stays in the kernel, so a client that sends faster
+        // than it reads is held back instead of buffered.
+        socket->setReadBufferSize(readChunkBytes);
+        m_timer.setSingleShot(true);
+        connect(&m_timer, &QTimer::timeout, this, &Connection::onTimeout);
+        connect(socket, &QTcpSocket::readyRead, this, &Connection::pull);
+        connect(socket, &QTcpSocket::bytesWritten, this, &Connection::onBytesWritten);
+        if (m_tls)
+            connect(m_tls, &QSslSocket::encryptedBytesWritten, this, &Connection::onBytesWritten);
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        server->m_connections.append(this);
+        // The first request, TLS handshake included, must arrive within the header timeout.
+        setWait(Wait::Header);
+    }
+
+    ~Connection() override {
+        if (m_server)
+            m_server->m_connections.removeOne(this);
+    }
+
+    void detach() { m_server = nullptr; }
+
+    // At the cap: this connection's first request is answered 429 (come back) and it closes.
+    void refuseRequests() { m_refusing = true; }
+    [[nodiscard]] bool isRefusing() const { return m_refusing; }
+
+    // Dropping it loses no request being answered: it is closing, idle between requests, or
+    // still receiving a request's header.
+    [[nodiscard]] bool isEvictable() const {
+        return !m_dropped && !m_refusing &&
+               (m_state == State::Closing ||
+                (m_state == State::Headers && !m_stream && m_out.isEmpty() && unsent() == 0));
+    }
+    [[nodiscard]] bool isDropped() const { return m_dropped; }
+
+    void drop() {
+        if (m_dropped)
+            return;
+        m_dropped = true;
+        m_timer.stop();
+        m_socket->abort();
+        m_socket->deleteLater();
     }
 
 private:
     enum class State { Headers, Body, ChunkSize, ChunkData, ChunkTrailer, Closing };
+    // What the connection's one timer is waiting for.
+    enum class Wait { None, Idle, Header, Progress, Drain };
 
-    void onReadyRead() {
-        m_buffer.append(m_socket->readAll());
+    // The most input held at once: one request's header and body, plus a chunk line.
+    static constexpr qsizetype maxBufferedBytes = maxHeaderBytes + maxBodyBytes + maxChunkLineBytes;
+    static constexpr qsizetype readChunkBytes = 256 * 1024;
+    static constexpr qsizetype writeSliceBytes = 64 * 1024;
+
+    // Takes input while the parser can use it, and parses. Input stays unread while a reply is
+    // being sent or a stream runs and a request's worth is already waiting.
+    void pull() {
+        if (m_dropped)
+            return;
         if (m_state == State::Closing) {
-            m_buffer.clear(); // draining what the client still sends after a fatal error
+            m_socket->readAll(); // draining what the client still sends after a fatal error
             return;
         }
-        if (m_stream && m_buffer.size() > maxHeaderBytes + maxBodyBytes) {
-            // Requests pipelined behind a stream wait for its end, within the usual bounds.
-            m_socket->abort();
-            m_socket->deleteLater();
-            return;
+        for (;;) {
+            const qint64 wanted =
+                std::min<qint64>(maxBufferedBytes - m_buffer.size(), m_socket->bytesAvailable());
+            const QByteArray got = wanted > 0 ? m_socket->read(wanted) : QByteArray();
+            if (!got.isEmpty()) {
+                m_buffer.append(got);
+                if (m_state != State::Headers)
+                    progress(); // a body that moves is not idle
+            }
+            parseBuffered();
+            if (got.isEmpty() || busy() || m_state == State::Closing || m_dropped)
+                break;
         }
-        parseBuffered();
+        updateWait();
     }
 
+    // Reply bytes the client has not taken yet: under TLS, those still to be encrypted and those
+    // encrypted but not sent.
+    [[nodiscard]] qint64 unsent() const {
+        return m_socket->bytesToWrite() + (m_tls ? m_tls->encryptedBytesToWrite() : 0);
+    }
+
+    // Pipelined requests wait while a reply is being sent or a stream runs.
+    [[nodiscard]] bool busy() const { return m_stream || sending(); }
+    [[nodiscard]] bool sending() const { return !m_out.isEmpty() || unsent() > sendWindowBytes; }
+
     void parseBuffered() {
-        while (m_state != State::Closing && !m_stream && step()) {
+        while (m_state != State::Closing && !m_dropped && !busy() && step()) {
         }
     }
 
@@ -305,6 +415,15 @@ private:
 
     void dispatch() {
         m_state = State::Headers;
+        m_wait = Wait::None; // the next request gets a header deadline of its own
+        m_timer.stop();
+        if (m_refusing) {
+            HttpResponse busy = m_server->m_errorResponder(
+                429, QStringLiteral("Too many requests, please try again later."));
+            busy.headers.append(qMakePair(QByteArray("Retry-After"), QByteArray("1")));
+            send(busy, true);
+            return;
+        }
         HttpResponse response = m_server->m_handler(m_request);
         if (response.stream && m_request.method != "HEAD") {
             startStream(response);
@@ -312,25 +431,88 @@ private:
         }
         delete response.stream;
         send(response, !m_keepAlive);
-        if (!m_keepAlive)
-            closeGracefully();
     }
 
+    static void appendHeaderFields(QByteArray &head, const HttpResponse &response) {
+        for (const auto &[name, value] : response.headers)
+            head.append(name).append(": ").append(value).append("\r\n");
+    }
+
+    // Queues the reply; pump() hands it to the socket as the client reads. `closing`: the
+    // connection closes once it is out.
     void send(const HttpResponse &response, bool closing) {
+        qint64 length = response.body.size();
+        for (const QByteArray &piece : response.pieces)
+            length += piece.size();
         QByteArray head;
         head.reserve(160);
         head.append("HTTP/1.1 ").append(QByteArray::number(response.status)).append(' ');
         head.append(reasonPhrase(response.status)).append("\r\nContent-Type: ");
         head.append(response.contentType).append("\r\nContent-Length: ");
-        head.append(QByteArray::number(response.body.size())).append("\r\n");
+        head.append(QByteArray::number(length)).append("\r\n");
+        appendHeaderFields(head, response);
         if (closing)
             head.append("Connection: close\r\n");
         head.append("\r\n");
-        m_socket->write(head);
+        m_out.append(head);
         // A reply to HEAD announces its length but carries no body; anything else would be
         // read as the start of the next response.
-        if (m_request.method != "HEAD")
-            m_socket->write(response.body);
+        if (m_request.method != "HEAD") {
+            if (!response.body.isEmpty())
+                m_out.append(response.body);
+            for (const QByteArray &piece : response.pieces) {
+                if (!piece.isEmpty())
+                    m_out.append(piece);
+            }
+        }
+        m_closeAfterReply = closing;
+        pump();
+    }
+
+    // Hands queued reply bytes to the socket while less than the send window waits there.
+    void pump() {
+        while (m_outIndex < m_out.size() && unsent() < sendWindowBytes) {
+            const QByteArray &piece = m_out.at(m_outIndex);
+            const qsizetype n = std::min(piece.size() - m_outOffset, writeSliceBytes);
+            m_socket->write(piece.constData() + m_outOffset, n);
+            m_outOffset += n;
+            if (m_outOffset == piece.size()) {
+                ++m_outIndex;
+                m_outOffset = 0;
+            }
+        }
+        if (m_out.isEmpty() || m_outIndex < m_out.size())
+            return;
+        m_out.clear();
+        m_outIndex = 0;
+        if (m_closeAfterReply) {
+            m_closeAfterReply = false;
+            closeGracefully();
+        }
+    }
+
+    void onBytesWritten() {
+        if (m_dropped)
+            return;
+        progress();
+        if (m_state == State::Closing) {
+            pump();
+            shutdownWriteWhenSent();
+            return;
+        }
+        if (!m_out.isEmpty()) {
+            pump();
+            if (m_state == State::Closing)
+                return;
+        }
+        if (m_stream) {
+            if (unsent() < sendWindowBytes)
+                m_stream->resume();
+        } else if (!busy()) {
+            pull(); // requests that waited behind the reply
+            return;
+        }
+        updateWait();
     }
 
     // The head and the body known so far go out now; the rest as the stream writes it. Chunked
@@ -345,6 +527,7 @@ private:
         head.append("HTTP/1.1 ").append(QByteArray::number(response.status)).append(' ');
         head.append(reasonPhrase(response.status)).append("\r\nContent-Type: ");
         head.append(response.contentType).append("\r\n");
+        appendHeaderFields(head, response);
         if (m_chunked)
             head.append("Transfer-Encoding: chunked\r\n");
         if (!m_keepAlive)
@@ -355,26 +538,28 @@ private:
         connect(m_stream, &HttpStream::written, this, &Connection::writeStreamed);
         connect(m_stream, &HttpStream::finished, this, &Connection::endStream,
                 Qt::QueuedConnection);
+        updateWait();
         m_stream->start();
     }
 
     void writeStreamed(const QByteArray &bytes) {
-        if (bytes.isEmpty() || !m_stream)
+        if (bytes.isEmpty() || !m_stream || m_dropped)
             return;
         if (m_chunked)
             m_socket->write(QByteArray::number(bytes.size(), 16).append("\r\n"));
         m_socket->write(bytes);
         if (m_chunked)
             m_socket->write("\r\n");
-        if (m_socket->bytesToWrite() > maxUnsentStreamBytes) {
+        if (unsent() > maxUnsentStreamBytes) {
             // The client stopped reading: drop it (this connection and the stream go with it).
-            m_socket->abort();
-            m_socket->deleteLater();
+            drop();
+            return;
         }
+        updateWait();
     }
 
     void endStream() {
-        if (!m_stream)
+        if (!m_stream || m_dropped)
             return;
         m_stream->deleteLater();
         m_stream = nullptr;
@@ -384,13 +569,18 @@ private:
             closeGracefully();
             return;
         }
-        parseBuffered(); // requests that arrived while the stream ran
+        pull(); // requests that arrived while the stream ran
     }
 
     // The request cannot be framed: answer it, then stop reading requests from this client.
     void fail(int status, const QString &message) {
         send(m_server->m_errorResponder(status, message), true);
-        closeGracefully();
+        if (m_state != State::Closing) {
+            // The reply waits behind others; nothing more is read meanwhile.
+            m_state = State::Closing;
+            m_buffer.clear();
+            setWait(Wait::Drain);
+        }
     }
 
     // Half-close after the reply is out and keep draining input for a moment: closing a socket
@@ -398,21 +588,107 @@ private:
     void closeGracefully() {
         m_state = State::Closing;
         m_buffer.clear();
-        auto shutdownWrite = [this] {
-            if (m_socket->bytesToWrite() == 0 &&
-                m_socket->state() == QAbstractSocket::ConnectedState)
-                ::shutdown(int(m_socket->socketDescriptor()), SHUT_WR);
-        };
-        connect(m_socket, &QTcpSocket::bytesWritten, this, shutdownWrite);
+        setWait(Wait::Drain);
         m_socket->flush();
-        shutdownWrite();
-        QTimer::singleShot(5000, m_socket, [socket = m_socket] {
-            socket->abort();
-            socket->deleteLater();
-        });
+        shutdownWriteWhenSent();
+    }
+
+    void shutdownWriteWhenSent() {
+        if (m_tls && !m_shutdownQueued) {
+            // TLS encrypts from the event loop; the last bytes may not be counted yet.
+            m_shutdownQueued = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_shutdownQueued = false;
+                    shutdownWriteIfSent();
+                },
+                Qt::QueuedConnection);
+            return;
+        }
+        if (!m_tls)
+            shutdownWriteIfSent();
+    }
+
+    void shutdownWriteIfSent() {
+        if (m_out.isEmpty() && unsent() == 0 &&
+            m_socket->state() == QAbstractSocket::ConnectedState && !m_shutDown) {
+            m_shutDown = true;
+            ::shutdown(int(m_socket->socketDescriptor()), SHUT_WR);
+        }
+    }
+
+    // Chooses what the timer waits for from the connection's state.
+    void updateWait() {
+        if (m_dropped || m_state == State::Closing)
+            return;
+        if (unsent() > 0 || !m_out.isEmpty())
+            setWait(Wait::Progress); // a reply the client must read
+        else if (m_stream)
+            setWait(Wait::None); // a stream may be quiet for long (a log, a watch)
+        else if (m_state != State::Headers)
+            setWait(Wait::Progress); // a body on its way
+        else
+            setWait(m_buffer.isEmpty() ? Wait::Idle : Wait::Header);
+    }
+
+    void setWait(Wait wait) {
+        if (wait == m_wait)
+            return;
+        m_wait = wait;
+        const Limits &limits = m_server->m_limits;
+        switch (wait) {
+        case Wait::None:
+            m_timer.stop();
+            break;
+        case Wait::Idle:
+        case Wait::Progress:
+            m_timer.start(limits.idleTimeoutMs);
+            break;
+        case Wait::Header:
+            m_timer.start(limits.headerTimeoutMs);
+            break;
+        case Wait::Drain:
+            m_timer.start(closeDrainMs);
+            break;
+        }
+    }
+
+    // Bytes moved: a stalled-transfer deadline starts again.
+    void progress() {
+        if (m_wait == Wait::Progress)
+            m_timer.start(m_server->m_limits.idleTimeoutMs);
+    }
+
+    void onTimeout() {
+        switch (m_wait) {
+        case Wait::Header:
+            if (m_buffer.isEmpty()) {
+                closeGracefully(); // nothing was asked, nothing to answer
+                return;
+            }
+            fail(408, QStringLiteral("the request header did not arrive in time"));
+            return;
+        case Wait::Progress:
+            if (m_state != State::Headers && m_out.isEmpty() && unsent() == 0) {
+                fail(408, QStringLiteral("the request body did not arrive in time"));
+                return;
+            }
+            drop(); // the client stopped reading its reply
+            return;
+        case Wait::Idle:
+            closeGracefully(); // a keep-alive connection nobody uses
+            return;
+        case Wait::Drain:
+            drop();
+            return;
+        case Wait::None:
+            return;
+        }
     }
 
     QTcpSocket *m_socket;
+    QSslSocket *m_tls = qobject_cast<QSslSocket *>(m_socket); // null: plain TCP
     HttpServer *m_server;
     QByteArray m_buffer;
     State m_state = State::Headers;
@@ -422,15 +698,34 @@ private:
     bool m_http10 = false;
     HttpStream *m_stream = nullptr; // a child of this connection while it runs
     bool m_chunked = false;
+    QList<QByteArray> m_out; // the reply being sent: head, body, pieces
+    qsizetype m_outIndex = 0;
+    qsizetype m_outOffset = 0;
+    bool m_closeAfterReply = false;
+    bool m_shutDown = false;
+    bool m_shutdownQueued = false;
+    bool m_dropped = false;
+    bool m_refusing = false;
+    QTimer m_timer;
+    Wait m_wait = Wait::None;
 };
 
 HttpServer::HttpServer(Handler handler, ErrorResponder errorResponder, QObject *parent)
     : QObject(parent), m_handler(std::move(handler)), m_errorResponder(std::move(errorResponder)),
-      m_server(new QTcpServer(this)) {
+      m_server(new TlsListener(this)) {
     connect(m_server, &QTcpServer::newConnection, this, &HttpServer::onNewConnection);
 }
 
-HttpServer::~HttpServer() = default;
+HttpServer::~HttpServer() {
+    // Connections die with their sockets, some of them after this object's members are gone.
+    for (Connection *connection : std::as_const(m_connections))
+        connection->detach();
+    m_connections.clear();
+}
+
+void HttpServer::setTlsConfiguration(const QSslConfiguration &configuration) {
+    static_cast<TlsListener *>(m_server)->tls = configuration;
+}
 
 bool HttpServer::listen(const QHostAddress &address, quint16 port) {
     return m_server->listen(address, port);
@@ -448,7 +743,32 @@ void HttpServer::serve(QTcpSocket *socket) {
     new Connection(socket, this);
 }
 
+bool HttpServer::evictOne() {
+    for (Connection *connection : std::as_const(m_connections)) {
+        if (connection->isEvictable()) {
+            connection->drop();
+            return true;
+        }
+    }
+    return false;
+}
+
 void HttpServer::onNewConnection() {
-    while (QTcpSocket *socket = m_server->nextPendingConnection())
-        serve(socket);
+    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+        qsizetype open = 0, refusing = 0;
+        for (const Connection *connection : std::as_const(m_connections)) {
+            if (!connection->isDropped())
+                ++(connection->isRefusing() ? refusing : open);
+        }
+        if (open < m_limits.maxConnections || evictOne()) {
+            serve(socket);
+        } else if (refusing < maxRefusingConnections) {
+            // Every connection is being answered: this one is told to come back (kubectl retries).
+            serve(socket);
+            m_connections.constLast()->refuseRequests();
+        } else {
+            socket->abort();
+            socket->deleteLater();
+        }
+    }
 }

@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
+
 // Hand-written JSON output: the large listings are assembled from pre-rendered pieces, which a
 // DOM-based writer could not do without re-serialising every object on every request.
 namespace json {
@@ -49,3 +51,21 @@ inline QString timestamp(const QDateTime &time) {
 }
 
 } // namespace json
+
+// The metadata of a list or a table: the version it shows and where its next page starts.
+struct ListMeta {
+    qint64 resourceVersion = 0;
+    QByteArray continueToken; // empty: the last page (tokens are URL-safe base64)
+    std::optional<qint64> remainingItemCount;
+};
+
+inline void appendListMeta(QByteArray &out, const ListMeta &meta) {
+    out.append("\"metadata\":{\"resourceVersion\":\"")
+        .append(QByteArray::number(meta.resourceVersion))
+        .append('"');
+    if (!meta.continueToken.isEmpty())
+        out.append(",\"continue\":\"").append(meta.continueToken).append('"');
+    if (meta.remainingItemCount)
+        out.append(",\"remainingItemCount\":").append(QByteArray::number(*meta.remainingItemCount));
+    out.append('}');
+}

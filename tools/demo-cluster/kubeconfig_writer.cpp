@@ -2,15 +2,22 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 
-QString writeKubeconfig(const QString &path, const QString &serverUrl) {
+#include <array>
+
+QString writeKubeconfig(const QString &path, const QString &serverUrl,
+                        const QByteArray &certificateAuthorityPem, const QByteArray &token) {
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
         return QStringLiteral("cannot create the directory %1").arg(info.absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
+    // Before the token is written, whatever mode an older file at this path had.
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return QStringLiteral("cannot make the file private");
     const QByteArray text = QByteArrayLiteral("apiVersion: v1\n"
                                               "kind: Config\n"
                                               "clusters:\n"
@@ -19,9 +26,15 @@ QString writeKubeconfig(const QString &path, const QString &serverUrl) {
                                               "    server: \"") +
                             serverUrl.toUtf8() +
                             QByteArrayLiteral("\"\n"
+                                              "    certificate-authority-data: ") +
+                            certificateAuthorityPem.toBase64() +
+                            QByteArrayLiteral("\n"
                                               "users:\n"
                                               "- name: quillmar-demo\n"
-                                              "  user: {}\n"
+                                              "  user:\n"
+                                              "    token: \"") +
+                            token +
+                            QByteArrayLiteral("\"\n"
                                               "contexts:\n"
                                               "- name: quillmar-demo\n"
                                               "  context:\n"
@@ -34,4 +47,10 @@ QString writeKubeconfig(const QString &path, const QString &serverUrl) {
     if (!file.commit())
         return file.errorString();
     return {};
+}
+
+QByteArray newBearerToken() {
+    std::array<quint32, 8> words{};
+    QRandomGenerator::system()->fillRange(words.data(), words.size());
+    return QByteArray(reinterpret_cast<const char *>(words.data()), sizeof(words)).toHex();
 }

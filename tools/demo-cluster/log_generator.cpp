@@ -2,7 +2,9 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <array>
+#include <limits>
 
 namespace {
 
@@ -434,6 +436,21 @@ ContainerLog renderGrowingLines(const PodRecord &pod, const ContainerRecord &con
     for (qint64 i = from; i < to; ++i)
         writeLine(w, pod.logFormat, int(i), 0);
     return finish(w);
+}
+
+qint64 nanosFromMSecs(qint64 msecs) {
+    constexpr qint64 limit = std::numeric_limits<qint64>::max() / 1000000;
+    return std::clamp(msecs, -limit, limit) * 1000000;
+}
+
+qint64 nanosSecondsBefore(const QDateTime &now, qint64 seconds) {
+    qint64 span = 0;
+    qint64 since = 0;
+    if (__builtin_mul_overflow(seconds, qint64(1000000000), &span) ||
+        __builtin_sub_overflow(nanosFromMSecs(now.toMSecsSinceEpoch()), span, &since))
+        return seconds > 0 ? std::numeric_limits<qint64>::min()
+                           : std::numeric_limits<qint64>::max();
+    return since;
 }
 
 QByteArray rfc3339Nano(qint64 nanos) {

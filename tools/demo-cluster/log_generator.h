@@ -42,6 +42,11 @@ struct LogSelection {
 };
 [[nodiscard]] QByteArray selectLines(const ContainerLog &log, const LogSelection &selection);
 
+// Times of a log request in nanoseconds since the epoch, saturated instead of overflowing: a
+// sinceTime after the year 2262 keeps no line, a sinceSeconds reaching back before 1678 keeps all.
+[[nodiscard]] qint64 nanosFromMSecs(qint64 msecs);
+[[nodiscard]] qint64 nanosSecondsBefore(const QDateTime &now, qint64 seconds);
+
 // A time as the kubelet prefixes log lines with it: RFC 3339 in UTC with up to nine fraction
 // digits, trailing zeros dropped (Go's RFC3339Nano), e.g. 2026-12-16T08:00:01.123456789Z.
 [[nodiscard]] QByteArray rfc3339Nano(qint64 nanos);

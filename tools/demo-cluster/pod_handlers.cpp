@@ -1,6 +1,7 @@
 // Pods: list, get, delete, and their logs.
 #include "api_reply.h"
 #include "api_server.h"
+#include "collection_api.h"
 #include "log_follower.h"
 #include "log_generator.h"
 #include "selectors.h"
@@ -8,30 +9,12 @@
 
 #include <array>
 
-namespace {
-
-constexpr std::array<SelectableField<PodRecord>, 4> podFields{{
-    {"metadata.name", [](const PodRecord &r) { return r.name; }},
-    {"metadata.namespace", [](const PodRecord &r) { return r.namespaceName; }},
-    {"status.phase", [](const PodRecord &r) { return r.phase; }},
-    {"spec.nodeName", [](const PodRecord &r) { return r.nodeName; }},
-}};
-
-const QMap<QString, QString> &podLabels(const PodRecord &pod) {
-    return pod.labels;
+HttpResponse ApiServer::listPods(const std::optional<QString> &ns, const Query &query) const {
+    return collection::list<PodRecord>(m_state, ns, query, m_clock());
 }
 
-} // namespace
-
-HttpResponse ApiServer::listPods(const std::optional<QString> &ns, const Query &query) const {
-    const auto selection = selectRecords<PodRecord>(
-        m_state.pods(ns), query.value("fieldSelector").value_or(QString()), podFields,
-        query.value("labelSelector").value_or(QString()), podLabels);
-    if (!selection.error.isEmpty())
-        return reply::status(400, selection.error);
-    if (query.table)
-        return reply::json(table::pods(selection.records, m_clock(), m_state.resourceVersion()));
-    return reply::list("PodList", selection.records, m_state.resourceVersion());
+HttpResponse ApiServer::watchPods(const std::optional<QString> &ns, const Query &query) {
+    return collection::watch<PodRecord>(m_state, ns, query, m_clock, m_openPodWatches);
 }
 
 HttpResponse ApiServer::getPod(const QString &ns, const QString &name, const Query &query) const {
@@ -129,14 +112,14 @@ HttpResponse ApiServer::podLog(const QString &ns, const QString &name, const Que
             return reply::status(
                 400, QStringLiteral("sinceSeconds: Invalid value: %1: must be greater than 0")
                          .arg(*sinceText));
-        selection.sinceNanos = now.addSecs(-seconds).toMSecsSinceEpoch() * 1000000;
+        selection.sinceNanos = nanosSecondsBefore(now, seconds);
     } else if (const auto sinceTime = query.value("sinceTime")) {
         const QDateTime since = QDateTime::fromString(*sinceTime, Qt::ISODateWithMs);
         if (!since.isValid())
             return reply::status(
                 400, QStringLiteral("sinceTime: Invalid value: \"%1\": not an RFC 3339 time")
                          .arg(*sinceTime));
-        selection.sinceNanos = since.toMSecsSinceEpoch() * 1000000;
+        selection.sinceNanos = nanosFromMSecs(since.toMSecsSinceEpoch());
     }
     std::optional<qint64> limit;
     if (const auto limitText = query.value("limitBytes")) {

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <span>
+#include <utility>
 
 // Field and label selectors: the equality-based subset kubectl sends ("a=b,c!=d", and for
 // labels also "e" and "!f"). Set-based label selectors ("env in (a,b)") are not supported.
@@ -36,52 +37,79 @@ template <typename Record> struct Selection {
     QString error; // set: the selector cannot be served (the API server answers 400 with it)
 };
 
-// The records that meet every requirement of `fieldSelector` (fields as `table` offers them)
-// and, when `labelsOf` is given, of `labelSelector`. A field the table does not know refuses
-// the whole selection, as the API server does.
+// The requirements of `fieldSelector` (fields as `table` offers them) and, when `labelsOf` is
+// given, of `labelSelector`: parsed once, then asked of each record. A field the table does not
+// know refuses the whole selection, as the API server does.
+template <typename Record> class RecordFilter {
+public:
+    using LabelsOf = const QMap<QString, QString> &(*)(const Record &);
+
+    RecordFilter(const QString &fieldSelector, std::span<const SelectableField<Record>> table,
+                 const QString &labelSelector = {}, LabelsOf labelsOf = nullptr)
+        : m_labelsOf(labelsOf) {
+        const auto fields = parseSelector(fieldSelector, false);
+        if (!fields) {
+            m_error = QStringLiteral("invalid field selector");
+            return;
+        }
+        if (labelsOf) {
+            const auto parsed = parseSelector(labelSelector, true);
+            if (!parsed) {
+                m_error = QStringLiteral("unable to parse requirement: only =, ==, != and "
+                                         "existence selectors are supported by the Quillmar demo "
+                                         "cluster");
+                return;
+            }
+            m_labels = *parsed;
+        }
+        for (const Requirement &r : *fields) {
+            QString (*getter)(const Record &) = nullptr;
+            for (const SelectableField<Record> &field : table) {
+                if (r.key == QLatin1String(field.key))
+                    getter = field.value;
+            }
+            if (!getter) {
+                m_error = QStringLiteral("field label not supported: %1").arg(r.key);
+                return;
+            }
+            m_fields.append({r, getter});
+        }
+    }
+
+    // Set: the selectors cannot be served (the API server answers 400 with it).
+    [[nodiscard]] const QString &error() const { return m_error; }
+    // No requirement at all: every record passes.
+    [[nodiscard]] bool isEmpty() const { return m_fields.isEmpty() && m_labels.isEmpty(); }
+
+    [[nodiscard]] bool matches(const Record &record) const {
+        for (const auto &[requirement, getter] : m_fields) {
+            if (!requirement.matches(getter(record)))
+                return false;
+        }
+        return !m_labelsOf || matchesLabels(m_labels, m_labelsOf(record));
+    }
+
+private:
+    QList<std::pair<Requirement, QString (*)(const Record &)>> m_fields;
+    QList<Requirement> m_labels;
+    LabelsOf m_labelsOf;
+    QString m_error;
+};
+
+// The records that meet the selectors (see RecordFilter).
 template <typename Record>
 Selection<Record>
 selectRecords(const QList<const Record *> &records, const QString &fieldSelector,
               std::span<const SelectableField<Record>> table, const QString &labelSelector = {},
               const QMap<QString, QString> &(*labelsOf)(const Record &) = nullptr) {
     Selection<Record> out;
-    const auto fields = parseSelector(fieldSelector, false);
-    if (!fields) {
-        out.error = QStringLiteral("invalid field selector");
+    const RecordFilter<Record> filter(fieldSelector, table, labelSelector, labelsOf);
+    out.error = filter.error();
+    if (!out.error.isEmpty())
         return out;
-    }
-    QList<Requirement> labels;
-    if (labelsOf) {
-        const auto parsed = parseSelector(labelSelector, true);
-        if (!parsed) {
-            out.error = QStringLiteral("unable to parse requirement: only =, ==, != and existence "
-                                       "selectors are supported by the Quillmar demo cluster");
-            return out;
-        }
-        labels = *parsed;
-    }
-    QList<QString (*)(const Record &)> getters;
-    getters.reserve(fields->size());
-    for (const Requirement &r : *fields) {
-        QString (*getter)(const Record &) = nullptr;
-        for (const SelectableField<Record> &field : table) {
-            if (r.key == QLatin1String(field.key))
-                getter = field.value;
-        }
-        if (!getter) {
-            out.error = QStringLiteral("field label not supported: %1").arg(r.key);
-            return out;
-        }
-        getters.append(getter);
-    }
     out.records.reserve(records.size());
     for (const Record *record : records) {
-        bool keep = true;
-        for (qsizetype i = 0; keep && i < fields->size(); ++i)
-            keep = fields->at(i).matches(getters[i](*record));
-        if (keep && labelsOf)
-            keep = matchesLabels(labels, labelsOf(*record));
-        if (keep)
+        if (filter.matches(*record))
             out.records.append(record);
     }
     return out;

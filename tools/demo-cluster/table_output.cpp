@@ -14,13 +14,13 @@ struct Column {
     const char *format = "";
 };
 
-void appendTableHead(QByteArray &out, std::initializer_list<Column> columns,
-                     qint64 resourceVersion) {
-    out.append("{\"kind\":\"Table\",\"apiVersion\":\"meta.k8s.io/"
-               "v1\",\"metadata\":{\"resourceVersion\":\"");
-    out.append(QByteArray::number(resourceVersion)).append("\"},\"columnDefinitions\":[");
+void appendTableHead(QByteArray &out, std::initializer_list<Column> columns, const ListMeta &meta,
+                     bool withColumns = true) {
+    out.append("{\"kind\":\"Table\",\"apiVersion\":\"meta.k8s.io/v1\",");
+    appendListMeta(out, meta);
+    out.append(",\"columnDefinitions\":[");
     bool first = true;
-    for (const Column &c : columns) {
+    for (const Column &c : withColumns ? columns : std::initializer_list<Column>{}) {
         if (!first)
             out.append(',');
         first = false;
@@ -78,11 +78,11 @@ QString ageAt(const QDateTime &since, const QDateTime &now) {
 namespace table {
 
 QByteArray namespaces(const QList<const NamespaceRecord *> &records, const QDateTime &now,
-                      qint64 resourceVersion) {
+                      const ListMeta &meta, bool columns) {
     QByteArray out;
     appendTableHead(out,
                     {{"Name", "string", 0, "name"}, {"Status", "string", 0}, {"Age", "string", 0}},
-                    resourceVersion);
+                    meta, columns);
     for (qsizetype i = 0; i < records.size(); ++i) {
         const NamespaceRecord *ns = records[i];
         beginRow(out, i);
@@ -95,8 +95,8 @@ QByteArray namespaces(const QList<const NamespaceRecord *> &records, const QDate
     return out;
 }
 
-QByteArray pods(const QList<const PodRecord *> &records, const QDateTime &now,
-                qint64 resourceVersion) {
+QByteArray pods(const QList<const PodRecord *> &records, const QDateTime &now, const ListMeta &meta,
+                bool columns) {
     QByteArray out;
     out.reserve(300 * records.size() + 1000);
     appendTableHead(out,
@@ -109,7 +109,7 @@ QByteArray pods(const QList<const PodRecord *> &records, const QDateTime &now,
                      {"Node", "string", 1},
                      {"Nominated Node", "string", 1},
                      {"Readiness Gates", "string", 1}},
-                    resourceVersion);
+                    meta, columns);
     for (qsizetype i = 0; i < records.size(); ++i) {
         const PodRecord *pod = records[i];
         qint64 ready = 0, restarts = 0;
@@ -149,7 +149,7 @@ QByteArray secrets(const QList<const SecretRecord *> &records, const QDateTime &
                      {"Type", "string", 0},
                      {"Data", "string", 0},
                      {"Age", "string", 0}},
-                    resourceVersion);
+                    ListMeta{resourceVersion, {}, {}});
     for (qsizetype i = 0; i < records.size(); ++i) {
         const SecretRecord *secret = records[i];
         beginRow(out, i);
@@ -178,7 +178,7 @@ QByteArray nodes(const QList<const NodeRecord *> &records, const QDateTime &now,
                      {"OS-Image", "string", 1},
                      {"Kernel-Version", "string", 1},
                      {"Container-Runtime", "string", 1}},
-                    resourceVersion);
+                    ListMeta{resourceVersion, {}, {}});
     for (qsizetype i = 0; i < records.size(); ++i) {
         const NodeRecord *node = records[i];
         beginRow(out, i);
@@ -212,7 +212,7 @@ QByteArray events(const QList<const EventRecord *> &records, const QDateTime &no
                      {"First Seen", "string", 1},
                      {"Count", "integer", 1},
                      {"Name", "string", 1, "name"}},
-                    resourceVersion);
+                    ListMeta{resourceVersion, {}, {}});
     for (qsizetype i = 0; i < records.size(); ++i) {
         const EventRecord *event = records[i];
         const QString first = ageAt(event->firstTimestamp, now);

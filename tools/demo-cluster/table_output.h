@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cluster_state.h"
+#include "json_writer.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -8,13 +9,14 @@
 
 // The meta.k8s.io/v1 Table bodies `kubectl get` asks for (Accept: ...;as=Table): columns as the
 // real API server describes them, one row per record with its PartialObjectMetadata (kubectl
-// --show-labels and -L read labels from there). Ages are taken at `now`.
+// --show-labels and -L read labels from there). Ages are taken at `now`. A watch sends the column
+// definitions with its first table only (`columns` false after that), as the API server does.
 namespace table {
 
 QByteArray namespaces(const QList<const NamespaceRecord *> &records, const QDateTime &now,
-                      qint64 resourceVersion);
-QByteArray pods(const QList<const PodRecord *> &records, const QDateTime &now,
-                qint64 resourceVersion);
+                      const ListMeta &meta, bool columns = true);
+QByteArray pods(const QList<const PodRecord *> &records, const QDateTime &now, const ListMeta &meta,
+                bool columns = true);
 QByteArray secrets(const QList<const SecretRecord *> &records, const QDateTime &now,
                    qint64 resourceVersion);
 QByteArray nodes(const QList<const NodeRecord *> &records, const QDateTime &now,

@@ -63,7 +63,7 @@ Rectangle {
                     font.bold: true
                 }
 
-                Label {
+                AppLabel {
                     objectName: "eventsMore"
                     anchors.verticalCenter: parent.verticalCenter
                     visible: eventsState.moreCount > 0

@@ -175,7 +175,8 @@ void TestKubectlService::operationArguments() {
         {"-n", "", "get", "namespaces", "-o", "json"},
         {"get", "events", "-n", "dev", "--field-selector", "involvedObject.name=web-1", "-o",
          "json"},
-        {"logs", "-n", "dev", "-c", "proxy", "--tail", "1000", "--timestamps", "--", "web-1.v2"},
+        {"logs", "-n", "dev", "-c", "proxy", "--tail", "1000", "--limit-bytes=16777217",
+         "--timestamps", "--", "web-1.v2"},
         {"logs", "-n", "dev", "-c", "proxy", "-f", "--tail=1000", "--timestamps", "--", "web-1"},
     };
     QCOMPARE(fake.calls(), expected);

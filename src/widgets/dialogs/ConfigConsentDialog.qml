@@ -41,7 +41,7 @@ DialogFrame {
             Layout.margins: AppTheme.spacingXLarge
             spacing: AppTheme.spacingRoomy
 
-            Label {
+            AppLabel {
                 text: "Quillmar was started in a directory that holds a config.yaml of its own:"
                 color: AppTheme.text
                 font.family: AppTheme.fontFamily
@@ -50,7 +50,7 @@ DialogFrame {
                 Layout.fillWidth: true
             }
 
-            Label {
+            AppLabel {
                 objectName: "consentConfigPath"
                 text: dialog.configPath
                 textFormat: Text.PlainText
@@ -64,7 +64,7 @@ DialogFrame {
                 Layout.fillWidth: true
             }
 
-            Label {
+            AppLabel {
                 objectName: "consentClustersIntro"
                 text: dialog.clusters.length === 0
                       ? "It names no kubeconfig file."
@@ -110,7 +110,7 @@ DialogFrame {
                             spacing: 0
                             Layout.fillWidth: true
 
-                            Label {
+                            AppLabel {
                                 objectName: "consentClusterName"
                                 text: clusterRow.modelData.name
                                       + (dialog.defaultCluster === clusterRow.modelData.name
@@ -123,7 +123,7 @@ DialogFrame {
                                 elide: Text.ElideRight
                                 Layout.fillWidth: true
                             }
-                            Label {
+                            AppLabel {
                                 objectName: "consentClusterPath"
                                 text: clusterRow.modelData.path
                                 textFormat: Text.PlainText
@@ -138,7 +138,7 @@ DialogFrame {
                         }
                     }
 
-                    Label {
+                    AppLabel {
                         objectName: "consentMoreClusters"
                         visible: dialog.moreCount > 0
                         text: "… and " + dialog.moreCount + " more"
@@ -150,7 +150,7 @@ DialogFrame {
                 }
             }
 
-            Label {
+            AppLabel {
                 objectName: "consentProblem"
                 visible: dialog.problem !== null && dialog.problem !== undefined
                 text: visible ? "It cannot be loaded as it is: " + dialog.problem : ""
@@ -164,7 +164,7 @@ DialogFrame {
                 Layout.fillWidth: true
             }
 
-            Label {
+            AppLabel {
                 text: "\"Use my own\" reads the config.yaml in your Documents folder instead. "
                       + "Your answer is remembered for this file as long as its content stays "
                       + "the same."

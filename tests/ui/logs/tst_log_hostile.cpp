@@ -467,17 +467,31 @@ private Q_SLOTS:
         QVERIFY(window->grabWindow().save(dir + QStringLiteral("/long-line-marker.png")));
 
         // Press in the marker, drag to the next line's fourth character: the selection runs from
-        // the long line's end.
-        QQuickItem *longItem = lineItem(1);
-        QRectF marker;
-        QMetaObject::invokeMethod(longItem, "positionToRectangle", Q_RETURN_ARG(QRectF, marker),
-                                  Q_ARG(int, int(drawn.size()) - 3));
-        QRectF next;
-        QMetaObject::invokeMethod(lineItem(2), "positionToRectangle", Q_RETURN_ARG(QRectF, next),
-                                  Q_ARG(int, 5));
-        const QPoint from = longItem->mapToScene(marker.center()).toPoint();
-        const QPoint to =
-            lineItem(2)->mapToScene(QPointF(next.left() + 1, next.center().y())).toPoint();
+        // the long line's end. The long line's height settles once it is laid out, which moves
+        // the view's end: aim again until both points are in the window.
+        QPoint from;
+        QPoint to;
+        const auto aim = [&] {
+            QVERIFY(QMetaObject::invokeMethod(m_panel->item(QStringLiteral("logList")),
+                                              "positionViewAtEnd"));
+            QQuickItem *longItem = lineItem(1);
+            QQuickItem *nextItem = lineItem(2);
+            if (!longItem || !nextItem) {
+                from = to = QPoint(-1, -1);
+                return;
+            }
+            QRectF marker;
+            QMetaObject::invokeMethod(longItem, "positionToRectangle",
+                                      Q_RETURN_ARG(QRectF, marker),
+                                      Q_ARG(int, int(drawn.size()) - 3));
+            QRectF next;
+            QMetaObject::invokeMethod(nextItem, "positionToRectangle", Q_RETURN_ARG(QRectF, next),
+                                      Q_ARG(int, 5));
+            from = longItem->mapToScene(marker.center()).toPoint();
+            to = nextItem->mapToScene(QPointF(next.left() + 1, next.center().y())).toPoint();
+        };
+        const QRect inside(QPoint(0, 0), window->size());
+        QTRY_VERIFY((aim(), inside.contains(from) && inside.contains(to)));
         QTest::mousePress(window, Qt::LeftButton, {}, from);
         QTest::mouseMove(window, to);
         QTest::mouseRelease(window, Qt::LeftButton, {}, to);

@@ -17,6 +17,15 @@
 // home screen state, and the GUI-thread stall meter.
 namespace bench {
 
+// Before the application starts: offscreen unless a display is asked for, and rendering on the
+// GUI thread, so that a stall includes drawing.
+inline void renderOnGuiThread() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_BACKEND", "software");
+    qputenv("QSG_RENDER_LOOP", "basic");
+}
+
 // The window `qml` describes, with its required property `state` set; null (the error printed)
 // when it cannot be made.
 inline std::unique_ptr<QObject> createWindow(QQmlEngine &engine, const char *qml,

@@ -113,10 +113,7 @@ bool writeEvents(const QString &path, qint64 count) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_QUICK_BACKEND", "software");
-    qputenv("QSG_RENDER_LOOP", "basic");
+    bench::renderOnGuiThread();
     QGuiApplication app(argc, argv);
     qint64 count = 1'000'000;
     const QStringList args = app.arguments();

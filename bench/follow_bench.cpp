@@ -70,11 +70,7 @@ Window {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Rendering on the GUI thread, so that the stall includes drawing each batch.
-    qputenv("QT_QUICK_BACKEND", "software");
-    qputenv("QSG_RENDER_LOOP", "basic");
+    bench::renderOnGuiThread();
     QGuiApplication app(argc, argv);
     int seconds = 60;
     const QStringList args = app.arguments();

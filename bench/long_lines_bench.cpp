@@ -158,11 +158,7 @@ private:
 } // namespace
 
 int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Rendering on the GUI thread, so that the stall includes drawing.
-    qputenv("QT_QUICK_BACKEND", "software");
-    qputenv("QSG_RENDER_LOOP", "basic");
+    bench::renderOnGuiThread();
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     const auto option = [&](const char *name) {

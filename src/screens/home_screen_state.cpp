@@ -26,7 +26,8 @@ void HomeScreenState::setProvider(AppProvider *provider) {
     m_dialogFlows->setProvider(provider);
     if (m_provider)
         m_podListConnection = connect(m_provider, &AppProvider::changed, this, [this] {
-            if (updateWorkloadPodCount())
+            const bool counted = updateWorkloadPodCount();
+            if (followSelectedRecord() || counted)
                 Q_EMIT changed();
         });
     updateWorkloadPodCount();
@@ -105,6 +106,22 @@ void HomeScreenState::forgetPod(const Pod &pod) {
     ++m_logRequest; // a fetch still under way for the pod is dropped
     updateWorkloadPodCount();
     Q_EMIT changed();
+}
+
+bool HomeScreenState::followSelectedRecord() {
+    if (!m_selectedPod || !m_provider)
+        return false;
+    // A reload brings the pod's new record (phase, restarts, age); its logs stay as they are. A
+    // pod no longer listed keeps its last record.
+    for (const Pod &pod : m_provider->pods()) {
+        if (pod.name != m_selectedPod->name || pod.namespaceName != m_selectedPod->namespaceName)
+            continue;
+        if (pod == *m_selectedPod)
+            return false;
+        m_selectedPod = pod;
+        return true;
+    }
+    return false;
 }
 
 QVariant HomeScreenState::selectedPodVariant() const {

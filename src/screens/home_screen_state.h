@@ -258,6 +258,8 @@ private:
     int m_workloadPodCount = 0;
     QMetaObject::Connection m_podListConnection;
     bool updateWorkloadPodCount(); // true when it changed
+    // The selected pod takes its record from the latest listing; true when it changed.
+    bool followSelectedRecord();
     // Ends the merged view's fetch and goes back to the one pod's source (the caller shows
     // that pod's logs and notifies).
     void leaveWorkload();

@@ -5,12 +5,15 @@
 #include "app_harness.h"
 #include "fake_kubectl_control.h"
 
+#include "models/kubernetes_resource.h"
+
 #include <QAbstractItemModel>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 #ifdef Q_OS_UNIX
@@ -131,12 +134,12 @@ private Q_SLOTS:
         QObject::connect(app.provider(), &AppProvider::changed, app.provider(),
                          [&] { everLoading = everLoading || app.provider()->isLoading(); });
 
-        // The next listings: web-01 gone, web-02 failed, web-40 new.
+        // The next listings: web-01 gone, the selected web-03 failed, web-40 new.
         FakeKubectl next;
         QStringList after = names;
         after.removeOne(QStringLiteral("web-01"));
         after.append(QStringLiteral("web-40"));
-        script(next, after, 0, QStringLiteral("web-02"));
+        script(next, after, 0, QStringLiteral("web-03"));
         switchOn(app, 5, 10);
         QTRY_VERIFY(podCalls(next) >= 2);
         QTRY_COMPARE(app.provider()->podCount(), 40);
@@ -149,8 +152,17 @@ private Q_SLOTS:
         QCOMPARE(app.item(QStringLiteral("podFilterInput"))->property("text").toString(),
                  QStringLiteral("web"));
         QCOMPARE(topPod(app), top);
-        QCOMPARE(app.provider()->pods().at(1).status, QStringLiteral("Failed"));
-        QCOMPARE(app.provider()->pods().at(1).name, QStringLiteral("web-02"));
+        QCOMPARE(app.provider()->pods().at(2).status, QStringLiteral("Failed"));
+        QCOMPARE(app.provider()->pods().at(2).name, QStringLiteral("web-03"));
+        // The details show the selected pod's new record; its logs are not fetched again.
+        QCOMPARE(app.homeState()->property("selectedPod").value<Pod>().status,
+                 QStringLiteral("Failed"));
+        QTRY_COMPARE(app.visibleItem(QStringLiteral("factStatus"))->property("value").toString(),
+                     QStringLiteral("Failed"));
+        const QList<QStringList> nextCalls = next.calls();
+        QVERIFY(std::none_of(nextCalls.cbegin(), nextCalls.cend(), [](const QStringList &call) {
+            return call.contains(QStringLiteral("logs"));
+        }));
 
         // A failing reload: a banner, the list and the body as they were.
         switchOn(app, 0, 10);

@@ -101,6 +101,7 @@ set(QUILLMAR_QML_FILES
     widgets/AppLabel.qml
     widgets/AppToolTip.qml
     widgets/AppMenuItem.qml
+    widgets/AppRadioMenuItem.qml
     widgets/AppComboBox.qml
     widgets/OutlinedButton.qml
     widgets/Card.qml

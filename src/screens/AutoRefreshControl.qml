@@ -67,12 +67,11 @@ ToolButton {
         Repeater {
             model: control.autoRefresh.intervalChoices
 
-            AppMenuItem {
+            AppRadioMenuItem {
                 required property int modelData
 
                 objectName: "autoRefreshChoice_" + modelData
                 text: modelData > 0 ? "Every " + modelData + " s" : "Off"
-                checkable: true
                 checked: control.autoRefresh.intervalSeconds === modelData
                 onTriggered: control.autoRefresh.intervalSeconds = modelData
             }

@@ -95,10 +95,11 @@ ListView {
         isSelected: name === list.selectedName
         isCurrent: ListView.isCurrentItem && list.activeFocus
         onTap: {
-            // The keyboard follows the mouse into the list.
-            list.currentIndex = index;
-            list.forceActiveFocus();
+            const row = index;
             list.homeState.chooseNamespace(name);
+            // The keyboard follows the mouse into the list, on this row.
+            list.forceActiveFocus();
+            list.currentIndex = row;
         }
         onCopy: Clipboard.setText(name)
     }

@@ -145,10 +145,12 @@ Item {
                 isSelected: pane.homeState.selectedPodName === name
                 isCurrent: ListView.isCurrentItem && list.activeFocus
                 onTap: {
-                    // The keyboard follows the mouse into the list.
-                    list.currentIndex = index;
+                    const row = index;
+                    pane.homeState.selectPod(podFilterModel.sourceRow(row));
+                    // The keyboard follows the mouse into the list, on this row (taking the
+                    // focus puts it on the selected pod's row, which is this one by now).
                     list.forceActiveFocus();
-                    pane.homeState.selectPod(podFilterModel.sourceRow(index));
+                    list.currentIndex = row;
                 }
                 onCopy: Clipboard.setText(name)
             }

@@ -43,6 +43,13 @@ ApplicationWindow {
         id: scope
     }
 
+    // Quits the way closing the window does: every kubectl run ends with the application.
+    Shortcut {
+        sequence: "Ctrl+Q"
+        context: Qt.ApplicationShortcut
+        onActivated: root.close()
+    }
+
     FilePicker {
         id: picker
     }

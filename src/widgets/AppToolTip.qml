@@ -2,6 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 
+import Quillmar
+
 // The tooltip of every control here, declared as a child of the item it explains. The style's
 // tooltip (and with it the attached ToolTip.text) reads markup in its text; this one shows the
 // text as written.
@@ -13,6 +15,14 @@ ToolTip {
         textFormat: Text.PlainText
         font: tip.font
         wrapMode: Text.Wrap
-        color: tip.Material.foreground
+        color: AppTheme.text
+    }
+
+    // Opaque: the style's tooltip lets the log lines under it show through its text.
+    background: Rectangle {
+        implicitHeight: tip.Material.tooltipHeight
+        color: AppTheme.surface
+        border.color: AppTheme.outline
+        radius: 2
     }
 }

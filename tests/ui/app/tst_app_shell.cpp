@@ -6,10 +6,15 @@
 #include "task_runner.h"
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 
 #include <csignal>
+#include <memory>
 #include <unistd.h>
 
 using quillmar::test::runTask;
@@ -173,6 +178,50 @@ private Q_SLOTS:
                  QStringLiteral("Failed"));
         QCOMPARE(bar->property("color").value<QColor>(), QColor("#F85149"));
         QTRY_VERIFY(!bar->isVisible());
+    }
+
+    // Ctrl+Q takes the path of closing the window, wherever the focus is.
+    void ctrlQClosesTheWindow() {
+        FakeKubectl kubectl;
+        AppHarness app(clusterYaml({}));
+        QTRY_COMPARE(app.page(), QStringLiteral("setup"));
+        QTRY_VERIFY(app.window()->isVisible());
+        QTest::keyClick(app.window(), Qt::Key_Q, Qt::ControlModifier);
+        QTRY_VERIFY(!app.window()->isVisible());
+    }
+
+    // A tooltip hides what lies under it: over white, its inside is the theme's surface colour,
+    // not a blend.
+    void tooltipsAreOpaque() {
+        FakeKubectl kubectl;
+        AppHarness app(clusterYaml({}));
+        QTRY_COMPARE(app.page(), QStringLiteral("setup"));
+        QQmlComponent component(qmlEngine(app.window()));
+        component.setData(R"(
+import QtQuick
+import Quillmar
+
+Rectangle {
+    property alias tip: tip
+    width: 400
+    height: 300
+    color: "white"
+    AppToolTip { id: tip; x: 20; y: 20; text: "Copy namespace name" }
+}
+)",
+                          QUrl());
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        qobject_cast<QQuickItem *>(root.get())->setParentItem(app.window()->contentItem());
+        QObject *tip = root->property("tip").value<QObject *>();
+        QMetaObject::invokeMethod(tip, "open");
+        QTRY_VERIFY(tip->property("opened").toBool());
+        auto *background = tip->property("background").value<QQuickItem *>();
+        QVERIFY(background);
+        const QPointF inside = background->mapToScene(QPointF(3, 3));
+        const QImage shot = app.window()->grabWindow();
+        const qreal ratio = shot.devicePixelRatio();
+        QCOMPARE(shot.pixelColor((inside * ratio).toPoint()).name(), QStringLiteral("#161b22"));
     }
 };
 

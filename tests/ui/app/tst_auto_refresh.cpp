@@ -97,6 +97,12 @@ private Q_SLOTS:
         app.click(app.item(QStringLiteral("autoRefreshControl")));
         QQuickItem *choice = nullptr;
         QTRY_VERIFY((choice = app.visibleItem(QStringLiteral("autoRefreshChoice_15"))));
+        // One choice of several: a round indicator, only "Off" marked.
+        auto *indicator = choice->property("indicator").value<QQuickItem *>();
+        QVERIFY(indicator && indicator->isVisible());
+        QCOMPARE(indicator->property("radius").toReal(), indicator->width() / 2);
+        QVERIFY(app.visibleItem(QStringLiteral("autoRefreshChoice_0"))->property("checked").toBool());
+        QVERIFY(!choice->property("checked").toBool());
         app.click(choice);
         QTRY_COMPARE(autoRefresh(app)->property("intervalSeconds").toInt(), 15);
         QCOMPARE(app.item(QStringLiteral("autoRefreshLabel"))->property("text").toString(),

@@ -138,6 +138,21 @@ private Q_SLOTS:
         press(app, Qt::Key_F5);
         QTRY_COMPARE(callsWith(kubectl, QStringLiteral("logs")), 1);
         QCOMPARE(callsWith(kubectl, QStringLiteral("namespaces")), 0);
+        QVERIFY(app.settle());
+
+        // From the details panel, a click on another pod puts the keyboard on that row: Down and
+        // Enter go on from it, not from the pod selected before.
+        app.click(app.item(QStringLiteral("podRow_pod-03")));
+        QTRY_COMPARE(app.homeState()->property("selectedPodName").toString(),
+                     QStringLiteral("pod-03"));
+        QTRY_VERIFY(app.item(QStringLiteral("podList"))->hasActiveFocus());
+        QCOMPARE(current(app, QStringLiteral("podList")), 3);
+        press(app, Qt::Key_Down);
+        QCOMPARE(current(app, QStringLiteral("podList")), 4);
+        press(app, Qt::Key_Enter);
+        QTRY_COMPARE(app.homeState()->property("selectedPodName").toString(),
+                     QStringLiteral("pod-04"));
+        QVERIFY(app.settle());
 
         // Delete asks to delete the selected pod; not while typing in the filter.
         app.item(QStringLiteral("podList"))->forceActiveFocus();

@@ -3,7 +3,7 @@ import QtQuick.Controls
 
 import Quillmar
 
-// One pod row: status-coloured icon; name (+ copy button while hovered); status badge, Ready
+// One pod row: status-coloured icon; name (+ copy button at the line's end while hovered); status badge, Ready
 // and Restarts; "Age: … | Namespace: …"; a check mark when selected. The model's roles come in
 // as required properties.
 Rectangle {
@@ -76,15 +76,17 @@ Rectangle {
         y: 8
         spacing: 4
 
-        Row {
+        // The copy button at the end of the name's line, so that a click after a short name
+        // selects the pod.
+        Item {
             width: parent.width
             height: Math.max(nameLabel.implicitHeight, copyButton.visible ? copyButton.height : 0)
-            spacing: 2
 
             AppLabel {
                 id: nameLabel
 
                 objectName: "podName"
+                anchors.left: parent.left
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(implicitWidth, parent.width - (copyButton.visible ? copyButton.width + 2 : 0))
                 text: row.name
@@ -98,6 +100,7 @@ Rectangle {
             RowCopyButton {
                 id: copyButton
 
+                anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 visible: row.isHovered
                 idleText: "Copy pod name"

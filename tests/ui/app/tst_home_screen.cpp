@@ -235,6 +235,9 @@ private Q_SLOTS:
         app.hover(row);
         QTRY_VERIFY(copy->isVisible());
         QCOMPARE(copy->property("idleText").toString(), QStringLiteral("Copy pod name"));
+        // At the row's end, not after a short name where a click meant for the row lands.
+        const qreal copyRight = copy->mapToItem(row, QPointF(copy->width(), 0)).x();
+        QVERIFY2(copyRight > row->width() - 60, qPrintable(QString::number(copyRight)));
         Clipboard::setText(QStringLiteral("before"));
         QCOMPARE(copy->property("copiedInterval").toInt(), 1000);
         // A second click while "Copied!" shows does not prolong the first one's: the first click
@@ -244,6 +247,11 @@ private Q_SLOTS:
         app.click(copy);
         QCOMPARE(Clipboard::text(), QStringLiteral("web-1"));
         QVERIFY(row->property("isCopied").toBool());
+        // The copy is confirmed where the pointer is.
+        QObject *tip = copy->findChild<QObject *>(QStringLiteral("copyButtonToolTip"));
+        QVERIFY(tip);
+        QTRY_VERIFY(tip->property("opened").toBool());
+        QCOMPARE(tip->property("text").toString(), QStringLiteral("Copied!"));
         copy->setProperty("copiedInterval", 60000);
         app.click(copy);
         QVERIFY(row->property("isCopied").toBool());

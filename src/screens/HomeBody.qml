@@ -211,8 +211,8 @@ Item {
                 hint: "↑ ↓ Home End PgUp PgDn move, Enter selects, Tab goes to the details, "
                       + "Delete deletes the selected pod, Ctrl+L filters"
                 text: "Pods (" + podList.countText + ")"
-                      + (body.provider.currentNamespace == null ? " (All Namespaces)"
-                                                                : " in " + body.provider.currentNamespace)
+                detail: body.provider.currentNamespace == null ? " (All Namespaces)"
+                                                               : " in " + body.provider.currentNamespace
             }
 
             PodList {

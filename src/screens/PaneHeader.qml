@@ -10,6 +10,9 @@ Rectangle {
 
     property string iconName
     property string text
+    // Follows the text and is cut first when the band is narrow ("in some-namespace" after
+    // "Pods (12)": the counts stay readable).
+    property string detail
     // The keyboard is in this pane: an accent line under the heading.
     property bool active: false
     // The pane's keys, as the heading's tooltip.
@@ -28,18 +31,40 @@ Rectangle {
         color: AppTheme.accent
     }
 
-    AppLabel {
+    Item {
         objectName: header.objectName + "Text"
+        // What the band says, whole.
+        readonly property string text: header.text + header.detail
+
         anchors.left: icon.right
         anchors.leftMargin: 8
         anchors.right: parent.right
         anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter
-        text: header.text
-        elide: Text.ElideRight
-        color: AppTheme.text
-        font.pixelSize: AppTheme.textSizeLarge
-        font.weight: Font.Medium
+        height: lead.implicitHeight
+
+        AppLabel {
+            id: lead
+
+            objectName: header.objectName + "Lead"
+            width: Math.min(implicitWidth, parent.width)
+            text: header.text
+            elide: Text.ElideRight
+            color: AppTheme.text
+            font.pixelSize: AppTheme.textSizeLarge
+            font.weight: Font.Medium
+        }
+
+        AppLabel {
+            objectName: header.objectName + "Detail"
+            anchors.left: lead.right
+            width: Math.max(0, parent.width - lead.width)
+            visible: header.detail.length > 0 && width > 0
+            text: header.detail
+            elide: Text.ElideRight
+            color: AppTheme.text
+            font: lead.font
+        }
     }
 
     HoverHandler {

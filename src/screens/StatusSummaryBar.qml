@@ -68,10 +68,52 @@ Item {
         id: hover
     }
 
+    // A legend: each phase's colour beside its count.
     AppToolTip {
+        id: tip
+
         objectName: "statusSummaryToolTip"
         visible: hover.hovered && bar.total > 0
         delay: 300
         text: bar.tooltipText + "\nClick a colour to show only that phase"
+
+        contentItem: Column {
+            spacing: AppTheme.spacingTiny
+
+            Repeater {
+                model: bar.filter.phaseCounts
+
+                Row {
+                    id: legendRow
+
+                    required property var modelData
+
+                    objectName: "statusLegend_" + modelData.phase
+                    spacing: AppTheme.spacingSmall
+
+                    Rectangle {
+                        objectName: "statusLegendSwatch"
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 10
+                        height: 10
+                        radius: 2
+                        color: AppTheme.getStatusColor(legendRow.modelData.phase)
+                    }
+
+                    AppLabel {
+                        objectName: "statusLegendText"
+                        text: legendRow.modelData.phase + ": " + legendRow.modelData.count
+                        font: tip.font
+                        color: AppTheme.text
+                    }
+                }
+            }
+
+            AppLabel {
+                text: "Click a colour to show only that phase"
+                font: tip.font
+                color: AppTheme.mutedText
+            }
+        }
     }
 }

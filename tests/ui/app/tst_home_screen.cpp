@@ -107,6 +107,16 @@ private Q_SLOTS:
         QCOMPARE(app.provider()->currentNamespace(),
                  std::optional<QString>(QStringLiteral("app-a")));
         QCOMPARE(text(app, QStringLiteral("podsHeaderText")), QStringLiteral("Pods (1) in app-a"));
+        {
+            // In a narrow band the namespace is cut, the count stays.
+            QQuickItem *header = app.item(QStringLiteral("podsHeader"));
+            const qreal width = header->width();
+            header->setWidth(130);
+            QTRY_VERIFY(app.item(QStringLiteral("podsHeaderDetail"))->property("truncated").toBool());
+            QVERIFY(!app.item(QStringLiteral("podsHeaderLead"))->property("truncated").toBool());
+            QCOMPARE(text(app, QStringLiteral("podsHeaderLead")), QStringLiteral("Pods (1)"));
+            header->setWidth(width);
+        }
         QVERIFY(app.item(QStringLiteral("namespaceRow_app-a"))->property("isSelected").toBool());
         QVERIFY(!kubectl.calls().isEmpty());
         QVERIFY(kubectl.calls().constLast().contains(QStringLiteral("app-a")));

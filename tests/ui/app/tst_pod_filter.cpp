@@ -108,6 +108,22 @@ private Q_SLOTS:
         QCOMPARE(pending->property("color").value<QColor>(), QColor(QStringLiteral("#D29922")));
         QCOMPARE(app.item(QStringLiteral("statusSummary"))->property("tooltipText").toString(),
                  QStringLiteral("Running: 2\nPending: 1\nSucceeded: 1\nFailed: 1\nUnknown: 0"));
+        // Its tooltip is a legend: each phase's colour beside its count.
+        app.hover(app.item(QStringLiteral("statusSummary")));
+        QQuickItem *legend = nullptr;
+        QTRY_VERIFY((legend = app.visibleItem(QStringLiteral("statusLegend_Pending"))));
+        const auto legendPart = [legend](const char *name) {
+            for (QQuickItem *child : legend->childItems()) {
+                if (child->objectName() == QLatin1String(name))
+                    return child;
+            }
+            return static_cast<QQuickItem *>(nullptr);
+        };
+        QCOMPARE(legendPart("statusLegendSwatch")->property("color").value<QColor>(),
+                 QColor(QStringLiteral("#D29922")));
+        QCOMPARE(legendPart("statusLegendText")->property("text").toString(),
+                 QStringLiteral("Pending: 1"));
+        app.hoverAway();
 
         app.click(pending);
         QTRY_COMPARE(text(app, kHeader), QStringLiteral("Pods (1 of 5) in default"));

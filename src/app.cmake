@@ -18,6 +18,7 @@ set(QUILLMAR_QML_SOURCES
     shell/app_setup.h shell/app_setup.cpp
     shell/app_router_state.h shell/app_router_state.cpp
     platform/clipboard.h platform/clipboard.cpp
+    platform/pointer_activity.h platform/pointer_activity.cpp
     platform/file_picker.h platform/file_picker.cpp
     platform/window_controller.h platform/window_controller.cpp
     platform/termination_signals.h platform/termination_signals.cpp

@@ -6,9 +6,23 @@ import Quillmar
 
 // The tooltip of every control here, declared as a child of the item it explains. The style's
 // tooltip (and with it the attached ToolTip.text) reads markup in its text; this one shows the
-// text as written.
+// text as written. It shows only once the user has pointed since the window last changed size
+// or place: an item that slid under a still pointer (the window maximised at start) is told it
+// is hovered, and its tooltip stays unseen until the pointer moves.
 ToolTip {
     id: tip
+
+    Binding {
+        target: tip.contentItem
+        property: "visible"
+        value: PointerActivity.pointed
+    }
+
+    Binding {
+        target: tip.background
+        property: "visible"
+        value: PointerActivity.pointed
+    }
 
     contentItem: Text {
         text: tip.text

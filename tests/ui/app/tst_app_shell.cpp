@@ -218,10 +218,57 @@ Rectangle {
         QTRY_VERIFY(tip->property("opened").toBool());
         auto *background = tip->property("background").value<QQuickItem *>();
         QVERIFY(background);
+        // The user points somewhere once the window has settled its size and place.
+        int step = 0;
+        QTRY_VERIFY((QTest::mouseMove(app.window(), QPoint(300 + (++step % 2), 250)),
+                     background->isVisible()));
         const QPointF inside = background->mapToScene(QPointF(3, 3));
         const QImage shot = app.window()->grabWindow();
         const qreal ratio = shot.devicePixelRatio();
         QCOMPARE(shot.pixelColor((inside * ratio).toPoint()).name(), QStringLiteral("#161b22"));
+    }
+
+    // An item that slides under a pointer that did not move since the window changed size is
+    // told it is hovered; its tooltip opens unseen and shows once the pointer moves.
+    void noTooltipWithoutARealHover() {
+        FakeKubectl kubectl;
+        AppHarness app(clusterYaml({}));
+        QTRY_COMPARE(app.page(), QStringLiteral("setup"));
+        QQmlComponent component(qmlEngine(app.window()));
+        component.setData(R"(
+import QtQuick
+import Quillmar
+
+Rectangle {
+    property alias tip: tip
+    x: 300
+    width: 200
+    height: 200
+    color: "white"
+    HoverHandler { id: hover }
+    AppToolTip { id: tip; visible: hover.hovered; text: "Copy namespace name" }
+}
+)",
+                          QUrl());
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto *item = qobject_cast<QQuickItem *>(root.get());
+        item->setParentItem(app.window()->contentItem());
+        auto *tip = root->property("tip").value<QObject *>();
+        QTest::mouseMove(app.window(), QPoint(50, 50));
+        app.window()->resize(640, 720);
+        QTRY_COMPARE(app.window()->width(), 640);
+
+        item->setX(0);
+        QTRY_VERIFY(tip->property("opened").toBool());
+        auto *content = tip->property("contentItem").value<QQuickItem *>();
+        auto *background = tip->property("background").value<QQuickItem *>();
+        QVERIFY(!content->isVisible());
+        QVERIFY(!background->isVisible());
+
+        QTest::mouseMove(app.window(), QPoint(60, 60));
+        QTRY_VERIFY(content->isVisible());
+        QVERIFY(background->isVisible());
     }
 };
 

@@ -332,6 +332,8 @@ private Q_SLOTS:
         key(Qt::Key_Minus, Qt::ControlModifier);
         key(Qt::Key_Minus, Qt::ControlModifier);
         QCOMPARE(m_state->logView()->logFontSize(), 10.0);
+        key(Qt::Key_0, Qt::ControlModifier);
+        QCOMPARE(m_state->logView()->logFontSize(), 11.0);
 
         Clipboard::setText(QString());
         key(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);

@@ -178,6 +178,10 @@ FocusScope {
                 onActivated: panel.homeState.logView.decreaseFontSize()
             }
             Shortcut {
+                sequence: "Ctrl+0"
+                onActivated: panel.homeState.logView.resetFontSize()
+            }
+            Shortcut {
                 sequence: "Ctrl+Shift+F"
                 onActivated: panel.homeState.toggleFollow()
             }

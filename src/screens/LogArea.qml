@@ -96,6 +96,20 @@ Rectangle {
         return list.contentY + list.height >= list.originY + list.contentHeight - 2;
     }
 
+    // After a reset the view stands at the top; while following, it goes back to the newest
+    // line if it kept to it before (the tail that replaces the fetched text, a new filter).
+    function settleAfterReset() {
+        area.adjustingScroll = false;
+        if (!area.homeState.isFollowing)
+            return;
+        if (area.stickToNewest) {
+            area.scrollToNewest();
+        } else if (area.atNewestEnd()) {
+            area.stickToNewest = true;
+            area.unseenLines = 0;
+        }
+    }
+
     function scrollToNewest() {
         area.adjustingScroll = true;
         if (area.homeState.logView.newestFirst)
@@ -174,7 +188,12 @@ Rectangle {
         homeState: area.homeState
         find: logFind
 
-        onModelReset: area.clearSelection()
+        // The view's own jump to the top on a reset is not the user's scrolling.
+        onModelAboutToBeReset: area.adjustingScroll = true
+        onModelReset: {
+            area.clearSelection();
+            Qt.callLater(area.settleAfterReset);
+        }
         onRowsRemoved: (parent, first, last) => {
             if (first === 0)
                 area.shiftSelection(first - last - 1);
@@ -183,9 +202,8 @@ Rectangle {
             if (first === 0)
                 area.shiftSelection(last - first + 1);
         }
+        // (The stream's last lines may come just after following ended: they count too.)
         onAppended: (count) => {
-            if (!area.homeState.isFollowing)
-                return;
             if (area.stickToNewest)
                 area.scrollToNewest();
             else
@@ -322,7 +340,9 @@ Rectangle {
     // The state notifies every change with one signal; these pick out the ones that matter.
     readonly property bool following: homeState.isFollowing
     readonly property bool newestFirst: homeState.logView.newestFirst
-    readonly property var podName: homeState.selectedPodName
+    // A string, not a var: a var bound to the state's value is notified on every change of the
+    // state, and would clear the count of new lines each time.
+    readonly property string podName: homeState.selectedPodName ?? ""
 
     onFollowingChanged: {
         if (following)

@@ -4,9 +4,10 @@ import QtQuick.Layouts
 
 import Quillmar
 
-// The find bar over the log area: the pattern, "3 / 41" (or the expression's error), the case
-// and expression toggles, previous / next and close. Enter / Shift+Enter step through the
-// matches, Esc closes; the matching itself is LogFind's.
+// The find bar over the log area: the pattern, "3 / 41" or "No matches" (or the expression's
+// error), the case and expression toggles, previous / next and close; the buttons leave the
+// focus in the field. Enter / Shift+Enter step through the matches, Esc closes; the matching
+// itself is LogFind's.
 Rectangle {
     id: bar
 
@@ -92,12 +93,14 @@ Rectangle {
         }
         PanelIconButton {
             objectName: "findPrevious"
+            focusPolicy: Qt.NoFocus
             text: "Previous Match (Shift+F3)"
             iconName: "arrow-upward"
             onClicked: bar.find.previous()
         }
         PanelIconButton {
             objectName: "findNext"
+            focusPolicy: Qt.NoFocus
             text: "Next Match (F3)"
             iconName: "arrow-downward"
             onClicked: bar.find.next()
@@ -125,6 +128,8 @@ Rectangle {
         implicitWidth: 32
         implicitHeight: 32
         checkable: true
+        // A click leaves the keys with the find field: typing and Enter go on there.
+        focusPolicy: Qt.NoFocus
         hoverEnabled: true
         font.family: AppTheme.fontFamily
         font.pixelSize: AppTheme.textSizeSmall

@@ -72,6 +72,8 @@ void CheckpointList::remove(int index) {
     if (moves)
         Q_EMIT selectedIndexChanged();
     Q_EMIT countChanged();
+    if (m_checkpoints.isEmpty())
+        Q_EMIT lastRemoved();
 }
 
 void CheckpointList::setSelectedIndex(int index) {

@@ -46,6 +46,8 @@ public:
 Q_SIGNALS:
     void countChanged();
     void selectedIndexChanged();
+    // remove() took the last one.
+    void lastRemoved();
 
 private:
     QList<Checkpoint> m_checkpoints;

@@ -193,6 +193,15 @@ QCoro::Task<> HomeScreenState::saveLogsFlow() {
 
 // --- checkpoints ---
 
+// Taking a checkpoint empties "Current"; with the last checkpoint gone, an empty "Current"
+// would be all there is, so the logs are fetched (or the stream restarted) again.
+void HomeScreenState::setUpCheckpoints() {
+    connect(m_checkpoints, &CheckpointList::lastRemoved, this, [this] {
+        if (m_selectedPod && (!m_logs || m_logs->isEmpty()))
+            refreshLogs();
+    });
+}
+
 void HomeScreenState::createCheckpoint() {
     if (!m_logs || m_logs->isEmpty())
         return;

@@ -6,6 +6,7 @@
 
 HomeScreenState::HomeScreenState(QObject *parent) : QObject(parent) {
     setUpFollowBatch();
+    setUpCheckpoints();
     connect(m_deletion, &PodDeletion::snackBar, this, &HomeScreenState::snackBar);
 }
 

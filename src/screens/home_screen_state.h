@@ -266,6 +266,7 @@ private:
     void checkWorkloadSource(); // the cluster or namespace changed under the merged view
 
     void setUpFollowBatch();
+    void setUpCheckpoints();
     void startFollowing();
     // Ends the stream's kubectl; `keepArrived` shows the lines that came before the end.
     void stopFollowing(bool keepArrived);

@@ -132,6 +132,8 @@ void LogFind::setRegex(bool on) {
 QString LogFind::counterText() const {
     if (m_pattern.isEmpty() || !m_result.error.isEmpty())
         return {};
+    if (count() == 0)
+        return QStringLiteral("No matches");
     return QStringLiteral("%1 / %2%3")
         .arg(m_current + 1)
         .arg(count())

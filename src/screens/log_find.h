@@ -51,7 +51,7 @@ class LogFind : public QObject {
     Q_PROPERTY(int current READ current NOTIFY resultsChanged) // 0-based; -1 without matches
     Q_PROPERTY(bool capped READ capped NOTIFY resultsChanged)
     Q_PROPERTY(QString error READ error NOTIFY resultsChanged)
-    Q_PROPERTY(QString counterText READ counterText NOTIFY resultsChanged) // "3 / 41"
+    Q_PROPERTY(QString counterText READ counterText NOTIFY resultsChanged) // "3 / 41", "No matches"
     // The current match's position in the text; -1 without matches.
     Q_PROPERTY(int currentStart READ currentStart NOTIFY resultsChanged)
     // The line (0-based, in the shown text) of the current match; -1 without matches.

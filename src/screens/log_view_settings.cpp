@@ -18,6 +18,13 @@ void LogViewSettings::increaseFontSize() {
     Q_EMIT fontSizeChanged();
 }
 
+void LogViewSettings::resetFontSize() {
+    if (m_logFontSize == kDefaultFontSize)
+        return;
+    m_logFontSize = kDefaultFontSize;
+    Q_EMIT fontSizeChanged();
+}
+
 void LogViewSettings::toggleNewestFirst() {
     m_newestFirst = !m_newestFirst;
     Q_EMIT orderChanged();

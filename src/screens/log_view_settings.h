@@ -26,9 +26,11 @@ public:
 
     static constexpr double kMinFontSize = 8.0;
     static constexpr double kMaxFontSize = 20.0;
+    static constexpr double kDefaultFontSize = 11.0;
 
     Q_INVOKABLE void decreaseFontSize();
     Q_INVOKABLE void increaseFontSize();
+    Q_INVOKABLE void resetFontSize();
     Q_INVOKABLE void toggleNewestFirst();
     // Only the five level keys ever enter the set: the filter tells "all five" and "exactly
     // four" apart by counting them.
@@ -50,7 +52,7 @@ Q_SIGNALS:
 private:
     QStringList m_selectedLogLevels{QStringLiteral("debug"), QStringLiteral("error"),
                                     QStringLiteral("fail")};
-    double m_logFontSize = 11.0;
+    double m_logFontSize = kDefaultFontSize;
     bool m_newestFirst = false;
     bool m_fieldsView = false;
 };

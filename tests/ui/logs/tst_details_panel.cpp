@@ -14,6 +14,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -115,6 +116,42 @@ private:
         QMetaObject::invokeMethod(line, "positionToRectangle", Q_RETURN_ARG(QRectF, r),
                                   Q_ARG(int, column));
         return line->mapToScene(QPointF(r.left() + 1, r.center().y())).toPoint();
+    }
+
+    LogLinesModel *lines() const {
+        return m_window->findChild<LogLinesModel *>(QStringLiteral("logLines"));
+    }
+    // Whether the newest shown line (the last, or the first when newest first) lies wholly in
+    // the view.
+    bool newestInView() const {
+        const int rows = lines()->rowCount();
+        QQuickItem *line = lineItem(m_state->logView()->newestFirst() ? 0 : rows - 1);
+        QQuickItem *list = item("logList");
+        if (!line || rows == 0)
+            return false;
+        const QRectF r = line->mapRectToItem(list, line->boundingRect());
+        return r.top() >= -0.5 && r.bottom() <= list->height() + 0.5;
+    }
+    // Selects web-5 (300 fetched lines) in the order asked for and follows it: a 300-line tail,
+    // then a line every 20 ms without end.
+    void followWeb5(bool newestFirst) {
+        QByteArray tail;
+        QByteArray fetched;
+        for (int i = 1; i <= 300; ++i) {
+            tail += "ERROR tail " + QByteArray::number(i) + '\n';
+            fetched += "ERROR fetched " + QByteArray::number(i) + '\n';
+        }
+        m_kubectl->respondStreaming({"logs", "web-5", "-f"}, tail, "ERROR tick ", -1, 20);
+        m_kubectl->respond({"logs", "web-5"}, fetched);
+        if (newestFirst != m_state->logView()->newestFirst())
+            m_state->logView()->toggleNewestFirst();
+        selectAndLoad(makePod("web-5"));
+        QTRY_VERIFY(lineItem(0));
+        m_state->toggleFollow();
+        QTRY_VERIFY(m_state->logs()->contains(u"ERROR tick 3\n"));
+        // One batch more: the view has settled after the tail replaced the text.
+        const int rows = lines()->rowCount();
+        QTRY_VERIFY(lines()->rowCount() > rows);
     }
 
     // <build>/screenshots/<name>.png, for the README's pictures.
@@ -338,6 +375,61 @@ private Q_SLOTS:
                                   Q_ARG(int, 0));
         QTRY_VERIFY(lineItem(200));
         check();
+    }
+
+    void followShowsTheNewestLines_data() {
+        QTest::addColumn<bool>("newestFirst");
+        QTest::newRow("oldest first") << false;
+        QTest::newRow("newest first") << true;
+    }
+    // The tail replaces the fetched lines with the view on the newest, and it stays there as
+    // lines arrive.
+    void followShowsTheNewestLines() {
+        QFETCH(bool, newestFirst);
+        followWeb5(newestFirst);
+        QTRY_VERIFY(newestInView());
+        const int rows = lines()->rowCount();
+        QTRY_VERIFY(lines()->rowCount() >= rows + 10);
+        QTRY_VERIFY(newestInView());
+        QVERIFY(!isShown("newLinesChip"));
+    }
+
+    // Scrolled away while following: the chip counts every line that arrived since, and a
+    // click on it goes to the newest line, which the view keeps to again.
+    void newLinesChipCountsAndGoesToTheNewest_data() { followShowsTheNewestLines_data(); }
+    void newLinesChipCountsAndGoesToTheNewest() {
+        QFETCH(bool, newestFirst);
+        followWeb5(newestFirst);
+        QTRY_VERIFY(newestInView());
+        QQuickItem *list = item("logList");
+        const qreal top = list->property("originY").toReal();
+        const qreal oldestEnd =
+            newestFirst ? top + list->property("contentHeight").toReal() - list->height() : top;
+        list->setProperty("contentY", oldestEnd);
+        const int seenRows = lines()->rowCount();
+
+        QQuickItem *chip = item("newLinesChip");
+        QVERIFY(chip);
+        QList<int> counts; // each count the chip showed, while it showed one
+        const auto arrived = [&] {
+            const int count = chip->property("count").toInt();
+            if (chip->isVisible() && (counts.isEmpty() || counts.last() != count))
+                counts.append(count);
+            return lines()->rowCount() - seenRows;
+        };
+        QTRY_VERIFY(arrived() >= 20);
+        QVERIFY(chip->isVisible());
+        QCOMPARE(chip->property("count").toInt(), lines()->rowCount() - seenRows);
+        QVERIFY(std::is_sorted(counts.cbegin(), counts.cend()));
+        QVERIFY(!newestInView());
+
+        click("newLinesChip");
+        QTRY_VERIFY(newestInView());
+        QVERIFY(!chip->isVisible());
+        const int rows = lines()->rowCount();
+        QTRY_VERIFY(lines()->rowCount() >= rows + 10);
+        QTRY_VERIFY(newestInView());
+        QVERIFY(!chip->isVisible());
     }
 
     void checkpointTabs() {

@@ -358,6 +358,27 @@ private Q_SLOTS:
         QCOMPARE(m_state->filteredLogs(), QStringLiteral("ERROR a"));
     }
 
+    // With its last checkpoint gone, the emptied "Current" shows the pod's logs again; while
+    // one is left, nothing is fetched.
+    void removingTheLastCheckpointBringsTheLogsBack() {
+        m_kubectl->respond({"logs", "web-1"}, "ERROR a\n");
+        selectAndLoad(makePod("web-1"));
+        m_state->createCheckpoint();
+        m_state->refreshLogs();
+        QTRY_VERIFY(!m_state->isLoadingLogs());
+        m_state->createCheckpoint();
+        QCOMPARE(m_state->checkpoints()->count(), 2);
+        m_kubectl->clearCalls();
+
+        m_state->checkpoints()->remove(0);
+        QCOMPARE(m_state->filteredLogs(), QStringLiteral("No logs available"));
+        m_state->checkpoints()->remove(0);
+        QVERIFY(m_state->isLoadingLogs());
+        QTRY_VERIFY(!m_state->isLoadingLogs());
+        QCOMPARE(m_state->filteredLogs(), QStringLiteral("ERROR a"));
+        QCOMPARE(m_kubectl->calls().size(), 1);
+    }
+
     // The number is the count plus one, the time the clock's (same second, same text); names
     // never change on removal.
     void checkpointNumbering() {

@@ -179,7 +179,7 @@ private Q_SLOTS:
         find.setText(QStringLiteral("nothing here"));
         QCOMPARE(find.count(), 0);
         QCOMPARE(find.current(), -1);
-        QCOMPARE(find.counterText(), QStringLiteral("0 / 0"));
+        QCOMPARE(find.counterText(), QStringLiteral("No matches"));
         find.next(); // no matches: nothing to step to
         QCOMPARE(find.current(), -1);
     }

@@ -270,6 +270,7 @@ private Q_SLOTS:
 
         click("findCaseToggle");
         QTRY_COMPARE(counter(), QStringLiteral("2 / 2"));
+        QVERIFY(item("findField")->hasActiveFocus()); // the toggle leaves the keys with the field
         // "Needle" is no match now; its line shows no background when it comes into view.
         revealLine(149);
         QTRY_VERIFY(lineItem(149));
@@ -283,7 +284,7 @@ private Q_SLOTS:
         QVERIFY(find()->regex());
         const int viewBlock = find()->currentLine();
         QCOMPARE(backgrounds(viewBlock).size(), 1);
-        item("findField")->forceActiveFocus();
+        QVERIFY(item("findField")->hasActiveFocus());
         key(Qt::Key_ParenLeft); // "needle(": an open group
         QTRY_VERIFY(!find()->error().isEmpty());
         QCOMPARE(counter(), find()->error());
@@ -291,8 +292,10 @@ private Q_SLOTS:
         key(Qt::Key_Backspace);
         QTRY_COMPARE(find()->count(), 3);
 
-        // Screenshot for the README.
+        // Screenshot for the README (Enter still steps, after the toggles' clicks).
+        const QString before = counter();
         key(Qt::Key_Return);
+        QTRY_VERIFY(counter() != before);
         const QString dir = QStringLiteral(QUILLMAR_SCREENSHOT_DIR);
         QVERIFY(QDir().mkpath(dir));
         QVERIFY(m_window->grabWindow().save(dir + QStringLiteral("/find.png")));
@@ -317,7 +320,7 @@ private Q_SLOTS:
         key(Qt::Key_B, Qt::ControlModifier); // checkpoint: "Current" empties
         QTRY_COMPARE(m_state->checkpoints()->count(), 1);
         QTRY_COMPARE(find()->count(), 0);
-        QCOMPARE(counter(), QStringLiteral("0 / 0"));
+        QCOMPARE(counter(), QStringLiteral("No matches"));
         m_state->checkpoints()->select(0);
         QTRY_COMPARE(find()->count(), 4);
         QTRY_COMPARE(backgrounds(2).size(), 1); // the INFO line is shown line 2 now
@@ -329,6 +332,8 @@ private Q_SLOTS:
         key(Qt::Key_Minus, Qt::ControlModifier);
         key(Qt::Key_Minus, Qt::ControlModifier);
         QCOMPARE(m_state->logView()->logFontSize(), 10.0);
+        key(Qt::Key_0, Qt::ControlModifier);
+        QCOMPARE(m_state->logView()->logFontSize(), 11.0);
 
         Clipboard::setText(QString());
         key(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);

@@ -457,10 +457,10 @@ private Q_SLOTS:
              {QStringLiteral("refreshButton"), QStringLiteral("floatingRefreshButton")}) {
             kubectl.clearCalls();
             app.click(app.visibleItem(button));
-            // Both start without waiting for each other.
-            QTRY_COMPARE(kubectl.calls().size(), 2);
-            QCOMPARE(countCalls(kubectl, QStringLiteral("namespaces")), 1);
-            QCOMPARE(countCalls(kubectl, QStringLiteral("pods")), 1);
+            // Both start without waiting for each other (the namespaces' own reload of the pods
+            // may follow, and under load the two processes may be seen in either order).
+            QTRY_VERIFY(countCalls(kubectl, QStringLiteral("namespaces")) == 1 &&
+                        countCalls(kubectl, QStringLiteral("pods")) >= 1);
             QVERIFY(app.settle());
         }
     }

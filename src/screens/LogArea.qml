@@ -181,6 +181,14 @@ Rectangle {
     }
 
     // The shown lines, and the find over the text they make.
+    // Runs once the reset has been laid out (the next turn of the event loop).
+    Timer {
+        id: settleTimer
+
+        interval: 0
+        onTriggered: area.settleAfterReset()
+    }
+
     LogLinesModel {
         id: lineModel
 
@@ -192,7 +200,7 @@ Rectangle {
         onModelAboutToBeReset: area.adjustingScroll = true
         onModelReset: {
             area.clearSelection();
-            Qt.callLater(area.settleAfterReset);
+            settleTimer.restart();
         }
         onRowsRemoved: (parent, first, last) => {
             if (first === 0)

@@ -68,6 +68,36 @@ Item {
         id: hover
     }
 
+    // A row of the tooltip's legend.
+    Component {
+        id: legendRow
+
+        Row {
+            id: row
+
+            required property var modelData
+
+            objectName: "statusLegend_" + modelData.phase
+            spacing: AppTheme.spacingSmall
+
+            Rectangle {
+                objectName: "statusLegendSwatch"
+                anchors.verticalCenter: parent.verticalCenter
+                width: 10
+                height: 10
+                radius: 2
+                color: AppTheme.getStatusColor(row.modelData.phase)
+            }
+
+            AppLabel {
+                objectName: "statusLegendText"
+                text: row.modelData.phase + ": " + row.modelData.count
+                font: tip.font
+                color: AppTheme.text
+            }
+        }
+    }
+
     // A legend: each phase's colour beside its count.
     AppToolTip {
         id: tip
@@ -82,31 +112,7 @@ Item {
 
             Repeater {
                 model: bar.filter.phaseCounts
-
-                Row {
-                    id: legendRow
-
-                    required property var modelData
-
-                    objectName: "statusLegend_" + modelData.phase
-                    spacing: AppTheme.spacingSmall
-
-                    Rectangle {
-                        objectName: "statusLegendSwatch"
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: 10
-                        height: 10
-                        radius: 2
-                        color: AppTheme.getStatusColor(legendRow.modelData.phase)
-                    }
-
-                    AppLabel {
-                        objectName: "statusLegendText"
-                        text: legendRow.modelData.phase + ": " + legendRow.modelData.count
-                        font: tip.font
-                        color: AppTheme.text
-                    }
-                }
+                delegate: legendRow
             }
 
             AppLabel {

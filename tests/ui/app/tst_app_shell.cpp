@@ -19,6 +19,23 @@
 
 using quillmar::test::runTask;
 
+namespace {
+
+// `qml` made in the app's engine and put on its window; null (the error reported) when it fails.
+std::unique_ptr<QObject> onWindow(AppHarness &app, const char *qml) {
+    QQmlComponent component(qmlEngine(app.window()));
+    component.setData(qml, QUrl());
+    std::unique_ptr<QObject> root(component.create());
+    if (!root) {
+        qWarning("%s", qPrintable(component.errorString()));
+        return root;
+    }
+    qobject_cast<QQuickItem *>(root.get())->setParentItem(app.window()->contentItem());
+    return root;
+}
+
+} // namespace
+
 class TstAppShell : public QObject {
     Q_OBJECT
 
@@ -196,8 +213,7 @@ private Q_SLOTS:
         FakeKubectl kubectl;
         AppHarness app(clusterYaml({}));
         QTRY_COMPARE(app.page(), QStringLiteral("setup"));
-        QQmlComponent component(qmlEngine(app.window()));
-        component.setData(R"(
+        const std::unique_ptr<QObject> root = onWindow(app, R"(
 import QtQuick
 import Quillmar
 
@@ -208,11 +224,8 @@ Rectangle {
     color: "white"
     AppToolTip { id: tip; x: 20; y: 20; text: "Copy namespace name" }
 }
-)",
-                          QUrl());
-        std::unique_ptr<QObject> root(component.create());
-        QVERIFY2(root, qPrintable(component.errorString()));
-        qobject_cast<QQuickItem *>(root.get())->setParentItem(app.window()->contentItem());
+)");
+        QVERIFY(root);
         QObject *tip = root->property("tip").value<QObject *>();
         QMetaObject::invokeMethod(tip, "open");
         QTRY_VERIFY(tip->property("opened").toBool());
@@ -234,8 +247,7 @@ Rectangle {
         FakeKubectl kubectl;
         AppHarness app(clusterYaml({}));
         QTRY_COMPARE(app.page(), QStringLiteral("setup"));
-        QQmlComponent component(qmlEngine(app.window()));
-        component.setData(R"(
+        const std::unique_ptr<QObject> root = onWindow(app, R"(
 import QtQuick
 import Quillmar
 
@@ -248,12 +260,9 @@ Rectangle {
     HoverHandler { id: hover }
     AppToolTip { id: tip; visible: hover.hovered; text: "Copy namespace name" }
 }
-)",
-                          QUrl());
-        std::unique_ptr<QObject> root(component.create());
-        QVERIFY2(root, qPrintable(component.errorString()));
+)");
+        QVERIFY(root);
         auto *item = qobject_cast<QQuickItem *>(root.get());
-        item->setParentItem(app.window()->contentItem());
         auto *tip = root->property("tip").value<QObject *>();
         QTest::mouseMove(app.window(), QPoint(50, 50));
         app.window()->resize(640, 720);

@@ -57,11 +57,27 @@ QVariantMap FilePicker::resolvePath(const QString &typed, const QUrl &folder) {
                                          : QStringLiteral("missing");
     return {{QStringLiteral("kind"), kind},
             {QStringLiteral("path"), path},
-            {QStringLiteral("url"), QUrl::fromLocalFile(path)}};
+            {QStringLiteral("url"), QUrl::fromLocalFile(path)},
+            {QStringLiteral("parentIsFolder"), QFileInfo(info.absolutePath()).isDir()}};
+}
+
+QUrl FilePicker::folderOf(const QString &path) {
+    const QFileInfo info(QDir::cleanPath(path));
+    if (!path.isEmpty() && info.isAbsolute() && QFileInfo(info.absolutePath()).isDir())
+        return QUrl::fromLocalFile(info.absolutePath());
+    return startFolder();
 }
 
 QCoro::Task<std::optional<QString>> FilePicker::pick(QString title, QStringList extensions) {
-    m_requests.append({title, extensions});
+    return ask({std::move(title), std::move(extensions), false, {}});
+}
+
+QCoro::Task<std::optional<QString>> FilePicker::pickSave(QString title, QString proposedPath) {
+    return ask({std::move(title), {}, true, std::move(proposedPath)});
+}
+
+QCoro::Task<std::optional<QString>> FilePicker::ask(Request request) {
+    m_requests.append(request);
     if (!m_script.empty()) {
         Answer scripted = std::move(m_script.front());
         m_script.pop_front();
@@ -75,7 +91,8 @@ QCoro::Task<std::optional<QString>> FilePicker::pick(QString title, QStringList 
         m_open = true;
         Q_EMIT isOpenChanged();
         QPointer<FilePicker> self(this);
-        Q_EMIT requested(title, nameFilters(extensions));
+        Q_EMIT requested(request.title, nameFilters(request.extensions), request.saving,
+                         request.proposedPath);
         if (self && !m_answer)
             co_await qCoro(this, &FilePicker::answered);
         if (!self)
@@ -98,6 +115,17 @@ QCoro::QmlTask FilePicker::pickFile(const QString &title, const QStringList &ext
             co_return QVariant();
         }
     }(this, title, extensions);
+}
+
+QCoro::QmlTask FilePicker::pickSaveFile(const QString &title, const QString &proposedPath) {
+    return [](FilePicker *self, QString title, QString proposedPath) -> QCoro::Task<QVariant> {
+        try {
+            const auto path = co_await self->pickSave(std::move(title), std::move(proposedPath));
+            co_return path ? QVariant(*path) : QVariant();
+        } catch (...) {
+            co_return QVariant();
+        }
+    }(this, title, proposedPath);
 }
 
 void FilePicker::answer(Answer answer) {

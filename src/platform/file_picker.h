@@ -13,7 +13,8 @@
 #include <optional>
 #include <variant>
 
-// The file-open dialog for one file, with a title and an optional list of allowed extensions.
+// The file-open dialog for one file, with a title and an optional list of allowed extensions,
+// and its save form: a file to write, that need not exist yet, starting from a proposed path.
 // The dialog itself is QML (FilePickerDialog.qml creates FileOpenDialog.qml on each request): it
 // listens to `requested` and answers with accept/reject/fail. Tests script the answers instead
 // (scriptPick/scriptCancel/scriptFailure); a scripted answer is used without opening anything.
@@ -31,8 +32,13 @@ public:
     // when the dialog cannot be shown or fails.
     QCoro::Task<std::optional<QString>> pick(QString title, QStringList extensions);
 
-    // QML form: resolves to the path text, or null on cancel or failure (use `.then(fn)`).
+    // The save form: a path to write to, in a folder that exists (whether the file exists is
+    // the caller's question). The dialog starts in the folder of `proposedPath`, with it typed.
+    QCoro::Task<std::optional<QString>> pickSave(QString title, QString proposedPath);
+
+    // QML forms: resolve to the path text, or null on cancel or failure (use `.then(fn)`).
     Q_INVOKABLE QCoro::QmlTask pickFile(const QString &title, const QStringList &extensions);
+    Q_INVOKABLE QCoro::QmlTask pickSaveFile(const QString &title, const QString &proposedPath);
 
     // The dialog's answers.
     Q_INVOKABLE void accept(const QUrl &file);
@@ -48,6 +54,8 @@ public:
     struct Request {
         QString title;
         QStringList extensions;
+        bool saving = false;
+        QString proposedPath; // the save form's
     };
     [[nodiscard]] const QList<Request> &requests() const { return m_requests; }
     [[nodiscard]] Q_INVOKABLE int requestCount() const { return int(m_requests.size()); }
@@ -67,12 +75,16 @@ public:
     [[nodiscard]] Q_INVOKABLE static QUrl parentFolder(const QUrl &folder);
     // A path typed into the dialog: "~" is the home folder, a relative path is taken from
     // `folder`. Gives {kind: "folder" | "file" | "missing", path: the clean absolute path,
-    // url: its file URL}.
+    // url: its file URL, parentIsFolder: whether the folder it would be in exists}.
     [[nodiscard]] Q_INVOKABLE static QVariantMap resolvePath(const QString &typed,
                                                              const QUrl &folder);
+    // The folder of `path` when it exists, else startFolder().
+    [[nodiscard]] Q_INVOKABLE static QUrl folderOf(const QString &path);
 
 Q_SIGNALS:
-    void requested(const QString &title, const QStringList &nameFilters);
+    // `saving`: the save form, starting at `proposedPath`.
+    void requested(const QString &title, const QStringList &nameFilters, bool saving,
+                   const QString &proposedPath);
     void answered();
     void isOpenChanged();
 
@@ -84,6 +96,7 @@ private:
     using Answer = std::variant<QString, Cancelled, Failed>;
 
     void answer(Answer answer);
+    QCoro::Task<std::optional<QString>> ask(Request request);
 
     std::deque<Answer> m_script;
     std::optional<Answer> m_answer;

@@ -160,6 +160,12 @@ QCoro::Task<> AppProvider::setKubeConfig(KubeConfig config) {
     m_kubectlService->setKubeconfigPath(config.path);
     m_currentNamespace = QStringLiteral("default");
     m_kubectlService->setNamespaceName(QStringLiteral("default"));
+    ++m_contextNamespaceRequest;
+    m_readingContextNamespace = false;
+    if (m_contextNamespace) {
+        m_contextNamespace.reset();
+        Q_EMIT contextNamespaceChanged();
+    }
     try {
         // Loads of the previous cluster still under way must not fill the emptied lists; their
         // children are ended.
@@ -223,6 +229,8 @@ QCoro::Task<> AppProvider::loadPods() {
 QCoro::Task<> AppProvider::setNamespace(std::optional<QString> ns) {
     m_currentNamespace = ns;
     m_kubectlService->setNamespaceName(ns.value_or(QString()));
+    if (!ns && !m_contextNamespace && !m_readingContextNamespace && m_currentConfig)
+        readContextNamespace(); // runs on by itself beside the listing
     try {
         co_await loadPods();
         m_error.reset();
@@ -434,6 +442,22 @@ QVariant AppProvider::currentConfigVariant() const {
 
 QVariant AppProvider::currentNamespaceVariant() const {
     return m_currentNamespace ? QVariant(*m_currentNamespace) : QVariant();
+}
+
+QCoro::Task<> AppProvider::readContextNamespace() {
+    const quint64 ticket = m_contextNamespaceRequest;
+    m_readingContextNamespace = true;
+    QString ns = co_await m_kubectlService->contextNamespace();
+    // A new cluster selection took over, or the application is quitting.
+    if (ticket != m_contextNamespaceRequest || m_quitting)
+        co_return;
+    m_readingContextNamespace = false;
+    m_contextNamespace = std::move(ns);
+    Q_EMIT contextNamespaceChanged();
+}
+
+QVariant AppProvider::contextNamespaceVariant() const {
+    return m_contextNamespace ? QVariant(*m_contextNamespace) : QVariant();
 }
 
 QVariantList AppProvider::kubeConfigsVariant() const {

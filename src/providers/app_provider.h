@@ -47,6 +47,10 @@ class AppProvider : public QObject {
     // {path, clusters (KubeConfig, paths resolved), defaultCluster (null or text), problem (null
     // or why it cannot be loaded)}. Nothing of it is used before answerConfigConsent.
     Q_PROPERTY(QVariant configConsent READ configConsentVariant NOTIFY changed)
+    // The namespace kubectl lists when currentNamespace is null (the current context's, else
+    // "default"), or null until it has been read. Its own signal, like slowCommands.
+    Q_PROPERTY(QVariant contextNamespace READ contextNamespaceVariant NOTIFY
+                   contextNamespaceChanged)
     Q_PROPERTY(PodListModel *podModel READ podModel CONSTANT)
     Q_PROPERTY(NamespaceListModel *namespaceModel READ namespaceModel CONSTANT)
 
@@ -130,10 +134,12 @@ public:
     [[nodiscard]] const std::optional<QString> &quietError() const { return m_quietError; }
     [[nodiscard]] QVariant quietErrorVariant() const;
     [[nodiscard]] QVariant configConsentVariant() const;
+    [[nodiscard]] QVariant contextNamespaceVariant() const;
 
 Q_SIGNALS:
     void changed();
     void slowCommandsChanged();
+    void contextNamespaceChanged();
 
 private:
     std::unique_ptr<ConfigService> m_configService;
@@ -147,6 +153,11 @@ private:
     std::optional<QString> m_error;
     CommandRecord m_lastCommandResult;
     std::optional<QString> m_quietError;
+    // Read once per cluster selection, when the first listing without a namespace needs it.
+    std::optional<QString> m_contextNamespace;
+    quint64 m_contextNamespaceRequest = 0;
+    bool m_readingContextNamespace = false;
+    QCoro::Task<> readContextNamespace();
     PodListModel m_podModel;
     NamespaceListModel m_namespaceModel;
 

@@ -305,6 +305,7 @@ void ListFilterModel::refilter(bool narrowing) {
     endResetModel();
     if (countChanges)
         Q_EMIT countChanged();
+    Q_EMIT refiltered();
 }
 
 const QStringList &ListFilterModel::phases() {

@@ -60,6 +60,8 @@ Q_SIGNALS:
     void filterChanged();
     void countChanged();
     void phaseCountsChanged();
+    // A filter change gave other rows (after the reset): views go to the first match.
+    void refiltered();
 
 private:
     void rebuild();    // after any change of the source: read it again, filter, one reset

@@ -13,6 +13,9 @@ FocusScope {
 
     property HomeScreenState homeState: null
     property AppProvider provider: null
+    property FilePicker filePicker: null
+    // Room under the last log line for the floating refresh button.
+    property real floatingClearance: 0
     readonly property bool hasPod: homeState !== null && homeState.selectedPod !== null
                                    && homeState.selectedPod !== undefined
     readonly property alias deleteDialog: deleteDialog
@@ -149,6 +152,7 @@ FocusScope {
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
                 homeState: panel.homeState
+                bottomClearance: panel.floatingClearance
             }
 
             // Live only while a pod is shown; a modal dialog (a popup) blocks them all.
@@ -215,5 +219,6 @@ FocusScope {
 
     LogSaveDialog {
         saver: panel.homeState ? panel.homeState.logSaver : null
+        filePicker: panel.filePicker
     }
 }

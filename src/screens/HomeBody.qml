@@ -12,6 +12,9 @@ Item {
 
     required property AppProvider provider
     required property HomeScreenState homeState
+    property FilePicker filePicker: null
+    // How far the floating button reaches up from the bottom right (the logs leave room for it).
+    property real floatingClearance: 0
     readonly property string bodyState: provider.isLoading ? "loading"
                                       : provider.error != null ? "error"
                                       : provider.currentConfig == null ? "noCluster" : "panes"
@@ -211,8 +214,11 @@ Item {
                 hint: "↑ ↓ Home End PgUp PgDn move, Enter selects, Tab goes to the details, "
                       + "Delete deletes the selected pod, Ctrl+L filters"
                 text: "Pods (" + podList.countText + ")"
-                detail: body.provider.currentNamespace == null ? " (All Namespaces)"
-                                                               : " in " + body.provider.currentNamespace
+                // Without a namespace of its own the listing is kubectl's choice: the
+                // context's namespace, named once it has been read.
+                detail: body.provider.currentNamespace != null ? " in " + body.provider.currentNamespace
+                        : body.provider.contextNamespace != null ? " in " + body.provider.contextNamespace
+                        : ""
             }
 
             PodList {
@@ -260,6 +266,8 @@ Item {
                 height: parent.height - detailsHeader.height
                 homeState: body.homeState
                 provider: body.provider
+                filePicker: body.filePicker
+                floatingClearance: body.floatingClearance
             }
         }
     }

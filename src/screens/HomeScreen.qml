@@ -90,6 +90,8 @@ Item {
         anchors.bottom: parent.bottom
         provider: root.provider
         homeState: homeState
+        filePicker: root.filePicker
+        floatingClearance: fab.visible ? fab.height + fab.anchors.margins : 0
     }
 
     AbstractButton {
@@ -116,8 +118,11 @@ Item {
             anchors.centerIn: parent
             width: 24
             height: 24
+            objectName: "floatingRefreshIcon"
             name: "refresh"
             color: AppTheme.background
+            // F5, the top bar and this button all show a refresh under way here too.
+            spinning: root.provider.isLoading || homeState.isLoadingLogs
         }
     }
 

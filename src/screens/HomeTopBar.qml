@@ -94,6 +94,7 @@ Rectangle {
                         height: 22
                         name: actionButton.modelData.icon
                         color: AppTheme.text
+                        spinning: actionButton.modelData.key === "refreshButton" && bar.provider.isLoading
                     }
                 }
             }

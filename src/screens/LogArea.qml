@@ -14,6 +14,8 @@ Rectangle {
     id: area
 
     required property HomeScreenState homeState
+    // Room left under the last line for what floats over the area's bottom (the refresh button).
+    property real bottomClearance: 0
     readonly property alias find: logFind
     readonly property alias findBar: findBar
     readonly property alias lines: lineModel
@@ -250,6 +252,10 @@ Rectangle {
         // A line scrolled or trimmed out of view is kept and given the next row that comes in:
         // a followed log brings rows all the time, and a TextEdit is costly to create.
         reuseItems: true
+        footer: Item {
+            width: 1
+            height: area.bottomClearance
+        }
 
         delegate: LogLine {
             id: row

@@ -5,12 +5,14 @@ import QtQuick.Layouts
 import Quillmar
 
 // Asks where to save the shown logs and in which form (as shown, whole, or raw as fetched);
-// answers the LogSaver seam once closed. The path is typed: a proposed name in the documents
-// folder. Saving over an existing file asks first, in the dialog, naming the file.
+// answers the LogSaver seam once closed. The path is typed (a proposed name in the documents
+// folder) or chosen with Browse. Saving over an existing file asks first, in the dialog, naming
+// the file.
 DialogFrame {
     id: dialog
 
     property LogSaver saver: null
+    property FilePicker filePicker: null
     // The file at the typed path exists, and the user was asked whether to replace it.
     property bool askingToReplace: false
 
@@ -22,6 +24,19 @@ DialogFrame {
         if (rawChoice.checked)
             return LogSaver.Raw;
         return wholeChoice.checked ? LogSaver.Whole : LogSaver.Shown;
+    }
+
+    // The save form of the file dialog, from the path typed so far; a cancel keeps that path.
+    function browse() {
+        if (!dialog.filePicker)
+            return;
+        dialog.filePicker.pickSaveFile("Save Logs As", pathField.text.trim()).then(path => {
+            if (typeof path === "string" && path.length > 0) {
+                pathField.text = path;
+                pathField.message = "";
+            }
+            pathField.forceInputFocus();
+        });
     }
 
     function save() {
@@ -78,7 +93,21 @@ DialogFrame {
 
                 objectName: "logSavePath"
                 label: "File"
+                trailingSpace: 36
                 Layout.fillWidth: true
+
+                DialogIconButton {
+                    objectName: "logSaveBrowse"
+                    parent: pathField.input
+                    anchors.right: parent.right
+                    anchors.rightMargin: AppTheme.spacingTiny
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: dialog.filePicker !== null
+                    iconName: "folder-open"
+                    iconColor: AppTheme.amber
+                    tip: "Browse"
+                    onClicked: dialog.browse()
+                }
             }
 
             Connections {

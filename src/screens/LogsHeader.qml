@@ -162,6 +162,7 @@ Rectangle {
                     text: "Refresh Logs (F5)"
                     iconName: "refresh"
                     tint: AppTheme.accent
+                    busy: header.homeState.isLoadingLogs
                     onClicked: header.homeState.refreshLogs()
                 }
             }

@@ -9,6 +9,7 @@ ToolButton {
 
     property string iconName
     property color tint: AppTheme.mutedText
+    property bool busy: false // the icon turns
 
     implicitWidth: 32
     implicitHeight: 32
@@ -27,5 +28,6 @@ ToolButton {
         implicitHeight: 16
         name: button.iconName
         color: button.tint
+        spinning: button.busy
     }
 }

@@ -41,6 +41,16 @@ Item {
         filterText: filterField.text
     }
 
+    // Other rows for a new filter: the list shows the first match, the keyboard cursor on it.
+    Connections {
+        target: podFilterModel
+
+        function onRefiltered() {
+            list.currentIndex = list.count > 0 ? 0 : -1;
+            list.positionViewAtBeginning();
+        }
+    }
+
     Shortcut {
         sequence: "Ctrl+L"
         onActivated: filterField.focusField()

@@ -488,6 +488,21 @@ QCoro::Task<QList<Namespace>> KubectlService::getNamespacesList() {
     co_return std::move(parsed.items);
 }
 
+QCoro::Task<QString> KubectlService::contextNamespace() {
+    // Read from the kubeconfig alone (no request reaches the cluster); "-n" does not change it.
+    QStringList arguments{QStringLiteral("config"), QStringLiteral("view"),
+                          QStringLiteral("--minify"), QStringLiteral("-o"),
+                          QStringLiteral("jsonpath={..namespace}")};
+    RawRun raw = co_await run(std::move(arguments), RunKind::Background, {}, {}, {}, 4096);
+    const CommandResult result = raw.result(true);
+    // One context is left after --minify; whatever else a file holds is not a namespace.
+    const QString first =
+        result.success ? result.output.trimmed().section(QLatin1Char(' '), 0, 0) : QString();
+    if (first.isEmpty() || resource_names::problem(Kind::Namespace, first))
+        co_return QStringLiteral("default");
+    co_return first;
+}
+
 QCoro::Task<PodEvents> KubectlService::getPodEvents(QString podName, std::optional<QString> ns) {
     // The name goes into a field selector, where a ',' or '=' would add terms of its own.
     if (const auto refused = refusal({{Kind::Pod, podName}, {Kind::Namespace, ns}}))

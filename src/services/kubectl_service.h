@@ -105,6 +105,9 @@ public:
     // Listings: throw Exception("Failed to get …: {error}" / "Failed to parse …: {cause}").
     QCoro::Task<QList<Pod>> getPodsList(std::optional<QString> ns);
     QCoro::Task<QList<Namespace>> getNamespacesList();
+    // The namespace kubectl itself lists where a command names none: the current context's
+    // (`config view --minify`), else "default", also when kubectl fails. Never throws.
+    QCoro::Task<QString> contextNamespace();
 
     // Cluster operations: never throw; a failure comes back inside the CommandResult.
     QCoro::Task<CommandResult> deletePod(QString podName, QString ns);

@@ -13,10 +13,22 @@ Canvas {
     // The colour of the marks cut into filled shapes (the tick of check-circle, the "!" of error
     // and warning): the colour of what lies behind the icon.
     property color cutColor: AppTheme.background
+    // Turns while true (a refresh under way), and always ends its turn: a reply that comes
+    // back at once still shows one whole turn.
+    property bool spinning: false
 
     implicitWidth: 20
     implicitHeight: 20
     antialiasing: true
+
+    RotationAnimator on rotation {
+        from: 0
+        to: 360
+        duration: 700
+        loops: Animation.Infinite
+        running: icon.spinning
+        alwaysRunToEnd: true
+    }
 
     onNameChanged: requestPaint()
     onColorChanged: requestPaint()

@@ -12,12 +12,16 @@ import Quillmar
 // ~/.kube/config. It starts in ~/.kube when there is one, shows hidden entries, takes a typed
 // path (absolute, "~/..." or relative to the folder shown) and offers the caller's filters, the
 // last of which is "All files". Ends with the chosen file's full path, or null.
+// Its save form chooses a file to write: it starts in the folder of the proposed path with that
+// path typed, and ends with a path in a folder that exists, whether or not the file does.
 DialogFrame {
     id: dialog
 
     property FilePicker picker: null
     property var nameFilters: []
-    property url folder: picker ? picker.startFolder() : ""
+    property bool saving: false
+    property string proposedPath
+    property url folder: picker ? (saving ? picker.folderOf(proposedPath) : picker.startFolder()) : ""
     readonly property string folderPath: picker ? picker.localPath(folder) : ""
     readonly property url parentFolder: picker ? picker.parentFolder(folder) : ""
     property string message
@@ -31,10 +35,10 @@ DialogFrame {
     function openTarget(target) {
         if (target.kind === "folder")
             showFolder(target.url);
-        else if (target.kind === "file")
+        else if (target.kind === "file" || (dialog.saving && target.parentIsFolder))
             finish(target.path);
         else
-            message = "No such file or folder: " + target.path;
+            message = (dialog.saving ? "No such folder: " : "No such file or folder: ") + target.path;
     }
 
     function showFolder(url) {
@@ -58,7 +62,15 @@ DialogFrame {
     lineColor: AppTheme.accent
     width: Math.min(640, parent ? parent.width - 32 : 640)
 
-    onOpened: pathField.forceActiveFocus()
+    onOpened: {
+        pathField.forceActiveFocus();
+        // The proposed name, selected for typing over it.
+        if (dialog.saving && dialog.proposedPath.length > 0) {
+            pathField.text = dialog.proposedPath;
+            const slash = pathField.text.lastIndexOf("/");
+            pathField.select(slash + 1, pathField.text.length);
+        }
+    }
     onFolderPathChanged: pathField.text = folderPath === "/" ? "/" : folderPath + "/"
 
     FolderListModel {
@@ -251,7 +263,7 @@ DialogFrame {
             }
             DialogButton {
                 objectName: "openButton"
-                text: "Open"
+                text: dialog.saving ? "Choose" : "Open"
                 fillColor: AppTheme.accent
                 onClicked: {
                     const current = list.currentIndex;

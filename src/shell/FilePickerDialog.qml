@@ -2,7 +2,8 @@ import QtQuick
 
 import Quillmar
 
-// The view of the FilePicker seam: opens a file-open dialog for each request of the picker.
+// The view of the FilePicker seam: opens a file dialog (open or save) for each request of the
+// picker.
 // The dialog is created by URL only when asked for, so a QML module that it needs and that is
 // missing on this machine fails the pick ("Error selecting file: ...") instead of the app.
 Item {
@@ -20,7 +21,7 @@ Item {
 
         property var dialog: null
 
-        function open(title, nameFilters) {
+        function open(title, nameFilters, saving, proposedPath) {
             const component = Qt.createComponent(host.dialogSource);
             if (component.status !== Component.Ready) {
                 host.picker.fail(component.status === Component.Error
@@ -31,7 +32,9 @@ Item {
             const created = component.createObject(host, {
                 "picker": host.picker,
                 "title": title,
-                "nameFilters": nameFilters
+                "nameFilters": nameFilters,
+                "saving": saving,
+                "proposedPath": proposedPath
             });
             if (!created) {
                 host.picker.fail("The file dialog could not be created: " + component.errorString().trim());
@@ -54,8 +57,8 @@ Item {
     Connections {
         target: host.picker
 
-        function onRequested(title, nameFilters) {
-            d.open(title, nameFilters);
+        function onRequested(title, nameFilters, saving, proposedPath) {
+            d.open(title, nameFilters, saving, proposedPath);
         }
     }
 }

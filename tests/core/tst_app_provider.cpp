@@ -398,9 +398,13 @@ void TestAppProvider::setNamespaceNone() {
     QCOMPARE(f.provider->currentNamespace(), std::nullopt);
     QCOMPARE(f.provider->currentNamespaceVariant(), QVariant());
     QCOMPARE(f.provider->kubectlService().namespaceName(), OptText(""));
+    // Beside the listing, kubectl is asked once which namespace it lists without one.
     QCOMPARE(fake.calls(),
-             (QList<QStringList>{commandLine("/k/b", {"-n", "", "get", "pods", "-o", "json"})}));
+             (QList<QStringList>{commandLine("/k/b", {"-n", "", "config", "view", "--minify", "-o",
+                                                      "jsonpath={..namespace}"}),
+                                 commandLine("/k/b", {"-n", "", "get", "pods", "-o", "json"})}));
     QCOMPARE(f.seen, (QStringList{"L1|-|p|0", "L0|-|p|0", "L0|-|p|0"}));
+    QTRY_COMPARE(f.provider->contextNamespaceVariant(), QVariant(QStringLiteral("default")));
 }
 
 void TestAppProvider::deletePodAndLogs() {

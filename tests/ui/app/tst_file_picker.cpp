@@ -3,6 +3,7 @@
 // a dialog that cannot load is a failed pick, not a crash.
 #include "app_harness.h"
 #include "fake_kubectl_control.h"
+#include "platform/file_picker.h"
 #include "screens/config_setup_state.h"
 
 #include <QAbstractItemModel>
@@ -315,6 +316,40 @@ private Q_SLOTS:
         QTRY_COMPARE(part(add, QStringLiteral("kubeconfigFileInput"))->property("text").toString(),
                      home.path(QStringLiteral(".kube/config")));
         QVERIFY(add->property("opened").toBool());
+    }
+
+    // The save form starts in the proposed path's folder with the path typed, takes a new file
+    // in a folder that exists, and says so when the folder is missing.
+    void saveFormChoosesAFileToWrite() {
+        FakeHome home;
+        FakeKubectl kubectl;
+        AppHarness app(clusterYaml({}));
+        QTRY_COMPARE(app.page(), QStringLiteral("setup"));
+        QVERIFY(app.settle());
+        std::optional<QString> chosen;
+        bool answered = false;
+        [](FilePicker *picker, QString proposed, std::optional<QString> *out,
+           bool *done) -> QCoro::Task<> {
+            *out = co_await picker->pickSave(QStringLiteral("Save Logs As"), proposed);
+            *done = true;
+        }(app.filePicker(), home.path(QStringLiteral("projects/web.log")), &chosen, &answered);
+        QObject *dialog = openFileDialog(app);
+        QVERIFY(dialog);
+        QCOMPARE(fieldText(dialog), home.path(QStringLiteral("projects/web.log")));
+        QTRY_COMPARE(entries(dialog), QStringList{QStringLiteral("prod.yml")});
+        QCOMPARE(part(dialog, QStringLiteral("openButton"))->property("text").toString(),
+                 QStringLiteral("Choose"));
+
+        typePath(app, dialog, QStringLiteral("~/missing/web.log"));
+        QQuickItem *message = part(dialog, QStringLiteral("fileDialogMessage"));
+        QTRY_VERIFY(message->isVisible());
+        QCOMPARE(message->property("text").toString(),
+                 QStringLiteral("No such folder: ") + home.path("missing/web.log"));
+        QVERIFY(!answered);
+
+        typePath(app, dialog, QStringLiteral("new.log"));
+        QTRY_VERIFY(answered);
+        QCOMPARE(chosen, std::optional<QString>(home.path(QStringLiteral("projects/new.log"))));
     }
 
     // A dialog whose QML cannot load (here: a module that is not installed) is the picker's

@@ -124,24 +124,50 @@ private Q_SLOTS:
         app.click(app.item(QStringLiteral("namespaceRow_default")));
         QVERIFY(app.settle());
         QCOMPARE(app.provider()->currentNamespace(), std::nullopt);
-        QVERIFY(text(app, QStringLiteral("podsHeaderText"))
-                    .endsWith(QStringLiteral(" (All Namespaces)")));
+        // The fake kubectl's context names no namespace: kubectl lists "default".
+        QTRY_COMPARE(text(app, QStringLiteral("podsHeaderText")),
+                     QStringLiteral("Pods (1) in default"));
         QVERIFY(app.item(QStringLiteral("namespaceRow_default"))->property("isSelected").toBool());
         QVERIFY(!app.item(QStringLiteral("namespaceRow_app-a"))->property("isSelected").toBool());
     }
 
-    void noPodsAndAllNamespacesHeader() {
-        FakeKubectl kubectl;
-        script(kubectl, podsJson({}));
-        AppHarness app(clusterYaml({QStringLiteral("alpha")}));
-        QTRY_COMPARE(app.page(), QStringLiteral("home"));
-        QVERIFY(app.settle());
-        QVERIFY(app.visibleItem(QStringLiteral("noPodsText")));
-        QCOMPARE(text(app, QStringLiteral("noPodsText")), QStringLiteral("No pods found"));
-        runTask(app.provider()->setNamespace(std::nullopt));
-        QVERIFY(app.settle());
-        QCOMPARE(text(app, QStringLiteral("podsHeaderText")),
-                 QStringLiteral("Pods (0) (All Namespaces)"));
+    // Without a namespace of its own, the header names the one kubectl lists: the current
+    // context's, read once per cluster, else "default" (also when kubectl cannot say).
+    void noNamespaceHeaderNamesKubectlsChoice() {
+        struct Case {
+            QByteArray out;
+            int exitCode;
+            QString header;
+        };
+        const QList<Case> cases{
+            {"team-a", 0, QStringLiteral("Pods (0) in team-a")},
+            {"", 0, QStringLiteral("Pods (0) in default")},
+            {"", 1, QStringLiteral("Pods (0) in default")},
+            {"Bad Name;rm", 0, QStringLiteral("Pods (0) in default")},
+        };
+        for (const Case &c : cases) {
+            FakeKubectl kubectl;
+            kubectl.respond({QStringLiteral("config"), QStringLiteral("view"),
+                             QStringLiteral("--minify")},
+                            c.out, c.exitCode ? QByteArray("error") : QByteArray(), c.exitCode);
+            script(kubectl, podsJson({}));
+            AppHarness app(clusterYaml({QStringLiteral("alpha")}));
+            QTRY_COMPARE(app.page(), QStringLiteral("home"));
+            QVERIFY(app.settle());
+            QVERIFY(app.visibleItem(QStringLiteral("noPodsText")));
+            QCOMPARE(text(app, QStringLiteral("noPodsText")), QStringLiteral("No pods found"));
+            runTask(app.provider()->setNamespace(std::nullopt));
+            QVERIFY(app.settle());
+            QTRY_COMPARE(text(app, QStringLiteral("podsHeaderText")), c.header);
+            // Read once: choosing the row again asks kubectl nothing more about it.
+            runTask(app.provider()->setNamespace(QStringLiteral("dev")));
+            runTask(app.provider()->setNamespace(std::nullopt));
+            QVERIFY(app.settle());
+            qsizetype reads = 0;
+            for (const QStringList &call : kubectl.calls())
+                reads += call.contains(QStringLiteral("--minify")) ? 1 : 0;
+            QCOMPARE(reads, 1);
+        }
     }
 
     void rowColours() {
@@ -366,6 +392,53 @@ private Q_SLOTS:
         QTRY_VERIFY(spinner->rotation() != start);
         QCOMPARE(bodyState(app), QStringLiteral("loading"));
         QVERIFY(app.settle());
+    }
+
+    // A refresh shows itself on the refresh icons (one whole turn even when it is quick), and
+    // the floating button never covers the last log line.
+    void refreshShowsAndTheLastLineStaysClear() {
+        FakeKubectl kubectl;
+        // Slow enough to be seen under way.
+        kubectl.respond({QStringLiteral("namespaces")}, namespacesJson(kNamespaces), {}, 0, 600);
+        kubectl.respond({QStringLiteral("pods")},
+                        podsJson({podJson(QStringLiteral("web-1"), QStringLiteral("default"))}));
+        QByteArray log;
+        for (int i = 0; i < 200; ++i)
+            log += "10:00:00 ERROR a line long enough to run under the floating button, number " +
+                   QByteArray::number(i) + " of the log, and on and on and on and on and on\n";
+        kubectl.respond({QStringLiteral("logs")}, log);
+        AppHarness app(clusterYaml({QStringLiteral("alpha")}));
+        QTRY_COMPARE(app.page(), QStringLiteral("home"));
+        QVERIFY(app.settle());
+        app.click(app.item(QStringLiteral("podRow_web-1")));
+        auto *list = app.item(QStringLiteral("logList"));
+        QTRY_COMPARE(list->property("count").toInt(), 200);
+        QVERIFY(app.settle());
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        QQuickItem *last = nullptr;
+        QTRY_VERIFY(QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, last),
+                                              Q_ARG(int, 199)) &&
+                    last && last->isVisible());
+        QVERIFY(app.settle());
+        QQuickItem *fab = app.visibleItem(QStringLiteral("floatingRefreshButton"));
+        const QRectF fabRect = fab->mapRectToScene(QRectF(0, 0, fab->width(), fab->height()));
+        const QRectF lastRect = last->mapRectToScene(QRectF(0, 0, last->width(), last->height()));
+        const QRectF shown = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+        QVERIFY2(shown.contains(lastRect), "the last line is in view");
+        QVERIFY2(lastRect.bottom() <= fabRect.top(), "the last line ends above the button");
+
+        QQuickItem *icon = app.item(QStringLiteral("floatingRefreshIcon"));
+        QCOMPARE(icon->rotation(), 0.0);
+        QTest::keyClick(app.window(), Qt::Key_F5);
+        QTRY_VERIFY(icon->property("spinning").toBool());
+        QTRY_VERIFY(icon->rotation() > 0.0);
+        QTRY_VERIFY(!app.provider()->isLoading());
+        QVERIFY(!icon->property("spinning").toBool());
+        // It ends its turn and stands still.
+        QTRY_VERIFY(icon->rotation() == 0.0 || icon->rotation() == 360.0);
+        const qreal end = icon->rotation();
+        QTest::qWait(100);
+        QCOMPARE(icon->rotation(), end);
     }
 
     // A command that does not end: past the threshold the loading view shows its command line

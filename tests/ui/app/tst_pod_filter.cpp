@@ -27,6 +27,15 @@ void typeText(AppHarness &app, const QString &text) {
         QTest::keyClick(app.window(), c.toLatin1());
 }
 
+// The pod shown at the top edge of the list's view.
+QString topPod(AppHarness &app) {
+    auto *list = app.item(QStringLiteral("podList"));
+    QQuickItem *row = nullptr;
+    QMetaObject::invokeMethod(list, "itemAt", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(qreal, 10),
+                              Q_ARG(qreal, list->property("contentY").toReal() + 2));
+    return row ? row->property("name").toString() : QString();
+}
+
 const QString kHeader = QStringLiteral("podsHeaderText");
 } // namespace
 
@@ -142,6 +151,36 @@ private Q_SLOTS:
         QTRY_COMPARE(shownPods(app), QStringList{QStringLiteral("web-3")});
         QTest::keyClick(app.window(), Qt::Key_Escape);
         QTRY_COMPARE(text(app, kHeader), QStringLiteral("Pods (5) in default"));
+    }
+    // A new filter shows its first match at the top, whatever row the list was scrolled to or
+    // clicked on before (the keyboard cursor too).
+    void aNewFilterStartsAtItsFirstMatch() {
+        FakeKubectl kubectl;
+        kubectl.respond({QStringLiteral("namespaces")},
+                        namespacesJson({QStringLiteral("default")}));
+        QList<QByteArray> pods;
+        for (int i = 0; i < 400; ++i)
+            pods.append(podJson(QStringLiteral("bench-%1").arg(i, 5, 10, QLatin1Char('0')),
+                                QStringLiteral("default")));
+        kubectl.respond({QStringLiteral("pods")}, podsJson(pods));
+        AppHarness app(clusterYaml({QStringLiteral("alpha")}));
+        QTRY_COMPARE(app.page(), QStringLiteral("home"));
+        QVERIFY(app.settle());
+
+        auto *list = app.item(QStringLiteral("podList"));
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        QTRY_VERIFY(app.item(QStringLiteral("podRow_bench-00398")));
+        QVERIFY(app.settle());
+        app.click(app.item(QStringLiteral("podRow_bench-00398")));
+        QTRY_COMPARE(list->property("currentIndex").toInt(), 398);
+
+        QTest::keyClick(app.window(), Qt::Key_L, Qt::ControlModifier);
+        QTRY_VERIFY(app.item(QStringLiteral("podFilterInput"))->hasActiveFocus());
+        typeText(app, QStringLiteral("bench-0015"));
+        QTRY_COMPARE(text(app, kHeader), QStringLiteral("Pods (10 of 400) in default"));
+        QVERIFY(app.settle());
+        QCOMPARE(topPod(app), QStringLiteral("bench-00150"));
+        QCOMPARE(list->property("currentIndex").toInt(), 0);
     }
 };
 

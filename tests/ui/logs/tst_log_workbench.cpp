@@ -3,6 +3,7 @@
 #include "fake_kubectl_control.h"
 #include "log_panel_harness.h"
 #include "platform/clipboard.h"
+#include "platform/file_picker.h"
 #include "screens/home_screen_state.h"
 #include "screens/log_find.h"
 #include "screens/log_lines_model.h"
@@ -46,10 +47,15 @@ ApplicationWindow {
         objectName: "elsewhere"
         width: 200
     }
+    FilePicker {
+        id: picker
+        objectName: "filePicker"
+    }
     DetailsPanel {
         id: panel
         anchors.fill: parent
         anchors.topMargin: 48
+        filePicker: picker
     }
 }
 )";
@@ -430,6 +436,33 @@ private Q_SLOTS:
         QTRY_VERIFY(!dialog->property("visible").toBool());
         QTRY_VERIFY(!m_state->logSaver()->isOpen());
         QCOMPARE(snackBars().size(), 1);
+    }
+
+    // Browse asks the file dialog's save form, starting from the typed path; its choice is
+    // typed in, a cancel keeps what was there.
+    void saveDialogBrowses() {
+        auto *picker = m_window->findChild<FilePicker *>(QStringLiteral("filePicker"));
+        QVERIFY(picker);
+        key(Qt::Key_S, Qt::ControlModifier);
+        QObject *dialog = m_window->findChild<QObject *>(QStringLiteral("logSaveDialog"));
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        const QString proposed = item("logSavePathInput")->property("text").toString();
+        const QString chosen = QDir(m_panel->dir()).filePath(QStringLiteral("picked.log"));
+        picker->scriptPick(chosen);
+        click("logSaveBrowse");
+        QTRY_COMPARE(item("logSavePathInput")->property("text").toString(), chosen);
+        QCOMPARE(picker->requests().size(), 1);
+        QVERIFY(picker->requests().at(0).saving);
+        QCOMPARE(picker->requests().at(0).proposedPath, proposed);
+        picker->scriptCancel();
+        click("logSaveBrowse");
+        QTRY_COMPARE(picker->requests().size(), 2);
+        QCOMPARE(picker->requests().at(1).proposedPath, chosen);
+        QTRY_VERIFY(item("logSavePathInput")->hasActiveFocus());
+        QCOMPARE(item("logSavePathInput")->property("text").toString(), chosen);
+        click("logSaveButton");
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QTRY_COMPARE(snackBars(), QStringList{"Logs saved to " + chosen + "|success"});
     }
 
     // Saving over an existing file asks in the dialog, naming the file; the raw form says what

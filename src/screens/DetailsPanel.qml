@@ -18,6 +18,9 @@ FocusScope {
     property real floatingClearance: 0
     readonly property bool hasPod: homeState !== null && homeState.selectedPod !== null
                                    && homeState.selectedPod !== undefined
+    // The least height that keeps the panel usable: a few lines of the facts, the logs' header
+    // and the log area's least lines (the content sets it while a pod is shown).
+    property real minimumHeight: 0
     readonly property alias deleteDialog: deleteDialog
     readonly property alias podPicker: podPicker
 
@@ -77,35 +80,66 @@ FocusScope {
         Item {
             objectName: "detailsContent"
 
-            PodFactsSection {
-                id: facts
-
-                objectName: "podFacts"
-                anchors.left: parent.left
-                anchors.right: parent.right
-                pod: panel.homeState.selectedPod
-                workloadPodCount: panel.homeState.workloadPodCount
-                showingWorkload: panel.homeState.showingWorkload
-                onDeleteRequested: deleteDialog.openForSelectedPod()
-                onWorkloadLogsRequested: panel.showWorkloadLogs()
-                onPodLogsRequested: panel.homeState.showPodLogs()
+            Binding {
+                target: panel
+                property: "minimumHeight"
+                value: Math.min(upper.contentHeight, 72) + logsHeader.height + tabsLoader.height
+                       + timeline.height + logArea.minimumHeight
+                restoreMode: Binding.RestoreValue
             }
 
-            EventsSection {
-                id: events
+            // The pod's facts and events take what they need, up to what leaves the log area its
+            // least number of lines; beyond that they scroll.
+            Flickable {
+                id: upper
 
-                objectName: "eventsSection"
-                anchors.top: facts.bottom
+                objectName: "detailsUpper"
+                anchors.top: parent.top
                 anchors.left: parent.left
                 anchors.right: parent.right
-                homeState: panel.homeState
+                // A few lines of the facts stay in view whatever the log area asks.
+                height: Math.min(contentHeight,
+                                 Math.max(72, parent.height - logsHeader.height - tabsLoader.height
+                                              - timeline.height - logArea.minimumHeight))
+                contentWidth: width
+                contentHeight: facts.height + events.height
+                clip: true
+                interactive: contentHeight > height
+                boundsBehavior: Flickable.StopAtBounds
+
+                ScrollBar.vertical: ScrollBar {
+                    objectName: "detailsUpperScrollBar"
+                    policy: upper.contentHeight > upper.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                }
+
+                PodFactsSection {
+                    id: facts
+
+                    objectName: "podFacts"
+                    width: upper.width
+                    pod: panel.homeState.selectedPod
+                    workloadPodCount: panel.homeState.workloadPodCount
+                    showingWorkload: panel.homeState.showingWorkload
+                    onDeleteRequested: deleteDialog.openForSelectedPod()
+                    onWorkloadLogsRequested: panel.showWorkloadLogs()
+                    onPodLogsRequested: panel.homeState.showPodLogs()
+                }
+
+                EventsSection {
+                    id: events
+
+                    objectName: "eventsSection"
+                    y: facts.height
+                    width: upper.width
+                    homeState: panel.homeState
+                }
             }
 
             LogsHeader {
                 id: logsHeader
 
                 objectName: "logsHeader"
-                anchors.top: events.bottom
+                anchors.top: upper.bottom
                 anchors.left: parent.left
                 anchors.right: parent.right
                 homeState: panel.homeState

@@ -157,15 +157,26 @@ Item {
         anchors.fill: parent
         visible: body.bodyState === "panes"
 
-        // 1 : 1 : 3, less the two dividers.
+        // Wide: 1 : 1 : 3 side by side, less the two dividers. Narrower than the three panes
+        // can use (the start size, 600 wide), the two lists share a band at the top, 2 : 3, and
+        // the details take the whole width under them.
+        readonly property bool stacked: width < AppTheme.sideBySideMinWidth
         readonly property real unit: (width - 2) / 5
+        // The lists' share of the height while stacked; the divider under them drags it.
+        property real listsShare: 0.28
+        // The details keep what they need to stay usable (ten log lines among it).
+        readonly property real listsHeight: stacked ? Math.round(Math.max(120, Math.min(height * listsShare,
+                                                                                        height - 1 - detailsHeader.height
+                                                                                        - details.minimumHeight)))
+                                                    : height
 
         Column {
             id: namespacePane
 
+            objectName: "namespacePane"
             x: 0
-            width: panes.unit
-            height: parent.height
+            width: panes.stacked ? Math.round((panes.width - 1) * 2 / 5) : panes.unit
+            height: panes.listsHeight
 
             PaneHeader {
                 id: namespaceHeader
@@ -193,16 +204,17 @@ Item {
         Rectangle {
             x: namespacePane.width
             width: 1
-            height: parent.height
+            height: panes.listsHeight
             color: AppTheme.field
         }
 
         Column {
             id: podPane
 
+            objectName: "podPane"
             x: namespacePane.width + 1
-            width: panes.unit
-            height: parent.height
+            width: panes.stacked ? panes.width - x : panes.unit
+            height: panes.listsHeight
 
             PaneHeader {
                 id: podHeader
@@ -235,16 +247,38 @@ Item {
         }
 
         Rectangle {
-            x: podPane.x + podPane.width
-            width: 1
-            height: parent.height
-            color: AppTheme.field
+            x: panes.stacked ? 0 : podPane.x + podPane.width
+            y: panes.stacked ? panes.listsHeight : 0
+            width: panes.stacked ? parent.width : 1
+            height: panes.stacked ? 1 : parent.height
+            color: listsDivider.containsMouse || listsDivider.pressed ? AppTheme.accent : AppTheme.field
+
+            // Stacked, the line between the lists and the details moves with the mouse.
+            MouseArea {
+                id: listsDivider
+
+                objectName: "listsDivider"
+                enabled: panes.stacked
+                anchors.fill: parent
+                anchors.topMargin: -4
+                anchors.bottomMargin: -4
+                hoverEnabled: true
+                cursorShape: Qt.SplitVCursor
+                onPositionChanged: (mouse) => {
+                    if (!pressed)
+                        return;
+                    const y = mapToItem(panes, mouse.x, mouse.y).y;
+                    panes.listsShare = Math.max(0.15, Math.min(0.85, y / panes.height));
+                }
+            }
         }
 
         Column {
-            x: podPane.x + podPane.width + 1
+            objectName: "detailsPane"
+            x: panes.stacked ? 0 : podPane.x + podPane.width + 1
+            y: panes.stacked ? panes.listsHeight + 1 : 0
             width: parent.width - x
-            height: parent.height
+            height: parent.height - y
 
             PaneHeader {
                 id: detailsHeader

@@ -16,6 +16,16 @@ Rectangle {
     required property HomeScreenState homeState
     // Room left under the last line for what floats over the area's bottom (the refresh button).
     property real bottomClearance: 0
+    // The height that shows the least number of lines the area keeps (unwrapped lines).
+    readonly property real minimumHeight: Math.ceil(lineMetrics.height) * AppTheme.logAreaMinLines
+                                          + 2 * AppTheme.spacingMedium + 8
+
+    FontMetrics {
+        id: lineMetrics
+
+        font.family: AppTheme.fontFamily
+        font.pixelSize: Math.round(area.homeState.logView.logFontSize)
+    }
     readonly property alias find: logFind
     readonly property alias findBar: findBar
     readonly property alias lines: lineModel
@@ -112,12 +122,21 @@ Rectangle {
         }
     }
 
+    // The view's end, with the room kept under the last line (positionViewAtEnd leaves out the
+    // list's bottom margin).
+    function positionAtEnd() {
+        list.positionViewAtEnd();
+        const end = list.originY + list.contentHeight + list.bottomMargin - list.height;
+        if (end > list.contentY)
+            list.contentY = end;
+    }
+
     function scrollToNewest() {
         area.adjustingScroll = true;
         if (area.homeState.logView.newestFirst)
             list.positionViewAtBeginning();
         else
-            list.positionViewAtEnd();
+            area.positionAtEnd();
         area.adjustingScroll = false;
         area.stickToNewest = true;
         area.unseenLines = 0;
@@ -174,7 +193,7 @@ Rectangle {
             list.positionViewAtBeginning();
             break;
         case Qt.Key_End:
-            list.positionViewAtEnd();
+            area.positionAtEnd();
             break;
         default:
             return;
@@ -252,10 +271,7 @@ Rectangle {
         // A line scrolled or trimmed out of view is kept and given the next row that comes in:
         // a followed log brings rows all the time, and a TextEdit is costly to create.
         reuseItems: true
-        footer: Item {
-            width: 1
-            height: area.bottomClearance
-        }
+        bottomMargin: area.bottomClearance
 
         delegate: LogLine {
             id: row

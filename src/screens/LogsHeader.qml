@@ -6,8 +6,10 @@ import QtQuick.Layouts
 
 import Quillmar
 
-// The logs header: heading, the five level chips (wrapping) and the log buttons, each tooltip
-// naming its shortcut.
+// The logs header: heading, the level chips and the log buttons, each tooltip naming its
+// shortcut. Where the chips do not fit beside the buttons they take a row of their own; where
+// not even the buttons fit, the least used of them go into a "More" menu (follow and refresh
+// always stay).
 Rectangle {
     id: header
 
@@ -16,8 +18,98 @@ Rectangle {
     signal findRequested
     signal saveRequested
 
+    // The chips side by side, as they are laid out on one row.
+    readonly property real chipsWidth: {
+        let width = 0;
+        for (let i = 0; i < chips.count; ++i) {
+            const chip = chips.itemAt(i);
+            if (chip)
+                width += chip.implicitWidth + (i > 0 ? 8 : 0);
+        }
+        return width;
+    }
+    readonly property int buttonCount: 10
+    readonly property real buttonWidth: 32
+    // The width the row has, less the icon, the title (kept to a short start when tight) and
+    // the spacing between them.
+    readonly property real rowRoom: width - 20 - 16 - 3 * 8
+    readonly property bool chipsInline: rowRoom >= title.implicitWidth + header.chipsWidth + 8
+                                                  + header.buttonCount * header.buttonWidth
+    // Under buttons of their own, the chips share their row with the log source when both fit.
+    readonly property bool sourceBesideChips: !chipsInline
+                                              && rowRoom + 3 * 8 + 16 >= chipsWidth + 8 + source.implicitWidth
+    readonly property real buttonRoom: rowRoom - Math.min(title.implicitWidth, 60)
+    // How many buttons are in the menu instead (the first ones by their overflow order).
+    readonly property int overflowCount: buttonRoom >= buttonCount * buttonWidth ? 0
+        : Math.min(8, buttonCount - Math.max(0, Math.floor(buttonRoom / buttonWidth) - 1))
+
     implicitHeight: column.implicitHeight + 16
     color: AppTheme.surface
+
+    // The buttons that do not fit, in the order they stand in the row.
+    Menu {
+        id: overflowMenu
+
+        objectName: "logsOverflowMenu"
+
+        AppMenuItem {
+            objectName: "menuFind"
+            visible: header.overflowCount >= 8
+            height: visible ? implicitHeight : 0
+            text: "Find (Ctrl+F)"
+            onTriggered: header.findRequested()
+        }
+        AppMenuItem {
+            objectName: "menuDecreaseFont"
+            visible: header.overflowCount >= 3
+            height: visible ? implicitHeight : 0
+            text: "Decrease Font Size (Ctrl+-)"
+            onTriggered: header.homeState.logView.decreaseFontSize()
+        }
+        AppMenuItem {
+            objectName: "menuIncreaseFont"
+            visible: header.overflowCount >= 4
+            height: visible ? implicitHeight : 0
+            text: "Increase Font Size (Ctrl+=)"
+            onTriggered: header.homeState.logView.increaseFontSize()
+        }
+        AppMenuItem {
+            objectName: "menuCopyLogs"
+            visible: header.overflowCount >= 7
+            height: visible ? implicitHeight : 0
+            text: "Copy Logs (Ctrl+Shift+C)"
+            onTriggered: header.copyRequested()
+        }
+        AppMenuItem {
+            objectName: "menuSaveLogs"
+            visible: header.overflowCount >= 6
+            height: visible ? implicitHeight : 0
+            text: "Save Logs (Ctrl+S)"
+            onTriggered: header.saveRequested()
+        }
+        AppMenuItem {
+            objectName: "menuOrder"
+            visible: header.overflowCount >= 2
+            height: visible ? implicitHeight : 0
+            text: header.homeState.logView.newestFirst ? "Oldest First" : "Newest First"
+            onTriggered: header.homeState.logView.toggleNewestFirst()
+        }
+        AppMenuItem {
+            objectName: "menuFieldsView"
+            visible: header.overflowCount >= 1
+            height: visible ? implicitHeight : 0
+            text: header.homeState.logView.fieldsView ? "Raw View (Ctrl+Shift+J)"
+                                                      : "Fields View (Ctrl+Shift+J)"
+            onTriggered: header.homeState.logView.toggleFieldsView()
+        }
+        AppMenuItem {
+            objectName: "menuCheckpoint"
+            visible: header.overflowCount >= 5
+            height: visible ? implicitHeight : 0
+            text: "Checkpoint (Ctrl+B)"
+            onTriggered: header.homeState.createCheckpoint()
+        }
+    }
 
     ColumnLayout {
         id: column
@@ -29,13 +121,17 @@ Rectangle {
         anchors.rightMargin: 8
         spacing: 4
 
-        RowLayout {
+        GridLayout {
             id: layout
 
             Layout.fillWidth: true
-            spacing: 8
+            columns: 4
+            columnSpacing: 8
+            rowSpacing: 4
 
             DetailsIcon {
+                Layout.row: 0
+                Layout.column: 0
                 Layout.preferredWidth: 16
                 Layout.preferredHeight: 16
                 Layout.alignment: Qt.AlignTop
@@ -45,11 +141,19 @@ Rectangle {
             }
 
             AppLabel {
+                id: title
+
+                Layout.row: 0
+                Layout.column: 1
                 Layout.alignment: Qt.AlignTop
                 Layout.topMargin: 3
+                // On a row of their own, the chips leave the title the room up to the buttons.
+                Layout.fillWidth: !header.chipsInline
+                Layout.maximumWidth: Math.max(40, header.width - 24 - 16 - 24 - buttons.width)
                 objectName: "logsTitle"
                 text: header.homeState.showingWorkload ? "Logs of " + header.homeState.workloadName
                                                        : "Logs"
+                elide: Text.ElideRight
                 color: AppTheme.text
                 font.pixelSize: AppTheme.textSizeBody
                 font.bold: true
@@ -57,11 +161,16 @@ Rectangle {
 
             Flow {
                 objectName: "logLevelChips"
+                Layout.row: header.chipsInline ? 0 : 1
+                Layout.column: header.chipsInline ? 2 : 0
+                Layout.columnSpan: header.chipsInline ? 1 : header.sourceBesideChips ? 3 : 4
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignVCenter
                 spacing: 8
 
                 Repeater {
+                    id: chips
+
                     model: header.homeState.logView.logLevelChips
 
                     delegate: LogLevelChip {
@@ -77,11 +186,16 @@ Rectangle {
             }
 
             Row {
-                Layout.alignment: Qt.AlignTop
+                id: buttons
+
+                Layout.row: 0
+                Layout.column: 3
+                Layout.alignment: Qt.AlignTop | Qt.AlignRight
                 spacing: 0
 
                 PanelIconButton {
                     objectName: "findButton"
+                    visible: 8 > header.overflowCount
                     text: "Find (Ctrl+F)"
                     iconName: "search"
                     tint: AppTheme.text
@@ -89,18 +203,21 @@ Rectangle {
                 }
                 PanelIconButton {
                     objectName: "decreaseFontButton"
+                    visible: 3 > header.overflowCount
                     text: "Decrease Font Size (Ctrl+-)"
                     iconName: "minus"
                     onClicked: header.homeState.logView.decreaseFontSize()
                 }
                 PanelIconButton {
                     objectName: "increaseFontButton"
+                    visible: 4 > header.overflowCount
                     text: "Increase Font Size (Ctrl+=)"
                     iconName: "plus"
                     onClicked: header.homeState.logView.increaseFontSize()
                 }
                 PanelIconButton {
                     objectName: "copyLogsButton"
+                    visible: 7 > header.overflowCount
                     text: "Copy Logs (Ctrl+Shift+C)"
                     iconName: "copy"
                     tint: AppTheme.amber
@@ -108,6 +225,7 @@ Rectangle {
                 }
                 PanelIconButton {
                     objectName: "saveLogsButton"
+                    visible: 6 > header.overflowCount
                     text: "Save Logs (Ctrl+S)"
                     iconName: "save"
                     tint: AppTheme.amber
@@ -115,6 +233,7 @@ Rectangle {
                 }
                 PanelIconButton {
                     objectName: "orderButton"
+                    visible: 2 > header.overflowCount
                     // Names the order that a press switches to.
                     text: header.homeState.logView.newestFirst ? "Oldest First" : "Newest First"
                     iconName: header.homeState.logView.newestFirst ? "arrow-upward" : "arrow-downward"
@@ -123,6 +242,7 @@ Rectangle {
                 }
                 PanelIconButton {
                     objectName: "fieldsViewButton"
+                    visible: 1 > header.overflowCount
                     text: header.homeState.logView.fieldsView ? "Raw View (Ctrl+Shift+J)"
                                                       : "Fields View (Ctrl+Shift+J)"
                     iconName: "label"
@@ -136,6 +256,7 @@ Rectangle {
                 }
                 PanelIconButton {
                     objectName: "checkpointButton"
+                    visible: 5 > header.overflowCount
                     text: "Checkpoint (Ctrl+B)"
                     iconName: "bookmark-add"
                     tint: AppTheme.green
@@ -165,13 +286,29 @@ Rectangle {
                     busy: header.homeState.isLoadingLogs
                     onClicked: header.homeState.refreshLogs()
                 }
-            }
-        }
+                PanelIconButton {
+                    id: moreButton
 
-        LogSourceRow {
-            objectName: "logSourceRow"
-            Layout.fillWidth: true
-            homeState: header.homeState
+                    objectName: "logsMoreButton"
+                    visible: header.overflowCount > 0
+                    text: "More"
+                    iconName: "more"
+                    tint: AppTheme.text
+                    onClicked: overflowMenu.popup(moreButton, 0, moreButton.height)
+                }
+            }
+
+            LogSourceRow {
+                id: source
+
+                objectName: "logSourceRow"
+                Layout.row: header.sourceBesideChips ? 1 : header.chipsInline ? 1 : 2
+                Layout.column: header.sourceBesideChips ? 3 : 0
+                Layout.columnSpan: header.sourceBesideChips ? 1 : 4
+                Layout.fillWidth: !header.sourceBesideChips
+                Layout.alignment: Qt.AlignVCenter | Qt.AlignRight
+                homeState: header.homeState
+            }
         }
     }
 }

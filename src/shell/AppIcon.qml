@@ -235,6 +235,11 @@ Canvas {
             circle(10, 10, 6, false);
             line([14.5, 14.5, 20, 20]);
             break;
+        case "more":
+            circle(12, 5, 1.8, true);
+            circle(12, 12, 1.8, true);
+            circle(12, 19, 1.8, true);
+            break;
         case "save":
             outline([4, 3, 17, 3, 21, 7, 21, 21, 4, 21]);
             line([8, 3, 8, 8, 15, 8, 15, 3]);

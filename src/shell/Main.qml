@@ -15,6 +15,8 @@ ApplicationWindow {
     visible: false
     width: 600
     height: 700
+    minimumWidth: AppTheme.windowMinWidth
+    minimumHeight: AppTheme.windowMinHeight
     title: "Quillmar - Kubernetes Management"
     color: AppTheme.background
     font.family: AppTheme.fontFamily

@@ -65,6 +65,10 @@ class AppThemeSingleton : public QObject {
     Q_PROPERTY(int spacingXLarge MEMBER m_spacingXLarge CONSTANT)
     Q_PROPERTY(int spacingXXLarge MEMBER m_spacingXXLarge CONSTANT)
     Q_PROPERTY(int barHeight MEMBER m_barHeight CONSTANT)
+    Q_PROPERTY(int sideBySideMinWidth MEMBER m_sideBySideMinWidth CONSTANT)
+    Q_PROPERTY(int windowMinWidth MEMBER m_windowMinWidth CONSTANT)
+    Q_PROPERTY(int windowMinHeight MEMBER m_windowMinHeight CONSTANT)
+    Q_PROPERTY(int logAreaMinLines MEMBER m_logAreaMinLines CONSTANT)
 
 public:
     using QObject::QObject;
@@ -128,4 +132,8 @@ private:
     int m_spacingXLarge = AppTheme::spacingXLarge;
     int m_spacingXXLarge = AppTheme::spacingXXLarge;
     int m_barHeight = AppTheme::barHeight;
+    int m_sideBySideMinWidth = AppTheme::sideBySideMinWidth;
+    int m_windowMinWidth = AppTheme::windowMinWidth;
+    int m_windowMinHeight = AppTheme::windowMinHeight;
+    int m_logAreaMinLines = AppTheme::logAreaMinLines;
 };

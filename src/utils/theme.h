@@ -76,6 +76,14 @@ inline constexpr int spacingXXLarge = 24; // card padding
 
 // Heights of the heading bands: the top bar and the dialogs' titles.
 inline constexpr int barHeight = 56;
+// Below this width the home screen's three panes do not fit side by side: the lists stack above
+// the details.
+inline constexpr int sideBySideMinWidth = 1000;
+// The smallest window that keeps every pane usable: the start size.
+inline constexpr int windowMinWidth = 600;
+inline constexpr int windowMinHeight = 700;
+// Lines the log area keeps in view at the least, whatever the sections above it need.
+inline constexpr int logAreaMinLines = 10;
 
 // The colour of a pod status: whole-word, case-insensitive match of the status as given (no
 // trimming), muted grey for anything else.

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
 #ifdef Q_OS_UNIX
 #include <csignal>
 #endif
@@ -398,8 +400,11 @@ void TestAppProvider::setNamespaceNone() {
     QCOMPARE(f.provider->currentNamespace(), std::nullopt);
     QCOMPARE(f.provider->currentNamespaceVariant(), QVariant());
     QCOMPARE(f.provider->kubectlService().namespaceName(), OptText(""));
-    // Beside the listing, kubectl is asked once which namespace it lists without one.
-    QCOMPARE(fake.calls(),
+    // Beside the listing (the two start in either order), kubectl is asked once which namespace
+    // it lists without one.
+    QList<QStringList> calls = fake.calls();
+    std::sort(calls.begin(), calls.end());
+    QCOMPARE(calls,
              (QList<QStringList>{commandLine("/k/b", {"-n", "", "config", "view", "--minify", "-o",
                                                       "jsonpath={..namespace}"}),
                                  commandLine("/k/b", {"-n", "", "get", "pods", "-o", "json"})}));

@@ -414,7 +414,9 @@ private Q_SLOTS:
         auto *list = app.item(QStringLiteral("logList"));
         QTRY_COMPARE(list->property("count").toInt(), 200);
         QVERIFY(app.settle());
-        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        // End, with the keyboard in the log area.
+        app.click(list);
+        QTest::keyClick(app.window(), Qt::Key_End);
         QQuickItem *last = nullptr;
         QTRY_VERIFY(QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, last),
                                               Q_ARG(int, 199)) &&

@@ -438,6 +438,33 @@ private Q_SLOTS:
         QCOMPARE(snackBars().size(), 1);
     }
 
+    // Where the logs' buttons do not fit, the first ones by their order go into "More", whose
+    // items do what the buttons do; follow and refresh keep their buttons.
+    void buttonsThatDoNotFitGoIntoMore() {
+        QVERIFY(!item("logsMoreButton")->isVisible());
+        m_window->setWidth(300);
+        QTRY_VERIFY(item("logsMoreButton")->isVisible());
+        QQuickItem *header = item("logsHeader");
+        const auto rect = [](QQuickItem *i) {
+            return i->mapRectToScene(QRectF(0, 0, i->width(), i->height()));
+        };
+        QVERIFY(rect(item("logsMoreButton")).right() <= rect(header).right());
+        for (const char *name : {"fieldsViewButton", "orderButton"})
+            QVERIFY2(!item(name)->isVisible(), name);
+        for (const char *name : {"findButton", "followButton", "refreshLogsButton"})
+            QVERIFY2(item(name)->isVisible() && rect(header).contains(rect(item(name))), name);
+        click("logsMoreButton");
+        QTRY_VERIFY(item("menuOrder")->isVisible() && item("menuOrder")->height() > 0);
+        // What still has its button is not in the menu.
+        QVERIFY(!item("menuFind")->isVisible());
+        QCOMPARE(item("menuOrder")->property("text").toString(), QStringLiteral("Newest First"));
+        click("menuOrder");
+        QTRY_VERIFY(m_state->logView()->newestFirst());
+        m_window->setWidth(1200);
+        QTRY_VERIFY(!item("logsMoreButton")->isVisible());
+        QVERIFY(item("orderButton")->isVisible());
+    }
+
     // Browse asks the file dialog's save form, starting from the typed path; its choice is
     // typed in, a cancel keeps what was there.
     void saveDialogBrowses() {

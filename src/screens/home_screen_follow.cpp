@@ -1,6 +1,7 @@
 // HomeScreenState: following the log live, of the selected pod or of every merged pod of its
 // workload. Each stream's output is cut into lines as it arrives and shown in batches (one
-// state change each), appended to `logs` with the oldest lines dropped beyond the cap.
+// state change each), appended to `logs` with the oldest lines dropped beyond the cap. The
+// merged pods' lines are held a moment first and placed in time order (placeHeldLines).
 #include "screens/home_screen_state.h"
 
 #include "providers/app_provider.h"
@@ -137,8 +138,8 @@ void HomeScreenState::stopFollowing(bool keepArrived) {
             m_provider->stopCommand(*run);
     }
     m_followBatch.stop();
-    if (keepArrived && (!m_pendingLines.isEmpty() || !m_pendingMerged.isEmpty() ||
-                        !m_pendingErrors.isEmpty()))
+    if (keepArrived &&
+        (!m_pendingLines.isEmpty() || !m_pendingMerged.isEmpty() || !m_pendingErrors.isEmpty()))
         applyArrivedLines();
     m_streams.clear();
     m_pendingLines.clear();
@@ -352,8 +353,8 @@ bool HomeScreenState::placeHeldLines(bool all) {
             for (const HeldLine &line : *list)
                 first = std::min(first, line.arrivedMs);
         }
-        m_followBatch.start(std::max(m_followBatchInterval,
-                                     std::chrono::milliseconds(first + hold - now)));
+        m_followBatch.start(
+            std::max(m_followBatchInterval, std::chrono::milliseconds(first + hold - now)));
     }
     if (placed.isEmpty())
         return false;

@@ -129,9 +129,10 @@ std::optional<FollowChange> placeByTime(QString &text, qsizetype &lineCount, QLi
     qsizetype least = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const qsizetype place =
-            lines[i].atEnd ? times.size()
-                           : std::upper_bound(suffixMin.cbegin(), suffixMin.cend(), lines[i].timeNs) -
-                                 suffixMin.cbegin();
+            lines[i].atEnd
+                ? times.size()
+                : std::upper_bound(suffixMin.cbegin(), suffixMin.cend(), lines[i].timeNs) -
+                      suffixMin.cbegin();
         least = at[i] = std::max(place, least);
     }
     QStringList shown = text.split(u'\n');

@@ -211,8 +211,7 @@ private Q_SLOTS:
             << QStringList{"c0", "a1", "b3", "a5"} << QList<qint64>{0, 1, 3, 5} << false;
         QTest::newRow("late and new lines of one batch")
             << shown << times << QList{timed("b2", 2), timed("b6", 6)} << big << chars
-            << QStringList{"a1", "b2", "b3", "a5", "b6"}
-            << QList<qint64>{1, 2, 3, 5, 6} << false;
+            << QStringList{"a1", "b2", "b3", "a5", "b6"} << QList<qint64>{1, 2, 3, 5, 6} << false;
         QTest::newRow("a batch out of time order keeps its order")
             << shown << times << QList{timed("c4", 4), timed("c2", 2)} << big << chars
             << QStringList{"a1", "b3", "c4", "c2", "a5"} << QList<qint64>{1, 3, 4, 2, 5} << false;
@@ -226,8 +225,8 @@ private Q_SLOTS:
             << QStringList{"a1", "b3", "a5", "  at a"} << QList<qint64>{1, 3, 5, 5} << true;
         QTest::newRow("an error goes last")
             << shown << times << QList{timed("b4", 4), error} << big << chars
-            << QStringList{"a1", "b3", "b4", "a5", "Error: gone"}
-            << QList<qint64>{1, 3, 4, 5, 5} << false;
+            << QStringList{"a1", "b3", "b4", "a5", "Error: gone"} << QList<qint64>{1, 3, 4, 5, 5}
+            << false;
         QTest::newRow("an error alone: appended")
             << shown << times << QList{error} << big << chars
             << QStringList{"a1", "b3", "a5", "Error: gone"} << QList<qint64>{1, 3, 5, 5} << true;
@@ -238,12 +237,11 @@ private Q_SLOTS:
             << shown << times << QList{timed("a6", 6)} << 3 << chars
             << QStringList{"b3", "a5", "a6"} << QList<qint64>{3, 5, 6} << true;
         QTest::newRow("character cap after placing")
-            << shown << times << QList{timed("b4", 4)} << big << 9
-            << QStringList{"b3", "b4", "a5"} << QList<qint64>{3, 4, 5} << false;
-        QTest::newRow("into an empty text") << QStringList{} << QList<qint64>{}
-                                            << QList{timed("b4", 4), timed("a2", 2)} << big
-                                            << chars << QStringList{"b4", "a2"}
-                                            << QList<qint64>{4, 2} << true;
+            << shown << times << QList{timed("b4", 4)} << big << 9 << QStringList{"b3", "b4", "a5"}
+            << QList<qint64>{3, 4, 5} << false;
+        QTest::newRow("into an empty text")
+            << QStringList{} << QList<qint64>{} << QList{timed("b4", 4), timed("a2", 2)} << big
+            << chars << QStringList{"b4", "a2"} << QList<qint64>{4, 2} << true;
     }
 
     void placeByTime() {
@@ -267,7 +265,8 @@ private Q_SLOTS:
         QCOMPARE(change.has_value(), appended);
         if (change) {
             QCOMPARE(change->added, text.last(std::min(lines.size(), text.size())));
-            QCOMPARE(change->dropped, shown.first(shown.size() + change->added.size() - text.size()));
+            QCOMPARE(change->dropped,
+                     shown.first(shown.size() + change->added.size() - text.size()));
         }
     }
 

@@ -261,19 +261,19 @@ private Q_SLOTS:
         QTest::newRow("equal times in arrival order")
             << streamed(7, "a7") + streamed(8, "a8") << 300 << streamed(8, "b8") << 0 << 3000
             << 10000
-            << fetched + QStringList{shownLine(a, 7, "a7"), shownLine(b, 8, "b8"),
-                                     shownLine(a, 8, "a8")}
+            << fetched +
+                   QStringList{shownLine(a, 7, "a7"), shownLine(b, 8, "b8"), shownLine(a, 8, "a8")}
             << false;
         QTest::newRow("a line without a time stays with its pod's line")
-            << streamed(6, "a6 boom") + "  at frame 1\n  at frame 2\n" << 300
-            << streamed(6, "b6") + streamed(7, "b7") << 0 << 3000 << 10000
+            << streamed(6, "a6 boom") + "  at frame 1\n  at frame 2\n"
+            << 300 << streamed(6, "b6") + streamed(7, "b7") << 0 << 3000 << 10000
             << fetched + QStringList{shownLine(b, 6, "b6"), shownLine(a, 6, "a6 boom"),
                                      shownLine(a, -1, "  at frame 1"),
                                      shownLine(a, -1, "  at frame 2"), shownLine(b, 7, "b7")}
             << false;
         QTest::newRow("later than the hold: in place")
-            << streamed(8, "a8") + "  at x\n" << 0 << streamed(5, "b5") + streamed(6, "b6")
-            << 1500 << 20 << 10000
+            << streamed(8, "a8") + "  at x\n"
+            << 0 << streamed(5, "b5") + streamed(6, "b6") << 1500 << 20 << 10000
             << fetched + QStringList{shownLine(b, 5, "b5"), shownLine(b, 6, "b6"),
                                      shownLine(a, 8, "a8"), shownLine(a, -1, "  at x")}
             << true;

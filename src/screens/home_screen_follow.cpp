@@ -1,6 +1,7 @@
 // HomeScreenState: following the log live, of the selected pod or of every merged pod of its
 // workload. Each stream's output is cut into lines as it arrives and shown in batches (one
-// state change each), appended to `logs` with the oldest lines dropped beyond the cap.
+// state change each), appended to `logs` with the oldest lines dropped beyond the cap. The
+// merged pods' lines are held a moment first and placed in time order (placeHeldLines).
 #include "screens/home_screen_state.h"
 
 #include "providers/app_provider.h"
@@ -34,14 +35,16 @@ void HomeScreenState::setUpFollowBatch() {
     // Arrivals are gathered for about a frame and a half, so a fast log costs one update per
     // batch rather than one per line.
     m_followBatch.setSingleShot(true);
-    m_followBatch.setInterval(std::chrono::milliseconds(50));
+    m_followBatch.setInterval(m_followBatchInterval);
+    m_followClock.start();
     connect(&m_followBatch, &QTimer::timeout, this, [this] {
-        if (applyArrivedLines())
+        if (applyArrivedLines(false))
             Q_EMIT changed();
     });
 }
 
 void HomeScreenState::setFollowBatchInterval(std::chrono::milliseconds interval) {
+    m_followBatchInterval = interval;
     m_followBatch.setInterval(interval);
 }
 
@@ -135,11 +138,13 @@ void HomeScreenState::stopFollowing(bool keepArrived) {
             m_provider->stopCommand(*run);
     }
     m_followBatch.stop();
-    if (keepArrived && (!m_pendingLines.isEmpty() || !m_pendingMerged.isEmpty()))
+    if (keepArrived &&
+        (!m_pendingLines.isEmpty() || !m_pendingMerged.isEmpty() || !m_pendingErrors.isEmpty()))
         applyArrivedLines();
     m_streams.clear();
     m_pendingLines.clear();
     m_pendingMerged.clear();
+    m_pendingErrors.clear();
     m_followReplaces = false;
     m_following = false;
 }
@@ -188,9 +193,10 @@ QCoro::Task<> HomeScreenState::followFlow(Pod pod, LogOptions options, quint64 t
     }
     if (merged) {
         takeMergedLines(stream, last);
+        const qint64 now = m_followClock.elapsed();
         for (const QString &line : std::as_const(error))
-            m_pendingMerged.append({std::numeric_limits<qint64>::max(),
-                                    logview::MergedLogLine{stream.pod, line, std::nullopt, true}});
+            m_pendingErrors.append(
+                {0, 0, now, logview::MergedLogLine{stream.pod, line, std::nullopt, true}});
     } else {
         m_pendingLines += last;
         m_pendingLines += error;
@@ -198,7 +204,7 @@ QCoro::Task<> HomeScreenState::followFlow(Pod pod, LogOptions options, quint64 t
     if (std::any_of(m_streams.cbegin(), m_streams.cend(),
                     [](const FollowStream &s) { return !s.ended; })) {
         if (!m_followBatch.isActive())
-            m_followBatch.start();
+            m_followBatch.start(m_followBatchInterval);
         co_return;
     }
     m_followBatch.stop();
@@ -218,7 +224,7 @@ void HomeScreenState::followOutput(std::size_t index, const QByteArray &chunk) {
         else
             m_pendingLines += lines;
         if (!m_followBatch.isActive())
-            m_followBatch.start();
+            m_followBatch.start(m_followBatchInterval);
     }
     if (!stream.assembler.overflowed())
         return;
@@ -232,10 +238,12 @@ void HomeScreenState::followOutput(std::size_t index, const QByteArray &chunk) {
                     QStringLiteral("warning"));
 }
 
-// A merged pod's lines, each led by its kubelet time. The first ones, up to the time of the last
-// fetched line, came again from the stream's start second and are dropped; a line without a
-// time stays with the line before it.
+// A merged pod's lines, each led by its kubelet time, held until placeHeldLines places them.
+// The first ones, up to the time of the last fetched line, came again from the stream's start
+// second and are dropped; a line without a time stays with the line before it (it takes that
+// line's time and arrival number; before any, the newest shown time).
 void HomeScreenState::takeMergedLines(FollowStream &stream, const QStringList &lines) {
+    const qint64 now = m_followClock.elapsed();
     for (const QString &line : lines) {
         const std::optional<logview::KubeletTime> time = logview::kubeletTimePrefix(line);
         if (stream.skipThroughNs) {
@@ -244,29 +252,135 @@ void HomeScreenState::takeMergedLines(FollowStream &stream, const QStringList &l
             stream.skipThroughNs.reset();
         }
         if (!time) {
-            m_pendingMerged.append({stream.lastTimeNs.value_or(0),
+            const qint64 sortNs = stream.lastTimeNs.value_or(
+                m_shownTimes.isEmpty() ? std::numeric_limits<qint64>::min() : m_shownTimes.last());
+            m_pendingMerged.append({sortNs, stream.lastArrival, now,
                                     logview::MergedLogLine{stream.pod, line, std::nullopt}});
             continue;
         }
         stream.lastTimeNs = time->nanos;
+        stream.lastArrival = ++m_arrivals;
         m_pendingMerged.append(
-            {time->nanos,
+            {time->nanos, stream.lastArrival, now,
              logview::MergedLogLine{stream.pod, line.sliced(time->length), time->nanos}});
     }
 }
 
-bool HomeScreenState::applyArrivedLines() {
-    if (!m_pendingMerged.isEmpty()) {
-        // The batch's lines of all pods in time order (each pod's own order kept), then with
-        // their tag and time fields as the fetched lines have them.
-        std::stable_sort(m_pendingMerged.begin(), m_pendingMerged.end(),
-                         [](const auto &a, const auto &b) { return a.first < b.first; });
-        QList<logview::MergedLogLine> lines;
-        lines.reserve(m_pendingMerged.size());
-        for (auto &[order, line] : std::exchange(m_pendingMerged, {}))
-            lines.append(std::move(line));
-        m_pendingLines += logview::mergedLogText(lines, m_workloadTags).split(u'\n');
+void HomeScreenState::setShownTimes(const QList<logview::MergedLogLine> &lines) {
+    m_shownTimes.clear();
+    m_shownTimes.reserve(lines.size());
+    qint64 previous = std::numeric_limits<qint64>::min();
+    for (const logview::MergedLogLine &line : lines) {
+        previous = line.timeNs.value_or(previous);
+        m_shownTimes.append(previous);
     }
+}
+
+// The merged view's order of followed lines. A line is held for m_mergedHold (1 s) after it
+// arrived; the held lines of all pods are placed in time order, each pod's own order kept
+// (lines of equal time in arrival order; a line without a time stays right after the line
+// before it in its pod), and a stream's error lines after them. So streams that lag behind one
+// another by up to the hold still show in order, through the usual append. A line that comes
+// later still (its time before the newest line shown) is put in place: after the last shown
+// line whose time is <= its own (m_shownTimes); that rebuilds the text once for its batch.
+// A batch places every held line up to the last one that is due, in that order.
+bool HomeScreenState::placeHeldLines(bool all) {
+    const qint64 now = m_followClock.elapsed();
+    const qint64 hold = m_mergedHold.count();
+    const auto due = [&](const HeldLine &line) { return all || now - line.arrivedMs >= hold; };
+
+    // Each pod's held lines in its own order; then merged by (time, arrival). The pods are few
+    // (the followed ones): each next line is picked among their heads.
+    qsizetype pods = 0;
+    for (const HeldLine &line : std::as_const(m_pendingMerged))
+        pods = std::max(pods, line.line.pod + 1);
+    QList<QList<qsizetype>> queues(pods);
+    for (qsizetype i = 0; i < m_pendingMerged.size(); ++i)
+        queues[m_pendingMerged[i].line.pod].append(i);
+    QList<qsizetype> heads(pods, 0);
+    QList<qsizetype> order;
+    order.reserve(m_pendingMerged.size());
+    for (qsizetype k = 0; k < m_pendingMerged.size(); ++k) {
+        qsizetype best = -1;
+        for (qsizetype p = 0; p < pods; ++p) {
+            if (heads[p] >= queues[p].size())
+                continue;
+            const HeldLine &head = m_pendingMerged[queues[p][heads[p]]];
+            if (best < 0)
+                best = p;
+            const HeldLine &top = m_pendingMerged[queues[best][heads[best]]];
+            if (std::pair(head.sortNs, head.arrival) < std::pair(top.sortNs, top.arrival))
+                best = p;
+        }
+        order.append(queues[best][heads[best]++]);
+    }
+    qsizetype take = 0;
+    for (qsizetype k = 0; k < order.size(); ++k) {
+        if (due(m_pendingMerged[order[k]]))
+            take = k + 1;
+    }
+
+    QList<logview::MergedLogLine> placed;
+    QList<qint64> sortTimes;
+    QList<bool> released(m_pendingMerged.size(), false);
+    for (qsizetype k = 0; k < take; ++k) {
+        const HeldLine &line = m_pendingMerged[order[k]];
+        released[order[k]] = true;
+        placed.append(line.line);
+        sortTimes.append(line.sortNs);
+    }
+    QList<HeldLine> heldErrors;
+    for (HeldLine &line : m_pendingErrors) {
+        if (due(line)) {
+            placed.append(std::move(line.line));
+            sortTimes.append(0);
+        } else {
+            heldErrors.append(std::move(line));
+        }
+    }
+    m_pendingErrors = std::move(heldErrors);
+    QList<HeldLine> held;
+    for (qsizetype i = 0; i < m_pendingMerged.size(); ++i) {
+        if (!released[i])
+            held.append(std::move(m_pendingMerged[i]));
+    }
+    m_pendingMerged = std::move(held);
+
+    // The rest waits for the first of it to be due, a batch interval at the least.
+    if (!all && (!m_pendingMerged.isEmpty() || !m_pendingErrors.isEmpty())) {
+        qint64 first = std::numeric_limits<qint64>::max();
+        for (const QList<HeldLine> *list : {&m_pendingMerged, &m_pendingErrors}) {
+            for (const HeldLine &line : *list)
+                first = std::min(first, line.arrivedMs);
+        }
+        m_followBatch.start(
+            std::max(m_followBatchInterval, std::chrono::milliseconds(first + hold - now)));
+    }
+    if (placed.isEmpty())
+        return false;
+
+    const QStringList texts = logview::mergedLogText(placed, m_workloadTags).split(u'\n');
+    QList<logview::TimedLine> lines;
+    lines.reserve(placed.size());
+    for (qsizetype i = 0; i < placed.size(); ++i)
+        lines.append({texts.value(i), sortTimes[i], placed[i].timeNs.has_value(), placed[i].error});
+    if (!m_logs) {
+        m_logs = QString();
+        m_logLineCount = 0;
+        m_shownTimes.clear();
+    }
+    std::optional<logview::FollowChange> change =
+        logview::placeByTime(*m_logs, m_logLineCount, m_shownTimes, lines, m_followCap);
+    if (change)
+        m_lastAppend = LogsAppend{++m_logsRevision, std::move(*change)};
+    else
+        ++m_logsRevision; // a whole new text, not an append
+    return true;
+}
+
+bool HomeScreenState::applyArrivedLines(bool all) {
+    if (!m_pendingMerged.isEmpty() || !m_pendingErrors.isEmpty())
+        return placeHeldLines(all);
     if (m_followReplaces) {
         m_followReplaces = false;
         m_logs = QString();

@@ -15,6 +15,7 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
@@ -103,7 +104,8 @@ public:
     // --- following the log live ---
     // On: streams the selected pod's log (the tail replaces `logs`, then lines are appended,
     // the newest kFollowLineCap kept); in the merged view, every merged pod's log, each from
-    // its last fetched line, the batches' lines in time order. Off, or another pod, container,
+    // its last fetched line, the lines of all pods in time order (held a moment, so streams
+    // that lag fit in; a line later still is put in place). Off, or another pod, container,
     // instance, namespace or cluster: the streams' kubectl runs are ended. Refresh while
     // following restarts the streams (in the merged view, after fetching again).
     Q_INVOKABLE void toggleFollow();
@@ -120,6 +122,11 @@ public:
     static constexpr qsizetype kMaxFollowedPods = 10;
     void setFollowedPodLimit(qsizetype limit) { m_followedPodLimit = limit; } // seam for tests
     void setFollowBatchInterval(std::chrono::milliseconds interval);
+    // Seam for tests: how long the merged view holds a followed line after it arrived before
+    // it is placed (kMergedHoldWindow), so that streams that lag behind one another still show
+    // in time order.
+    void setMergedHoldWindow(std::chrono::milliseconds window) { m_mergedHold = window; }
+    static constexpr std::chrono::milliseconds kMergedHoldWindow{1000};
     // Every change of `logs` gets a new revision. When the latest one only appended lines to
     // the followed text (and dropped the oldest), lastAppend() tells which, so the log area
     // can edit its ends instead of rebuilding the whole text.
@@ -216,6 +223,7 @@ private:
         std::optional<quint64> runId;
         logview::LineAssembler assembler;
         std::optional<qint64> lastTimeNs; // merged: the newest kubelet time shown of this pod
+        quint64 lastArrival = 0;          // merged: the arrival number of its latest timed line
         // Merged: the stream starts at the second of the last fetched line, so its lines up to
         // that line's time were shown already and are skipped.
         std::optional<qint64> skipThroughNs;
@@ -227,9 +235,25 @@ private:
     QString m_followCluster;
     std::optional<QString> m_followNamespace;
     QStringList m_pendingLines;
-    // Merged view: the batch's lines before their prefix, each with the time it sorts by (a
-    // line without a time of its own sorts with the line before it).
-    QList<std::pair<qint64, logview::MergedLogLine>> m_pendingMerged;
+    // Merged view: the lines held before they are placed (in arrival order), each with the
+    // time it sorts by and its arrival number (a line without a time of its own takes both of
+    // the line before it in its pod), and when it arrived (m_followClock); a stream's error
+    // lines apart, they go after the others.
+    struct HeldLine {
+        qint64 sortNs = 0;
+        quint64 arrival = 0;
+        qint64 arrivedMs = 0;
+        logview::MergedLogLine line;
+    };
+    QList<HeldLine> m_pendingMerged;
+    QList<HeldLine> m_pendingErrors;
+    quint64 m_arrivals = 0;
+    QElapsedTimer m_followClock;
+    std::chrono::milliseconds m_mergedHold = kMergedHoldWindow;
+    std::chrono::milliseconds m_followBatchInterval{50};
+    // Merged view: the kubelet time of every line of m_logs, in step with its lines (a line
+    // without one has that of the line before it), to place a line that arrives late.
+    QList<qint64> m_shownTimes;
     bool m_followReplaces = false; // the first batch replaces the logs shown before
     qsizetype m_logLineCount = 0;  // lines of the followed text in m_logs
     qsizetype m_followCap = logview::kFollowLineCap;
@@ -274,7 +298,11 @@ private:
     void followOutput(std::size_t stream, const QByteArray &chunk);
     void takeMergedLines(FollowStream &stream, const QStringList &lines);
     void startWorkloadStreams(quint64 ticket);
-    bool applyArrivedLines(); // true when `logs` changed (the caller notifies)
+    bool applyArrivedLines(bool all = true); // true when `logs` changed (the caller notifies)
+    // The merged view's held lines that are due (all of them: every one), placed; true when
+    // `logs` changed.
+    bool placeHeldLines(bool all);
+    void setShownTimes(const QList<logview::MergedLogLine> &lines);
     void checkFollowSource(); // the cluster or namespace changed: the stream no longer applies
     [[nodiscard]] QString clusterKey() const;
 

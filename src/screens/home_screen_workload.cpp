@@ -169,6 +169,7 @@ QCoro::Task<> HomeScreenState::loadWorkloadLogs(std::optional<QStringList> podNa
             m_workloadLastTimes[line.pod] = line.timeNs; // merged in time order: the last wins
     }
     m_logs = logview::mergedLogText(merged, tags);
+    setShownTimes(merged);
     ++m_logsRevision;
     m_isLoadingLogs = false;
     Q_EMIT changed();

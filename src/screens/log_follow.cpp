@@ -3,6 +3,7 @@
 #include "screens/log_filter.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace logview {
 
@@ -86,6 +87,79 @@ FollowChange appendCapped(QString &text, qsizetype &lineCount, QStringList lines
     lineCount += lines.size();
     change.added = std::move(lines);
     return change;
+}
+
+std::optional<FollowChange> placeByTime(QString &text, qsizetype &lineCount, QList<qint64> &times,
+                                        const QList<TimedLine> &lines, qsizetype cap,
+                                        qsizetype charCap) {
+    constexpr qint64 kBeforeAll = std::numeric_limits<qint64>::min();
+    // The times stay in step with the text's lines: the newest lines have theirs.
+    if (times.size() > lineCount)
+        times.remove(0, times.size() - lineCount);
+    else if (times.size() < lineCount)
+        times.insert(0, lineCount - times.size(), kBeforeAll);
+    const qint64 newest = times.isEmpty() ? kBeforeAll : times.last();
+    const bool inPlace = std::any_of(lines.cbegin(), lines.cend(), [newest](const TimedLine &line) {
+        return !line.atEnd && line.timeNs < newest;
+    });
+    if (!inPlace) {
+        QStringList texts;
+        QList<qint64> added;
+        texts.reserve(lines.size());
+        added.reserve(lines.size());
+        qint64 previous = newest;
+        for (const TimedLine &line : lines) {
+            previous = line.ownTime ? line.timeNs : previous;
+            texts.append(line.text);
+            added.append(previous);
+        }
+        FollowChange change = appendCapped(text, lineCount, std::move(texts), cap, charCap);
+        times.remove(0, std::min(change.dropped.size(), times.size()));
+        times += added.last(change.added.size());
+        return change;
+    }
+
+    // Where each line goes: before the text's line of that index. The last line of time <= t
+    // is the one before the first suffix minimum above t, and the suffix minima never decrease.
+    QList<qint64> suffixMin(times.size());
+    qint64 low = std::numeric_limits<qint64>::max();
+    for (qsizetype i = times.size() - 1; i >= 0; --i)
+        suffixMin[i] = low = std::min(low, times[i]);
+    QList<qsizetype> at(lines.size());
+    qsizetype least = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const qsizetype place =
+            lines[i].atEnd
+                ? times.size()
+                : std::upper_bound(suffixMin.cbegin(), suffixMin.cend(), lines[i].timeNs) -
+                      suffixMin.cbegin();
+        least = at[i] = std::max(place, least);
+    }
+    QStringList shown = text.split(u'\n');
+    shown.resize(std::min(lineCount, shown.size()));
+    QStringList all;
+    QList<qint64> allTimes;
+    all.reserve(shown.size() + lines.size());
+    allTimes.reserve(shown.size() + lines.size());
+    qsizetype next = 0;
+    qint64 previous = kBeforeAll;
+    for (qsizetype j = 0; j <= shown.size(); ++j) {
+        for (; next < lines.size() && at[next] == j; ++next) {
+            previous = lines[next].ownTime ? lines[next].timeNs : previous;
+            all.append(lines[next].text);
+            allTimes.append(previous);
+        }
+        if (j < shown.size()) {
+            previous = j < times.size() ? times[j] : previous;
+            all.append(std::move(shown[j]));
+            allTimes.append(previous);
+        }
+    }
+    text = QString();
+    lineCount = 0;
+    const FollowChange change = appendCapped(text, lineCount, std::move(all), cap, charCap);
+    times = allTimes.last(change.added.size());
+    return std::nullopt;
 }
 
 std::optional<ShownEdit> followEdit(const FollowChange &change, const QStringList &levels,

@@ -65,6 +65,28 @@ struct FollowChange {
 FollowChange appendCapped(QString &text, qsizetype &lineCount, QStringList lines, qsizetype cap,
                           qsizetype charCap = kFollowCharCap);
 
+// A line on its way into the followed text of the merged view: as shown (tag and time fields
+// first) and the time it is placed by (its kubelet time; a line without one, that of the line
+// before it in its pod).
+struct TimedLine {
+    QString text;
+    qint64 timeNs = 0;
+    bool ownTime = true; // false: the line has no kubelet time of its own
+    bool atEnd = false;  // placed after every other line whatever its time (a stream's error)
+
+    friend bool operator==(const TimedLine &, const TimedLine &) = default;
+};
+
+// Puts `lines` into `text` (`lineCount` whole lines each ended by "\n"; `times` holds the time
+// of each, in step): each after the last line of the text whose time is <= its own, never before
+// the line before it in `lines`; `atEnd` lines after all. A line without a time of its own gets
+// the time of the line before it in the result. Then the caps hold as in appendCapped, and
+// `times` follows the dropped lines. When every line went to the end, that is appendCapped's
+// change; otherwise the text is built anew (O(lines kept)) and the result is empty.
+std::optional<FollowChange> placeByTime(QString &text, qsizetype &lineCount, QList<qint64> &times,
+                                        const QList<TimedLine> &lines, qsizetype cap,
+                                        qsizetype charCap = kFollowCharCap);
+
 // A change of the shown lines at their two ends; the shown text is its lines joined by "\n".
 struct ShownEdit {
     qsizetype removeFront = 0; // lines taken off the start...

@@ -19,6 +19,8 @@
 
 using namespace std::chrono_literals;
 
+Q_DECLARE_METATYPE(QList<logview::TimedLine>)
+
 namespace {
 
 const QByteArray kEmptyList = R"({"apiVersion": "v1", "items": [], "kind": "List"})";
@@ -169,6 +171,105 @@ private Q_SLOTS:
 
     // Whatever the filter and order, editing the shown text's ends gives exactly what the whole
     // filter gives for the new text; where an edit is refused, the rebuild is used instead.
+    // Lines of the merged view placed by their time among a followed text: appended when none
+    // is older than the newest line, else each after the last line not newer than it (the text
+    // built anew); the batch's own order, the lines without a time and the caps hold.
+    void placeByTime_data() {
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QList<qint64>>("times");
+        QTest::addColumn<QList<logview::TimedLine>>("lines");
+        QTest::addColumn<int>("cap");
+        QTest::addColumn<int>("charCap");
+        QTest::addColumn<QStringList>("text");
+        QTest::addColumn<QList<qint64>>("textTimes");
+        QTest::addColumn<bool>("appended");
+        const QStringList shown{"a1", "b3", "a5"};
+        const QList<qint64> times{1, 3, 5};
+        const auto timed = [](const char *text, qint64 time) {
+            return logview::TimedLine{QString::fromLatin1(text), time, true, false};
+        };
+        const auto untimed = [](const char *text, qint64 sortTime) {
+            return logview::TimedLine{QString::fromLatin1(text), sortTime, false, false};
+        };
+        const logview::TimedLine error{QStringLiteral("Error: gone"), 0, false, true};
+        const int big = 1000;
+        const int chars = int(logview::kFollowCharCap);
+        QTest::newRow("newer: appended")
+            << shown << times << QList{timed("a8", 8)} << big << chars
+            << QStringList{"a1", "b3", "a5", "a8"} << QList<qint64>{1, 3, 5, 8} << true;
+        QTest::newRow("as new as the newest: appended after it")
+            << shown << times << QList{timed("b5", 5)} << big << chars
+            << QStringList{"a1", "b3", "a5", "b5"} << QList<qint64>{1, 3, 5, 5} << true;
+        QTest::newRow("older: after the last line not newer")
+            << shown << times << QList{timed("b4", 4)} << big << chars
+            << QStringList{"a1", "b3", "b4", "a5"} << QList<qint64>{1, 3, 4, 5} << false;
+        QTest::newRow("older, of a shown line's time: after that line")
+            << shown << times << QList{timed("c3", 3)} << big << chars
+            << QStringList{"a1", "b3", "c3", "a5"} << QList<qint64>{1, 3, 3, 5} << false;
+        QTest::newRow("older than every line: first")
+            << shown << times << QList{timed("c0", 0)} << big << chars
+            << QStringList{"c0", "a1", "b3", "a5"} << QList<qint64>{0, 1, 3, 5} << false;
+        QTest::newRow("late and new lines of one batch")
+            << shown << times << QList{timed("b2", 2), timed("b6", 6)} << big << chars
+            << QStringList{"a1", "b2", "b3", "a5", "b6"} << QList<qint64>{1, 2, 3, 5, 6} << false;
+        QTest::newRow("a batch out of time order keeps its order")
+            << shown << times << QList{timed("c4", 4), timed("c2", 2)} << big << chars
+            << QStringList{"a1", "b3", "c4", "c2", "a5"} << QList<qint64>{1, 3, 4, 2, 5} << false;
+        QTest::newRow("lines without a time stay with the line before them")
+            << QStringList{"a1", "b3", "  at b", "a5"} << QList<qint64>{1, 3, 3, 5}
+            << QList{timed("c3", 3), untimed("  at c", 3)} << big << chars
+            << QStringList{"a1", "b3", "  at b", "c3", "  at c", "a5"}
+            << QList<qint64>{1, 3, 3, 3, 3, 5} << false;
+        QTest::newRow("appended without a time: the newest line's time")
+            << shown << times << QList{untimed("  at a", 5)} << big << chars
+            << QStringList{"a1", "b3", "a5", "  at a"} << QList<qint64>{1, 3, 5, 5} << true;
+        QTest::newRow("an error goes last")
+            << shown << times << QList{timed("b4", 4), error} << big << chars
+            << QStringList{"a1", "b3", "b4", "a5", "Error: gone"} << QList<qint64>{1, 3, 4, 5, 5}
+            << false;
+        QTest::newRow("an error alone: appended")
+            << shown << times << QList{error} << big << chars
+            << QStringList{"a1", "b3", "a5", "Error: gone"} << QList<qint64>{1, 3, 5, 5} << true;
+        QTest::newRow("line cap after placing")
+            << shown << times << QList{timed("b4", 4), timed("a6", 6)} << 3 << chars
+            << QStringList{"b4", "a5", "a6"} << QList<qint64>{4, 5, 6} << false;
+        QTest::newRow("line cap on an append")
+            << shown << times << QList{timed("a6", 6)} << 3 << chars
+            << QStringList{"b3", "a5", "a6"} << QList<qint64>{3, 5, 6} << true;
+        QTest::newRow("character cap after placing")
+            << shown << times << QList{timed("b4", 4)} << big << 9 << QStringList{"b3", "b4", "a5"}
+            << QList<qint64>{3, 4, 5} << false;
+        QTest::newRow("into an empty text")
+            << QStringList{} << QList<qint64>{} << QList{timed("b4", 4), timed("a2", 2)} << big
+            << chars << QStringList{"b4", "a2"} << QList<qint64>{4, 2} << true;
+    }
+
+    void placeByTime() {
+        QFETCH(QStringList, shown);
+        QFETCH(QList<qint64>, times);
+        QFETCH(QList<logview::TimedLine>, lines);
+        QFETCH(int, cap);
+        QFETCH(int, charCap);
+        QFETCH(QStringList, text);
+        QFETCH(QList<qint64>, textTimes);
+        QFETCH(bool, appended);
+        QString source;
+        for (const QString &line : std::as_const(shown))
+            source += line + u'\n';
+        qsizetype count = shown.size();
+        const std::optional<logview::FollowChange> change =
+            logview::placeByTime(source, count, times, lines, cap, charCap);
+        QCOMPARE(source, text.isEmpty() ? QString() : text.join(u'\n') + u'\n');
+        QCOMPARE(count, text.size());
+        QCOMPARE(times, textTimes);
+        QCOMPARE(change.has_value(), appended);
+        if (change) {
+            QCOMPARE(change->added, text.last(std::min(lines.size(), text.size())));
+            QCOMPARE(change->dropped,
+                     shown.first(shown.size() + change->added.size() - text.size()));
+        }
+    }
+
     void editsEqualTheRebuild_data() {
         QTest::addColumn<QStringList>("levels");
         QTest::addColumn<bool>("newestFirst");

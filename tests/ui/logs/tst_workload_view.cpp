@@ -34,6 +34,24 @@ const QString kPodA = QStringLiteral("web-5d8f9c7b6-aaaa1");
 const QString kPodB = QStringLiteral("web-5d8f9c7b6-bb2");
 const QString kPodC = QStringLiteral("web-5d8f9c7b6-cccc3");
 
+// A line of the merged view as shown: the pod's tag field, its kubelet time at second `second`
+// of 11:00 (blanks for a negative one), then its text.
+QString shownLine(const QString &tag, int second, const QString &text) {
+    const QString tagField = (u'[' + tag + u']').leftJustified(8);
+    const QString time =
+        second < 0 ? QString(25, u' ')
+                   : QStringLiteral("2026-03-10T11:00:%1.000Z ").arg(second, 2, 10, QChar(u'0'));
+    return tagField + time + text;
+}
+
+// A line of `kubectl logs --timestamps` at second `second` of 11:00.
+QByteArray streamed(int second, const char *text) {
+    return QStringLiteral("2026-03-10T11:00:%1Z %2\n")
+        .arg(second, 2, 10, QChar(u'0'))
+        .arg(QString::fromUtf8(text))
+        .toUtf8();
+}
+
 } // namespace
 
 class TestWorkloadView : public QObject {
@@ -216,6 +234,108 @@ private Q_SLOTS:
         QVERIFY(!m_state->isFollowing());
         QTRY_VERIFY(!processAlive(streamOfA));
         QTRY_COMPARE(logs(), QStringLiteral("one pod\n"));
+    }
+
+    // Followed, the merged pods' lines show in time order though one pod's stream lags: lines
+    // held for the hold window are placed in order through the usual append; a line later than
+    // that goes in place among the lines shown, fetched ones included (the text is built anew
+    // then). Equal times keep their arrival order, a line without a time stays with its pod's
+    // line before it, and the line cap still holds. Pod A's and B's streams bring their lines
+    // (after their delay) and end; C's stream stays open and brings nothing.
+    void followedLinesInTimeOrder_data() {
+        QTest::addColumn<QByteArray>("aStream");
+        QTest::addColumn<int>("aDelayMs");
+        QTest::addColumn<QByteArray>("bStream");
+        QTest::addColumn<int>("bDelayMs");
+        QTest::addColumn<int>("holdMs");
+        QTest::addColumn<int>("lineCap");
+        QTest::addColumn<QStringList>("text");
+        QTest::addColumn<bool>("rebuilt");
+        const QString a = QStringLiteral("aaaa1"), b = QStringLiteral("bb2");
+        const QStringList fetched{shownLine(a, 1, "a1"), shownLine(b, 2, "b2"),
+                                  shownLine(a, 5, "a5")};
+        QTest::newRow("lag within the hold: appended in order")
+            << streamed(5, "a5") + streamed(8, "a8") << 0 << streamed(6, "b6") << 300 << 3000
+            << 10000 << fetched + QStringList{shownLine(b, 6, "b6"), shownLine(a, 8, "a8")}
+            << false;
+        QTest::newRow("equal times in arrival order")
+            << streamed(7, "a7") + streamed(8, "a8") << 300 << streamed(8, "b8") << 0 << 3000
+            << 10000
+            << fetched +
+                   QStringList{shownLine(a, 7, "a7"), shownLine(b, 8, "b8"), shownLine(a, 8, "a8")}
+            << false;
+        QTest::newRow("a line without a time stays with its pod's line")
+            << streamed(6, "a6 boom") + "  at frame 1\n  at frame 2\n"
+            << 300 << streamed(6, "b6") + streamed(7, "b7") << 0 << 3000 << 10000
+            << fetched + QStringList{shownLine(b, 6, "b6"), shownLine(a, 6, "a6 boom"),
+                                     shownLine(a, -1, "  at frame 1"),
+                                     shownLine(a, -1, "  at frame 2"), shownLine(b, 7, "b7")}
+            << false;
+        QTest::newRow("later than the hold: in place")
+            << streamed(8, "a8") + "  at x\n"
+            << 0 << streamed(5, "b5") + streamed(6, "b6") << 1500 << 20 << 10000
+            << fetched + QStringList{shownLine(b, 5, "b5"), shownLine(b, 6, "b6"),
+                                     shownLine(a, 8, "a8"), shownLine(a, -1, "  at x")}
+            << true;
+        QTest::newRow("later than the hold: among the fetched lines")
+            << streamed(8, "a8") << 0 << streamed(3, "b3") + streamed(9, "b9") << 1500 << 20
+            << 10000
+            << QStringList{shownLine(a, 1, "a1"), shownLine(b, 2, "b2"), shownLine(b, 3, "b3"),
+                           shownLine(a, 5, "a5"), shownLine(a, 8, "a8"), shownLine(b, 9, "b9")}
+            << true;
+        QTest::newRow("line cap after placing")
+            << streamed(8, "a8") << 0 << streamed(3, "b3") << 1500 << 20 << 4
+            << QStringList{shownLine(b, 2, "b2"), shownLine(b, 3, "b3"), shownLine(a, 5, "a5"),
+                           shownLine(a, 8, "a8")}
+            << true;
+    }
+
+    void followedLinesInTimeOrder() {
+        QFETCH(QByteArray, aStream);
+        QFETCH(int, aDelayMs);
+        QFETCH(QByteArray, bStream);
+        QFETCH(int, bDelayMs);
+        QFETCH(int, holdMs);
+        QFETCH(int, lineCap);
+        QFETCH(QStringList, text);
+        QFETCH(bool, rebuilt);
+        start([&](FakeKubectl &k) {
+            k.respond({"logs", kPodA, "-f"}, aStream, {}, 0, aDelayMs);
+            k.respond({"logs", kPodB, "-f"}, bStream, {}, 0, bDelayMs);
+            k.respondStreaming({"logs", kPodC, "-f"}, {}, "2026-03-10T11:00:59Z c ", -1, 600000);
+            k.respond({"logs", kPodA, "--timestamps"}, streamed(1, "a1") + streamed(5, "a5"));
+            k.respond({"logs", kPodB, "--timestamps"}, streamed(2, "b2"));
+            k.respond({"logs", kPodC, "--timestamps"}, "");
+            k.respond({"logs"}, "one pod\n");
+        });
+        m_state->setMergedHoldWindow(std::chrono::milliseconds(holdMs));
+        m_state->setFollowLineCap(lineCap);
+        m_state->selectPod(pod(kPodA));
+        QTRY_VERIFY(!m_state->isLoadingLogs());
+        m_state->showWorkloadLogs();
+        QTRY_VERIFY(!m_state->isLoadingLogs());
+        m_state->toggleFollow();
+        QVERIFY(m_state->isFollowing());
+
+        // Each change of the text while following: an append or a whole new text.
+        int appends = 0;
+        int rebuilds = 0;
+        quint64 revision = m_state->logsRevision();
+        QObject watch; // the watch ends with this test
+        connect(m_state, &HomeScreenState::changed, &watch, [&] {
+            if (m_state->logsRevision() == revision)
+                return;
+            revision = m_state->logsRevision();
+            if (m_state->lastAppend().revision == revision)
+                ++appends;
+            else
+                ++rebuilds;
+        });
+        const auto logs = [this] { return m_state->logs().value_or(QString()); };
+        QTRY_COMPARE_WITH_TIMEOUT(logs(), text.join(u'\n') + u'\n', 10000);
+        QVERIFY(m_state->isFollowing()); // C's stream goes on
+        QVERIFY(appends > 0);
+        QCOMPARE(rebuilds, rebuilt ? 1 : 0);
     }
 
     // Beyond the limit only the first pods are followed (each is a kubectl process), and the

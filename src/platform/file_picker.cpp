@@ -106,26 +106,24 @@ QCoro::Task<std::optional<QString>> FilePicker::ask(Request request) {
     co_return std::nullopt;
 }
 
+namespace {
+// QML's form of a pick: the path text, or null on cancel or failure.
+QCoro::Task<QVariant> forQml(QCoro::Task<std::optional<QString>> pick) {
+    try {
+        const auto path = co_await std::move(pick);
+        co_return path ? QVariant(*path) : QVariant();
+    } catch (...) {
+        co_return QVariant();
+    }
+}
+} // namespace
+
 QCoro::QmlTask FilePicker::pickFile(const QString &title, const QStringList &extensions) {
-    return [](FilePicker *self, QString title, QStringList extensions) -> QCoro::Task<QVariant> {
-        try {
-            const auto path = co_await self->pick(std::move(title), std::move(extensions));
-            co_return path ? QVariant(*path) : QVariant();
-        } catch (...) {
-            co_return QVariant();
-        }
-    }(this, title, extensions);
+    return forQml(pick(title, extensions));
 }
 
 QCoro::QmlTask FilePicker::pickSaveFile(const QString &title, const QString &proposedPath) {
-    return [](FilePicker *self, QString title, QString proposedPath) -> QCoro::Task<QVariant> {
-        try {
-            const auto path = co_await self->pickSave(std::move(title), std::move(proposedPath));
-            co_return path ? QVariant(*path) : QVariant();
-        } catch (...) {
-            co_return QVariant();
-        }
-    }(this, title, proposedPath);
+    return forQml(pickSave(title, proposedPath));
 }
 
 void FilePicker::answer(Answer answer) {

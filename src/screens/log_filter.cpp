@@ -284,6 +284,17 @@ LineFilter::LineFilter(const QStringList &selectedLevels, qsizetype prefixWidth)
         m_parser = std::make_shared<StructuredLineParser>();
 }
 
+namespace {
+// Whether the first character after blanks (spaces, tabs, carriage returns) opens a JSON object.
+bool startsWithObject(QStringView line) {
+    for (const QChar c : line) {
+        if (c != u' ' && c != u'\t' && c != u'\r')
+            return c == u'{';
+    }
+    return false;
+}
+} // namespace
+
 bool LineFilter::keeps(QStringView line) const {
     if (m_all)
         return true;
@@ -294,8 +305,8 @@ bool LineFilter::keeps(QStringView line) const {
     if (m_keepRecords && startsLikeRecord(line))
         return true;
     // A record's declared level is the answer; the parser is asked only about lines that can
-    // be records (a JSON object, or with a "=").
-    if (m_parser && (line.front() == u'{' || line.contains(u'='))) {
+    // be records (a JSON object, behind blanks as the parser reads it, or with a "=").
+    if (m_parser && (startsWithObject(line) || line.contains(u'='))) {
         if (const std::optional<StructuredLine> record = m_parser->parse(line);
             record && !record->levelKey.isEmpty())
             return std::any_of(m_active.cbegin(), m_active.cend(), [&](const LogLevel *level) {

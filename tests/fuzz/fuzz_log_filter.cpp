@@ -39,10 +39,12 @@ bool startsLikeRecord(const QString &line) {
 
 // The level a line declares as a JSON or logfmt record, as the filter reads it; empty when none.
 QString declaredLevel(const QString &line) {
-    // The filter asks the record reader only about lines that start with "{" or hold a "=", so a
-    // JSON record behind leading blanks goes by its words, although the reader (and with it the
-    // fields view) finds its level.
-    if (!line.startsWith(u'{') && !line.contains(u'='))
+    // The filter asks the record reader only about lines that start with "{" (after spaces, tabs
+    // and carriage returns, which the reader skips too) or hold a "=".
+    qsizetype first = 0;
+    while (first < line.size() && (line[first] == u' ' || line[first] == u'\t' || line[first] == u'\r'))
+        ++first;
+    if (!QStringView(line).sliced(first).startsWith(u'{') && !line.contains(u'='))
         return {};
     static logview::StructuredLineParser parser;
     const std::optional<logview::StructuredLine> record = parser.parse(line);

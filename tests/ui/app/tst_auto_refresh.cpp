@@ -73,11 +73,7 @@ void switchOn(AppHarness &app, int seconds, int msPerSecond) {
 
 // The pod shown at the top edge of the list's view.
 QString topPod(AppHarness &app) {
-    auto *list = app.item(QStringLiteral("podList"));
-    QQuickItem *row = nullptr;
-    QMetaObject::invokeMethod(list, "itemAt", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(qreal, 10),
-                              Q_ARG(qreal, list->property("contentY").toReal() + 2));
-    return row ? row->property("name").toString() : QString();
+    return app.topRowName(QStringLiteral("podList"));
 }
 } // namespace
 

@@ -334,8 +334,15 @@ private Q_SLOTS:
         const auto logs = [this] { return m_state->logs().value_or(QString()); };
         QTRY_COMPARE_WITH_TIMEOUT(logs(), text.join(u'\n') + u'\n', 10000);
         QVERIFY(m_state->isFollowing()); // C's stream goes on
-        QVERIFY(appends > 0);
-        QCOMPARE(rebuilds, rebuilt ? 1 : 0);
+        // In order by appends alone, or with the late lines placed by building the text anew
+        // (once per batch that holds one; a loaded machine may hand a stream's lines over in
+        // more than one batch).
+        if (rebuilt) {
+            QVERIFY(rebuilds >= 1);
+        } else {
+            QVERIFY(appends > 0);
+            QCOMPARE(rebuilds, 0);
+        }
     }
 
     // Beyond the limit only the first pods are followed (each is a kubectl process), and the
@@ -398,6 +405,10 @@ private Q_SLOTS:
         const QString infoJson = QStringLiteral(R"({"level":"info","msg":"retry after error"})");
         QTest::newRow("json level beats a word") << infoJson << QStringList{"error"} << 0 << false;
         QTest::newRow("json level kept") << infoJson << QStringList{"info"} << 0 << true;
+        // The record reader (and the fields view) skips leading blanks; the filter does too.
+        QTest::newRow("json behind blanks: its level, not its words")
+            << QStringLiteral(" \t{\"level\":\"error\",\"msg\":\"info\"}") << QStringList{"info"} << 0
+            << false;
         QTest::newRow("logfmt warn")
             << QStringLiteral("level=WARN msg=slow") << QStringList{"warning"} << 0 << true;
         QTest::newRow("json without level: words")

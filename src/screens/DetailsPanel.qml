@@ -78,13 +78,19 @@ FocusScope {
         id: content
 
         Item {
+            id: detailsContent
+
             objectName: "detailsContent"
+
+            // What the logs take at the least: their header, the tabs, the timeline and the log
+            // area's least lines.
+            readonly property real logsMinimumHeight: logsHeader.height + tabsLoader.height
+                                                      + timeline.height + logArea.minimumHeight
 
             Binding {
                 target: panel
                 property: "minimumHeight"
-                value: Math.min(upper.contentHeight, 72) + logsHeader.height + tabsLoader.height
-                       + timeline.height + logArea.minimumHeight
+                value: Math.min(upper.contentHeight, 72) + detailsContent.logsMinimumHeight
                 restoreMode: Binding.RestoreValue
             }
 
@@ -99,8 +105,7 @@ FocusScope {
                 anchors.right: parent.right
                 // A few lines of the facts stay in view whatever the log area asks.
                 height: Math.min(contentHeight,
-                                 Math.max(72, parent.height - logsHeader.height - tabsLoader.height
-                                              - timeline.height - logArea.minimumHeight))
+                                 Math.max(72, detailsContent.height - detailsContent.logsMinimumHeight))
                 contentWidth: width
                 contentHeight: facts.height + events.height
                 clip: true

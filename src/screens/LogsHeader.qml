@@ -39,9 +39,20 @@ Rectangle {
     readonly property bool sourceBesideChips: !chipsInline
                                               && rowRoom + 3 * 8 + 16 >= chipsWidth + 8 + source.implicitWidth
     readonly property real buttonRoom: rowRoom - Math.min(title.implicitWidth, 60)
+    // The order in which buttons go into the menu when the row is short of room (follow and
+    // refresh never do).
+    readonly property var overflowOrder: ({
+        "fieldsView": 1, "order": 2, "decreaseFont": 3, "increaseFont": 4, "checkpoint": 5,
+        "save": 6, "copy": 7, "find": 8
+    })
     // How many buttons are in the menu instead (the first ones by their overflow order).
     readonly property int overflowCount: buttonRoom >= buttonCount * buttonWidth ? 0
         : Math.min(8, buttonCount - Math.max(0, Math.floor(buttonRoom / buttonWidth) - 1))
+
+    // Whether the button `key` stands in the "More" menu rather than in the row.
+    function inMenu(key) {
+        return header.overflowOrder[key] <= header.overflowCount;
+    }
 
     implicitHeight: column.implicitHeight + 16
     color: AppTheme.surface
@@ -54,49 +65,49 @@ Rectangle {
 
         AppMenuItem {
             objectName: "menuFind"
-            visible: header.overflowCount >= 8
+            visible: header.inMenu("find")
             height: visible ? implicitHeight : 0
             text: "Find (Ctrl+F)"
             onTriggered: header.findRequested()
         }
         AppMenuItem {
             objectName: "menuDecreaseFont"
-            visible: header.overflowCount >= 3
+            visible: header.inMenu("decreaseFont")
             height: visible ? implicitHeight : 0
             text: "Decrease Font Size (Ctrl+-)"
             onTriggered: header.homeState.logView.decreaseFontSize()
         }
         AppMenuItem {
             objectName: "menuIncreaseFont"
-            visible: header.overflowCount >= 4
+            visible: header.inMenu("increaseFont")
             height: visible ? implicitHeight : 0
             text: "Increase Font Size (Ctrl+=)"
             onTriggered: header.homeState.logView.increaseFontSize()
         }
         AppMenuItem {
             objectName: "menuCopyLogs"
-            visible: header.overflowCount >= 7
+            visible: header.inMenu("copy")
             height: visible ? implicitHeight : 0
             text: "Copy Logs (Ctrl+Shift+C)"
             onTriggered: header.copyRequested()
         }
         AppMenuItem {
             objectName: "menuSaveLogs"
-            visible: header.overflowCount >= 6
+            visible: header.inMenu("save")
             height: visible ? implicitHeight : 0
             text: "Save Logs (Ctrl+S)"
             onTriggered: header.saveRequested()
         }
         AppMenuItem {
             objectName: "menuOrder"
-            visible: header.overflowCount >= 2
+            visible: header.inMenu("order")
             height: visible ? implicitHeight : 0
             text: header.homeState.logView.newestFirst ? "Oldest First" : "Newest First"
             onTriggered: header.homeState.logView.toggleNewestFirst()
         }
         AppMenuItem {
             objectName: "menuFieldsView"
-            visible: header.overflowCount >= 1
+            visible: header.inMenu("fieldsView")
             height: visible ? implicitHeight : 0
             text: header.homeState.logView.fieldsView ? "Raw View (Ctrl+Shift+J)"
                                                       : "Fields View (Ctrl+Shift+J)"
@@ -104,7 +115,7 @@ Rectangle {
         }
         AppMenuItem {
             objectName: "menuCheckpoint"
-            visible: header.overflowCount >= 5
+            visible: header.inMenu("checkpoint")
             height: visible ? implicitHeight : 0
             text: "Checkpoint (Ctrl+B)"
             onTriggered: header.homeState.createCheckpoint()
@@ -195,7 +206,7 @@ Rectangle {
 
                 PanelIconButton {
                     objectName: "findButton"
-                    visible: 8 > header.overflowCount
+                    visible: !header.inMenu("find")
                     text: "Find (Ctrl+F)"
                     iconName: "search"
                     tint: AppTheme.text
@@ -203,21 +214,21 @@ Rectangle {
                 }
                 PanelIconButton {
                     objectName: "decreaseFontButton"
-                    visible: 3 > header.overflowCount
+                    visible: !header.inMenu("decreaseFont")
                     text: "Decrease Font Size (Ctrl+-)"
                     iconName: "minus"
                     onClicked: header.homeState.logView.decreaseFontSize()
                 }
                 PanelIconButton {
                     objectName: "increaseFontButton"
-                    visible: 4 > header.overflowCount
+                    visible: !header.inMenu("increaseFont")
                     text: "Increase Font Size (Ctrl+=)"
                     iconName: "plus"
                     onClicked: header.homeState.logView.increaseFontSize()
                 }
                 PanelIconButton {
                     objectName: "copyLogsButton"
-                    visible: 7 > header.overflowCount
+                    visible: !header.inMenu("copy")
                     text: "Copy Logs (Ctrl+Shift+C)"
                     iconName: "copy"
                     tint: AppTheme.amber
@@ -225,7 +236,7 @@ Rectangle {
                 }
                 PanelIconButton {
                     objectName: "saveLogsButton"
-                    visible: 6 > header.overflowCount
+                    visible: !header.inMenu("save")
                     text: "Save Logs (Ctrl+S)"
                     iconName: "save"
                     tint: AppTheme.amber
@@ -233,7 +244,7 @@ Rectangle {
                 }
                 PanelIconButton {
                     objectName: "orderButton"
-                    visible: 2 > header.overflowCount
+                    visible: !header.inMenu("order")
                     // Names the order that a press switches to.
                     text: header.homeState.logView.newestFirst ? "Oldest First" : "Newest First"
                     iconName: header.homeState.logView.newestFirst ? "arrow-upward" : "arrow-downward"
@@ -242,7 +253,7 @@ Rectangle {
                 }
                 PanelIconButton {
                     objectName: "fieldsViewButton"
-                    visible: 1 > header.overflowCount
+                    visible: !header.inMenu("fieldsView")
                     text: header.homeState.logView.fieldsView ? "Raw View (Ctrl+Shift+J)"
                                                       : "Fields View (Ctrl+Shift+J)"
                     iconName: "label"
@@ -256,7 +267,7 @@ Rectangle {
                 }
                 PanelIconButton {
                     objectName: "checkpointButton"
-                    visible: 5 > header.overflowCount
+                    visible: !header.inMenu("checkpoint")
                     text: "Checkpoint (Ctrl+B)"
                     iconName: "bookmark-add"
                     tint: AppTheme.green

@@ -1,11 +1,11 @@
 // The log viewer on 1,000 realistic lines: filter + highlight, the lines a chip toggle rebuilds,
 // a keystroke of find, and the log area's re-render of them (the real log area over the home
 // screen state in an offscreen window, laid out and drawn; an upper bound of one frame's work).
+#include "logs/log_filter.h"
+#include "logs/log_find_state.h"
+#include "logs/log_lines_model.h"
 #include "providers/app_provider.h"
 #include "screens/home_screen_state.h"
-#include "screens/log_filter.h"
-#include "screens/log_find.h"
-#include "screens/log_lines_model.h"
 
 #include <QGuiApplication>
 #include <QImage>

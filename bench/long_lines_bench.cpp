@@ -11,10 +11,10 @@
 // not honour it would. A watchdog gives up after --deadline seconds (default 30) and says the GUI
 // thread was still busy. Prints figures only; nothing is asserted.
 #include "bench_app.h"
+#include "logs/log_find_state.h"
 #include "proc_status.h"
 #include "providers/app_provider.h"
 #include "screens/home_screen_state.h"
-#include "screens/log_find.h"
 #include "services/config_service.h"
 
 #include <QCoroTask>

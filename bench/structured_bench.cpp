@@ -1,8 +1,8 @@
 // Structured log lines: 1,000 JSON lines read into fields (the fields view and the level filter
 // read every shown line), 1,000 logfmt lines beside them, and the merge of a workload's logs
 // (50 pods of 1,000 timed lines).
-#include "screens/log_merge.h"
-#include "screens/log_structured.h"
+#include "logs/log_merge.h"
+#include "logs/log_structured.h"
 
 #include <QCoreApplication>
 #include <QString>

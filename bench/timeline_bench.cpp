@@ -1,7 +1,7 @@
 // The log timeline over 10,000 shown lines: timestamps read, levels told, buckets counted. Run
 // on every change of the shown text (filter, order, checkpoint, arriving lines), so it has to
 // fit in a frame with room to spare.
-#include "screens/log_timeline.h"
+#include "logs/log_timeline.h"
 
 #include <QCoreApplication>
 #include <QString>

@@ -27,24 +27,18 @@ set(QUILLMAR_QML_SOURCES
     screens/home_screen_state.h screens/home_screen_state.cpp
     screens/home_screen_logs.cpp
     screens/home_screen_follow.cpp
-    screens/log_view_settings.h screens/log_view_settings.cpp
-    screens/checkpoint_list.h screens/checkpoint_list.cpp
     screens/pod_deletion.h screens/pod_deletion.cpp
     screens/home_dialog_flows.h screens/home_dialog_flows.cpp
-    screens/log_follow.h screens/log_follow.cpp
-    screens/log_controls.h screens/log_controls.cpp
-    screens/log_filter.h screens/log_filter.cpp
-    screens/log_merge.h screens/log_merge.cpp
-    screens/log_structured.h screens/log_structured.cpp
-    screens/log_rows.h screens/log_rows.cpp
     screens/home_screen_workload.cpp
-    screens/log_lines_model.h screens/log_lines_model.cpp
-    screens/log_find.h screens/log_find.cpp
-    screens/log_saver.h screens/log_saver.cpp
-    screens/log_timeline.h screens/log_timeline.cpp
-    screens/log_timeline_item.h screens/log_timeline_item.cpp
     screens/pod_events_state.h screens/pod_events_state.cpp
     screens/auto_refresh.h screens/auto_refresh.cpp
+    # the log viewer (its engine is in the core)
+    logs/log_view_settings.h logs/log_view_settings.cpp
+    logs/checkpoint_list.h logs/checkpoint_list.cpp
+    logs/log_lines_model.h logs/log_lines_model.cpp
+    logs/log_find_state.h logs/log_find_state.cpp
+    logs/log_saver.h logs/log_saver.cpp
+    logs/log_timeline_item.h logs/log_timeline_item.cpp
     # dialogs
     widgets/dialogs/validators.h widgets/dialogs/validators.cpp
 )
@@ -82,21 +76,22 @@ set(QUILLMAR_QML_FILES
     screens/DetailRow.qml
     screens/PodFactsSection.qml
     screens/ContainerRow.qml
-    screens/LogLevelChip.qml
-    screens/LogsHeader.qml
-    screens/LogSourceRow.qml
-    screens/CheckpointTab.qml
-    screens/CheckpointTabRow.qml
-    screens/LogArea.qml
-    screens/LogLine.qml
-    screens/NewLinesChip.qml
-    screens/LogFindBar.qml
-    screens/LogSaveDialog.qml
-    screens/LogTimeline.qml
-    screens/LogsCopiedLabel.qml
     screens/DeletePodDialog.qml
-    screens/WorkloadPodPicker.qml
     screens/HomeDialogs.qml
+    # the log viewer
+    logs/CheckpointTab.qml
+    logs/CheckpointTabRow.qml
+    logs/LogArea.qml
+    logs/LogFindBar.qml
+    logs/LogLevelChip.qml
+    logs/LogLine.qml
+    logs/LogSaveDialog.qml
+    logs/LogSourceRow.qml
+    logs/LogTimeline.qml
+    logs/LogsCopiedLabel.qml
+    logs/LogsHeader.qml
+    logs/NewLinesChip.qml
+    logs/WorkloadPodPicker.qml
     # shared controls
     widgets/AppTextField.qml
     widgets/AppLabel.qml
@@ -136,12 +131,11 @@ target_include_directories(quillmar_qml PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 # The generated type registrations include registered headers by their file name.
 target_include_directories(quillmar_qml PRIVATE
     ${CMAKE_CURRENT_SOURCE_DIR}/shell ${CMAKE_CURRENT_SOURCE_DIR}/platform
-    ${CMAKE_CURRENT_SOURCE_DIR}/screens ${CMAKE_CURRENT_SOURCE_DIR}/widgets/dialogs
+    ${CMAKE_CURRENT_SOURCE_DIR}/screens ${CMAKE_CURRENT_SOURCE_DIR}/logs
+    ${CMAKE_CURRENT_SOURCE_DIR}/widgets/dialogs
     ${CMAKE_CURRENT_SOURCE_DIR}/providers ${CMAKE_CURRENT_SOURCE_DIR}/models)
 target_link_libraries(quillmar_qml PUBLIC
     quillmar_core Qt6::Gui Qt6::Qml Qt6::Quick Qt6::QuickControls2 QCoro6::Qml)
-# Structured (JSON) log lines are read with simdjson, as the listings are.
-target_link_libraries(quillmar_qml PRIVATE simdjson::simdjson)
 
 # The logo: qrc:/Quillmar/images/logo.png
 qt_add_resources(quillmar_qml quillmar_images

@@ -13,8 +13,18 @@ add_library(quillmar_core STATIC
     providers/list_models.h providers/list_models.cpp
     providers/list_filter_model.h providers/list_filter_model.cpp
     providers/app_provider.h providers/app_provider.cpp
+    # the log viewer's engine: what the lines are, how they are read, filtered, found and merged
+    logs/log_controls.h logs/log_controls.cpp
+    logs/log_filter.h logs/log_filter.cpp
+    logs/log_find.h logs/log_find.cpp
+    logs/log_follow.h logs/log_follow.cpp
+    logs/log_merge.h logs/log_merge.cpp
+    logs/log_rows.h logs/log_rows.cpp
+    logs/log_structured.h logs/log_structured.cpp
+    logs/log_timeline.h logs/log_timeline.cpp
     utils/exception.h utils/exception.cpp
     utils/theme.h utils/theme.cpp
+    utils/rfc3339.h utils/rfc3339.cpp
 )
 target_include_directories(quillmar_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(quillmar_core PUBLIC Qt6::Core QCoro6::Core PRIVATE Qt6::Concurrent yaml-cpp simdjson::simdjson)

@@ -73,10 +73,9 @@ QVariantList AppProvider::slowCommandsVariant() const {
 }
 
 void AppProvider::setPods(QList<Pod> pods) {
-    if (pods.isEmpty() && m_pods.isEmpty())
+    if (pods.isEmpty() && m_podModel.pods().isEmpty())
         return;
-    m_pods = std::move(pods);
-    m_podModel.reset(m_pods);
+    m_podModel.reset(pods);
 }
 
 void AppProvider::setNamespaces(QList<Namespace> namespaces) {
@@ -262,11 +261,9 @@ QCoro::Task<bool> AppProvider::reloadPodsQuietly() {
         }
         co_return true;
     }
-    const bool podsChanged = pods != m_pods;
-    if (podsChanged) {
-        m_pods = std::move(pods);
-        m_podModel.update(m_pods);
-    }
+    const bool podsChanged = pods != m_podModel.pods();
+    if (podsChanged)
+        m_podModel.update(pods);
     if (podsChanged || std::exchange(m_quietError, std::nullopt))
         Q_EMIT changed();
     co_return true;

@@ -49,8 +49,8 @@ class AppProvider : public QObject {
     Q_PROPERTY(QVariant configConsent READ configConsentVariant NOTIFY changed)
     // The namespace kubectl lists when currentNamespace is null (the current context's, else
     // "default"), or null until it has been read. Its own signal, like slowCommands.
-    Q_PROPERTY(QVariant contextNamespace READ contextNamespaceVariant NOTIFY
-                   contextNamespaceChanged)
+    Q_PROPERTY(
+        QVariant contextNamespace READ contextNamespaceVariant NOTIFY contextNamespaceChanged)
     Q_PROPERTY(PodListModel *podModel READ podModel CONSTANT)
     Q_PROPERTY(NamespaceListModel *namespaceModel READ namespaceModel CONSTANT)
 
@@ -115,7 +115,8 @@ public:
         return m_currentNamespace;
     }
     [[nodiscard]] const QList<Namespace> &namespaces() const { return m_namespaces; }
-    [[nodiscard]] const QList<Pod> &pods() const { return m_pods; }
+    // The listed pods: the model's rows, the one copy kept.
+    [[nodiscard]] const QList<Pod> &pods() const { return m_podModel.pods(); }
     [[nodiscard]] bool isLoading() const { return m_isLoading; }
     [[nodiscard]] const std::optional<QString> &error() const { return m_error; }
     [[nodiscard]] CommandRecord lastCommandResult() const { return m_lastCommandResult; }
@@ -127,7 +128,7 @@ public:
     [[nodiscard]] QVariant currentNamespaceVariant() const;
     [[nodiscard]] QVariantList kubeConfigsVariant() const;
     [[nodiscard]] int namespaceCount() const { return int(m_namespaces.size()); }
-    [[nodiscard]] int podCount() const { return int(m_pods.size()); }
+    [[nodiscard]] int podCount() const { return int(m_podModel.pods().size()); }
     [[nodiscard]] PodListModel *podModel() { return &m_podModel; }
     [[nodiscard]] NamespaceListModel *namespaceModel() { return &m_namespaceModel; }
     [[nodiscard]] QVariantList slowCommandsVariant() const;
@@ -148,7 +149,6 @@ private:
     std::optional<KubeConfig> m_currentConfig;
     std::optional<QString> m_currentNamespace;
     QList<Namespace> m_namespaces;
-    QList<Pod> m_pods;
     bool m_isLoading = false;
     std::optional<QString> m_error;
     CommandRecord m_lastCommandResult;

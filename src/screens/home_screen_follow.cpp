@@ -4,8 +4,8 @@
 // merged pods' lines are held a moment first and placed in time order (placeHeldLines).
 #include "screens/home_screen_state.h"
 
+#include "logs/log_rows.h"
 #include "providers/app_provider.h"
-#include "screens/log_rows.h"
 
 #include <QDateTime>
 

@@ -2,10 +2,10 @@
 // checkpoints.
 #include "screens/home_screen_state.h"
 
+#include "logs/log_controls.h"
+#include "logs/log_filter.h"
 #include "platform/clipboard.h"
 #include "providers/app_provider.h"
-#include "screens/log_controls.h"
-#include "screens/log_filter.h"
 #include "utils/exception.h"
 
 #include <QDir>

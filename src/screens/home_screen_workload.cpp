@@ -1,9 +1,9 @@
 // HomeScreenState: the merged logs of the selected pod's workload.
 #include "screens/home_screen_state.h"
 
+#include "logs/log_merge.h"
+#include "logs/log_rows.h"
 #include "providers/app_provider.h"
-#include "screens/log_merge.h"
-#include "screens/log_rows.h"
 #include "services/workload.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include "services/kubectl_service.h"
 
 #include "utils/exception.h"
+#include "utils/rfc3339.h"
 
 #include <QDate>
 #include <QHash>
@@ -627,31 +628,11 @@ Pod parsePod(const json::object &item, qsizetype index, const QDateTime &now, In
     return pod;
 }
 
-// Fast path for kubectl's own form "YYYY-MM-DDTHH:MM:SSZ"; everything else goes to Qt's
-// ISO 8601 reader (a time without zone designator is local time there).
+// RFC 3339 as the API server writes it; anything else goes to Qt's ISO 8601 reader (a time
+// without zone designator is local time there).
 std::optional<qint64> parseIsoMSecs(const QString &text) {
-    const auto digits = [&](qsizetype from, qsizetype count) -> int {
-        int value = 0;
-        for (qsizetype i = from; i < from + count; ++i) {
-            const QChar c = text[i];
-            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-                return -1;
-            value = value * 10 + (c.unicode() - '0');
-        }
-        return value;
-    };
-    if (text.size() == 20 && text[4] == QLatin1Char('-') && text[7] == QLatin1Char('-') &&
-        text[10] == QLatin1Char('T') && text[13] == QLatin1Char(':') &&
-        text[16] == QLatin1Char(':') && text[19] == QLatin1Char('Z')) {
-        const int year = digits(0, 4), month = digits(5, 2), day = digits(8, 2);
-        const int hour = digits(11, 2), minute = digits(14, 2), second = digits(17, 2);
-        const QDate date(year, month, day);
-        if (year >= 0 && date.isValid() && hour >= 0 && hour < 24 && minute >= 0 && minute < 60 &&
-            second >= 0 && second < 60) {
-            const qint64 days = date.toJulianDay() - QDate(1970, 1, 1).toJulianDay();
-            return ((days * 24 + hour) * 60 + minute) * 60000LL + second * 1000LL;
-        }
-    }
+    if (const auto time = rfc3339::read(text); time && time->length == text.size())
+        return time->utcSeconds() * 1000 + time->nanos / 1'000'000;
     const QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!parsed.isValid())
         return std::nullopt;

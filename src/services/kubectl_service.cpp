@@ -132,7 +132,7 @@ struct KubectlService::Run {
     std::coroutine_handle<> waiting;
     QMetaObject::Connection finished;
     QMetaObject::Connection failed;
-    QByteArray out; // standard output so far, with room for the JSON parser's padding
+    QByteArray out;          // standard output so far, with room for the JSON parser's padding
     qint64 outputLimit = -1; // the bytes of standard output kept; -1: all
     bool truncated = false;  // output went past the limit: the child was ended there
     QByteArray err;          // standard error so far, at most kMaxErrorBytes
@@ -534,30 +534,43 @@ QCoro::Task<CommandResult> KubectlService::deletePod(QString podName, QString ns
     co_return co_await executeCommand(std::move(arguments), RunKind::Background);
 }
 
+QStringList KubectlService::logsArguments(const QString &podName, const std::optional<QString> &ns,
+                                          const LogOptions &options, LogsMode mode) {
+    QStringList arguments{QStringLiteral("logs")};
+    if (ns)
+        arguments << QStringLiteral("-n") << *ns;
+    if (options.container)
+        arguments << QStringLiteral("-c") << *options.container;
+    if (mode == LogsMode::Follow) {
+        arguments << QStringLiteral("-f")
+                  << QStringLiteral("--tail=%1").arg(options.tailLines.value_or(1000));
+    } else {
+        // The usual fetch keeps kubectl's two-word form of its first release.
+        if (options.tailLines)
+            arguments << QStringLiteral("--tail=%1").arg(*options.tailLines);
+        else
+            arguments << QStringLiteral("--tail") << QStringLiteral("1000");
+        // One byte more than is kept: a log of exactly the bound is not taken for a cut one.
+        arguments << QStringLiteral("--limit-bytes=%1").arg(options.limitBytes + 1);
+        // A stream that ended is not followed.
+        if (options.previous)
+            arguments << QStringLiteral("--previous");
+    }
+    if (options.timestamps)
+        arguments << QStringLiteral("--timestamps");
+    if (options.sinceTime)
+        arguments << QStringLiteral("--since-time=") + *options.sinceTime;
+    arguments << QStringLiteral("--") << podName;
+    return arguments;
+}
+
 QCoro::Task<CommandResult> KubectlService::getLogs(QString podName, std::optional<QString> ns,
                                                    LogOptions options,
                                                    std::function<void(quint64)> started) {
     if (const auto refused = refusal(
             {{Kind::Pod, podName}, {Kind::Namespace, ns}, {Kind::Container, options.container}}))
         co_return CommandResult::failure(*refused);
-    QStringList arguments{QStringLiteral("logs")};
-    if (ns)
-        arguments << QStringLiteral("-n") << *ns;
-    if (options.container)
-        arguments << QStringLiteral("-c") << *options.container;
-    if (options.tailLines)
-        arguments << QStringLiteral("--tail=%1").arg(*options.tailLines);
-    else
-        arguments << QStringLiteral("--tail") << QStringLiteral("1000");
-    // One byte more than is kept: a log of exactly the bound is not taken for a cut one.
-    arguments << QStringLiteral("--limit-bytes=%1").arg(options.limitBytes + 1);
-    if (options.previous)
-        arguments << QStringLiteral("--previous");
-    if (options.timestamps)
-        arguments << QStringLiteral("--timestamps");
-    if (options.sinceTime)
-        arguments << QStringLiteral("--since-time=") + *options.sinceTime;
-    arguments << QStringLiteral("--") << podName;
+    QStringList arguments = logsArguments(podName, ns, options, LogsMode::Fetch);
     // The runner holds to the bound too, for a server or a kubectl that does not.
     const RawRun raw = co_await run(std::move(arguments), RunKind::Background, {},
                                     std::move(started), {}, options.limitBytes);
@@ -659,18 +672,7 @@ KubectlService::followLogs(QString podName, std::optional<QString> ns, LogOption
     if (const auto refused = refusal(
             {{Kind::Pod, podName}, {Kind::Namespace, ns}, {Kind::Container, options.container}}))
         co_return CommandResult::failure(*refused);
-    QStringList arguments{QStringLiteral("logs")};
-    if (ns)
-        arguments << QStringLiteral("-n") << *ns;
-    if (options.container)
-        arguments << QStringLiteral("-c") << *options.container;
-    arguments << QStringLiteral("-f")
-              << QStringLiteral("--tail=%1").arg(options.tailLines.value_or(1000));
-    if (options.timestamps)
-        arguments << QStringLiteral("--timestamps");
-    if (options.sinceTime)
-        arguments << QStringLiteral("--since-time=") + *options.sinceTime;
-    arguments << QStringLiteral("--") << podName;
+    QStringList arguments = logsArguments(podName, ns, options, LogsMode::Follow);
     if (!output)
         output = [](QByteArray) {};
     const RawRun raw = co_await run(std::move(arguments), RunKind::Background, {},

@@ -137,6 +137,14 @@ public:
                                           std::function<void(quint64 runId)> started,
                                           std::function<void(QByteArray chunk)> output);
 
+    // The one builder of `logs` arguments, for a fetch and for a follow: namespace, container,
+    // the tail (the fetch's usual one as "--tail 1000"), the byte bound and previous instance
+    // (fetch only), timestamps and start time, then "--" and the pod.
+    enum class LogsMode { Fetch, Follow };
+    [[nodiscard]] static QStringList logsArguments(const QString &podName,
+                                                   const std::optional<QString> &ns,
+                                                   const LogOptions &options, LogsMode mode);
+
     // The words a custom command is split into ("kubectl " stripped, split at spaces only).
     [[nodiscard]] static QStringList customCommandArguments(const QString &command);
 

@@ -1,6 +1,6 @@
 // Structured log lines: JSON objects and logfmt read into time, level, message and the other
 // fields; everything else stays a plain line.
-#include "screens/log_structured.h"
+#include "logs/log_structured.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // The logs of a workload: fetched a few pods at a time (and ended when no longer wanted), then
 // merged by the kubelet's time.
 #include "fake_kubectl_control.h"
-#include "screens/log_merge.h"
+#include "logs/log_merge.h"
 #include "services/kubectl_service.h"
 #include "services/workload_logs.h"
 
@@ -244,12 +244,11 @@ private Q_SLOTS:
                  std::optional<QString>("Error from server (NotFound): pods \"web-b\""));
         QList<QStringList> calls = fake.calls();
         std::sort(calls.begin(), calls.end());
-        QCOMPARE(calls, (QList<QStringList>{{"logs", "-n", "staging", "--tail=1000",
-                                             "--limit-bytes=8388609", "--timestamps", "--",
-                                             "web-a"},
-                                            {"logs", "-n", "staging", "-c", "proxy", "--tail=1000",
-                                             "--limit-bytes=8388609", "--timestamps", "--",
-                                             "web-b"}}));
+        QCOMPARE(calls,
+                 (QList<QStringList>{{"logs", "-n", "staging", "--tail=1000",
+                                      "--limit-bytes=8388609", "--timestamps", "--", "web-a"},
+                                     {"logs", "-n", "staging", "-c", "proxy", "--tail=1000",
+                                      "--limit-bytes=8388609", "--timestamps", "--", "web-b"}}));
 
         fake.clearCalls();
         fake.respondStreaming({"logs"}, {}, "2026-01-01T00:00:01Z line ", -1, 50);
@@ -306,6 +305,8 @@ private Q_SLOTS:
         QTest::newRow("space for T") << "2026-12-16 08:53:42Z x" << qint64(-1) << 0 << "";
         QTest::newRow("text right after") << "2026-12-16T08:53:42Zx" << qint64(-1) << 0 << "";
         QTest::newRow("month 13") << "2026-13-16T08:53:42Z x" << qint64(-1) << 0 << "";
+        QTest::newRow("February 30") << "2026-02-30T08:53:42Z x" << qint64(-1) << 0 << "";
+        QTest::newRow("zone hour 24") << "2026-12-16T08:53:42+24:00 x" << qint64(-1) << 0 << "";
         QTest::newRow("empty fraction") << "2026-12-16T08:53:42.Z x" << qint64(-1) << 0 << "";
         QTest::newRow("year beyond 64-bit nanoseconds")
             << "9999-12-31T23:59:59Z x" << qint64(-1) << 0 << "";

@@ -2,8 +2,8 @@
 // pods grouped through their ReplicaSet, fetched a few at a time with the kubelet's times, and
 // merged into one time order; its JSON and logfmt pods read as structured lines.
 #include "demo_cluster_process.h"
-#include "screens/log_merge.h"
-#include "screens/log_structured.h"
+#include "logs/log_merge.h"
+#include "logs/log_structured.h"
 #include "services/kubectl_service.h"
 #include "services/workload.h"
 #include "services/workload_logs.h"

@@ -5,8 +5,8 @@
 
 #include "fuzz_check.h"
 
-#include "screens/log_filter.h"
-#include "screens/log_structured.h"
+#include "logs/log_filter.h"
+#include "logs/log_structured.h"
 
 #include <QStringList>
 
@@ -42,7 +42,8 @@ QString declaredLevel(const QString &line) {
     // The filter asks the record reader only about lines that start with "{" (after spaces, tabs
     // and carriage returns, which the reader skips too) or hold a "=".
     qsizetype first = 0;
-    while (first < line.size() && (line[first] == u' ' || line[first] == u'\t' || line[first] == u'\r'))
+    while (first < line.size() &&
+           (line[first] == u' ' || line[first] == u'\t' || line[first] == u'\r'))
         ++first;
     if (!QStringView(line).sliced(first).startsWith(u'{') && !line.contains(u'='))
         return {};
@@ -109,8 +110,7 @@ void checkFilter(const QString &source, const QStringList &levels, bool newestFi
     // A merged view's pod tag and time: skipped, so a level word, "level=" or "=" in it changes
     // nothing.
     const QString prefix = QStringLiteral("level=fail ");
-    FUZZ_CHECK(logview::filteredLogs(prefixed(lines, prefix), levels, newestFirst,
-                                     prefix.size()) ==
+    FUZZ_CHECK(logview::filteredLogs(prefixed(lines, prefix), levels, newestFirst, prefix.size()) ==
                expectedShown(lines, levels, newestFirst, prefix));
 }
 

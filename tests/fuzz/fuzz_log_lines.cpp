@@ -9,11 +9,11 @@
 
 #include "fuzz_check.h"
 
-#include "screens/log_controls.h"
-#include "screens/log_follow.h"
-#include "screens/log_merge.h"
-#include "screens/log_structured.h"
-#include "screens/log_timeline.h"
+#include "logs/log_controls.h"
+#include "logs/log_follow.h"
+#include "logs/log_merge.h"
+#include "logs/log_structured.h"
+#include "logs/log_timeline.h"
 
 #include <QStringList>
 

@@ -1,6 +1,7 @@
 // The home screen's dialog flows against the fake kubectl and a config.yaml in a temporary
 // directory: what runs, what the result announcement carries, and the cluster changes.
 #include "fake_kubectl_control.h"
+#include "kube_json.h"
 #include "one_cluster_provider.h"
 #include "providers/app_provider.h"
 #include "screens/home_screen_state.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-const QByteArray kEmptyList = R"({"apiVersion": "v1", "items": [], "kind": "List"})";
+using quillmar::test::kEmptyList;
 
 enum class Flow { CustomCommand, CreateNamespace, CreateSecret };
 

@@ -1,10 +1,11 @@
 // The details panel and the delete-pod dialog in an offscreen window, driven by real mouse and
 // key events, over the home screen state, the fake kubectl, an injected clock and random source.
 #include "fake_kubectl_control.h"
+#include "kube_json.h"
 #include "log_panel_harness.h"
+#include "logs/log_lines_model.h"
 #include "platform/clipboard.h"
 #include "screens/home_screen_state.h"
-#include "screens/log_lines_model.h"
 
 #include <QQuickItem>
 #include <QQuickTextDocument>
@@ -22,7 +23,7 @@ Q_IMPORT_QML_PLUGIN(QuillmarPlugin)
 
 namespace {
 
-const QByteArray kEmptyList = R"({"apiVersion": "v1", "items": [], "kind": "List"})";
+using quillmar::test::kEmptyList;
 
 // The window the panel lives in: the snack bar function every screen calls, recorded.
 const char *kHarness = R"(
@@ -81,32 +82,10 @@ private:
         QQuickItem *i = item(name);
         return i && i->isVisible();
     }
-    // A real left click in the middle of the item.
-    void click(const char *name) {
-        QQuickItem *i = item(name);
-        QVERIFY2(i, name);
-        QVERIFY2(i->isVisible(), name);
-        const QPointF centre = i->mapToScene(QPointF(i->width() / 2, i->height() / 2));
-        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
-    }
-    void typeText(const QString &text) {
-        for (const QChar c : text)
-            QTest::keyClick(m_window, c.toLatin1());
-    }
+    void click(const char *name) { m_panel->click(QLatin1StringView(name)); }
+    void typeText(const QString &text) { m_panel->typeText(text); }
     QStringList snackBars() const { return m_window->property("snackBars").toStringList(); }
-    // The item drawing shown line `row` (null when out of view).
-    QQuickItem *lineItem(int row) const {
-        QQuickItem *list = item("logList");
-        QQuickItem *content = list ? list->property("contentItem").value<QQuickItem *>() : nullptr;
-        if (!content)
-            return nullptr;
-        for (QQuickItem *child : content->childItems()) {
-            if (child->objectName() == QLatin1String("logLine") && child->isVisible() &&
-                child->property("index").toInt() == row)
-                return child;
-        }
-        return nullptr;
-    }
+    QQuickItem *lineItem(int row) const { return m_panel->lineItem(row); }
     // The window point in the middle of character `column` of shown line `row`.
     QPoint pointIn(int row, int column) const {
         QQuickItem *line = lineItem(row);

@@ -1,6 +1,7 @@
 // The home screen's log viewer, checkpoints and pod deletion against the fake kubectl, with an
 // injected clock and random source.
 #include "fake_kubectl_control.h"
+#include "kube_json.h"
 #include "one_cluster_provider.h"
 #include "platform/clipboard.h"
 #include "providers/app_provider.h"
@@ -15,17 +16,8 @@
 
 namespace {
 
-const QByteArray kEmptyList = R"({"apiVersion": "v1", "items": [], "kind": "List"})";
-
-Pod makePod(const QString &name, const QString &ns = QStringLiteral("default")) {
-    Pod pod;
-    pod.name = name;
-    pod.namespaceName = ns;
-    pod.status = QStringLiteral("Running");
-    pod.ready = QStringLiteral("1/1");
-    pod.age = QStringLiteral("5m");
-    return pod;
-}
+using quillmar::test::kEmptyList;
+using quillmar::test::makePod;
 
 ContainerInfo container(const QString &name, qint64 restarts = 0, bool init = false) {
     ContainerInfo c;
@@ -242,9 +234,9 @@ private Q_SLOTS:
         m_state->togglePreviousLogs();
         QVERIFY(m_state->previousLogs());
         QTRY_VERIFY(!m_state->isLoadingLogs());
-        QVERIFY(hasCall(m_kubectl->calls(), {"logs", "-n", "default", "-c", "api", "--tail", "1000",
-                                             "--limit-bytes=16777217", "--previous", "--",
-                                             "api-1"}));
+        QVERIFY(
+            hasCall(m_kubectl->calls(), {"logs", "-n", "default", "-c", "api", "--tail", "1000",
+                                         "--limit-bytes=16777217", "--previous", "--", "api-1"}));
         // kubectl's refusal is shown like any failed fetch.
         QVERIFY(m_state->logs()->startsWith(QStringLiteral("Error: previous terminated")));
 

@@ -1,7 +1,7 @@
 // The log viewer's filter, highlighter and the lines drawn from its runs (with find's
 // backgrounds): tables of inputs and the exact output.
-#include "screens/log_filter.h"
-#include "screens/log_lines_model.h"
+#include "logs/log_filter.h"
+#include "logs/log_lines_model.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 // Find in the logs: the pure matcher as a table, and the find state's count, current match and
 // stepping over a shown text (no document: the highlighting is checked in the panel test).
-#include "screens/log_find.h"
+#include "logs/log_find_state.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -4,11 +4,12 @@
 // what was shown), and the log lines and find kept in step by edits at their ends.
 #include "fake_kubectl_control.h"
 #include "home_state_fixture.h"
+#include "kube_json.h"
+#include "logs/log_filter.h"
+#include "logs/log_find_state.h"
+#include "logs/log_follow.h"
+#include "logs/log_lines_model.h"
 #include "platform/clipboard.h"
-#include "screens/log_filter.h"
-#include "screens/log_find.h"
-#include "screens/log_follow.h"
-#include "screens/log_lines_model.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -23,17 +24,10 @@ Q_DECLARE_METATYPE(QList<logview::TimedLine>)
 
 namespace {
 
-const QByteArray kEmptyList = R"({"apiVersion": "v1", "items": [], "kind": "List"})";
+using quillmar::test::kEmptyList;
+using quillmar::test::makePod;
 
 const QStringList kAllLevels{"info", "debug", "error", "fail", "warning"};
-
-Pod makePod(const QString &name) {
-    Pod pod;
-    pod.name = name;
-    pod.namespaceName = QStringLiteral("default");
-    pod.status = QStringLiteral("Running");
-    return pod;
-}
 
 Pod twoContainerPod(const QString &name = QStringLiteral("api-1")) {
     Pod pod = makePod(name);

@@ -4,13 +4,14 @@
 // stream's lines and of the followed text, and the long line in the real log area, driven by
 // mouse and keys.
 #include "fake_kubectl_control.h"
+#include "kube_json.h"
 #include "log_panel_harness.h"
+#include "logs/log_controls.h"
+#include "logs/log_find_state.h"
+#include "logs/log_follow.h"
+#include "logs/log_lines_model.h"
 #include "platform/clipboard.h"
 #include "screens/home_screen_state.h"
-#include "screens/log_controls.h"
-#include "screens/log_find.h"
-#include "screens/log_follow.h"
-#include "screens/log_lines_model.h"
 #include "utils/theme.h"
 
 #include <QQuickItem>
@@ -27,7 +28,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QByteArray kEmptyList = R"({"apiVersion": "v1", "items": [], "kind": "List"})";
+using quillmar::test::kEmptyList;
 const QStringList kAllLevels{"info", "debug", "error", "fail", "warning"};
 
 QString drawnText(const QList<logview::StyledRun> &runs) {
@@ -170,17 +171,20 @@ private Q_SLOTS:
             << QStringLiteral("a\uFDD0b\uFDD1") << QStringLiteral("a\uFFFDb\uFFFD");
         QTest::newRow("long line: cut, with a marker")
             << QString(25'000, u'x')
-            << QString(logview::kMaxShownLineLength, u'x') + QStringLiteral(" \u2026 15,000 more characters");
-        QTest::newRow("one character more")
-            << QString(logview::kMaxShownLineLength + 1, u'y')
-            << QString(logview::kMaxShownLineLength, u'y') + QStringLiteral(" \u2026 1 more character");
+            << QString(logview::kMaxShownLineLength, u'x') +
+                   QStringLiteral(" \u2026 15,000 more characters");
+        QTest::newRow("one character more") << QString(logview::kMaxShownLineLength + 1, u'y')
+                                            << QString(logview::kMaxShownLineLength, u'y') +
+                                                   QStringLiteral(" \u2026 1 more character");
         QTest::newRow("a pair of surrogates is not cut in two")
             << QString(logview::kMaxShownLineLength - 1, u'x') + QStringLiteral("\U0001F600") +
                    QString(10, u'y')
-            << QString(logview::kMaxShownLineLength - 1, u'x') + QStringLiteral(" \u2026 12 more characters");
+            << QString(logview::kMaxShownLineLength - 1, u'x') +
+                   QStringLiteral(" \u2026 12 more characters");
         QTest::newRow("a control at the cut")
             << QString(logview::kMaxShownLineLength - 1, u'x') + QStringLiteral("\x1b[0m")
-            << QString(logview::kMaxShownLineLength - 1, u'x') + QStringLiteral("\u241B \u2026 3 more characters");
+            << QString(logview::kMaxShownLineLength - 1, u'x') +
+                   QStringLiteral("\u241B \u2026 3 more characters");
     }
 
     void drawnLine() {
@@ -234,7 +238,8 @@ private Q_SLOTS:
     void levelFromTheDrawnPart() {
         QFETCH(QString, line);
         QFETCH(bool, shownAsError);
-        const QString shown = logview::filteredLogs(line + QStringLiteral("\nINFO other"), {"error"}, false);
+        const QString shown =
+            logview::filteredLogs(line + QStringLiteral("\nINFO other"), {"error"}, false);
         QCOMPARE(shown == line, shownAsError);
         QCOMPARE(logview::LineFilter({"error"}).keeps(line), shownAsError);
     }
@@ -481,8 +486,7 @@ private Q_SLOTS:
                 return;
             }
             QRectF marker;
-            QMetaObject::invokeMethod(longItem, "positionToRectangle",
-                                      Q_RETURN_ARG(QRectF, marker),
+            QMetaObject::invokeMethod(longItem, "positionToRectangle", Q_RETURN_ARG(QRectF, marker),
                                       Q_ARG(int, int(drawn.size()) - 3));
             QRectF next;
             QMetaObject::invokeMethod(nextItem, "positionToRectangle", Q_RETURN_ARG(QRectF, next),

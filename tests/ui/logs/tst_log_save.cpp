@@ -1,10 +1,11 @@
 // Saving the shown logs: what is written (as shown or whole, current or checkpoint), where it is
 // proposed, the snack bars, and that a failed write leaves an existing file as it was.
 #include "fake_kubectl_control.h"
+#include "kube_json.h"
+#include "logs/log_saver.h"
 #include "one_cluster_provider.h"
 #include "providers/app_provider.h"
 #include "screens/home_screen_state.h"
-#include "screens/log_saver.h"
 #include "services/config_service.h"
 
 #include <QCoroTask>
@@ -19,23 +20,14 @@
 
 namespace {
 
-const QByteArray kEmptyList = R"({"apiVersion": "v1", "items": [], "kind": "List"})";
+using quillmar::test::kEmptyList;
+using quillmar::test::makePod;
 const QByteArray kLogs = "10:00:01 INFO starting\n10:00:02 ERROR disk full\n\nplain line\n";
 // An end of bracketed paste, a title change by OSC and a right-to-left override, CR LF ends.
 const QByteArray kHostileLogs = "10:00:01 INFO \x1b[201~ok\r\n"
                                 "10:00:02 ERROR \x1b]0;t\x07"
                                 "bad\xE2\x80\xAE"
                                 "evil\r\n";
-
-Pod makePod(const QString &name) {
-    Pod pod;
-    pod.name = name;
-    pod.namespaceName = QStringLiteral("default");
-    pod.status = QStringLiteral("Running");
-    pod.ready = QStringLiteral("1/1");
-    pod.age = QStringLiteral("5m");
-    return pod;
-}
 
 QByteArray readAll(const QString &path) {
     QFile file(path);

@@ -2,11 +2,12 @@
 // order), its tooltip texts, and the strip in the details panel over the fake kubectl (hover,
 // click scrolls the log area, the filter and the checkpoint it follows).
 #include "fake_kubectl_control.h"
+#include "kube_json.h"
 #include "log_panel_harness.h"
+#include "logs/log_filter.h"
+#include "logs/log_timeline.h"
+#include "logs/log_timeline_item.h"
 #include "screens/home_screen_state.h"
-#include "screens/log_filter.h"
-#include "screens/log_timeline.h"
-#include "screens/log_timeline_item.h"
 
 #include <QDateTime>
 #include <QQuickItem>
@@ -49,7 +50,7 @@ QString lines(const QStringList &l) {
     return l.join(u'\n');
 }
 
-const QByteArray kEmptyList = R"({"apiVersion": "v1", "items": [], "kind": "List"})";
+using quillmar::test::kEmptyList;
 
 // Two minutes of a service's log, long enough to scroll: errors at 10:00:05 and 10:01:30, a
 // stack line without a time, a hundred debug lines at 10:00:05 and another hundred at 10:01:00.

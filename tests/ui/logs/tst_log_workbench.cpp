@@ -1,12 +1,13 @@
 // The find bar, the save dialog and the keyboard shortcuts of the log viewer in an offscreen
 // window, driven by real key and mouse events over the home screen state and the fake kubectl.
 #include "fake_kubectl_control.h"
+#include "kube_json.h"
 #include "log_panel_harness.h"
+#include "logs/log_find_state.h"
+#include "logs/log_lines_model.h"
 #include "platform/clipboard.h"
 #include "platform/file_picker.h"
 #include "screens/home_screen_state.h"
-#include "screens/log_find.h"
-#include "screens/log_lines_model.h"
 
 #include <QFile>
 #include <QQuickItem>
@@ -23,7 +24,7 @@ Q_IMPORT_QML_PLUGIN(QuillmarPlugin)
 
 namespace {
 
-const QByteArray kEmptyList = R"({"apiVersion": "v1", "items": [], "kind": "List"})";
+using quillmar::test::kEmptyList;
 
 const char *kHarness = R"(
 import QtQuick
@@ -105,29 +106,11 @@ private:
                                  [](const QStringList &argv) { return argv.contains("logs"); }));
     }
 
-    void click(const char *name) {
-        QQuickItem *i = item(name);
-        QVERIFY2(i && i->isVisible(), name);
-        const QPointF centre = i->mapToScene(QPointF(i->width() / 2, i->height() / 2));
-        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
-    }
+    void click(const char *name) { m_panel->click(QLatin1StringView(name)); }
     void key(Qt::Key k, Qt::KeyboardModifiers mods = {}) { QTest::keyClick(m_window, k, mods); }
-    void typeText(const QString &text) {
-        for (const QChar c : text)
-            QTest::keyClick(m_window, c.toLatin1());
-    }
+    void typeText(const QString &text) { m_panel->typeText(text); }
 
-    // The item drawing shown line `row`; none when the line is out of view (only the lines
-    // near the view have items).
-    QQuickItem *lineItem(int row) const {
-        QQuickItem *content = list()->property("contentItem").value<QQuickItem *>();
-        for (QQuickItem *child : content->childItems()) {
-            if (child->objectName() == QLatin1String("logLine") && child->isVisible() &&
-                child->property("index").toInt() == row)
-                return child;
-        }
-        return nullptr;
-    }
+    QQuickItem *lineItem(int row) const { return m_panel->lineItem(row); }
     QTextDocument *lineDocument(int row) const {
         QQuickItem *line = lineItem(row);
         return line ? line->property("textDocument").value<QQuickTextDocument *>()->textDocument()

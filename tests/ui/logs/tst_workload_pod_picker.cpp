@@ -89,12 +89,7 @@ private:
     bool pickerOpen() const { return picker()->property("opened").toBool(); }
     bool pickerShown() const { return picker()->property("visible").toBool(); }
 
-    void click(const QString &name) {
-        QQuickItem *i = item(name);
-        QVERIFY2(i && i->isVisible(), qPrintable(name));
-        const QPointF centre = i->mapToScene(QPointF(i->width() / 2, i->height() / 2));
-        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
-    }
+    void click(const QString &name) { m_panel->click(name); }
     void clickPod(int n) { click(QStringLiteral("pickPod_") + podName(n)); }
     void openPicker() {
         click(QStringLiteral("workloadLogsButton"));

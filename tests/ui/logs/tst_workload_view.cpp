@@ -2,10 +2,10 @@
 // log area's rows, and the level filter reading a record's declared level.
 #include "fake_kubectl_control.h"
 #include "home_state_fixture.h"
-#include "screens/log_filter.h"
-#include "screens/log_lines_model.h"
-#include "screens/log_rows.h"
-#include "screens/log_structured.h"
+#include "logs/log_filter.h"
+#include "logs/log_lines_model.h"
+#include "logs/log_rows.h"
+#include "logs/log_structured.h"
 #include "utils/theme.h"
 
 #include <QtTest>
@@ -407,8 +407,8 @@ private Q_SLOTS:
         QTest::newRow("json level kept") << infoJson << QStringList{"info"} << 0 << true;
         // The record reader (and the fields view) skips leading blanks; the filter does too.
         QTest::newRow("json behind blanks: its level, not its words")
-            << QStringLiteral(" \t{\"level\":\"error\",\"msg\":\"info\"}") << QStringList{"info"} << 0
-            << false;
+            << QStringLiteral(" \t{\"level\":\"error\",\"msg\":\"info\"}") << QStringList{"info"}
+            << 0 << false;
         QTest::newRow("logfmt warn")
             << QStringLiteral("level=WARN msg=slow") << QStringList{"warning"} << 0 << true;
         QTest::newRow("json without level: words")

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "logs/log_filter.h"
+#include "logs/log_find_state.h"
+#include "logs/log_follow.h"
 #include "providers/app_provider.h" // the state's inline provider() needs the full type
 #include "screens/home_screen_state.h"
-#include "screens/log_filter.h"
-#include "screens/log_find.h"
-#include "screens/log_follow.h"
 
 #include <QAbstractListModel>
 #include <QPointer>

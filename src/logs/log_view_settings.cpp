@@ -1,6 +1,6 @@
-#include "screens/log_view_settings.h"
+#include "logs/log_view_settings.h"
 
-#include "screens/log_filter.h"
+#include "logs/log_filter.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "screens/checkpoint_list.h"
+#include "logs/checkpoint_list.h"
 
 int CheckpointList::rowCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : count();

@@ -1,4 +1,4 @@
-#include "screens/log_controls.h"
+#include "logs/log_controls.h"
 
 namespace logview {
 

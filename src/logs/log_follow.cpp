@@ -1,6 +1,6 @@
-#include "screens/log_follow.h"
+#include "logs/log_follow.h"
 
-#include "screens/log_filter.h"
+#include "logs/log_filter.h"
 
 #include <algorithm>
 #include <limits>

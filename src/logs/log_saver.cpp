@@ -1,4 +1,4 @@
-#include "screens/log_saver.h"
+#include "logs/log_saver.h"
 
 #include <QCoroSignal>
 #include <QDir>

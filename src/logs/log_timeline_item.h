@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screens/log_timeline.h"
+#include "logs/log_timeline.h"
 
 #include <QQmlEngine>
 #include <QQuickItem>

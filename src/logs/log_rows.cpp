@@ -1,4 +1,4 @@
-#include "screens/log_rows.h"
+#include "logs/log_rows.h"
 
 #include "utils/theme.h"
 

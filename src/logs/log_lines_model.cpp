@@ -1,7 +1,7 @@
-#include "screens/log_lines_model.h"
+#include "logs/log_lines_model.h"
 
-#include "screens/log_controls.h"
-#include "screens/log_rows.h"
+#include "logs/log_controls.h"
+#include "logs/log_rows.h"
 #include "utils/theme.h"
 
 #include <QColor>

@@ -1,6 +1,6 @@
-#include "screens/log_structured.h"
+#include "logs/log_structured.h"
 
-#include "screens/log_filter.h"
+#include "logs/log_filter.h"
 
 #include <QByteArray>
 #include <QStringEncoder>

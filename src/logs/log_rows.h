@@ -1,8 +1,8 @@
 #pragma once
 
-#include "screens/log_filter.h"
-#include "screens/log_merge.h"
-#include "screens/log_structured.h"
+#include "logs/log_filter.h"
+#include "logs/log_merge.h"
+#include "logs/log_structured.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,7 @@
-#include "screens/log_timeline.h"
+#include "logs/log_timeline.h"
 
-#include "screens/log_filter.h"
+#include "logs/log_filter.h"
+#include "utils/rfc3339.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -34,24 +35,6 @@ int number(QStringView s, qsizetype pos, qsizetype count) {
     return value;
 }
 
-// Days from 1970-01-01 to the civil date (proleptic Gregorian).
-qint64 daysFromCivil(int y, int m, int d) {
-    y -= m <= 2 ? 1 : 0;
-    const qint64 era = (y >= 0 ? y : y - 399) / 400;
-    const qint64 yoe = y - era * 400;
-    const qint64 doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const qint64 doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-bool validDate(int y, int m, int d) {
-    static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (m < 1 || m > 12 || d < 1 || d > kDays[m - 1])
-        return false;
-    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    return m != 2 || d <= 28 || leap;
-}
-
 // hh:mm:ss at `pos` as ms of the day; -1 when out of range (a leap second is let through).
 qint64 timeOfDay(QStringView s, qsizetype pos) {
     const int h = number(s, pos, 2), m = number(s, pos + 3, 2), sec = number(s, pos + 6, 2);
@@ -63,9 +46,9 @@ qint64 timeOfDay(QStringView s, qsizetype pos) {
 // yyyy-mm-dd at `pos` as ms since the epoch; nullopt when no such day.
 std::optional<qint64> dayStart(QStringView s, qsizetype pos) {
     const int y = number(s, pos, 4), m = number(s, pos + 5, 2), d = number(s, pos + 8, 2);
-    if (!validDate(y, m, d))
+    if (!rfc3339::validDate(y, m, d))
         return std::nullopt;
-    return daysFromCivil(y, m, d) * kDay;
+    return rfc3339::daysFromCivil(y, m, d) * kDay;
 }
 
 std::optional<LineTime> dated(QStringView s, qsizetype datePos, qsizetype timePos) {
@@ -76,36 +59,13 @@ std::optional<LineTime> dated(QStringView s, qsizetype datePos, qsizetype timePo
     return LineTime{*day + tod, true, std::nullopt};
 }
 
-// ISO: date, "T" or a blank, time, optional fraction (to the millisecond), optional zone.
+// ISO: date, "T" or a blank, time, optional fraction (read to the millisecond), optional zone.
 std::optional<LineTime> isoTime(QStringView s) {
-    std::optional<LineTime> t = dated(s, 0, 11);
+    const std::optional<rfc3339::Reading> t =
+        rfc3339::read(s, {.blankSeparator = true, .zoneRequired = false});
     if (!t)
         return std::nullopt;
-    qsizetype p = 19;
-    if (p < s.size() && s[p] == u'.') {
-        ++p;
-        qint64 ms = 0;
-        int digits = 0;
-        for (; p < s.size() && s[p].isDigit(); ++p) {
-            if (digits < 3) {
-                ms = ms * 10 + (s[p].unicode() - u'0');
-                ++digits;
-            }
-        }
-        for (; digits < 3; ++digits)
-            ms *= 10;
-        t->msecs += ms;
-    }
-    if (p < s.size() && s[p] == u'Z') {
-        t->offsetSeconds = 0;
-    } else if (p + 6 <= s.size()) {
-        const int sign = s[p] == u'-' ? -1 : 1;
-        const int hours = number(s, p + 1, 2), minutes = number(s, p + 4, 2);
-        if (hours > 23 || minutes > 59)
-            return std::nullopt;
-        t->offsetSeconds = sign * (hours * 3600 + minutes * 60);
-    }
-    return t;
+    return LineTime{t->wallSeconds * kSecond + t->nanos / 1'000'000, true, t->offsetSeconds};
 }
 
 // One recognised prefix; a time="…" field holds one of the other forms.

@@ -1,39 +1,9 @@
 #pragma once
 
-#include "screens/log_follow.h"
+#include "logs/log_find.h"
+#include "logs/log_follow.h"
 
-#include <QList>
 #include <QQmlEngine>
-#include <QString>
-#include <QStringView>
-
-namespace logview {
-
-// One match: its start in the searched text and its length (never 0).
-struct TextRange {
-    qsizetype start = 0;
-    qsizetype length = 0;
-
-    friend bool operator==(const TextRange &, const TextRange &) = default;
-};
-
-struct FindResult {
-    QList<TextRange> ranges; // in text order, never overlapping
-    QString error;           // why the pattern cannot be used (an invalid expression)
-    bool capped = false;     // more matches than the cap: counting stopped there
-};
-
-// Beyond this the count stops: a one-letter pattern over a large log stays cheap.
-inline constexpr qsizetype kMaxFindMatches = 100'000;
-
-// The matches of `pattern` in `text`, line by line: a match never spans a line break, so "^" and
-// "$" of an expression mean the line's start and end. Plain patterns are found literally.
-// Expressions that match the empty string give no empty matches (and cannot loop); an empty
-// pattern finds nothing.
-[[nodiscard]] FindResult findMatches(QStringView text, const QString &pattern, bool caseSensitive,
-                                     bool regex, qsizetype cap = kMaxFindMatches);
-
-} // namespace logview
 
 // The find bar's state over the shown log text: the matches of the pattern, the current one,
 // and each line's matches, which the log lines model lays over the highlighter's colours.

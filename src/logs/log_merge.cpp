@@ -1,4 +1,6 @@
-#include "screens/log_merge.h"
+#include "logs/log_merge.h"
+
+#include "utils/rfc3339.h"
 
 #include <limits>
 #include <queue>
@@ -10,51 +12,9 @@ namespace {
 
 constexpr qint64 kBeforeAll = std::numeric_limits<qint64>::min();
 
-// Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's days_from_civil).
-qint64 daysFromCivil(int year, int month, int day) {
-    year -= month <= 2 ? 1 : 0;
-    const int era = (year >= 0 ? year : year - 399) / 400;
-    const int yearOfEra = year - era * 400;
-    const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return qint64(era) * 146097 + dayOfEra - 719468;
-}
-
-// The number of `count` ASCII digits at `at`, or -1.
-int digits(QStringView text, qsizetype at, qsizetype count) {
-    if (at + count > text.size())
-        return -1;
-    int value = 0;
-    for (qsizetype i = at; i < at + count; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < u'0' || c > u'9')
-            return -1;
-        value = value * 10 + (c - u'0');
-    }
-    return value;
-}
-
-bool charAt(QStringView text, qsizetype at, char16_t c) {
-    return at < text.size() && text[at].unicode() == c;
-}
-
 qint64 floorDiv(qint64 a, qint64 b) {
     const qint64 q = a / b;
     return a % b != 0 && (a < 0) != (b < 0) ? q - 1 : q;
-}
-
-// The proleptic Gregorian date of a day since 1970-01-01 (H. Hinnant's civil_from_days).
-void civilFromDays(qint64 days, int &year, int &month, int &day) {
-    days += 719468;
-    const qint64 era = floorDiv(days, 146097);
-    const qint64 dayOfEra = days - era * 146097;
-    const qint64 yearOfEra =
-        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const qint64 shiftedMonth = (5 * dayOfYear + 2) / 153; // March is 0
-    day = int(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
-    month = int(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
-    year = int(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
 }
 
 // `value` as `count` digits at `out`.
@@ -68,57 +28,22 @@ void putDigits(QChar *out, qint64 value, int count) {
 } // namespace
 
 std::optional<KubeletTime> kubeletTimePrefix(QStringView line) {
-    // YYYY-MM-DDTHH:MM:SS
-    const int year = digits(line, 0, 4), month = digits(line, 5, 2), day = digits(line, 8, 2);
-    const int hour = digits(line, 11, 2), minute = digits(line, 14, 2),
-              second = digits(line, 17, 2);
-    if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 ||
-        minute < 0 || minute > 59 || second < 0 || second > 60 || !charAt(line, 4, u'-') ||
-        !charAt(line, 7, u'-') || !charAt(line, 10, u'T') || !charAt(line, 13, u':') ||
-        !charAt(line, 16, u':'))
+    const std::optional<rfc3339::Reading> time = rfc3339::read(line);
+    if (!time)
         return std::nullopt;
-    qsizetype at = 19;
-    qint64 fraction = 0;
-    if (charAt(line, at, u'.')) {
-        ++at;
-        int places = 0;
-        while (at < line.size() && line[at].unicode() >= u'0' && line[at].unicode() <= u'9') {
-            if (places < 9) {
-                fraction = fraction * 10 + (line[at].unicode() - u'0');
-                ++places;
-            }
-            ++at;
-        }
-        if (places == 0)
-            return std::nullopt;
-        for (; places < 9; ++places)
-            fraction *= 10;
-    }
-    qint64 offsetSeconds = 0;
-    if (charAt(line, at, u'Z')) {
-        ++at;
-    } else if (charAt(line, at, u'+') || charAt(line, at, u'-')) {
-        const int zoneHours = digits(line, at + 1, 2), zoneMinutes = digits(line, at + 4, 2);
-        if (zoneHours < 0 || zoneMinutes < 0 || !charAt(line, at + 3, u':'))
-            return std::nullopt;
-        offsetSeconds = (zoneHours * 60 + zoneMinutes) * 60 * (line[at] == u'-' ? -1 : 1);
-        at += 6;
-    } else {
-        return std::nullopt;
-    }
+    qsizetype at = time->length;
     if (at < line.size()) {
         if (line[at] != u' ')
             return std::nullopt;
         ++at;
     }
-    const qint64 seconds =
-        ((daysFromCivil(year, month, day) * 24 + hour) * 60 + minute) * 60 + second - offsetSeconds;
     // Nanoseconds since 1970 fit 64 bits for about 292 years either way; a kubelet writes no
     // time beyond that.
     constexpr qint64 kSecondsInRange = 9'000'000'000;
+    const qint64 seconds = time->utcSeconds();
     if (seconds < -kSecondsInRange || seconds > kSecondsInRange)
         return std::nullopt;
-    return KubeletTime{seconds * 1'000'000'000 + fraction, at};
+    return KubeletTime{seconds * 1'000'000'000 + time->nanos, at};
 }
 
 QString kubeletTimeText(qint64 nanos) {
@@ -127,7 +52,7 @@ QString kubeletTimeText(qint64 nanos) {
     const qint64 days = floorDiv(ms, kMsPerDay);
     const qint64 msOfDay = ms - days * kMsPerDay;
     int year = 0, month = 0, day = 0;
-    civilFromDays(days, year, month, day);
+    rfc3339::civilFromDays(days, year, month, day);
     // Written digit by digit: the merged view formats up to 50,000 of these at once.
     QString text(kKubeletTimeTextLength, u'-');
     QChar *out = text.data();

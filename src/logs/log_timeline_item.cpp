@@ -1,4 +1,4 @@
-#include "screens/log_timeline_item.h"
+#include "logs/log_timeline_item.h"
 
 #include "utils/theme.h"
 

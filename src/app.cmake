@@ -50,8 +50,6 @@ set(QUILLMAR_QML_FILES
     shell/SnackBar.qml
     shell/AppIcon.qml
     shell/FilledButton.qml
-    shell/FilePickerDialog.qml
-    shell/FileOpenDialog.qml
     screens/ConfigSetupScreen.qml
     screens/HomeScreen.qml
     screens/HomeTopBar.qml
@@ -76,7 +74,6 @@ set(QUILLMAR_QML_FILES
     screens/DetailRow.qml
     screens/PodFactsSection.qml
     screens/ContainerRow.qml
-    screens/DeletePodDialog.qml
     screens/HomeDialogs.qml
     # the log viewer
     logs/CheckpointTab.qml
@@ -85,13 +82,11 @@ set(QUILLMAR_QML_FILES
     logs/LogFindBar.qml
     logs/LogLevelChip.qml
     logs/LogLine.qml
-    logs/LogSaveDialog.qml
     logs/LogSourceRow.qml
     logs/LogTimeline.qml
     logs/LogsCopiedLabel.qml
     logs/LogsHeader.qml
     logs/NewLinesChip.qml
-    logs/WorkloadPodPicker.qml
     # shared controls
     widgets/AppTextField.qml
     widgets/AppLabel.qml
@@ -115,6 +110,11 @@ set(QUILLMAR_QML_FILES
     widgets/dialogs/AddClusterConfigDialog.qml
     widgets/dialogs/DeleteClusterConfigDialog.qml
     widgets/dialogs/ConfigConsentDialog.qml
+    widgets/dialogs/DeletePodDialog.qml
+    widgets/dialogs/LogSaveDialog.qml
+    widgets/dialogs/WorkloadPodPicker.qml
+    widgets/dialogs/FilePickerDialog.qml
+    widgets/dialogs/FileOpenDialog.qml
 )
 
 qt_add_qml_module(quillmar_qml

@@ -18,7 +18,7 @@ Rectangle {
 
     implicitWidth: content.implicitWidth + 20
     implicitHeight: 28
-    radius: 4
+    radius: AppTheme.radiusSmall
     color: selected ? AppTheme.green : AppTheme.surfaceVeil
     border.color: selected ? AppTheme.green : AppTheme.mutedText
     border.width: 1
@@ -34,7 +34,7 @@ Rectangle {
         id: content
 
         anchors.centerIn: parent
-        spacing: 8
+        spacing: AppTheme.spacingSmall
 
         AppLabel {
             objectName: tab.objectName + "Label"

@@ -21,7 +21,7 @@ Rectangle {
 
         objectName: "checkpointTabCurrent"
         anchors.left: parent.left
-        anchors.leftMargin: 12
+        anchors.leftMargin: AppTheme.spacingMedium
         anchors.verticalCenter: parent.verticalCenter
         label: "Current"
         selected: tabRow.checkpoints.selectedIndex === -1
@@ -34,10 +34,10 @@ Rectangle {
         anchors.bottom: parent.bottom
         anchors.left: currentTab.right
         anchors.right: parent.right
-        anchors.leftMargin: 8
-        anchors.rightMargin: 12
+        anchors.leftMargin: AppTheme.spacingSmall
+        anchors.rightMargin: AppTheme.spacingMedium
         orientation: ListView.Horizontal
-        spacing: 8
+        spacing: AppTheme.spacingSmall
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         model: tabRow.checkpoints

@@ -34,15 +34,15 @@ Rectangle {
     implicitHeight: row.implicitHeight + 8
     color: AppTheme.surface
     border.color: bar.find.error.length > 0 ? AppTheme.red : AppTheme.outline
-    radius: 6
+    radius: AppTheme.radiusLarge
 
     RowLayout {
         id: row
 
         anchors.fill: parent
-        anchors.leftMargin: 8
-        anchors.rightMargin: 4
-        spacing: 4
+        anchors.leftMargin: AppTheme.spacingSmall
+        anchors.rightMargin: AppTheme.spacingTiny
+        spacing: AppTheme.spacingTiny
 
         TextField {
             id: field
@@ -56,8 +56,8 @@ Rectangle {
             selectedTextColor: AppTheme.background
             font.family: AppTheme.fontFamily
             font.pixelSize: AppTheme.textSizeSmall
-            topPadding: 6
-            bottomPadding: 6
+            topPadding: AppTheme.spacingCompact
+            bottomPadding: AppTheme.spacingCompact
             background: null
             onTextChanged: bar.find.pattern = text
 
@@ -149,7 +149,7 @@ Rectangle {
             verticalAlignment: Text.AlignVCenter
         }
         background: Rectangle {
-            radius: 4
+            radius: AppTheme.radiusSmall
             color: toggle.checked ? AppTheme.accent : "transparent"
         }
     }

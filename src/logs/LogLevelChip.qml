@@ -18,7 +18,7 @@ AbstractButton {
     checkable: false
 
     background: Rectangle {
-        radius: 13
+        radius: height / 2 // a pill
         color: chip.selected ? chip.chipColor : AppTheme.background
         border.color: chip.chipColor
         border.width: 1

@@ -17,7 +17,7 @@ RowLayout {
     readonly property bool hasChoice: containers.length > 1
 
     visible: hasChoice || homeState.canShowPreviousLogs || homeState.previousLogs
-    spacing: 8
+    spacing: AppTheme.spacingSmall
 
     AppLabel {
         visible: row.hasChoice

@@ -23,7 +23,7 @@ Rectangle {
     y: parent ? parent.height * 0.3 : 0
     width: text.implicitWidth + 24
     height: text.implicitHeight + 12
-    radius: 4
+    radius: AppTheme.radiusSmall
     color: AppTheme.green
 
     AppLabel {

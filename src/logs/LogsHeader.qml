@@ -128,17 +128,17 @@ Rectangle {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
-        anchors.leftMargin: 12
-        anchors.rightMargin: 8
-        spacing: 4
+        anchors.leftMargin: AppTheme.spacingMedium
+        anchors.rightMargin: AppTheme.spacingSmall
+        spacing: AppTheme.spacingTiny
 
         GridLayout {
             id: layout
 
             Layout.fillWidth: true
             columns: 4
-            columnSpacing: 8
-            rowSpacing: 4
+            columnSpacing: AppTheme.spacingSmall
+            rowSpacing: AppTheme.spacingTiny
 
             DetailsIcon {
                 Layout.row: 0
@@ -177,7 +177,7 @@ Rectangle {
                 Layout.columnSpan: header.chipsInline ? 1 : header.sourceBesideChips ? 3 : 4
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignVCenter
-                spacing: 8
+                spacing: AppTheme.spacingSmall
 
                 Repeater {
                     id: chips

@@ -36,9 +36,9 @@ ToolButton {
     AppLabel {
         objectName: "autoRefreshLabel"
         anchors.right: parent.right
-        anchors.rightMargin: 4
+        anchors.rightMargin: AppTheme.spacingTiny
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 6
+        anchors.bottomMargin: AppTheme.spacingCompact
         text: control.on ? control.autoRefresh.intervalSeconds + "s" : "off"
         color: control.on ? AppTheme.accent : AppTheme.mutedText
         font.pixelSize: AppTheme.textSizeBadge
@@ -48,12 +48,12 @@ ToolButton {
     Rectangle {
         objectName: "autoRefreshActivity"
         anchors.right: parent.right
-        anchors.rightMargin: 6
+        anchors.rightMargin: AppTheme.spacingCompact
         anchors.top: parent.top
-        anchors.topMargin: 8
+        anchors.topMargin: AppTheme.spacingSmall
         width: 6
         height: 6
-        radius: 3
+        radius: width / 2
         color: AppTheme.accent
         visible: control.autoRefresh.isRefreshing
     }

@@ -17,8 +17,8 @@ AbstractButton {
     objectName: "clusterSelector"
     implicitHeight: 36
     implicitWidth: leftPadding + rightPadding + row.implicitWidth
-    leftPadding: 12
-    rightPadding: 12
+    leftPadding: AppTheme.spacingMedium
+    rightPadding: AppTheme.spacingMedium
     hoverEnabled: true
 
     AppToolTip {
@@ -29,7 +29,7 @@ AbstractButton {
     }
 
     background: Rectangle {
-        radius: 6
+        radius: AppTheme.radiusLarge
         color: selector.hovered ? Qt.lighter(AppTheme.surface, 1.4) : AppTheme.surface
         border.width: 1
         border.color: AppTheme.accentOutline
@@ -43,7 +43,7 @@ AbstractButton {
         anchors.fill: parent
         anchors.leftMargin: selector.leftPadding
         anchors.rightMargin: selector.rightPadding
-        spacing: 8
+        spacing: AppTheme.spacingSmall
 
         AppIcon {
             id: cloud

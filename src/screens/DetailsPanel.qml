@@ -45,7 +45,7 @@ FocusScope {
     Column {
         objectName: "detailsEmpty"
         anchors.centerIn: parent
-        spacing: 12
+        spacing: AppTheme.spacingMedium
         visible: !panel.hasPod
 
         AppIcon {

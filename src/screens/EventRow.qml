@@ -20,7 +20,7 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         y: 4
-        spacing: 2
+        spacing: AppTheme.spacingHair
 
         Item {
             width: parent.width
@@ -45,7 +45,7 @@ Item {
                 anchors.left: mark.right
                 anchors.leftMargin: row.event.isWarning ? 6 : 0
                 anchors.right: countLabel.left
-                anchors.rightMargin: 6
+                anchors.rightMargin: AppTheme.spacingCompact
                 text: row.event.reason.length > 0 ? row.event.reason : row.event.type
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
@@ -59,7 +59,7 @@ Item {
 
                 objectName: "eventCount"
                 anchors.right: ageLabel.left
-                anchors.rightMargin: 8
+                anchors.rightMargin: AppTheme.spacingSmall
                 visible: row.event.count > 1
                 width: visible ? implicitWidth : 0
                 text: "×" + row.event.count

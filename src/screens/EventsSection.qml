@@ -44,7 +44,7 @@ Rectangle {
             Row {
                 x: 12
                 anchors.verticalCenter: parent.verticalCenter
-                spacing: 8
+                spacing: AppTheme.spacingSmall
 
                 DetailsIcon {
                     anchors.verticalCenter: parent.verticalCenter
@@ -77,7 +77,7 @@ Rectangle {
             AppLabel {
                 objectName: "eventsWarnings"
                 anchors.right: parent.right
-                anchors.rightMargin: 12
+                anchors.rightMargin: AppTheme.spacingMedium
                 anchors.verticalCenter: parent.verticalCenter
                 visible: eventsState.warningCount > 0
                 text: eventsState.warningCount + (eventsState.warningCount === 1 ? " warning" : " warnings")

@@ -43,7 +43,7 @@ Item {
     Item {
         objectName: "bodyError"
         anchors.fill: parent
-        anchors.margins: 24
+        anchors.margins: AppTheme.spacingXXLarge
         visible: body.bodyState === "error"
 
         Column {
@@ -51,7 +51,7 @@ Item {
 
             anchors.centerIn: parent
             width: Math.min(parent.width, 640)
-            spacing: 16
+            spacing: AppTheme.spacingLarge
 
             AppIcon {
                 id: errorIcon
@@ -125,7 +125,7 @@ Item {
     Column {
         objectName: "bodyNoCluster"
         anchors.centerIn: parent
-        spacing: 12
+        spacing: AppTheme.spacingMedium
         visible: body.bodyState === "noCluster"
 
         AppIcon {

@@ -101,7 +101,7 @@ Item {
         visible: root.provider.currentConfig != null
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        anchors.margins: 24
+        anchors.margins: AppTheme.spacingXXLarge
         width: 56
         height: 56
         hoverEnabled: true

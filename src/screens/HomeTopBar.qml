@@ -25,9 +25,9 @@ Rectangle {
 
     RowLayout {
         anchors.fill: parent
-        anchors.leftMargin: 12
-        anchors.rightMargin: 8
-        spacing: 16
+        anchors.leftMargin: AppTheme.spacingMedium
+        anchors.rightMargin: AppTheme.spacingSmall
+        spacing: AppTheme.spacingLarge
 
         Image {
             objectName: "homeLogo"

@@ -48,7 +48,7 @@ Rectangle {
 
         objectName: "namespaceIcon"
         anchors.left: parent.left
-        anchors.leftMargin: 12
+        anchors.leftMargin: AppTheme.spacingMedium
         anchors.verticalCenter: parent.verticalCenter
         width: 18
         height: 18
@@ -59,9 +59,9 @@ Rectangle {
     AppLabel {
         objectName: "namespaceName"
         anchors.left: icon.right
-        anchors.leftMargin: 10
+        anchors.leftMargin: AppTheme.spacingSnug
         anchors.right: trailing.left
-        anchors.rightMargin: 6
+        anchors.rightMargin: AppTheme.spacingCompact
         anchors.verticalCenter: parent.verticalCenter
         text: row.namespaceName
         elide: Text.ElideRight
@@ -74,9 +74,9 @@ Rectangle {
         id: trailing
 
         anchors.right: parent.right
-        anchors.rightMargin: 8
+        anchors.rightMargin: AppTheme.spacingSmall
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 4
+        spacing: AppTheme.spacingTiny
 
         RowCopyButton {
             id: copyButton

@@ -25,7 +25,7 @@ Rectangle {
         id: icon
 
         anchors.left: parent.left
-        anchors.leftMargin: 12
+        anchors.leftMargin: AppTheme.spacingMedium
         anchors.verticalCenter: parent.verticalCenter
         name: header.iconName
         color: AppTheme.accent
@@ -37,9 +37,9 @@ Rectangle {
         readonly property string text: header.text + header.detail
 
         anchors.left: icon.right
-        anchors.leftMargin: 8
+        anchors.leftMargin: AppTheme.spacingSmall
         anchors.right: parent.right
-        anchors.rightMargin: 12
+        anchors.rightMargin: AppTheme.spacingMedium
         anchors.verticalCenter: parent.verticalCenter
         height: lead.implicitHeight
 

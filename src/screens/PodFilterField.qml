@@ -22,11 +22,11 @@ Rectangle {
 
     Rectangle {
         anchors.fill: parent
-        anchors.leftMargin: 8
-        anchors.rightMargin: 8
+        anchors.leftMargin: AppTheme.spacingSmall
+        anchors.rightMargin: AppTheme.spacingSmall
         anchors.topMargin: 3
         anchors.bottomMargin: 3
-        radius: 4
+        radius: AppTheme.radiusSmall
         color: AppTheme.field
         border.width: field.activeFocus ? 2 : 1
         border.color: field.activeFocus ? AppTheme.green : AppTheme.field
@@ -38,15 +38,15 @@ Rectangle {
             anchors.left: parent.left
             anchors.right: clear.left
             anchors.verticalCenter: parent.verticalCenter
-            leftPadding: 8
+            leftPadding: AppTheme.spacingSmall
             color: AppTheme.text
             placeholderTextColor: AppTheme.mutedText
             selectionColor: AppTheme.accent
             selectedTextColor: AppTheme.background
             font.family: AppTheme.fontFamily
             font.pixelSize: AppTheme.textSizeSmall
-            topPadding: 4
-            bottomPadding: 4
+            topPadding: AppTheme.spacingTiny
+            bottomPadding: AppTheme.spacingTiny
             background: null
             selectByMouse: true
             Keys.onEscapePressed: field.clear()
@@ -67,7 +67,7 @@ Rectangle {
 
             objectName: box.objectName + "Clear"
             anchors.right: parent.right
-            anchors.rightMargin: 4
+            anchors.rightMargin: AppTheme.spacingTiny
             anchors.verticalCenter: parent.verticalCenter
             width: 20
             height: 20

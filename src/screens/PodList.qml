@@ -101,7 +101,7 @@ Item {
             anchors.top: parent.top
             anchors.left: parent.left
             anchors.right: parent.right
-            anchors.margins: 4
+            anchors.margins: AppTheme.spacingTiny
             z: 2
             message: pane.quietError
         }

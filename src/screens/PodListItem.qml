@@ -70,11 +70,11 @@ Rectangle {
         id: content
 
         anchors.left: icon.right
-        anchors.leftMargin: 10
+        anchors.leftMargin: AppTheme.spacingSnug
         anchors.right: selectedMark.left
-        anchors.rightMargin: 6
+        anchors.rightMargin: AppTheme.spacingCompact
         y: 8
-        spacing: 4
+        spacing: AppTheme.spacingTiny
 
         // The copy button at the end of the name's line, so that a click after a short name
         // selects the pod.
@@ -110,13 +110,13 @@ Rectangle {
 
         Flow {
             width: parent.width
-            spacing: 10
+            spacing: AppTheme.spacingSnug
 
             Rectangle {
                 objectName: "statusBadge"
                 width: badgeText.implicitWidth + 12
                 height: badgeText.implicitHeight + 4
-                radius: 4
+                radius: AppTheme.radiusSmall
                 color: AppTheme.withAlpha(row.statusColor, 0.2)
                 border.width: 1
                 border.color: row.statusColor
@@ -164,7 +164,7 @@ Rectangle {
 
         objectName: "selectedMark"
         anchors.right: parent.right
-        anchors.rightMargin: 10
+        anchors.rightMargin: AppTheme.spacingSnug
         anchors.verticalCenter: parent.verticalCenter
         width: row.isSelected ? 18 : 0
         height: 18

@@ -35,7 +35,7 @@ Rectangle {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
-        anchors.margins: 8
+        anchors.margins: AppTheme.spacingSmall
         text: banner.visible ? "Auto-refresh failed: " + banner.message : ""
         elide: Text.ElideRight
         maximumLineCount: 2

@@ -33,8 +33,8 @@ Item {
         id: track
 
         anchors.fill: parent
-        anchors.leftMargin: 8
-        anchors.rightMargin: 8
+        anchors.leftMargin: AppTheme.spacingSmall
+        anchors.rightMargin: AppTheme.spacingSmall
         anchors.topMargin: 3
         anchors.bottomMargin: 3
 
@@ -85,7 +85,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 10
                 height: 10
-                radius: 2
+                radius: AppTheme.radiusTiny
                 color: AppTheme.getStatusColor(row.modelData.phase)
             }
 

@@ -39,7 +39,8 @@ struct LogOptions {
 };
 
 // The only place that starts kubectl. Every operation builds its argument list and hands it to
-// executeCommand, which puts the common options (--kubeconfig, -n) in front. Names that came
+// run() (or executeCommand, its form that gives a CommandResult), whose commandLine() puts the
+// common options (--kubeconfig, and -n unless the call names a namespace) in front. Names that came
 // from the cluster are checked against Kubernetes' name rules first (a run with a bad one fails
 // with "Not run: …" and starts nothing), and stand after the options, behind "--" where kubectl
 // reads what follows as names.

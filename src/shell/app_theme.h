@@ -51,10 +51,12 @@ class AppThemeSingleton : public QObject {
     Q_PROPERTY(int textSizeHeadline MEMBER m_textSizeHeadline CONSTANT)
     Q_PROPERTY(int textSizeCode MEMBER m_textSizeCode CONSTANT)
 
+    Q_PROPERTY(int radiusTiny MEMBER m_radiusTiny CONSTANT)
     Q_PROPERTY(int radiusSmall MEMBER m_radiusSmall CONSTANT)
     Q_PROPERTY(int radiusLarge MEMBER m_radiusLarge CONSTANT)
     Q_PROPERTY(int radiusCard MEMBER m_radiusCard CONSTANT)
 
+    Q_PROPERTY(int spacingHair MEMBER m_spacingHair CONSTANT)
     Q_PROPERTY(int spacingTiny MEMBER m_spacingTiny CONSTANT)
     Q_PROPERTY(int spacingCompact MEMBER m_spacingCompact CONSTANT)
     Q_PROPERTY(int spacingSmall MEMBER m_spacingSmall CONSTANT)
@@ -119,9 +121,11 @@ private:
     int m_textSizeTitle = AppTheme::textSizeTitle;
     int m_textSizeHeadline = AppTheme::textSizeHeadline;
     int m_textSizeCode = AppTheme::textSizeCode;
+    int m_radiusTiny = AppTheme::radiusTiny;
     int m_radiusSmall = AppTheme::radiusSmall;
     int m_radiusLarge = AppTheme::radiusLarge;
     int m_radiusCard = AppTheme::radiusCard;
+    int m_spacingHair = AppTheme::spacingHair;
     int m_spacingTiny = AppTheme::spacingTiny;
     int m_spacingCompact = AppTheme::spacingCompact;
     int m_spacingSmall = AppTheme::spacingSmall;

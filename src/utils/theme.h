@@ -59,11 +59,13 @@ inline constexpr int textSizeHeadline = 20; // the setup card's heading
 inline constexpr int textSizeCode = 28;     // the delete dialog's confirmation code
 
 // Corner radii.
+inline constexpr int radiusTiny = 2;  // tooltips, bar segments
 inline constexpr int radiusSmall = 4; // text fields, buttons, boxes
 inline constexpr int radiusLarge = 6; // tall filled buttons
 inline constexpr int radiusCard = 8;  // cards
 
 // Spacing, in pixels, from the tightest gap to the card padding.
+inline constexpr int spacingHair = 2; // lines of one item kept together
 inline constexpr int spacingTiny = 4;
 inline constexpr int spacingCompact = 6;
 inline constexpr int spacingSmall = 8;

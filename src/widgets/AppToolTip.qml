@@ -37,6 +37,6 @@ ToolTip {
         implicitHeight: tip.Material.tooltipHeight
         color: AppTheme.surface
         border.color: AppTheme.outline
-        radius: 2
+        radius: AppTheme.radiusTiny
     }
 }

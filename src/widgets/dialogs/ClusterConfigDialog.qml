@@ -134,7 +134,7 @@ DialogFrame {
                             Layout.preferredHeight: 24
                         }
                         ColumnLayout {
-                            spacing: 2
+                            spacing: AppTheme.spacingHair
                             Layout.fillWidth: true
                             AppLabel {
                                 objectName: "clusterName"

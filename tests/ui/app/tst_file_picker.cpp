@@ -380,7 +380,7 @@ private Q_SLOTS:
 
         // The next pick works again once the dialog can load.
         host->setProperty("dialogSource",
-                          QUrl(QStringLiteral("qrc:/Quillmar/shell/FileOpenDialog.qml")));
+                          QUrl(QStringLiteral("qrc:/Quillmar/widgets/dialogs/FileOpenDialog.qml")));
         app.click(app.visibleItem(QStringLiteral("selectFileButton")));
         QObject *dialog = openFileDialog(app);
         QVERIFY(dialog);

@@ -21,6 +21,14 @@ QObject *openedDialog(AppHarness &app, const QString &objectName) {
     return quillmar::test::openedDialog(app.object(QStringLiteral("homeDialogs")), objectName);
 }
 
+// A real click on `target`; false when there is none.
+bool clickOn(AppHarness &app, QQuickItem *target) {
+    if (!target)
+        return false;
+    app.click(target);
+    return true;
+}
+
 // Items of a dialog by objectName.
 QQuickItem *part(QObject *dialog, const char *name) {
     return quillmar::test::findItem(dialog, QLatin1String(name));
@@ -55,45 +63,25 @@ private Q_SLOTS:
         QTRY_COMPARE(app.page(), QStringLiteral("home"));
         QVERIFY(app.settle());
 
-        {
-            QQuickItem *target = app.visibleItem(QStringLiteral("customCommandButton"));
-            QVERIFY2(target, "app.visibleItem(QStringLiteral(\"customCommandButton\"))");
-            app.click(target);
-        }
+        QVERIFY(clickOn(app, app.visibleItem(QStringLiteral("customCommandButton"))));
         QObject *dialog = openedDialog(app, QStringLiteral("customCommandDialog"));
         QVERIFY(dialog);
         QVERIFY(part(dialog, "commandInput")->setProperty("text", QStringLiteral("version")));
-        {
-            QQuickItem *target = part(dialog, "executeButton");
-            QVERIFY2(target, "part(dialog, \"executeButton\")");
-            app.click(target);
-        }
+        QVERIFY(clickOn(app, part(dialog, "executeButton")));
         QObject *result = openedDialog(app, QStringLiteral("commandResultDialog"));
         QVERIFY(result);
         QCOMPARE(result->property("title").toString(), QStringLiteral("Custom Command"));
         QCOMPARE(part(result, "resultText")->property("text").toString(),
                  QStringLiteral("Client Version: v1.32\n"));
         app.screenshot(QStringLiteral("dialog-command-result"));
-        {
-            QQuickItem *target = part(result, "closeButton");
-            QVERIFY2(target, "part(result, \"closeButton\")");
-            app.click(target);
-        }
+        QVERIFY(clickOn(app, part(result, "closeButton")));
         QVERIFY(noDialogOpen(app));
 
-        {
-            QQuickItem *target = app.visibleItem(QStringLiteral("createNamespaceButton"));
-            QVERIFY2(target, "app.visibleItem(QStringLiteral(\"createNamespaceButton\"))");
-            app.click(target);
-        }
+        QVERIFY(clickOn(app, app.visibleItem(QStringLiteral("createNamespaceButton"))));
         dialog = openedDialog(app, QStringLiteral("createNamespaceDialog"));
         QVERIFY(dialog);
         QVERIFY(part(dialog, "namespaceNameInput")->setProperty("text", QStringLiteral("app-a")));
-        {
-            QQuickItem *target = part(dialog, "createButton");
-            QVERIFY2(target, "part(dialog, \"createButton\")");
-            app.click(target);
-        }
+        QVERIFY(clickOn(app, part(dialog, "createButton")));
         result = openedDialog(app, QStringLiteral("commandResultDialog"));
         QVERIFY(result);
         QCOMPARE(result->property("title").toString(), QStringLiteral("Create Namespace"));
@@ -111,19 +99,11 @@ private Q_SLOTS:
         QTRY_COMPARE(app.page(), QStringLiteral("home"));
         QVERIFY(app.settle());
 
-        {
-            QQuickItem *target = app.visibleItem(QStringLiteral("clusterSelector"));
-            QVERIFY2(target, "app.visibleItem(QStringLiteral(\"clusterSelector\"))");
-            app.click(target);
-        }
+        QVERIFY(clickOn(app, app.visibleItem(QStringLiteral("clusterSelector"))));
         QObject *dialog = openedDialog(app, QStringLiteral("clusterConfigDialog"));
         QVERIFY(dialog);
         app.screenshot(QStringLiteral("dialog-cluster-config"));
-        {
-            QQuickItem *target = part(dialog, "clusterRowArea1");
-            QVERIFY2(target, "part(dialog, \"clusterRowArea1\")");
-            app.click(target);
-        }
+        QVERIFY(clickOn(app, part(dialog, "clusterRowArea1")));
         QTRY_COMPARE(app.provider()->currentConfig().value_or(KubeConfig{}).name,
                      QStringLiteral("beta"));
         QVERIFY(app.settle());
@@ -133,27 +113,15 @@ private Q_SLOTS:
 
         // Delete the selected cluster: the home screen stays, with no cluster selected.
         QVERIFY(noDialogOpen(app));
-        {
-            QQuickItem *target = app.visibleItem(QStringLiteral("clusterSelector"));
-            QVERIFY2(target, "app.visibleItem(QStringLiteral(\"clusterSelector\"))");
-            app.click(target);
-        }
+        QVERIFY(clickOn(app, app.visibleItem(QStringLiteral("clusterSelector"))));
         dialog = openedDialog(app, QStringLiteral("clusterConfigDialog"));
         QVERIFY(dialog);
-        {
-            QQuickItem *target = part(dialog, "deleteConfigButton1");
-            QVERIFY2(target, "part(dialog, \"deleteConfigButton1\")");
-            app.click(target);
-        }
+        QVERIFY(clickOn(app, part(dialog, "deleteConfigButton1")));
         QObject *confirm = openedDialog(app, QStringLiteral("deleteClusterConfigDialog"));
         QVERIFY(confirm);
         QCOMPARE(part(confirm, "configNameText")->property("text").toString(),
                  QStringLiteral("Name: beta"));
-        {
-            QQuickItem *target = part(confirm, "deleteButton");
-            QVERIFY2(target, "part(confirm, \"deleteButton\")");
-            app.click(target);
-        }
+        QVERIFY(clickOn(app, part(confirm, "deleteButton")));
         QTRY_VERIFY(!app.provider()->currentConfig());
         QCOMPARE(app.page(), QStringLiteral("home"));
         QTRY_COMPARE(
@@ -162,25 +130,13 @@ private Q_SLOTS:
 
         // Delete the last one: the setup screen follows.
         QVERIFY(noDialogOpen(app));
-        {
-            QQuickItem *target = app.visibleItem(QStringLiteral("clusterSelector"));
-            QVERIFY2(target, "app.visibleItem(QStringLiteral(\"clusterSelector\"))");
-            app.click(target);
-        }
+        QVERIFY(clickOn(app, app.visibleItem(QStringLiteral("clusterSelector"))));
         dialog = openedDialog(app, QStringLiteral("clusterConfigDialog"));
         QVERIFY(dialog);
-        {
-            QQuickItem *target = part(dialog, "deleteConfigButton0");
-            QVERIFY2(target, "part(dialog, \"deleteConfigButton0\")");
-            app.click(target);
-        }
+        QVERIFY(clickOn(app, part(dialog, "deleteConfigButton0")));
         confirm = openedDialog(app, QStringLiteral("deleteClusterConfigDialog"));
         QVERIFY(confirm);
-        {
-            QQuickItem *target = part(confirm, "deleteButton");
-            QVERIFY2(target, "part(confirm, \"deleteButton\")");
-            app.click(target);
-        }
+        QVERIFY(clickOn(app, part(confirm, "deleteButton")));
         QTRY_COMPARE(app.page(), QStringLiteral("setup"));
         QVERIFY(!app.provider()->hasConfigs());
     }

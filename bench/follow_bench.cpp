@@ -62,7 +62,7 @@ Window {
     visible: true
     LogArea {
         anchors.fill: parent
-        homeState: root.state
+        session: root.state.logSession
     }
 }
 )";
@@ -111,11 +111,11 @@ int main(int argc, char **argv) {
     clock.start();
     bench::StallMeter stalls(false);
 
-    state.toggleFollow();
+    state.logSession()->toggleFollow();
     // The tail replaces the fetched text first (a whole rebuild, as a chip press does); the
     // stall is measured from then on, while lines stream in.
-    const quint64 tailRevision = state.logsRevision();
-    while (state.logsRevision() == tailRevision)
+    const quint64 tailRevision = state.logSession()->logsRevision();
+    while (state.logSession()->logsRevision() == tailRevision)
         runFor(5);
     runFor(100);
     stalls.setMeasuring(true);
@@ -151,8 +151,8 @@ int main(int argc, char **argv) {
     const double elapsed = double(clock.elapsed() - streamStart) / 1000.0;
     const double rssEnd = procStatusMb("VmRSS");
     stalls.stop();
-    const bool following = state.isFollowing();
-    state.toggleFollow();
+    const bool following = state.logSession()->isFollowing();
+    state.logSession()->toggleFollow();
 
     // The rate until the buffer is full (the count stays at the cap after that).
     const double growing = fullAt > 0 ? double(fullAt) / 1000.0 : elapsed;

@@ -78,8 +78,8 @@ BENCHMARK(BM_FilterAndHighlight)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 void BM_LinesForChipToggle(benchmark::State &state) {
     HomeScreenState home;
     LogLinesModel lines;
-    lines.setHomeState(&home);
-    home.showLogs(realisticLogs(1000));
+    lines.setSession(home.logSession());
+    home.logSession()->showLogs(realisticLogs(1000));
     for (auto _ : state) {
         home.logView()->toggleLogLevel(QStringLiteral("info"));
         benchmark::DoNotOptimize(lines.rowCount());
@@ -99,7 +99,7 @@ Window {
     LogArea {
         id: area
         anchors.fill: parent
-        homeState: root.state
+        session: root.state.logSession
     }
 }
 )";
@@ -129,7 +129,7 @@ void BM_ChipToggleRerender(benchmark::State &state) {
         state.SkipWithError("log area did not load");
         return;
     }
-    view.home.showLogs(realisticLogs(1000));
+    view.home.logSession()->showLogs(realisticLogs(1000));
     (void)view.window->grabWindow();
     for (auto _ : state) {
         view.home.logView()->toggleLogLevel(QStringLiteral("info"));
@@ -163,7 +163,7 @@ void BM_FindKeystroke(benchmark::State &state) {
     }
     view.home.logView()->toggleLogLevel(QStringLiteral("info"));
     view.home.logView()->toggleLogLevel(QStringLiteral("warning"));
-    view.home.showLogs(realisticLogs(1000));
+    view.home.logSession()->showLogs(realisticLogs(1000));
     auto *find = view.area->property("find").value<LogFind *>();
     find->setActive(true);
     const bool render = state.range(0) != 0;

@@ -107,7 +107,7 @@ Window {
     LogArea {
         id: area
         anchors.fill: parent
-        homeState: root.state
+        session: root.state.logSession
     }
 }
 )";
@@ -257,36 +257,37 @@ int main(int argc, char **argv) {
         watchdog.step("stream", " while the followed long line was shown");
         (void)stalls.takeWorstMs();
         clock.start();
-        state.toggleFollow();
+        state.logSession()->toggleFollow();
         const qsizetype before = state.logs()->size();
         // The tail replaces the text, then the long line arrives.
         while (clock.elapsed() < 3000 &&
                (state.logs()->size() < before + qsizetype(streamMb) * 1048576 / 2) &&
-               state.isFollowing())
+               state.logSession()->isFollowing())
             runFor(5);
         (void)window->grabWindow();
         const double arrivedMs = double(clock.elapsed());
         runFor(1000); // lines keep coming after it
         std::printf("follow: %d MB line: arrived and drawn after %.0f ms, longest GUI-thread stall "
                     "%.1f ms (target <= 50 ms), still following: %s\n",
-                    streamMb, arrivedMs, stalls.takeWorstMs(), state.isFollowing() ? "yes" : "no");
+                    streamMb, arrivedMs, stalls.takeWorstMs(),
+                    state.logSession()->isFollowing() ? "yes" : "no");
         std::printf("follow: %d MB line: RSS %.0f MB, peak RSS %.0f MB%s%s\n", streamMb,
                     procStatusMb("VmRSS"), procStatusMb("VmHWM"),
                     told.isEmpty() ? "" : "; told: ", qPrintable(told.join(QStringLiteral(" / "))));
-        state.toggleFollow();
+        state.logSession()->toggleFollow();
         return 0;
     }
     if (noNewlineSeconds > 0) {
         watchdog.step("no-newline", " while following a stream without line breaks");
         (void)stalls.takeWorstMs();
         clock.start();
-        state.toggleFollow();
+        state.logSession()->toggleFollow();
         QStringList samples;
         qint64 endedAt = -1;
         for (int second = 1; second <= noNewlineSeconds; ++second) {
             runFor(1000);
             samples.append(QString::number(procStatusMb("VmRSS"), 'f', 0));
-            if (!state.isFollowing() && endedAt < 0)
+            if (!state.logSession()->isFollowing() && endedAt < 0)
                 endedAt = clock.elapsed();
         }
         std::printf("no-newline: RSS each second (MB): %s (target: bounded)\n",
@@ -299,8 +300,8 @@ int main(int argc, char **argv) {
                         double(endedAt) / 1000.0, qPrintable(told.join(QStringLiteral(" / "))));
         else
             std::printf("no-newline: still following after %d s\n", noNewlineSeconds);
-        if (state.isFollowing())
-            state.toggleFollow();
+        if (state.logSession()->isFollowing())
+            state.logSession()->toggleFollow();
         return 0;
     }
     std::fprintf(stderr, "usage: --line-mb N | --stream-mb N | --no-newline SECONDS\n");

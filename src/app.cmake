@@ -25,11 +25,8 @@ set(QUILLMAR_QML_SOURCES
     # screens
     screens/config_setup_state.h screens/config_setup_state.cpp
     screens/home_screen_state.h screens/home_screen_state.cpp
-    screens/home_screen_logs.cpp
-    screens/home_screen_follow.cpp
     screens/pod_deletion.h screens/pod_deletion.cpp
     screens/home_dialog_flows.h screens/home_dialog_flows.cpp
-    screens/home_screen_workload.cpp
     screens/pod_events_state.h screens/pod_events_state.cpp
     screens/auto_refresh.h screens/auto_refresh.cpp
     # the log viewer (its engine is in the core)
@@ -38,6 +35,8 @@ set(QUILLMAR_QML_SOURCES
     logs/log_lines_model.h logs/log_lines_model.cpp
     logs/log_find_state.h logs/log_find_state.cpp
     logs/log_saver.h logs/log_saver.cpp
+    logs/log_session.h logs/log_session.cpp logs/log_session_follow.cpp
+    logs/log_session_workload.cpp
     logs/log_timeline_item.h logs/log_timeline_item.cpp
     # dialogs
     widgets/dialogs/validators.h widgets/dialogs/validators.cpp

@@ -9,8 +9,8 @@ import Quillmar
 Rectangle {
     id: tabRow
 
-    required property HomeScreenState homeState
-    readonly property CheckpointList checkpoints: homeState.checkpoints
+    required property LogSession session
+    readonly property CheckpointList checkpoints: session.checkpoints
 
     implicitHeight: 44
     color: AppTheme.surface

@@ -13,7 +13,7 @@ import Quillmar
 Rectangle {
     id: area
 
-    required property HomeScreenState homeState
+    required property LogSession session
     // Room left under the last line for what floats over the area's bottom (the refresh button).
     property real bottomClearance: 0
     // The height that shows the least number of lines the area keeps (unwrapped lines).
@@ -24,7 +24,7 @@ Rectangle {
         id: lineMetrics
 
         font.family: AppTheme.fontFamily
-        font.pixelSize: Math.round(area.homeState.logView.logFontSize)
+        font.pixelSize: Math.round(area.session.logView.logFontSize)
     }
     readonly property alias find: logFind
     readonly property alias findBar: findBar
@@ -103,7 +103,7 @@ Rectangle {
     }
 
     function atNewestEnd() {
-        if (area.homeState.logView.newestFirst)
+        if (area.session.logView.newestFirst)
             return list.contentY <= list.originY + 2;
         return list.contentY + list.height >= list.originY + list.contentHeight - 2;
     }
@@ -112,7 +112,7 @@ Rectangle {
     // line if it kept to it before (the tail that replaces the fetched text, a new filter).
     function settleAfterReset() {
         area.adjustingScroll = false;
-        if (!area.homeState.isFollowing)
+        if (!area.session.isFollowing)
             return;
         if (area.stickToNewest) {
             area.scrollToNewest();
@@ -133,7 +133,7 @@ Rectangle {
 
     function scrollToNewest() {
         area.adjustingScroll = true;
-        if (area.homeState.logView.newestFirst)
+        if (area.session.logView.newestFirst)
             list.positionViewAtBeginning();
         else
             area.positionAtEnd();
@@ -214,7 +214,7 @@ Rectangle {
         id: lineModel
 
         objectName: "logLines"
-        homeState: area.homeState
+        session: area.session
         find: logFind
 
         // The view's own jump to the top on a reset is not the user's scrolling.
@@ -252,7 +252,7 @@ Rectangle {
     BusyIndicator {
         objectName: "logsLoading"
         anchors.centerIn: parent
-        visible: area.homeState.isLoadingLogs
+        visible: area.session.isLoadingLogs
         running: visible
         Material.accent: AppTheme.accent
     }
@@ -264,7 +264,7 @@ Rectangle {
         anchors.fill: parent
         anchors.topMargin: AppTheme.spacingMedium
         anchors.bottomMargin: AppTheme.spacingMedium
-        visible: !area.homeState.isLoadingLogs
+        visible: !area.session.isLoadingLogs
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         model: lineModel
@@ -278,7 +278,7 @@ Rectangle {
 
             width: list.width
             lines: lineModel
-            font.pixelSize: Math.round(area.homeState.logView.logFontSize)
+            font.pixelSize: Math.round(area.session.logView.logFontSize)
             selectionFrom: area.hasSelection && row.index >= area.selectionFirstRow
                            && row.index <= area.selectionLastRow
                            ? (row.index === area.selectionFirstRow ? area.selectionFirstColumn : 0)
@@ -293,14 +293,14 @@ Rectangle {
         // The user's scrolling decides whether the view keeps to the newest end; growth of the
         // lines while it does moves the view along.
         onContentYChanged: {
-            if (area.adjustingScroll || !area.homeState.isFollowing)
+            if (area.adjustingScroll || !area.session.isFollowing)
                 return;
             area.stickToNewest = area.atNewestEnd();
             if (area.stickToNewest)
                 area.unseenLines = 0;
         }
         onContentHeightChanged: {
-            if (area.homeState.isFollowing && area.stickToNewest && !area.adjustingScroll)
+            if (area.session.isFollowing && area.stickToNewest && !area.adjustingScroll)
                 area.scrollToNewest();
         }
     }
@@ -368,11 +368,11 @@ Rectangle {
     }
 
     // The state notifies every change with one signal; these pick out the ones that matter.
-    readonly property bool following: homeState.isFollowing
-    readonly property bool newestFirst: homeState.logView.newestFirst
+    readonly property bool following: session.isFollowing
+    readonly property bool newestFirst: session.logView.newestFirst
     // A string, not a var: a var bound to the state's value is notified on every change of the
     // state, and would clear the count of new lines each time.
-    readonly property string podName: homeState.selectedPodName ?? ""
+    readonly property string podName: session.podName ?? ""
 
     onFollowingChanged: {
         if (following)
@@ -387,12 +387,12 @@ Rectangle {
     NewLinesChip {
         objectName: "newLinesChip"
         anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: area.homeState.logView.newestFirst ? undefined : parent.bottom
-        anchors.top: area.homeState.logView.newestFirst ? parent.top : undefined
+        anchors.bottom: area.session.logView.newestFirst ? undefined : parent.bottom
+        anchors.top: area.session.logView.newestFirst ? parent.top : undefined
         anchors.margins: AppTheme.spacingMedium
-        visible: area.unseenLines > 0 && !area.homeState.isLoadingLogs
+        visible: area.unseenLines > 0 && !area.session.isLoadingLogs
         count: area.unseenLines
-        upward: area.homeState.logView.newestFirst
+        upward: area.session.logView.newestFirst
         onClicked: area.scrollToNewest()
     }
 

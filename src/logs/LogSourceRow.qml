@@ -11,12 +11,12 @@ import Quillmar
 RowLayout {
     id: row
 
-    required property HomeScreenState homeState
-    readonly property var pod: homeState.selectedPod
+    required property LogSession session
+    readonly property var pod: session.pod
     readonly property var containers: pod ? pod.containers : []
     readonly property bool hasChoice: containers.length > 1
 
-    visible: hasChoice || homeState.canShowPreviousLogs || homeState.previousLogs
+    visible: hasChoice || session.canShowPreviousLogs || session.previousLogs
     spacing: AppTheme.spacingSmall
 
     AppLabel {
@@ -40,8 +40,8 @@ RowLayout {
         }))
         textRole: "text"
         valueRole: "name"
-        currentIndex: row.containers.findIndex(c => c.name === row.homeState.selectedContainer)
-        onActivated: index => row.homeState.chooseContainer(row.containers[index].name)
+        currentIndex: row.containers.findIndex(c => c.name === row.session.selectedContainer)
+        onActivated: index => row.session.chooseContainer(row.containers[index].name)
 
         AppToolTip {
             visible: selector.hovered
@@ -55,9 +55,9 @@ RowLayout {
         objectName: "previousLogsToggle"
         text: "Previous"
         font.pixelSize: AppTheme.textSizeSmall
-        checked: row.homeState.previousLogs
-        enabled: row.homeState.previousLogs || row.homeState.canShowPreviousLogs
-        onToggled: row.homeState.togglePreviousLogs()
+        checked: row.session.previousLogs
+        enabled: row.session.previousLogs || row.session.canShowPreviousLogs
+        onToggled: row.session.togglePreviousLogs()
 
         AppToolTip {
             visible: previousToggle.hovered

@@ -13,7 +13,7 @@ import Quillmar
 Rectangle {
     id: header
 
-    required property HomeScreenState homeState
+    required property LogSession session
     signal copyRequested
     signal findRequested
     signal saveRequested
@@ -75,14 +75,14 @@ Rectangle {
             visible: header.inMenu("decreaseFont")
             height: visible ? implicitHeight : 0
             text: "Decrease Font Size (Ctrl+-)"
-            onTriggered: header.homeState.logView.decreaseFontSize()
+            onTriggered: header.session.logView.decreaseFontSize()
         }
         AppMenuItem {
             objectName: "menuIncreaseFont"
             visible: header.inMenu("increaseFont")
             height: visible ? implicitHeight : 0
             text: "Increase Font Size (Ctrl+=)"
-            onTriggered: header.homeState.logView.increaseFontSize()
+            onTriggered: header.session.logView.increaseFontSize()
         }
         AppMenuItem {
             objectName: "menuCopyLogs"
@@ -102,23 +102,23 @@ Rectangle {
             objectName: "menuOrder"
             visible: header.inMenu("order")
             height: visible ? implicitHeight : 0
-            text: header.homeState.logView.newestFirst ? "Oldest First" : "Newest First"
-            onTriggered: header.homeState.logView.toggleNewestFirst()
+            text: header.session.logView.newestFirst ? "Oldest First" : "Newest First"
+            onTriggered: header.session.logView.toggleNewestFirst()
         }
         AppMenuItem {
             objectName: "menuFieldsView"
             visible: header.inMenu("fieldsView")
             height: visible ? implicitHeight : 0
-            text: header.homeState.logView.fieldsView ? "Raw View (Ctrl+Shift+J)"
+            text: header.session.logView.fieldsView ? "Raw View (Ctrl+Shift+J)"
                                                       : "Fields View (Ctrl+Shift+J)"
-            onTriggered: header.homeState.logView.toggleFieldsView()
+            onTriggered: header.session.logView.toggleFieldsView()
         }
         AppMenuItem {
             objectName: "menuCheckpoint"
             visible: header.inMenu("checkpoint")
             height: visible ? implicitHeight : 0
             text: "Checkpoint (Ctrl+B)"
-            onTriggered: header.homeState.createCheckpoint()
+            onTriggered: header.session.createCheckpoint()
         }
     }
 
@@ -162,7 +162,7 @@ Rectangle {
                 Layout.fillWidth: !header.chipsInline
                 Layout.maximumWidth: Math.max(40, header.width - 24 - 16 - 24 - buttons.width)
                 objectName: "logsTitle"
-                text: header.homeState.showingWorkload ? "Logs of " + header.homeState.workloadName
+                text: header.session.showingWorkload ? "Logs of " + header.session.workloadName
                                                        : "Logs"
                 elide: Text.ElideRight
                 color: AppTheme.text
@@ -182,7 +182,7 @@ Rectangle {
                 Repeater {
                     id: chips
 
-                    model: header.homeState.logView.logLevelChips
+                    model: header.session.logView.logLevelChips
 
                     delegate: LogLevelChip {
                         required property var modelData
@@ -190,8 +190,8 @@ Rectangle {
                         objectName: "chip_" + modelData.key
                         label: modelData.label
                         chipColor: modelData.color
-                        selected: header.homeState.logView.selectedLogLevels.includes(modelData.key)
-                        onClicked: header.homeState.logView.toggleLogLevel(modelData.key)
+                        selected: header.session.logView.selectedLogLevels.includes(modelData.key)
+                        onClicked: header.session.logView.toggleLogLevel(modelData.key)
                     }
                 }
             }
@@ -217,14 +217,14 @@ Rectangle {
                     visible: !header.inMenu("decreaseFont")
                     text: "Decrease Font Size (Ctrl+-)"
                     iconName: "minus"
-                    onClicked: header.homeState.logView.decreaseFontSize()
+                    onClicked: header.session.logView.decreaseFontSize()
                 }
                 PanelIconButton {
                     objectName: "increaseFontButton"
                     visible: !header.inMenu("increaseFont")
                     text: "Increase Font Size (Ctrl+=)"
                     iconName: "plus"
-                    onClicked: header.homeState.logView.increaseFontSize()
+                    onClicked: header.session.logView.increaseFontSize()
                 }
                 PanelIconButton {
                     objectName: "copyLogsButton"
@@ -246,23 +246,23 @@ Rectangle {
                     objectName: "orderButton"
                     visible: !header.inMenu("order")
                     // Names the order that a press switches to.
-                    text: header.homeState.logView.newestFirst ? "Oldest First" : "Newest First"
-                    iconName: header.homeState.logView.newestFirst ? "arrow-upward" : "arrow-downward"
-                    tint: header.homeState.logView.newestFirst ? AppTheme.mutedText : AppTheme.text
-                    onClicked: header.homeState.logView.toggleNewestFirst()
+                    text: header.session.logView.newestFirst ? "Oldest First" : "Newest First"
+                    iconName: header.session.logView.newestFirst ? "arrow-upward" : "arrow-downward"
+                    tint: header.session.logView.newestFirst ? AppTheme.mutedText : AppTheme.text
+                    onClicked: header.session.logView.toggleNewestFirst()
                 }
                 PanelIconButton {
                     objectName: "fieldsViewButton"
                     visible: !header.inMenu("fieldsView")
-                    text: header.homeState.logView.fieldsView ? "Raw View (Ctrl+Shift+J)"
+                    text: header.session.logView.fieldsView ? "Raw View (Ctrl+Shift+J)"
                                                       : "Fields View (Ctrl+Shift+J)"
                     iconName: "label"
-                    tint: header.homeState.logView.fieldsView ? AppTheme.accent : AppTheme.mutedText
+                    tint: header.session.logView.fieldsView ? AppTheme.accent : AppTheme.mutedText
                     checkable: true
-                    checked: header.homeState.logView.fieldsView
+                    checked: header.session.logView.fieldsView
                     onClicked: {
-                        header.homeState.logView.toggleFieldsView();
-                        checked = Qt.binding(() => header.homeState.logView.fieldsView);
+                        header.session.logView.toggleFieldsView();
+                        checked = Qt.binding(() => header.session.logView.fieldsView);
                     }
                 }
                 PanelIconButton {
@@ -271,22 +271,22 @@ Rectangle {
                     text: "Checkpoint (Ctrl+B)"
                     iconName: "bookmark-add"
                     tint: AppTheme.green
-                    onClicked: header.homeState.createCheckpoint()
+                    onClicked: header.session.createCheckpoint()
                 }
                 PanelIconButton {
                     objectName: "followButton"
-                    text: header.homeState.isFollowing ? "Stop Following Logs (Ctrl+Shift+F)"
+                    text: header.session.isFollowing ? "Stop Following Logs (Ctrl+Shift+F)"
                                                        : "Follow Logs (Ctrl+Shift+F)"
                     iconName: "follow"
-                    tint: header.homeState.isFollowing ? AppTheme.green : AppTheme.mutedText
+                    tint: header.session.isFollowing ? AppTheme.green : AppTheme.mutedText
                     checkable: true
-                    checked: header.homeState.isFollowing
+                    checked: header.session.isFollowing
                     // The merged logs go on from their fetched tail, so that comes first.
-                    enabled: !(header.homeState.showingWorkload && header.homeState.isLoadingLogs)
+                    enabled: !(header.session.showingWorkload && header.session.isLoadingLogs)
                     // The state decides: a press asks it, the binding shows its answer.
                     onClicked: {
-                        header.homeState.toggleFollow();
-                        checked = Qt.binding(() => header.homeState.isFollowing);
+                        header.session.toggleFollow();
+                        checked = Qt.binding(() => header.session.isFollowing);
                     }
                 }
                 PanelIconButton {
@@ -294,8 +294,8 @@ Rectangle {
                     text: "Refresh Logs (F5)"
                     iconName: "refresh"
                     tint: AppTheme.accent
-                    busy: header.homeState.isLoadingLogs
-                    onClicked: header.homeState.refreshLogs()
+                    busy: header.session.isLoadingLogs
+                    onClicked: header.session.refreshLogs()
                 }
                 PanelIconButton {
                     id: moreButton
@@ -318,7 +318,7 @@ Rectangle {
                 Layout.columnSpan: header.sourceBesideChips ? 1 : 4
                 Layout.fillWidth: !header.sourceBesideChips
                 Layout.alignment: Qt.AlignVCenter | Qt.AlignRight
-                homeState: header.homeState
+                session: header.session
             }
         }
     }

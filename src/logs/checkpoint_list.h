@@ -11,7 +11,7 @@
 class CheckpointList : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("Owned by the home screen state")
+    QML_UNCREATABLE("Owned by the log session")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY selectedIndexChanged)
 

@@ -140,7 +140,7 @@ QList<StyledRun> drawnRuns(const QList<StyledRun> &runs, QStringView line,
 
 namespace {
 
-bool showsCurrentLogs(const HomeScreenState &state) {
+bool showsCurrentLogs(const LogSession &state) {
     return state.checkpoints()->selectedLogs() == nullptr;
 }
 
@@ -273,7 +273,7 @@ QString LogLinesModel::textRange(int firstRow, int firstColumn, int lastRow, int
     return text;
 }
 
-void LogLinesModel::setHomeState(HomeScreenState *state) {
+void LogLinesModel::setSession(LogSession *state) {
     if (m_state == state)
         return;
     for (const QMetaObject::Connection &connection : std::exchange(m_stateConnections, {}))
@@ -284,7 +284,7 @@ void LogLinesModel::setHomeState(HomeScreenState *state) {
     if (m_state) {
         const LogViewSettings *view = m_state->logView();
         m_stateConnections = {
-            connect(m_state, &HomeScreenState::changed, this, &LogLinesModel::update),
+            connect(m_state, &LogSession::changed, this, &LogLinesModel::update),
             connect(m_state->checkpoints(), &CheckpointList::selectedIndexChanged, this,
                     &LogLinesModel::update),
             connect(view, &LogViewSettings::levelsChanged, this, &LogLinesModel::update),
@@ -292,7 +292,7 @@ void LogLinesModel::setHomeState(HomeScreenState *state) {
             connect(view, &LogViewSettings::fieldsViewChanged, this, &LogLinesModel::update),
         };
     }
-    Q_EMIT homeStateChanged();
+    Q_EMIT sessionChanged();
     update();
 }
 
@@ -398,7 +398,7 @@ void LogLinesModel::update() {
 // The change appended lines to the followed text that these rows show, with nothing else
 // changed since they were built: rows go and come at the two ends.
 bool LogLinesModel::appendFollowed() {
-    const HomeScreenState::LogsAppend &append = m_state->lastAppend();
+    const LogSession::LogsAppend &append = m_state->lastAppend();
     if (!m_built || append.revision != m_state->logsRevision() ||
         append.revision != m_builtRevision + 1 || !m_builtCurrent || !showsCurrentLogs(*m_state) ||
         m_builtFields != m_state->logView()->fieldsView() ||

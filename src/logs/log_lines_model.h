@@ -3,8 +3,8 @@
 #include "logs/log_filter.h"
 #include "logs/log_find_state.h"
 #include "logs/log_follow.h"
-#include "providers/app_provider.h" // the state's inline provider() needs the full type
-#include "screens/home_screen_state.h"
+#include "logs/log_session.h"
+#include "providers/app_provider.h" // the session's inline provider() needs the full type
 
 #include <QAbstractListModel>
 #include <QPointer>
@@ -48,7 +48,7 @@ void fillLine(QTextDocument &document, const QList<StyledRun> &runs);
 
 } // namespace logview
 
-// The log area's lines: one row per shown line (the home screen state's text after the filter
+// The log area's lines: one row per shown line (the log session's text after the filter
 // and the order, current logs or checkpoint). A row's styled runs are built when a view asks
 // for them, so the cost of a change follows the rows in view, not the whole text. When a change
 // only appended lines to the followed current logs (and dropped the oldest), rows are inserted
@@ -56,12 +56,12 @@ void fillLine(QTextDocument &document, const QList<StyledRun> &runs);
 // of the shown text resets the model.
 // In the merged logs of a workload each row starts with its pod's coloured tag field; in the
 // fields view a JSON or logfmt line is shown (and found, and selected) as its fields.
-// QML: LogLinesModel { homeState: …; find: logFind } as a ListView's model; a delegate fills
+// QML: LogLinesModel { session: …; find: logFind } as a ListView's model; a delegate fills
 // its text document with fillRow(edit.textDocument, index) whenever its `look` changes.
 class LogLinesModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(HomeScreenState *homeState READ homeState WRITE setHomeState NOTIFY homeStateChanged)
+    Q_PROPERTY(LogSession *session READ session WRITE setSession NOTIFY sessionChanged)
     Q_PROPERTY(LogFind *find READ find WRITE setFind NOTIFY findChanged)
     Q_PROPERTY(QString shownText READ shownText NOTIFY rebuilt)
     Q_PROPERTY(int count READ rowCount NOTIFY rebuilt)
@@ -78,8 +78,8 @@ public:
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
-    [[nodiscard]] HomeScreenState *homeState() const { return m_state; }
-    void setHomeState(HomeScreenState *state);
+    [[nodiscard]] LogSession *session() const { return m_state; }
+    void setSession(LogSession *session);
     [[nodiscard]] LogFind *find() const { return m_find; }
     void setFind(LogFind *find);
     [[nodiscard]] QString shownText() const { return m_shown; }
@@ -101,7 +101,7 @@ public:
                                                int lastColumn) const;
 
 Q_SIGNALS:
-    void homeStateChanged();
+    void sessionChanged();
     void findChanged();
     // The shown text changed (reset or edited at its ends).
     void rebuilt();
@@ -118,7 +118,7 @@ private:
     [[nodiscard]] const QList<logview::HighlightRun> &highlighted(int row) const;
     [[nodiscard]] QString look(int row) const;
 
-    QPointer<HomeScreenState> m_state;
+    QPointer<LogSession> m_state;
     QList<QMetaObject::Connection> m_stateConnections;
     QPointer<LogFind> m_find;
     QMetaObject::Connection m_findConnection;

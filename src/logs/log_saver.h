@@ -14,7 +14,7 @@
 class LogSaver : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("Owned by the home screen state")
+    QML_UNCREATABLE("Owned by the log session")
     Q_PROPERTY(bool isOpen READ isOpen NOTIFY isOpenChanged)
 
 public:

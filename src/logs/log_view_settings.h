@@ -12,7 +12,7 @@
 class LogViewSettings : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("Owned by the home screen state")
+    QML_UNCREATABLE("Owned by the log session")
     Q_PROPERTY(QStringList selectedLogLevels READ selectedLogLevels NOTIFY levelsChanged)
     Q_PROPERTY(double logFontSize READ logFontSize NOTIFY fontSizeChanged)
     Q_PROPERTY(bool newestFirst READ newestFirst NOTIFY orderChanged)

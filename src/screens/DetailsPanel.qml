@@ -12,6 +12,8 @@ FocusScope {
     id: panel
 
     property HomeScreenState homeState: null
+    // The selected pod's logs.
+    readonly property LogSession session: homeState ? homeState.logSession : null
     property AppProvider provider: null
     property FilePicker filePicker: null
     // Room under the last log line for the floating refresh button.
@@ -26,18 +28,18 @@ FocusScope {
 
     // The floating confirmation of "Copy Logs" belongs to the window, which outlives this panel.
     function copyLogs() {
-        if (homeState.copyLogs())
+        if (session.copyLogs())
             panel.ApplicationWindow.window.showLogsCopied(); // qmllint disable
     }
 
     // The merged logs of the selected pod's workload; a workload of more pods than are merged
     // at once asks which first.
     function showWorkloadLogs() {
-        if (homeState.workloadPodCount <= homeState.workloadPodLimit) {
-            homeState.showWorkloadLogs();
+        if (session.workloadPodCount <= session.workloadPodLimit) {
+            session.showWorkloadLogs();
             return;
         }
-        podPicker.openFor(homeState.workloadPodNames(), homeState.selectedWorkloadName());
+        podPicker.openFor(session.workloadPodNames(), session.selectedWorkloadName());
     }
 
     objectName: "detailsPanel"
@@ -123,11 +125,11 @@ FocusScope {
                     objectName: "podFacts"
                     width: upper.width
                     pod: panel.homeState.selectedPod
-                    workloadPodCount: panel.homeState.workloadPodCount
-                    showingWorkload: panel.homeState.showingWorkload
+                    workloadPodCount: panel.session.workloadPodCount
+                    showingWorkload: panel.session.showingWorkload
                     onDeleteRequested: deleteDialog.openForSelectedPod()
                     onWorkloadLogsRequested: panel.showWorkloadLogs()
-                    onPodLogsRequested: panel.homeState.showPodLogs()
+                    onPodLogsRequested: panel.session.showPodLogs()
                 }
 
                 EventsSection {
@@ -147,10 +149,10 @@ FocusScope {
                 anchors.top: upper.bottom
                 anchors.left: parent.left
                 anchors.right: parent.right
-                homeState: panel.homeState
+                session: panel.session
                 onCopyRequested: panel.copyLogs()
                 onFindRequested: logArea.openFind()
-                onSaveRequested: panel.homeState.saveLogs()
+                onSaveRequested: panel.session.saveLogs()
             }
 
             Loader {
@@ -160,11 +162,11 @@ FocusScope {
                 anchors.top: logsHeader.bottom
                 anchors.left: parent.left
                 anchors.right: parent.right
-                active: panel.homeState.checkpoints.count > 0
+                active: panel.session.checkpoints.count > 0
                 height: active ? implicitHeight : 0
 
                 sourceComponent: CheckpointTabRow {
-                    homeState: panel.homeState
+                    session: panel.session
                 }
             }
 
@@ -178,7 +180,7 @@ FocusScope {
                 anchors.right: parent.right
                 height: implicitHeight
                 text: logArea.find.text
-                loading: panel.homeState.isLoadingLogs
+                loading: panel.session.isLoadingLogs
                 onLineRequested: (index) => logArea.revealLine(index)
             }
 
@@ -190,7 +192,7 @@ FocusScope {
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
-                homeState: panel.homeState
+                session: panel.session
                 bottomClearance: panel.floatingClearance
             }
 
@@ -202,7 +204,7 @@ FocusScope {
             Shortcut {
                 sequences: ["F5", "Ctrl+R"]
                 enabled: panel.activeFocus
-                onActivated: panel.homeState.refreshLogs()
+                onActivated: panel.session.refreshLogs()
             }
             Shortcut {
                 sequence: "Ctrl+Shift+C"
@@ -210,31 +212,31 @@ FocusScope {
             }
             Shortcut {
                 sequence: "Ctrl+S"
-                onActivated: panel.homeState.saveLogs()
+                onActivated: panel.session.saveLogs()
             }
             Shortcut {
                 sequences: ["Ctrl+=", "Ctrl++"]
-                onActivated: panel.homeState.logView.increaseFontSize()
+                onActivated: panel.session.logView.increaseFontSize()
             }
             Shortcut {
                 sequence: "Ctrl+-"
-                onActivated: panel.homeState.logView.decreaseFontSize()
+                onActivated: panel.session.logView.decreaseFontSize()
             }
             Shortcut {
                 sequence: "Ctrl+0"
-                onActivated: panel.homeState.logView.resetFontSize()
+                onActivated: panel.session.logView.resetFontSize()
             }
             Shortcut {
                 sequence: "Ctrl+Shift+F"
-                onActivated: panel.homeState.toggleFollow()
+                onActivated: panel.session.toggleFollow()
             }
             Shortcut {
                 sequence: "Ctrl+Shift+J"
-                onActivated: panel.homeState.logView.toggleFieldsView()
+                onActivated: panel.session.logView.toggleFieldsView()
             }
             Shortcut {
                 sequence: "Ctrl+B"
-                onActivated: panel.homeState.createCheckpoint()
+                onActivated: panel.session.createCheckpoint()
             }
         }
     }
@@ -249,15 +251,15 @@ FocusScope {
     WorkloadPodPicker {
         id: podPicker
 
-        limit: panel.homeState ? panel.homeState.workloadPodLimit : 50
+        limit: panel.session ? panel.session.workloadPodLimit : 50
         onClosedWith: (names) => {
-            if (names !== null && panel.homeState)
-                panel.homeState.showWorkloadLogsOf(names);
+            if (names !== null && panel.session)
+                panel.session.showWorkloadLogsOf(names);
         }
     }
 
     LogSaveDialog {
-        saver: panel.homeState ? panel.homeState.logSaver : null
+        saver: panel.session ? panel.session.logSaver : null
         filePicker: panel.filePicker
     }
 }

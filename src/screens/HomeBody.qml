@@ -21,7 +21,7 @@ Item {
 
     // A dialog of the details panel is open (deleting a pod, saving logs).
     readonly property bool dialogOpen: details.deleteDialog.visible
-                                       || (homeState.logSaver !== null && homeState.logSaver.isOpen)
+                                       || homeState.logSession.logSaver.isOpen
     readonly property bool detailsHaveFocus: details.activeFocus
 
     function openDeleteDialog() {

@@ -1,42 +1,28 @@
 #pragma once
 
 #include "logs/checkpoint_list.h"
-#include "logs/log_follow.h"
-#include "logs/log_merge.h"
-#include "logs/log_saver.h"
+#include "logs/log_session.h"
 #include "logs/log_view_settings.h"
-#include "models/command_result.h"
-#include "models/kube_config.h"
 #include "models/kubernetes_resource.h"
 #include "screens/home_dialog_flows.h"
 #include "screens/pod_deletion.h"
-#include "services/kubectl_service.h"
-#include "services/workload_logs.h"
 
 #include <QCoroTask>
-#include <QDateTime>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QStringList>
-#include <QTimer>
 #include <QVariant>
 
-#include <chrono>
-#include <functional>
-#include <memory>
 #include <optional>
-#include <vector>
 
 class AppProvider;
 
-// The home screen's state: the selected pod and its logs (fetched, followed or merged with its
-// workload's), with the parts that change on their own in objects of their own, each with its
-// own notifications: how the logs are shown (`logView`), the checkpoints, pod deletion and the
-// dialogs' flows. The QML of the home screen is a thin view over them.
-// The properties of this object share the NOTIFY signal `changed()` (one state change = one
-// emission).
+// The home screen's state: the lists' choices (namespace, pod) and the flows between them. The
+// parts that change on their own are objects of their own, each with its own notifications:
+// the selected pod's logs (`logSession`, with how they are shown and their checkpoints), pod
+// deletion and the dialogs' flows. The QML of the home screen is a thin view over them.
+// The state's own properties share the NOTIFY signal `changed()` (one state change = one
+// emission); the session's changes come through it too, as the logs are part of this state.
 class HomeScreenState : public QObject {
     Q_OBJECT
     // The moc needs the full type of the AppProvider property.
@@ -45,29 +31,14 @@ class HomeScreenState : public QObject {
     Q_PROPERTY(AppProvider *provider READ provider WRITE setProvider NOTIFY providerChanged)
     Q_PROPERTY(QVariant selectedPod READ selectedPodVariant NOTIFY changed)         // Pod or null
     Q_PROPERTY(QVariant selectedPodName READ selectedPodNameVariant NOTIFY changed) // text or null
-    Q_PROPERTY(QVariant logs READ logsVariant NOTIFY changed)                       // text or null
+    Q_PROPERTY(LogSession *logSession READ logSession CONSTANT)
+    Q_PROPERTY(PodDeletion *deletion READ deletion CONSTANT)
+    Q_PROPERTY(HomeDialogFlows *dialogFlows READ dialogFlows CONSTANT)
+    // The selected pod's logs as the screen's state holds them (the session's, read through).
+    Q_PROPERTY(QVariant logs READ logsVariant NOTIFY changed) // text or null
     Q_PROPERTY(bool isLoadingLogs READ isLoadingLogs NOTIFY changed)
     Q_PROPERTY(LogViewSettings *logView READ logView CONSTANT)
     Q_PROPERTY(CheckpointList *checkpoints READ checkpoints CONSTANT)
-    Q_PROPERTY(PodDeletion *deletion READ deletion CONSTANT)
-    Q_PROPERTY(HomeDialogFlows *dialogFlows READ dialogFlows CONSTANT)
-    // The container whose logs show: "" for a pod with one container (kubectl needs no name).
-    Q_PROPERTY(QString selectedContainer READ selectedContainer NOTIFY changed)
-    // Logs of the previous (crashed) instance instead of the current one.
-    Q_PROPERTY(bool previousLogs READ previousLogs NOTIFY changed)
-    // The chosen container has restarted, so a previous instance may have logs.
-    Q_PROPERTY(bool canShowPreviousLogs READ canShowPreviousLogs NOTIFY changed)
-    // The pod's log is streamed live (kubectl logs -f) into `logs`.
-    Q_PROPERTY(bool isFollowing READ isFollowing NOTIFY changed)
-    // The pods of the selected pod's workload (0: it belongs to none, or is its only pod), for
-    // "Logs of all N pods"; while the merged logs of those pods show, the workload's kind and name.
-    Q_PROPERTY(int workloadPodCount READ workloadPodCount NOTIFY changed)
-    Q_PROPERTY(bool showingWorkload READ showingWorkload NOTIFY changed)
-    Q_PROPERTY(QString workloadName READ workloadName NOTIFY changed)
-    // At most this many pods are merged; a bigger workload's pods are picked first.
-    Q_PROPERTY(int workloadPodLimit READ workloadPodLimit CONSTANT)
-    // The save-logs dialog seam (LogSaveDialog answers it; tests script it).
-    Q_PROPERTY(LogSaver *logSaver READ logSaver CONSTANT)
 
 public:
     explicit HomeScreenState(QObject *parent = nullptr);
@@ -76,11 +47,7 @@ public:
     [[nodiscard]] AppProvider *provider() const { return m_provider; }
     void setProvider(AppProvider *provider);
 
-    // Seam for tests: the local clock (checkpoint names, saved files' names).
-    void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
-
-    [[nodiscard]] LogViewSettings *logView() const { return m_logView; }
-    [[nodiscard]] CheckpointList *checkpoints() const { return m_checkpoints; }
+    [[nodiscard]] LogSession *logSession() const { return m_session; }
     [[nodiscard]] PodDeletion *deletion() const { return m_deletion; }
     [[nodiscard]] HomeDialogFlows *dialogFlows() const { return m_dialogFlows; }
 
@@ -90,108 +57,23 @@ public:
     Q_INVOKABLE void chooseNamespace(const QString &name); // "default" means no namespace
     Q_INVOKABLE void selectPod(int row);                   // row of provider->pods()
     void selectPod(const Pod &pod);
-
     // The selected pod is gone (deleted): it stops being the selection, its logs go. Another
     // pod chosen meanwhile stays.
     void forgetPod(const Pod &pod);
-
-    // --- details panel and log viewer ---
-    Q_INVOKABLE void refreshLogs();                        // loadPodLogs(selectedPod)
-    Q_INVOKABLE void chooseContainer(const QString &name); // then fetches its logs
-    Q_INVOKABLE void togglePreviousLogs();                 // then fetches again
-    Q_INVOKABLE bool copyLogs(); // true when something was copied (show the label)
-    QCoro::Task<> loadPodLogs(Pod pod);
-    // --- following the log live ---
-    // On: streams the selected pod's log (the tail replaces `logs`, then lines are appended,
-    // the newest kFollowLineCap kept); in the merged view, every merged pod's log, each from
-    // its last fetched line, the lines of all pods in time order (held a moment, so streams
-    // that lag fit in; a line later still is put in place). Off, or another pod, container,
-    // instance, namespace or cluster: the streams' kubectl runs are ended. Refresh while
-    // following restarts the streams (in the merged view, after fetching again).
-    Q_INVOKABLE void toggleFollow();
-    [[nodiscard]] bool isFollowing() const { return m_following; }
-    // Seams for tests and the benchmark: the line cap, the longest line a stream may bring (in
-    // bytes; a longer one ends the following with a notice) and how long arrivals are gathered
-    // before they are shown (one state change per batch).
-    void setFollowLineCap(qsizetype cap) { m_followCap = cap; }
-    void setFollowLineBytes(qsizetype bytes) { m_followLineBytes = bytes; }
-    // Seam for tests: the bytes a log fetch keeps (kLogFetchBytes; a cut log is said).
-    void setLogFetchBytes(qint64 bytes) { m_logFetchBytes = bytes; }
-    // Each followed pod of the merged view is a kubectl process of its own (some 50 MB each),
-    // so at most this many are followed at once: the first ones, and a snack bar says so.
-    static constexpr qsizetype kMaxFollowedPods = 10;
-    void setFollowedPodLimit(qsizetype limit) { m_followedPodLimit = limit; } // seam for tests
-    void setFollowBatchInterval(std::chrono::milliseconds interval);
-    // Seam for tests: how long the merged view holds a followed line after it arrived before
-    // it is placed (kMergedHoldWindow), so that streams that lag behind one another still show
-    // in time order.
-    void setMergedHoldWindow(std::chrono::milliseconds window) { m_mergedHold = window; }
-    static constexpr std::chrono::milliseconds kMergedHoldWindow{1000};
-    // Every change of `logs` gets a new revision. When the latest one only appended lines to
-    // the followed text (and dropped the oldest), lastAppend() tells which, so the log area
-    // can edit its ends instead of rebuilding the whole text.
-    struct LogsAppend {
-        quint64 revision = 0; // the revision it produced
-        logview::FollowChange change;
-    };
-    [[nodiscard]] quint64 logsRevision() const { return m_logsRevision; }
-    [[nodiscard]] const LogsAppend &lastAppend() const { return m_lastAppend; }
-    [[nodiscard]] QString filteredLogs() const;
-    // Seam for benchmarks: shows `text` as the current logs, as if a fetch had brought it.
-    void showLogs(const QString &text);
-    // --- the logs of the selected pod's workload, merged by time ---
-    // Fetches the recent logs of the workload's pods (the first WorkloadLogFetcher::kMaxPods;
-    // a snack bar says when there are more) and shows them merged, each line led by its pod's
-    // tag field. Another pod, namespace or cluster, a container or instance choice, or
-    // showPodLogs() goes back to the one pod and ends the fetch's kubectl runs. Followed, each
-    // merged pod gets a stream of its own that goes on from its last fetched line.
-    Q_INVOKABLE void showWorkloadLogs();
-    // The same for the chosen pods of the workload only (names; the first workloadPodLimit
-    // of those still in the workload, in the workload's order).
-    Q_INVOKABLE void showWorkloadLogsOf(const QStringList &podNames);
-    // The names of the selected pod's workload's pods, in the list's order.
-    [[nodiscard]] Q_INVOKABLE QStringList workloadPodNames() const;
-    // The selected pod's workload as "Kind name" ("Deployment web"); empty when it has none.
-    [[nodiscard]] Q_INVOKABLE QString selectedWorkloadName() const;
-    [[nodiscard]] static int workloadPodLimit() { return WorkloadLogFetcher::kMaxPods; }
-    Q_INVOKABLE void showPodLogs(); // back to the selected pod's own log
-    // `podNames`: the chosen pods; none: the whole workload (the choice made before, when the
-    // merged view shows already).
-    QCoro::Task<> loadWorkloadLogs(std::optional<QStringList> podNames = std::nullopt);
-    [[nodiscard]] int workloadPodCount() const { return m_workloadPodCount; }
-    [[nodiscard]] bool showingWorkload() const { return m_showingWorkload; }
-    [[nodiscard]] QString workloadName() const { return m_workloadName; }
-    // The tags of the merged pods in pod order, and the width of the tag and time fields that
-    // lead each merged line (0 outside the merged view).
-    [[nodiscard]] const QStringList &workloadTags() const { return m_workloadTags; }
-    [[nodiscard]] qsizetype prefixWidth() const { return m_prefixWidth; }
-    [[nodiscard]] bool isFetchingWorkload() const;
-    // --- saving the shown logs ---
-    // Asks where (and as shown, whole or raw), then writes; snack bars say where or why not.
-    Q_INVOKABLE void saveLogs();
-    QCoro::Task<> saveLogsFlow();
-    // The shown source (checkpoint or current logs): as shown (filtered, ordered) or whole and
-    // in fetch order, both without control sequences; or raw, as fetched. Empty when that
-    // source is absent or empty.
-    [[nodiscard]] QString logsToSave(LogSaver::Form form) const;
-    // "<pod>-<yyyyMMdd-HHmmss>.log" at the injected clock's time, of a safe part of the name.
-    [[nodiscard]] Q_INVOKABLE QString defaultLogFileName() const;
-    [[nodiscard]] LogSaver *logSaver() const { return m_logSaver; }
-    // --- checkpoints ---
-    // Freezes the current logs as a new checkpoint (selection and removal: `checkpoints`).
-    Q_INVOKABLE void createCheckpoint();
-
-    // --- field access ---
     [[nodiscard]] const std::optional<Pod> &selectedPod() const { return m_selectedPod; }
-    [[nodiscard]] const std::optional<QString> &logs() const { return m_logs; }
-    [[nodiscard]] bool isLoadingLogs() const { return m_isLoadingLogs; }
-    [[nodiscard]] const QString &selectedContainer() const { return m_selectedContainer; }
-    [[nodiscard]] bool previousLogs() const { return m_previousLogs; }
-    [[nodiscard]] bool canShowPreviousLogs() const;
-
     [[nodiscard]] QVariant selectedPodVariant() const;
     [[nodiscard]] QVariant selectedPodNameVariant() const;
-    [[nodiscard]] QVariant logsVariant() const;
+
+    // --- the selected pod's logs: the session's, named as the screen's state names them ---
+    [[nodiscard]] const std::optional<QString> &logs() const { return m_session->logs(); }
+    [[nodiscard]] QVariant logsVariant() const { return m_session->logsVariant(); }
+    [[nodiscard]] bool isLoadingLogs() const { return m_session->isLoadingLogs(); }
+    [[nodiscard]] LogViewSettings *logView() const { return m_session->logView(); }
+    [[nodiscard]] CheckpointList *checkpoints() const { return m_session->checkpoints(); }
+    Q_INVOKABLE void refreshLogs() { m_session->refreshLogs(); }
+    Q_INVOKABLE bool copyLogs() { return m_session->copyLogs(); }
+    Q_INVOKABLE void createCheckpoint() { m_session->createCheckpoint(); }
+    QCoro::Task<> loadPodLogs(Pod pod) { return m_session->loadPodLogs(std::move(pod)); }
 
 Q_SIGNALS:
     void changed();
@@ -202,112 +84,10 @@ Q_SIGNALS:
 private:
     QPointer<AppProvider> m_provider;
     std::optional<Pod> m_selectedPod;
-    std::optional<QString> m_logs; // every change bumps m_logsRevision
-    quint64 m_logsRevision = 0;
-    bool m_isLoadingLogs = false;
-    LogViewSettings *m_logView = new LogViewSettings(this);
-    CheckpointList *m_checkpoints = new CheckpointList(this);
+    LogSession *m_session = new LogSession(this);
     PodDeletion *m_deletion = new PodDeletion(*this);
     HomeDialogFlows *m_dialogFlows = new HomeDialogFlows(this);
-    quint64 m_logRequest = 0; // the latest log fetch wins
-    QString m_selectedContainer;
-    bool m_previousLogs = false;
-
-    LogSaver *m_logSaver = new LogSaver(this);
-
-    // Following: the streams' ticket (a stream whose ticket is no longer the latest is
-    // ignored), one stream per followed pod (one for the selected pod; one per merged pod of a
-    // workload), the cluster and namespace they read, and the lines waiting for the batch.
-    struct FollowStream {
-        qsizetype pod = 0; // index into the merged pods (0 for the one pod)
-        std::optional<quint64> runId;
-        logview::LineAssembler assembler;
-        std::optional<qint64> lastTimeNs; // merged: the newest kubelet time shown of this pod
-        quint64 lastArrival = 0;          // merged: the arrival number of its latest timed line
-        // Merged: the stream starts at the second of the last fetched line, so its lines up to
-        // that line's time were shown already and are skipped.
-        std::optional<qint64> skipThroughNs;
-        bool ended = false;
-    };
-    bool m_following = false;
-    quint64 m_followTicket = 0;
-    std::vector<FollowStream> m_streams;
-    QString m_followCluster;
-    std::optional<QString> m_followNamespace;
-    QStringList m_pendingLines;
-    // Merged view: the lines held before they are placed (in arrival order), each with the
-    // time it sorts by and its arrival number (a line without a time of its own takes both of
-    // the line before it in its pod), and when it arrived (m_followClock); a stream's error
-    // lines apart, they go after the others.
-    struct HeldLine {
-        qint64 sortNs = 0;
-        quint64 arrival = 0;
-        qint64 arrivedMs = 0;
-        logview::MergedLogLine line;
-    };
-    QList<HeldLine> m_pendingMerged;
-    QList<HeldLine> m_pendingErrors;
-    quint64 m_arrivals = 0;
-    QElapsedTimer m_followClock;
-    std::chrono::milliseconds m_mergedHold = kMergedHoldWindow;
-    std::chrono::milliseconds m_followBatchInterval{50};
-    // Merged view: the kubelet time of every line of m_logs, in step with its lines (a line
-    // without one has that of the line before it), to place a line that arrives late.
-    QList<qint64> m_shownTimes;
-    bool m_followReplaces = false; // the first batch replaces the logs shown before
-    qsizetype m_logLineCount = 0;  // lines of the followed text in m_logs
-    qsizetype m_followCap = logview::kFollowLineCap;
-    qsizetype m_followLineBytes = logview::kMaxFollowedLineBytes;
-    qint64 m_logFetchBytes = kLogFetchBytes;
-    qsizetype m_followedPodLimit = kMaxFollowedPods;
-    QTimer m_followBatch;
-    LogsAppend m_lastAppend;
-    QMetaObject::Connection m_providerConnection;
-
-    // The merged view of a workload.
-    bool m_showingWorkload = false;
-    QString m_workloadName;
-    QStringList m_workloadTags;
-    qsizetype m_prefixWidth = 0;
-    QString m_workloadCluster;
-    std::optional<QString> m_workloadNamespace;
-    std::unique_ptr<WorkloadLogFetcher> m_workloadFetcher;
-    QMetaObject::Connection m_workloadConnection;
-    QList<Pod> m_workloadPods; // the merged pods, by the index their lines carry
-    // The newest kubelet time fetched of each merged pod: where its followed stream starts.
-    QList<std::optional<qint64>> m_workloadLastTimes;
-    std::optional<QStringList> m_workloadChoice; // the pods picked for the merged view
-    // Counted when the selection or the pod list changes, not on every read: the count's
-    // binding is read on every state change, follow batches included.
-    int m_workloadPodCount = 0;
     QMetaObject::Connection m_podListConnection;
-    bool updateWorkloadPodCount(); // true when it changed
-    // The selected pod takes its record from the latest listing; true when it changed.
-    bool followSelectedRecord();
-    // Ends the merged view's fetch and goes back to the one pod's source (the caller shows
-    // that pod's logs and notifies).
-    void leaveWorkload();
-    void checkWorkloadSource(); // the cluster or namespace changed under the merged view
-
-    void setUpFollowBatch();
-    void setUpCheckpoints();
-    void startFollowing();
-    // Ends the stream's kubectl; `keepArrived` shows the lines that came before the end.
-    void stopFollowing(bool keepArrived);
-    QCoro::Task<> followFlow(Pod pod, LogOptions options, quint64 ticket, std::size_t stream);
-    void followOutput(std::size_t stream, const QByteArray &chunk);
-    void takeMergedLines(FollowStream &stream, const QStringList &lines);
-    void startWorkloadStreams(quint64 ticket);
-    bool applyArrivedLines(bool all = true); // true when `logs` changed (the caller notifies)
-    // The merged view's held lines that are due (all of them: every one), placed; true when
-    // `logs` changed.
-    bool placeHeldLines(bool all);
-    void setShownTimes(const QList<logview::MergedLogLine> &lines);
-    void checkFollowSource(); // the cluster or namespace changed: the stream no longer applies
-    [[nodiscard]] QString clusterKey() const;
-
-    // The pod's log stream as chosen in the header: its container and instance.
-    [[nodiscard]] LogOptions logOptions() const;
-    [[nodiscard]] QString shownSource() const;
-    std::function<QDateTime()> m_now;
+    // The selected pod takes its record from the latest listing.
+    void followSelectedRecord();
 };

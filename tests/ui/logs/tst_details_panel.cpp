@@ -126,7 +126,7 @@ private:
             m_state->logView()->toggleNewestFirst();
         selectAndLoad(makePod("web-5"));
         QTRY_VERIFY(lineItem(0));
-        m_state->toggleFollow();
+        m_state->logSession()->toggleFollow();
         QTRY_VERIFY(m_state->logs()->contains(u"ERROR tick 3\n"));
         // One batch more: the view has settled after the tail replaced the text.
         const int rows = lines()->rowCount();
@@ -160,7 +160,8 @@ private Q_SLOTS:
         m_panel = std::make_unique<quillmar::test::LogPanelHarness>(kHarness);
         m_state = m_panel->state();
         QVERIFY(m_state);
-        m_state->setClock([] { return QDateTime(QDate(2024, 3, 4), QTime(9, 5, 3)); });
+        m_state->logSession()->setClock(
+            [] { return QDateTime(QDate(2024, 3, 4), QTime(9, 5, 3)); });
         m_state->deletion()->setRandom([this](int, int) { return m_nextRandom; });
         m_window = m_panel->window();
         QVERIFY(m_window);

@@ -58,19 +58,19 @@ private Q_SLOTS:
 
         state.logView()->toggleLogLevel(QStringLiteral("info"));
         state.logView()->toggleLogLevel(QStringLiteral("warning"));
-        QCOMPARE(state.filteredLogs(), fetched); // all five on: the text as fetched
+        QCOMPARE(state.logSession()->filteredLogs(), fetched); // all five on: the text as fetched
 
         state.createCheckpoint();
         QCOMPARE(state.checkpoints()->count(), 1);
         QCOMPARE(state.checkpoints()->at(0).logs, fetched);
-        QCOMPARE(state.filteredLogs(), QStringLiteral("No logs available"));
+        QCOMPARE(state.logSession()->filteredLogs(), QStringLiteral("No logs available"));
 
         state.refreshLogs();
         QVERIFY(state.isLoadingLogs());
         QTRY_VERIFY_WITH_TIMEOUT(!state.isLoadingLogs(), 30000);
         QVERIFY(state.logs() && !state.logs()->isEmpty());
         state.checkpoints()->select(0);
-        QCOMPARE(state.filteredLogs(), fetched);
+        QCOMPARE(state.logSession()->filteredLogs(), fetched);
 
         // The dialog's comparison is exact; the state deletes once the code matched.
         const QString code = state.deletion()->newConfirmationCode();

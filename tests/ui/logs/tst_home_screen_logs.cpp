@@ -92,7 +92,7 @@ private Q_SLOTS:
         m_state = std::make_unique<HomeScreenState>();
         m_state->setProvider(m_provider.get());
         m_now = QDateTime(QDate(2024, 3, 4), QTime(9, 5, 3, 120));
-        m_state->setClock([this] { return m_now; });
+        m_state->logSession()->setClock([this] { return m_now; });
         m_kubectl->clearCalls();
     }
 
@@ -112,7 +112,7 @@ private Q_SLOTS:
         QVERIFY(!m_state->logView()->newestFirst());
         QCOMPARE(m_state->checkpoints()->count(), 0);
         QCOMPARE(m_state->checkpoints()->selectedIndex(), -1);
-        QCOMPARE(m_state->filteredLogs(), QStringLiteral("No logs available"));
+        QCOMPARE(m_state->logSession()->filteredLogs(), QStringLiteral("No logs available"));
     }
 
     // From 11: three steps down reach 8 and a fourth changes nothing; nine up reach 20. Only
@@ -182,6 +182,33 @@ private Q_SLOTS:
                                              "--limit-bytes=16777217", "--", "web-1"}));
     }
 
+    // The session tells each change by its own signal, and the screen's state still changes
+    // once per step: selected (the old text gone), fetch under way, text stored.
+    void sessionSignalsSayWhatChanged() {
+        m_kubectl->respond({"logs", "web-1"}, "line 1\n");
+        LogSession *session = m_state->logSession();
+        QSignalSpy pod(session, &LogSession::podChanged);
+        QSignalSpy logs(session, &LogSession::logsChanged);
+        QSignalSpy loading(session, &LogSession::isLoadingLogsChanged);
+        QSignalSpy following(session, &LogSession::isFollowingChanged);
+        QSignalSpy container(session, &LogSession::selectedContainerChanged);
+        QSignalSpy screen(m_state.get(), &HomeScreenState::changed);
+        selectAndLoad(makePod(QStringLiteral("web-1")));
+        QCOMPARE(session->podNameVariant().toString(), QStringLiteral("web-1"));
+        QCOMPARE(pod.count(), 1);
+        QCOMPARE(logs.count(), 2);
+        QCOMPARE(loading.count(), 2);
+        QCOMPARE(following.count(), 0);
+        QCOMPARE(container.count(), 0);
+        QCOMPARE(screen.count(), 3);
+
+        m_state->chooseNamespace(QStringLiteral("team-a"));
+        QVERIFY(!session->pod());
+        QCOMPARE(pod.count(), 2);
+        QCOMPARE(logs.count(), 3);
+        QCOMPARE(loading.count(), 2);
+    }
+
     // One container: exactly the command without a container; several: the chosen one is named,
     // starting on the default, and each choice fetches again.
     void containerChoice() {
@@ -189,7 +216,7 @@ private Q_SLOTS:
         single.containers = {container(QStringLiteral("web"))};
         single.defaultContainer = QStringLiteral("web");
         selectAndLoad(single);
-        QCOMPARE(m_state->selectedContainer(), QString());
+        QCOMPARE(m_state->logSession()->selectedContainer(), QString());
         QCOMPARE(m_kubectl->calls().last(),
                  (QStringList{"--kubeconfig", "/k/alpha.cfg", "logs", "-n", "default", "--tail",
                               "1000", "--limit-bytes=16777217", "--", "web-1"}));
@@ -197,22 +224,22 @@ private Q_SLOTS:
         m_kubectl->respond({"logs", "api-1", "-c", "envoy"}, "envoy line\n");
         m_kubectl->respond({"logs", "api-1", "-c", "setup"}, "setup line\n");
         selectAndLoad(sidecarPod());
-        QCOMPARE(m_state->selectedContainer(), QStringLiteral("envoy"));
+        QCOMPARE(m_state->logSession()->selectedContainer(), QStringLiteral("envoy"));
         QVERIFY(hasCall(m_kubectl->calls(), {"logs", "-n", "default", "-c", "envoy", "--tail",
                                              "1000", "--limit-bytes=16777217", "--", "api-1"}));
         QCOMPARE(m_state->logs(), std::optional<QString>("envoy line\n"));
 
-        m_state->chooseContainer(QStringLiteral("setup"));
+        m_state->logSession()->chooseContainer(QStringLiteral("setup"));
         QVERIFY(m_state->isLoadingLogs());
         QTRY_COMPARE(m_state->logs(), std::optional<QString>("setup line\n"));
-        QCOMPARE(m_state->selectedContainer(), QStringLiteral("setup"));
+        QCOMPARE(m_state->logSession()->selectedContainer(), QStringLiteral("setup"));
 
         // Unknown names and the current choice change nothing and run nothing.
         const qsizetype runs = m_kubectl->calls().size();
-        m_state->chooseContainer(QStringLiteral("ghost"));
-        m_state->chooseContainer(QStringLiteral("setup"));
+        m_state->logSession()->chooseContainer(QStringLiteral("ghost"));
+        m_state->logSession()->chooseContainer(QStringLiteral("setup"));
         QCOMPARE(m_kubectl->calls().size(), runs);
-        QCOMPARE(m_state->selectedContainer(), QStringLiteral("setup"));
+        QCOMPARE(m_state->logSession()->selectedContainer(), QStringLiteral("setup"));
     }
 
     // "Previous" is offered for a container that restarted, adds --previous, and is dropped
@@ -222,17 +249,17 @@ private Q_SLOTS:
                            "previous terminated container \"envoy\" not found", 1);
         m_kubectl->respond({"logs", "api-1", "-c", "api"}, "current api\n");
         selectAndLoad(sidecarPod());
-        QVERIFY(!m_state->canShowPreviousLogs()); // envoy never restarted
+        QVERIFY(!m_state->logSession()->canShowPreviousLogs()); // envoy never restarted
         const qsizetype runs = m_kubectl->calls().size();
-        m_state->togglePreviousLogs();
-        QVERIFY(!m_state->previousLogs());
+        m_state->logSession()->togglePreviousLogs();
+        QVERIFY(!m_state->logSession()->previousLogs());
         QCOMPARE(m_kubectl->calls().size(), runs);
 
-        m_state->chooseContainer(QStringLiteral("api"));
+        m_state->logSession()->chooseContainer(QStringLiteral("api"));
         QTRY_VERIFY(!m_state->isLoadingLogs());
-        QVERIFY(m_state->canShowPreviousLogs());
-        m_state->togglePreviousLogs();
-        QVERIFY(m_state->previousLogs());
+        QVERIFY(m_state->logSession()->canShowPreviousLogs());
+        m_state->logSession()->togglePreviousLogs();
+        QVERIFY(m_state->logSession()->previousLogs());
         QTRY_VERIFY(!m_state->isLoadingLogs());
         QVERIFY(
             hasCall(m_kubectl->calls(), {"logs", "-n", "default", "-c", "api", "--tail", "1000",
@@ -240,17 +267,17 @@ private Q_SLOTS:
         // kubectl's refusal is shown like any failed fetch.
         QVERIFY(m_state->logs()->startsWith(QStringLiteral("Error: previous terminated")));
 
-        m_state->chooseContainer(QStringLiteral("envoy"));
-        QVERIFY(!m_state->previousLogs());
+        m_state->logSession()->chooseContainer(QStringLiteral("envoy"));
+        QVERIFY(!m_state->logSession()->previousLogs());
         QTRY_VERIFY(!m_state->isLoadingLogs());
         QVERIFY(!m_kubectl->calls().last().contains(QStringLiteral("--previous")));
 
         // A newly selected pod starts on its current instance.
-        m_state->chooseContainer(QStringLiteral("api"));
-        m_state->togglePreviousLogs();
+        m_state->logSession()->chooseContainer(QStringLiteral("api"));
+        m_state->logSession()->togglePreviousLogs();
         selectAndLoad(sidecarPod());
-        QVERIFY(!m_state->previousLogs());
-        QCOMPARE(m_state->selectedContainer(), QStringLiteral("envoy"));
+        QVERIFY(!m_state->logSession()->previousLogs());
+        QCOMPARE(m_state->logSession()->selectedContainer(), QStringLiteral("envoy"));
     }
 
     // While a refresh runs the spinner is on, the "Current" tab is chosen and the old text is
@@ -271,7 +298,7 @@ private Q_SLOTS:
         QCOMPARE(m_state->logs(), std::optional<QString>("ERROR second\n"));
         QTRY_VERIFY(!m_state->isLoadingLogs());
         QCOMPARE(m_kubectl->calls().size(), 2);
-        QCOMPARE(m_state->filteredLogs(), QStringLiteral("ERROR second"));
+        QCOMPARE(m_state->logSession()->filteredLogs(), QStringLiteral("ERROR second"));
         QCOMPARE(checkpointNames(*m_state), QStringList{"CP 1 (09:05:03)"});
     }
 
@@ -342,12 +369,12 @@ private Q_SLOTS:
         QCOMPARE(cp.timestamp, QStringLiteral("2024-03-04T09:05:03.120"));
         QCOMPARE(m_state->logs(), std::optional<QString>(QString()));
         QCOMPARE(m_state->checkpoints()->selectedIndex(), -1);
-        QCOMPARE(m_state->filteredLogs(), QStringLiteral("No logs available"));
+        QCOMPARE(m_state->logSession()->filteredLogs(), QStringLiteral("No logs available"));
 
         m_state->createCheckpoint(); // logs empty
         QCOMPARE(spy.count(), 1);
         m_state->checkpoints()->select(0);
-        QCOMPARE(m_state->filteredLogs(), QStringLiteral("ERROR a"));
+        QCOMPARE(m_state->logSession()->filteredLogs(), QStringLiteral("ERROR a"));
     }
 
     // With its last checkpoint gone, the emptied "Current" shows the pod's logs again; while
@@ -363,11 +390,11 @@ private Q_SLOTS:
         m_kubectl->clearCalls();
 
         m_state->checkpoints()->remove(0);
-        QCOMPARE(m_state->filteredLogs(), QStringLiteral("No logs available"));
+        QCOMPARE(m_state->logSession()->filteredLogs(), QStringLiteral("No logs available"));
         m_state->checkpoints()->remove(0);
         QVERIFY(m_state->isLoadingLogs());
         QTRY_VERIFY(!m_state->isLoadingLogs());
-        QCOMPARE(m_state->filteredLogs(), QStringLiteral("ERROR a"));
+        QCOMPARE(m_state->logSession()->filteredLogs(), QStringLiteral("ERROR a"));
         QCOMPARE(m_kubectl->calls().size(), 1);
     }
 
@@ -415,7 +442,7 @@ private Q_SLOTS:
             m_state->createCheckpoint();
         }
         m_state->checkpoints()->select(shown);
-        const QString textBefore = m_state->filteredLogs();
+        const QString textBefore = m_state->logSession()->filteredLogs();
         QAbstractItemModelTester tester(m_state->checkpoints(),
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
         QSignalSpy spy(m_state->checkpoints(), &CheckpointList::countChanged);
@@ -423,9 +450,10 @@ private Q_SLOTS:
         QCOMPARE(m_state->checkpoints()->selectedIndex(), expected);
         QCOMPARE(spy.count(), removed < 3 ? 1 : 0);
         if (expected >= 0)
-            QCOMPARE(m_state->filteredLogs(), textBefore); // the same checkpoint stays shown
+            QCOMPARE(m_state->logSession()->filteredLogs(),
+                     textBefore); // the same checkpoint stays shown
         else
-            QCOMPARE(m_state->filteredLogs(), QStringLiteral("No logs available"));
+            QCOMPARE(m_state->logSession()->filteredLogs(), QStringLiteral("No logs available"));
     }
 
     void selectingTheSelectedTabChangesNothing() {

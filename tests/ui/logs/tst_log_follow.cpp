@@ -75,7 +75,7 @@ private:
         m_state->selectPod(pod);
         if (!QTest::qWaitFor([&] { return !m_state->isLoadingLogs(); }, 10000))
             return 0;
-        m_state->toggleFollow();
+        m_state->logSession()->toggleFollow();
         if (!QTest::qWaitFor(
                 [&] {
                     return m_state->logs().value_or(QString()).contains(
@@ -99,7 +99,7 @@ private Q_SLOTS:
         m_provider = m_home->provider();
         m_state = m_home->state();
         QVERIFY(m_state);
-        m_state->setFollowBatchInterval(5ms);
+        m_state->logSession()->setFollowBatchInterval(5ms);
     }
 
     void cleanup() {
@@ -318,43 +318,44 @@ private Q_SLOTS:
     void tailReplacesThenLinesArrive() {
         const Pod pod = twoContainerPod();
         m_state->selectPod(pod);
-        m_state->chooseContainer(QStringLiteral("envoy"));
+        m_state->logSession()->chooseContainer(QStringLiteral("envoy"));
         QTRY_VERIFY(!m_state->isLoadingLogs());
         QCOMPARE(*m_state->logs(), QStringLiteral("fetched ERROR\n"));
         m_kubectl->clearCalls();
 
-        m_state->toggleFollow();
-        QVERIFY(m_state->isFollowing());
+        m_state->logSession()->toggleFollow();
+        QVERIFY(m_state->logSession()->isFollowing());
         QTRY_COMPARE(m_kubectl->calls().size(), 1);
         const QStringList argv = m_kubectl->calls().first();
         QCOMPARE(argv.mid(argv.indexOf("logs")),
                  (QStringList{"logs", "-n", "default", "-c", "envoy", "-f", "--tail=1000", "--",
                               "api-1"}));
         // The stream ends by itself after its 25 lines: following turns off, the text stays.
-        QTRY_VERIFY(!m_state->isFollowing());
+        QTRY_VERIFY(!m_state->logSession()->isFollowing());
         QCOMPARE(*m_state->logs(), QStringLiteral("tail 1\ntail 2\n") + linesText("line ", 1, 25));
-        QCOMPARE(m_state->filteredLogs(), QStringLiteral("No matching log entries found"));
+        QCOMPARE(m_state->logSession()->filteredLogs(),
+                 QStringLiteral("No matching log entries found"));
     }
 
     void bufferKeepsTheNewestLines() {
-        m_state->setFollowLineCap(10);
+        m_state->logSession()->setFollowLineCap(10);
         m_state->selectPod(makePod(QStringLiteral("api-1")));
         QTRY_VERIFY(!m_state->isLoadingLogs());
-        m_state->toggleFollow();
-        QTRY_VERIFY(!m_state->isFollowing());
+        m_state->logSession()->toggleFollow();
+        QTRY_VERIFY(!m_state->logSession()->isFollowing());
         QCOMPARE(*m_state->logs(), linesText("line ", 16, 25));
     }
 
     void previousInstanceIsNotFollowed() {
         m_state->selectPod(twoContainerPod());
         QTRY_VERIFY(!m_state->isLoadingLogs());
-        m_state->togglePreviousLogs();
+        m_state->logSession()->togglePreviousLogs();
         QTRY_VERIFY(!m_state->isLoadingLogs());
-        QVERIFY(m_state->previousLogs());
+        QVERIFY(m_state->logSession()->previousLogs());
         m_kubectl->clearCalls();
-        m_state->toggleFollow();
-        QVERIFY(!m_state->previousLogs());
-        QTRY_VERIFY(!m_state->isFollowing());
+        m_state->logSession()->toggleFollow();
+        QVERIFY(!m_state->logSession()->previousLogs());
+        QTRY_VERIFY(!m_state->logSession()->isFollowing());
         QVERIFY(!m_kubectl->calls().first().contains(QStringLiteral("--previous")));
     }
 
@@ -365,8 +366,8 @@ private Q_SLOTS:
                                     "error: container is gone\n", 1);
         m_state->selectPod(makePod(QStringLiteral("gone-1")));
         QTRY_VERIFY(!m_state->isLoadingLogs());
-        m_state->toggleFollow();
-        QTRY_VERIFY(!m_state->isFollowing());
+        m_state->logSession()->toggleFollow();
+        QTRY_VERIFY(!m_state->logSession()->isFollowing());
         QCOMPARE(*m_state->logs(), QStringLiteral("one ERROR\nmore ERROR 1\nmore ERROR 2\n"
                                                   "Error: error: container is gone\n"));
     }
@@ -391,13 +392,13 @@ private Q_SLOTS:
         const qsizetype linesBefore = m_state->logs()->count(u'\n');
 
         if (how == u"toggled off")
-            m_state->toggleFollow();
+            m_state->logSession()->toggleFollow();
         else if (how == u"another pod")
             m_state->selectPod(makePod(QStringLiteral("other-1")));
         else if (how == u"another container")
-            m_state->chooseContainer(QStringLiteral("envoy"));
+            m_state->logSession()->chooseContainer(QStringLiteral("envoy"));
         else if (how == u"previous instance")
-            m_state->togglePreviousLogs();
+            m_state->logSession()->togglePreviousLogs();
         else if (how == u"another namespace")
             m_provider->setNamespace(QStringLiteral("kube-system"));
         else if (how == u"namespace chosen")
@@ -416,13 +417,13 @@ private Q_SLOTS:
             return;
         if (how == u"refresh") {
             // A new stream in its place, whose tail replaces the text.
-            QVERIFY(m_state->isFollowing());
+            QVERIFY(m_state->logSession()->isFollowing());
             QTRY_COMPARE(lastFollowCall(), callsBefore);
             QTRY_VERIFY(m_state->logs()->count(u'\n') < linesBefore);
             QVERIFY(m_state->logs()->startsWith(u"boot INFO\n"));
             return;
         }
-        QVERIFY(!m_state->isFollowing());
+        QVERIFY(!m_state->logSession()->isFollowing());
         if (how == u"toggled off") {
             // What arrived stays; nothing more comes.
             const QString kept = *m_state->logs();
@@ -444,7 +445,7 @@ private Q_SLOTS:
         QTRY_VERIFY(m_state->logs()->count(u'\n') >= 2);
         QCOMPARE(m_state->checkpoints()->at(0).logs, shown);
         m_state->checkpoints()->select(0);
-        QCOMPARE(m_state->logsToSave(LogSaver::Form::Raw), shown);
+        QCOMPARE(m_state->logSession()->logsToSave(LogSaver::Form::Raw), shown);
         // "Copy Logs" copies the followed current text.
         QVERIFY(m_state->copyLogs());
         QVERIFY(Clipboard::text().startsWith(u"tick "));
@@ -482,7 +483,7 @@ private Q_SLOTS:
         m_kubectl.reset();
         m_kubectl = std::make_unique<FakeKubectl>();
         m_kubectl->respondStreaming({"logs", "-f"}, "start ERROR 1\nstart INFO 2\n", prefix, 40, 2);
-        m_state->setFollowLineCap(15);
+        m_state->logSession()->setFollowLineCap(15);
         for (const QString &key : kAllLevels) {
             if (levels.contains(key) != m_state->logView()->selectedLogLevels().contains(key))
                 m_state->logView()->toggleLogLevel(key);
@@ -500,13 +501,13 @@ private Q_SLOTS:
         find.setPattern(QStringLiteral("1"));
         connect(&lines, &LogLinesModel::rebuilt, &find, [&] { find.setText(lines.shownText()); });
         lines.setFind(&find);
-        lines.setHomeState(m_state);
+        lines.setSession(m_state->logSession());
         QSignalSpy appended(&lines, &LogLinesModel::appended);
 
         m_state->selectPod(makePod(QStringLiteral("s-1")));
         QTRY_VERIFY(!m_state->isLoadingLogs());
-        m_state->toggleFollow();
-        QTRY_VERIFY(!m_state->isFollowing());
+        m_state->logSession()->toggleFollow();
+        QTRY_VERIFY(!m_state->logSession()->isFollowing());
 
         if (fields) {
             // The rows edited batch by batch are the rows built whole from the final text.
@@ -517,7 +518,7 @@ private Q_SLOTS:
             connect(&whole, &LogLinesModel::rebuilt, &wholeFind,
                     [&] { wholeFind.setText(whole.shownText()); });
             whole.setFind(&wholeFind);
-            whole.setHomeState(m_state);
+            whole.setSession(m_state->logSession());
             QCOMPARE(lines.shownText(), whole.shownText());
             QCOMPARE(lines.rowCount(), whole.rowCount());
             for (int row = 0; row < lines.rowCount(); ++row) {
@@ -530,7 +531,7 @@ private Q_SLOTS:
             return;
         }
         // The rows are the shown lines, each drawn from exactly its text.
-        const QString shown = m_state->filteredLogs();
+        const QString shown = m_state->logSession()->filteredLogs();
         QCOMPARE(lines.shownText(), shown);
         const QStringList expectedLines = shown.split(u'\n');
         QCOMPARE(lines.rowCount(), expectedLines.size());

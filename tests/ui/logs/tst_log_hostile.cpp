@@ -50,8 +50,8 @@ struct Rows {
                 state.logView()->toggleLogLevel(level);
         }
         lines.setFind(&find);
-        lines.setHomeState(&state);
-        state.showLogs(text);
+        lines.setSession(state.logSession());
+        state.logSession()->showLogs(text);
         find.setText(lines.shownText());
     }
 };
@@ -255,7 +255,7 @@ private Q_SLOTS:
         m_panel = std::make_unique<quillmar::test::LogPanelHarness>();
         HomeScreenState *state = m_panel->state();
         QVERIFY(state);
-        state->setLogFetchBytes(20);
+        state->logSession()->setLogFetchBytes(20);
         QSignalSpy snackBars(state, &HomeScreenState::snackBar);
         state->selectPod(quillmar::test::panelPod(QStringLiteral("web-1")));
         QTRY_VERIFY(!state->isLoadingLogs());
@@ -376,14 +376,14 @@ private Q_SLOTS:
         m_panel = std::make_unique<quillmar::test::LogPanelHarness>();
         HomeScreenState *state = m_panel->state();
         QVERIFY(state);
-        state->setFollowBatchInterval(5ms);
-        state->setFollowLineBytes(1000);
+        state->logSession()->setFollowBatchInterval(5ms);
+        state->logSession()->setFollowLineBytes(1000);
         QSignalSpy snackBars(state, &HomeScreenState::snackBar);
         state->selectPod(quillmar::test::panelPod(QStringLiteral("web-1")));
         QTRY_VERIFY(!state->isLoadingLogs());
-        state->toggleFollow();
-        QVERIFY(state->isFollowing());
-        QTRY_VERIFY(!state->isFollowing());
+        state->logSession()->toggleFollow();
+        QVERIFY(state->logSession()->isFollowing());
+        QTRY_VERIFY(!state->logSession()->isFollowing());
         QCOMPARE(state->logs().value_or(QString()), shown);
         QCOMPARE(snackBars.count(), 1);
         QCOMPARE(snackBars[0][0].toString(),

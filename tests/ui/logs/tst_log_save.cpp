@@ -77,7 +77,7 @@ private:
             texts << args[0].toString() + u'|' + args[1].toString();
         return texts;
     }
-    void save() { QCoro::waitFor(m_state->saveLogsFlow()); }
+    void save() { QCoro::waitFor(m_state->logSession()->saveLogsFlow()); }
 
 private Q_SLOTS:
     void init() {
@@ -91,7 +91,8 @@ private Q_SLOTS:
         QVERIFY(m_provider);
         m_state = std::make_unique<HomeScreenState>();
         m_state->setProvider(m_provider.get());
-        m_state->setClock([] { return QDateTime(QDate(2024, 3, 4), QTime(9, 5, 3)); });
+        m_state->logSession()->setClock(
+            [] { return QDateTime(QDate(2024, 3, 4), QTime(9, 5, 3)); });
         m_snackBars = std::make_unique<QSignalSpy>(m_state.get(), &HomeScreenState::snackBar);
         m_state->selectPod(makePod(QStringLiteral("web-1")));
         QTRY_VERIFY(m_state->logs().has_value() && !m_state->isLoadingLogs());
@@ -125,8 +126,8 @@ private Q_SLOTS:
         if (newestFirst)
             m_state->logView()->toggleNewestFirst();
         const QString path = out(QStringLiteral("web.log"));
-        m_state->logSaver()->scriptSave(path,
-                                        whole ? LogSaver::Form::Whole : LogSaver::Form::Shown);
+        m_state->logSession()->logSaver()->scriptSave(path, whole ? LogSaver::Form::Whole
+                                                                  : LogSaver::Form::Shown);
         save();
         QCOMPARE(readAll(path), expected);
         QCOMPARE(snackBars(), QStringList{QStringLiteral("Logs saved to ") + path + "|success"});
@@ -138,7 +139,7 @@ private Q_SLOTS:
             m_state->logView()->toggleLogLevel(QString::fromLatin1(level));
         m_state->logView()->toggleNewestFirst();
         const QString path = out(QStringLiteral("all.log"));
-        m_state->logSaver()->scriptSave(path, LogSaver::Form::Shown);
+        m_state->logSession()->logSaver()->scriptSave(path, LogSaver::Form::Shown);
         save();
         QCOMPARE(readAll(path),
                  QByteArray("\nplain line\n\n10:00:02 ERROR disk full\n10:00:01 INFO starting"));
@@ -147,9 +148,10 @@ private Q_SLOTS:
     // A checkpoint's text is saved while its tab is shown; the current tab is empty then.
     void savesTheCheckpointShown() {
         m_state->createCheckpoint();
-        m_state->logSaver()->scriptSave(out(QStringLiteral("none.log")), LogSaver::Form::Whole);
+        m_state->logSession()->logSaver()->scriptSave(out(QStringLiteral("none.log")),
+                                                      LogSaver::Form::Whole);
         save(); // "Current" right after the checkpoint: nothing to save, no dialog
-        QCOMPARE(m_state->logSaver()->requestCount(), 0);
+        QCOMPARE(m_state->logSession()->logSaver()->requestCount(), 0);
         QVERIFY(!QFile::exists(out(QStringLiteral("none.log"))));
         QCOMPARE(snackBars(), QStringList{"No logs to save|warning"});
 
@@ -159,13 +161,15 @@ private Q_SLOTS:
     }
 
     void proposesPodAndTime() {
-        QCOMPARE(m_state->defaultLogFileName(), QStringLiteral("web-1-20240304-090503.log"));
-        m_state->logSaver()->scriptCancel();
-        save();
-        QCOMPARE(m_state->logSaver()->requestCount(), 1);
-        QCOMPARE(QFileInfo(m_state->logSaver()->lastSuggestedPath()).fileName(),
+        QCOMPARE(m_state->logSession()->defaultLogFileName(),
                  QStringLiteral("web-1-20240304-090503.log"));
-        QVERIFY(QFileInfo(QFileInfo(m_state->logSaver()->lastSuggestedPath()).path()).isDir());
+        m_state->logSession()->logSaver()->scriptCancel();
+        save();
+        QCOMPARE(m_state->logSession()->logSaver()->requestCount(), 1);
+        QCOMPARE(QFileInfo(m_state->logSession()->logSaver()->lastSuggestedPath()).fileName(),
+                 QStringLiteral("web-1-20240304-090503.log"));
+        QVERIFY(QFileInfo(QFileInfo(m_state->logSession()->logSaver()->lastSuggestedPath()).path())
+                    .isDir());
         QVERIFY(snackBars().isEmpty()); // cancelled: nothing written, nothing said
         QVERIFY(QDir(m_outDir->path()).isEmpty());
     }
@@ -188,7 +192,7 @@ private Q_SLOTS:
         m_state->selectPod(makePod(QStringLiteral("web-2")));
         QTRY_VERIFY(!m_state->isLoadingLogs());
         const QString path = out(QStringLiteral("web-2.log"));
-        m_state->logSaver()->scriptSave(path, form);
+        m_state->logSession()->logSaver()->scriptSave(path, form);
         save();
         QCOMPARE(readAll(path), expected);
     }
@@ -200,12 +204,12 @@ private Q_SLOTS:
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("old content\n");
         old.close();
-        m_state->logSaver()->scriptSave(path, LogSaver::Form::Whole);
+        m_state->logSession()->logSaver()->scriptSave(path, LogSaver::Form::Whole);
         save();
         QCOMPARE(readAll(path), QByteArray("old content\n"));
         QCOMPARE(snackBars(), QStringList{"Not saved: " + path + " exists already|warning"});
 
-        m_state->logSaver()->scriptSave(path, LogSaver::Form::Whole, true);
+        m_state->logSession()->logSaver()->scriptSave(path, LogSaver::Form::Whole, true);
         save();
         QCOMPARE(readAll(path), kLogs);
         QCOMPARE(snackBars().last(), "Logs saved to " + path + "|success");
@@ -238,12 +242,13 @@ private Q_SLOTS:
         m_kubectl->respond({"logs"}, kLogs);
         m_state->selectPod(makePod(pod));
         QTRY_VERIFY(!m_state->isLoadingLogs());
-        QCOMPARE(m_state->defaultLogFileName(), name + QStringLiteral("-20240304-090503.log"));
+        QCOMPARE(m_state->logSession()->defaultLogFileName(),
+                 name + QStringLiteral("-20240304-090503.log"));
         QCOMPARE(LogSaver::safeFileNamePart(pod), name);
-        m_state->logSaver()->scriptCancel();
+        m_state->logSession()->logSaver()->scriptCancel();
         save();
-        const QFileInfo suggested(m_state->logSaver()->lastSuggestedPath());
-        QCOMPARE(suggested.fileName(), m_state->defaultLogFileName());
+        const QFileInfo suggested(m_state->logSession()->logSaver()->lastSuggestedPath());
+        QCOMPARE(suggested.fileName(), m_state->logSession()->defaultLogFileName());
         QCOMPARE(suggested.absolutePath(), QFileInfo(LogSaver::defaultFolder()).absoluteFilePath());
     }
 
@@ -262,7 +267,7 @@ private Q_SLOTS:
         QFile file(out(QStringLiteral("file.txt")));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
-        m_state->logSaver()->scriptSave(out(target), LogSaver::Form::Whole);
+        m_state->logSession()->logSaver()->scriptSave(out(target), LogSaver::Form::Whole);
         save();
         const QStringList said = snackBars();
         QCOMPARE(said.size(), 1);
@@ -283,7 +288,7 @@ private Q_SLOTS:
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("old content\n");
         old.close();
-        m_state->logSaver()->scriptSave(path, LogSaver::Form::Whole, true);
+        m_state->logSession()->logSaver()->scriptSave(path, LogSaver::Form::Whole, true);
         {
             FileSizeLimit limit(16); // the logs are longer than this
             QVERIFY(limit.ok());
@@ -296,7 +301,7 @@ private Q_SLOTS:
         QVERIFY2(said[0].startsWith(QStringLiteral("Failed to save logs: ")), qPrintable(said[0]));
 
         // Without the limit the same save replaces the file.
-        m_state->logSaver()->scriptSave(path, LogSaver::Form::Whole, true);
+        m_state->logSession()->logSaver()->scriptSave(path, LogSaver::Form::Whole, true);
         save();
         QCOMPARE(readAll(path), kLogs);
     }

@@ -384,11 +384,11 @@ private Q_SLOTS:
         m_kubectl->respondStreaming({"logs", "web-1", "-f"}, "2024-01-15T10:00:00Z ERROR first\n",
                                     "2024-01-15T10:00:01Z ERROR tick ", 5, 30);
         m_state->checkpoints()->select(-1);
-        m_state->toggleFollow();
+        m_state->logSession()->toggleFollow();
         QTRY_COMPARE(chart()->timeline().timedLines, 6);
         QCOMPARE(bars(chart()->timeline()),
                  (QStringList{"01-15 10:00:00 1/0/0/0/0 @6", "01-15 10:00:01 5/0/0/0/0 @1"}));
-        m_state->toggleFollow();
+        m_state->logSession()->toggleFollow();
 
         m_panel.reset();
         m_window = nullptr;

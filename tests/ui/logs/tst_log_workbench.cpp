@@ -188,7 +188,8 @@ private Q_SLOTS:
         m_panel = std::make_unique<quillmar::test::LogPanelHarness>(kHarness);
         m_state = m_panel->state();
         QVERIFY(m_state);
-        m_state->setClock([] { return QDateTime(QDate(2024, 3, 4), QTime(9, 5, 3)); });
+        m_state->logSession()->setClock(
+            [] { return QDateTime(QDate(2024, 3, 4), QTime(9, 5, 3)); });
         m_window = m_panel->window();
         QVERIFY(m_window);
         m_window->requestActivate();
@@ -329,7 +330,7 @@ private Q_SLOTS:
         QTRY_COMPARE(Clipboard::text(), QString::fromUtf8(longLog()));
 
         const QString path = QDir(m_panel->dir()).filePath(QStringLiteral("saved.log"));
-        m_state->logSaver()->scriptSave(path, LogSaver::Form::Whole);
+        m_state->logSession()->logSaver()->scriptSave(path, LogSaver::Form::Whole);
         key(Qt::Key_S, Qt::ControlModifier);
         QTRY_COMPARE(snackBars(), QStringList{"Logs saved to " + path + "|success"});
 
@@ -382,7 +383,7 @@ private Q_SLOTS:
         QCOMPARE(m_state->logView()->logFontSize(), 11.0);
         QCOMPARE(m_state->checkpoints()->count(), 0);
         QVERIFY(!findOpen());
-        QCOMPARE(m_state->logSaver()->requestCount(), 0);
+        QCOMPARE(m_state->logSession()->logSaver()->requestCount(), 0);
         QCOMPARE(logFetches(), 0);
 
         key(Qt::Key_Escape);
@@ -417,7 +418,7 @@ private Q_SLOTS:
         QVERIFY(item("logSaveShown")->property("checked").toBool());
         key(Qt::Key_Escape);
         QTRY_VERIFY(!dialog->property("visible").toBool());
-        QTRY_VERIFY(!m_state->logSaver()->isOpen());
+        QTRY_VERIFY(!m_state->logSession()->logSaver()->isOpen());
         QCOMPARE(snackBars().size(), 1);
     }
 

@@ -78,7 +78,7 @@ private:
         QCoro::waitFor(m_panel->provider()->loadPods());
         QCOMPARE(m_panel->provider()->pods().size(), count + 1);
         m_state->selectPod(m_panel->provider()->pods().constFirst());
-        QCOMPARE(m_state->workloadPodCount(), count);
+        QCOMPARE(m_state->logSession()->workloadPodCount(), count);
         QTRY_VERIFY(!m_state->isLoadingLogs());
         m_kubectl->clearCalls();
     }
@@ -158,16 +158,16 @@ private Q_SLOTS:
         QFETCH(int, pods);
         QFETCH(bool, asks);
         start(pods);
-        QCOMPARE(m_state->workloadPodLimit(), 50);
+        QCOMPARE(m_state->logSession()->workloadPodLimit(), 50);
         click(QStringLiteral("workloadLogsButton"));
         if (asks) {
             QTRY_VERIFY(pickerOpen());
-            QVERIFY(!m_state->showingWorkload());
+            QVERIFY(!m_state->logSession()->showingWorkload());
             QCOMPARE(item(QStringLiteral("podPickerSummary"))->property("text").toString(),
                      QStringLiteral("Up to 50 of the 51 pods of Deployment web go into the "
                                     "merged view."));
         } else {
-            QTRY_VERIFY(m_state->showingWorkload());
+            QTRY_VERIFY(m_state->logSession()->showingWorkload());
             QVERIFY(!pickerShown());
             QTRY_COMPARE(fetchedPods(), podNames(range(0, 50)));
         }
@@ -208,7 +208,7 @@ private Q_SLOTS:
         QVERIFY(canShow());
         QTest::keyClick(m_window, Qt::Key_Return);
         QTRY_VERIFY(!pickerShown());
-        QTRY_VERIFY(m_state->showingWorkload());
+        QTRY_VERIFY(m_state->logSession()->showingWorkload());
         QStringList expected = podNames(range(0, 50)) + QStringList{podName(55)};
         expected.removeOne(podName(3));
         QTRY_COMPARE(fetchedPods(), expected);
@@ -241,7 +241,7 @@ private Q_SLOTS:
         else
             click(QStringLiteral("podPickerCancel"));
         QTRY_VERIFY(!pickerShown());
-        QVERIFY(!m_state->showingWorkload());
+        QVERIFY(!m_state->logSession()->showingWorkload());
 
         openPicker();
         QCOMPARE(item(QStringLiteral("podPickerFilter"))->property("text").toString(), QString());
@@ -249,7 +249,7 @@ private Q_SLOTS:
         QCOMPARE(countText(), QStringLiteral("50 chosen"));
         click(QStringLiteral("podPickerShow"));
         QTRY_VERIFY(!pickerShown());
-        QTRY_VERIFY(m_state->showingWorkload());
+        QTRY_VERIFY(m_state->logSession()->showingWorkload());
         QTRY_COMPARE(fetchedPods(), podNames(range(0, 50)));
         QTRY_VERIFY(!m_state->isLoadingLogs());
         QCOMPARE(fetchedPods(), podNames(range(0, 50))); // none from before the cancel

@@ -122,16 +122,17 @@ private Q_SLOTS:
         });
         m_state->selectPod(pod(QStringLiteral("solo")));
         QTRY_VERIFY(!m_state->isLoadingLogs());
-        QCOMPARE(m_state->workloadPodCount(), 0); // a bare pod has no workload
+        QCOMPARE(m_state->logSession()->workloadPodCount(), 0); // a bare pod has no workload
         m_state->selectPod(pod(QStringLiteral("db-0")));
-        QCOMPARE(m_state->workloadPodCount(), 0); // nothing to merge with a workload's only pod
+        QCOMPARE(m_state->logSession()->workloadPodCount(),
+                 0); // nothing to merge with a workload's only pod
 
         m_state->selectPod(pod(kPodB));
-        QCOMPARE(m_state->workloadPodCount(), 3);
+        QCOMPARE(m_state->logSession()->workloadPodCount(), 3);
         QTRY_VERIFY(!m_state->isLoadingLogs());
-        m_state->showWorkloadLogs();
-        QVERIFY(m_state->showingWorkload());
-        QCOMPARE(m_state->workloadName(), QStringLiteral("Deployment web"));
+        m_state->logSession()->showWorkloadLogs();
+        QVERIFY(m_state->logSession()->showingWorkload());
+        QCOMPARE(m_state->logSession()->workloadName(), QStringLiteral("Deployment web"));
         QTRY_VERIFY(!m_state->isLoadingLogs());
 
         const QStringList lines = m_state->logs().value_or(QString()).split(u'\n');
@@ -150,13 +151,14 @@ private Q_SLOTS:
         for (const char *key : {"debug", "fail"})
             m_state->logView()->toggleLogLevel(QString::fromLatin1(key));
         QCOMPARE(m_state->logView()->selectedLogLevels(), QStringList{"error"});
-        QCOMPARE(m_state->filteredLogs(), lines[0] + u'\n' + lines[2] + u'\n' + lines[3]);
+        QCOMPARE(m_state->logSession()->filteredLogs(),
+                 lines[0] + u'\n' + lines[2] + u'\n' + lines[3]);
 
         // Fields view of the merged rows: tag, one time (the kubelet's), then the fields; the
         // raw rows' times coloured as the highlighter's timestamps.
         m_state->logView()->toggleLogLevel(QStringLiteral("info"));
         LogLinesModel model;
-        model.setHomeState(m_state);
+        model.setSession(m_state->logSession());
         m_state->logView()->toggleFieldsView();
         QCOMPARE(model.rowCount(), 4);
         QCOMPARE(model.lineText(0), lines[0]);
@@ -177,9 +179,9 @@ private Q_SLOTS:
         QCOMPARE(model.lineText(1), lines[1]);
 
         // Back to the one pod.
-        m_state->showPodLogs();
-        QVERIFY(!m_state->showingWorkload());
-        QCOMPARE(m_state->prefixWidth(), 0);
+        m_state->logSession()->showPodLogs();
+        QVERIFY(!m_state->logSession()->showingWorkload());
+        QCOMPARE(m_state->logSession()->prefixWidth(), 0);
         QTRY_COMPARE(m_state->logs().value_or(QString()), QStringLiteral("b alone\n"));
     }
 
@@ -200,10 +202,10 @@ private Q_SLOTS:
         });
         m_state->selectPod(pod(kPodB));
         QTRY_VERIFY(!m_state->isLoadingLogs());
-        m_state->showWorkloadLogs();
+        m_state->logSession()->showWorkloadLogs();
         QTRY_VERIFY(!m_state->isLoadingLogs());
-        m_state->toggleFollow();
-        QVERIFY(m_state->isFollowing());
+        m_state->logSession()->toggleFollow();
+        QVERIFY(m_state->logSession()->isFollowing());
 
         const auto logs = [this] { return m_state->logs().value_or(QString()); };
         QTRY_VERIFY2(logs().contains(QStringLiteral("[aaaa1] 2026-03-10T11:00:09.000Z a tick 3")),
@@ -212,7 +214,7 @@ private Q_SLOTS:
         QTRY_VERIFY(logs().contains(QStringLiteral("Error: pod is gone")));
         QCOMPARE(logs().count(QStringLiteral("ERROR a late")), 1);
         QVERIFY(logs().startsWith(QStringLiteral("[aaaa1] 2026-03-10T11:00:01.000Z a early\n")));
-        QVERIFY(m_state->isFollowing()); // the first pod's stream goes on
+        QVERIFY(m_state->logSession()->isFollowing()); // the first pod's stream goes on
 
         const QList<QStringList> calls = m_kubectl->calls();
         qint64 streamOfA = 0;
@@ -230,8 +232,8 @@ private Q_SLOTS:
         }
         QVERIFY(streamOfA != 0);
 
-        m_state->showPodLogs();
-        QVERIFY(!m_state->isFollowing());
+        m_state->logSession()->showPodLogs();
+        QVERIFY(!m_state->logSession()->isFollowing());
         QTRY_VERIFY(!processAlive(streamOfA));
         QTRY_COMPARE(logs(), QStringLiteral("one pod\n"));
     }
@@ -308,32 +310,32 @@ private Q_SLOTS:
             k.respond({"logs", kPodC, "--timestamps"}, "");
             k.respond({"logs"}, "one pod\n");
         });
-        m_state->setMergedHoldWindow(std::chrono::milliseconds(holdMs));
-        m_state->setFollowLineCap(lineCap);
+        m_state->logSession()->setMergedHoldWindow(std::chrono::milliseconds(holdMs));
+        m_state->logSession()->setFollowLineCap(lineCap);
         m_state->selectPod(pod(kPodA));
         QTRY_VERIFY(!m_state->isLoadingLogs());
-        m_state->showWorkloadLogs();
+        m_state->logSession()->showWorkloadLogs();
         QTRY_VERIFY(!m_state->isLoadingLogs());
-        m_state->toggleFollow();
-        QVERIFY(m_state->isFollowing());
+        m_state->logSession()->toggleFollow();
+        QVERIFY(m_state->logSession()->isFollowing());
 
         // Each change of the text while following: an append or a whole new text.
         int appends = 0;
         int rebuilds = 0;
-        quint64 revision = m_state->logsRevision();
+        quint64 revision = m_state->logSession()->logsRevision();
         QObject watch; // the watch ends with this test
         connect(m_state, &HomeScreenState::changed, &watch, [&] {
-            if (m_state->logsRevision() == revision)
+            if (m_state->logSession()->logsRevision() == revision)
                 return;
-            revision = m_state->logsRevision();
-            if (m_state->lastAppend().revision == revision)
+            revision = m_state->logSession()->logsRevision();
+            if (m_state->logSession()->lastAppend().revision == revision)
                 ++appends;
             else
                 ++rebuilds;
         });
         const auto logs = [this] { return m_state->logs().value_or(QString()); };
         QTRY_COMPARE_WITH_TIMEOUT(logs(), text.join(u'\n') + u'\n', 10000);
-        QVERIFY(m_state->isFollowing()); // C's stream goes on
+        QVERIFY(m_state->logSession()->isFollowing()); // C's stream goes on
         // In order by appends alone, or with the late lines placed by building the text anew
         // (once per batch that holds one; a loaded machine may hand a stream's lines over in
         // more than one batch).
@@ -353,13 +355,13 @@ private Q_SLOTS:
             k.respond({"logs", "--timestamps"}, "2026-03-10T11:00:01Z early\n");
             k.respond({"logs"}, "one pod\n");
         });
-        m_state->setFollowedPodLimit(2);
+        m_state->logSession()->setFollowedPodLimit(2);
         m_state->selectPod(pod(kPodA));
         QTRY_VERIFY(!m_state->isLoadingLogs());
-        m_state->showWorkloadLogs();
+        m_state->logSession()->showWorkloadLogs();
         QTRY_VERIFY(!m_state->isLoadingLogs());
         QSignalSpy snack(m_state, &HomeScreenState::snackBar);
-        m_state->toggleFollow();
+        m_state->logSession()->toggleFollow();
         QCOMPARE(snack.count(), 1);
         QCOMPARE(snack.at(0).at(0).toString(),
                  QStringLiteral("Following the first 2 of 3 pods; the others keep their fetched "
@@ -373,8 +375,8 @@ private Q_SLOTS:
             std::count_if(calls.cbegin(), calls.cend(),
                           [](const QStringList &c) { return c.contains(QStringLiteral("-f")); }),
             2);
-        m_state->toggleFollow();
-        QVERIFY(!m_state->isFollowing());
+        m_state->logSession()->toggleFollow();
+        QVERIFY(!m_state->logSession()->isFollowing());
     }
 
     // Choosing another pod while the pods' logs are fetched ends every kubectl run of the fetch.
@@ -384,14 +386,14 @@ private Q_SLOTS:
             k.respond({"logs", "solo"}, "solo says hi\n");
         });
         m_state->selectPod(pod(kPodA));
-        m_state->showWorkloadLogs();
+        m_state->logSession()->showWorkloadLogs();
         QTRY_COMPARE(logRuns().size(), 3);
         const QList<qint64> runs = logRuns();
         QTRY_VERIFY(std::all_of(runs.cbegin(), runs.cend(), processAlive));
 
         m_state->selectPod(pod(QStringLiteral("solo")));
-        QVERIFY(!m_state->showingWorkload());
-        QVERIFY(!m_state->isFetchingWorkload());
+        QVERIFY(!m_state->logSession()->showingWorkload());
+        QVERIFY(!m_state->logSession()->isFetchingWorkload());
         QTRY_VERIFY(std::none_of(runs.cbegin(), runs.cend(), processAlive));
         QTRY_COMPARE(m_state->logs().value_or(QString()), QStringLiteral("solo says hi\n"));
     }
@@ -446,10 +448,10 @@ private Q_SLOTS:
     void fieldsViewRows() {
         HomeScreenState state;
         LogLinesModel model;
-        model.setHomeState(&state);
+        model.setSession(state.logSession());
         for (const char *key : {"info", "warning"})
             state.logView()->toggleLogLevel(QString::fromLatin1(key)); // all five on
-        state.showLogs(
+        state.logSession()->showLogs(
             QStringLiteral("{\"ts\":\"2026-03-10T11:00:01Z\",\"level\":\"warn\",\"msg\":\"disk "
                            "low\",\"free\":{\"gb\":2},\"host\":\"n1\"}\n"
                            "time=11:00:02 level=info msg=\"two words\" user=\"a b\"\n"

@@ -1,8 +1,8 @@
-// HomeScreenState: following the log live, of the selected pod or of every merged pod of its
+// LogSession: following the log live, of the pod or of every merged pod of its
 // workload. Each stream's output is cut into lines as it arrives and shown in batches (one
 // state change each), appended to `logs` with the oldest lines dropped beyond the cap. The
 // merged pods' lines are held a moment first and placed in time order (placeHeldLines).
-#include "screens/home_screen_state.h"
+#include "logs/log_session.h"
 
 #include "logs/log_rows.h"
 #include "providers/app_provider.h"
@@ -31,7 +31,7 @@ QCoro::Task<CommandResult> followPodLog(QPointer<AppProvider> provider, Pod pod,
 
 } // namespace
 
-void HomeScreenState::setUpFollowBatch() {
+void LogSession::setUpFollowBatch() {
     // Arrivals are gathered for about a frame and a half, so a fast log costs one update per
     // batch rather than one per line.
     m_followBatch.setSingleShot(true);
@@ -39,26 +39,26 @@ void HomeScreenState::setUpFollowBatch() {
     m_followClock.start();
     connect(&m_followBatch, &QTimer::timeout, this, [this] {
         if (applyArrivedLines(false))
-            Q_EMIT changed();
+            notify();
     });
 }
 
-void HomeScreenState::setFollowBatchInterval(std::chrono::milliseconds interval) {
+void LogSession::setFollowBatchInterval(std::chrono::milliseconds interval) {
     m_followBatchInterval = interval;
     m_followBatch.setInterval(interval);
 }
 
-void HomeScreenState::toggleFollow() {
+void LogSession::toggleFollow() {
     if (m_following) {
         stopFollowing(true);
-        Q_EMIT changed();
+        notify();
         return;
     }
-    if (m_selectedPod && m_provider)
+    if (m_pod && m_provider)
         startFollowing();
 }
 
-QString HomeScreenState::clusterKey() const {
+QString LogSession::clusterKey() const {
     if (!m_provider || !m_provider->currentConfig())
         return {};
     return m_provider->currentConfig()->name + u'\n' + m_provider->currentConfig()->path;
@@ -67,10 +67,10 @@ QString HomeScreenState::clusterKey() const {
 // Starts (or restarts) the stream of the selected pod: the logs shown so far stay until the
 // stream's first batch replaces them. In the merged view, one stream per merged pod goes on
 // from the fetched logs instead: each starts where its pod's fetched lines ended.
-void HomeScreenState::startFollowing() {
+void LogSession::startFollowing() {
     if (!m_providerConnection)
         m_providerConnection =
-            connect(m_provider, &AppProvider::changed, this, &HomeScreenState::checkFollowSource);
+            connect(m_provider, &AppProvider::changed, this, &LogSession::checkFollowSource);
     stopFollowing(false);
     if (m_showingWorkload && isFetchingWorkload())
         return; // the merged tail is not there yet to go on from
@@ -87,7 +87,7 @@ void HomeScreenState::startFollowing() {
             *m_logs += u'\n';
         m_logLineCount = m_logs ? m_logs->count(u'\n') : 0;
         ++m_logsRevision;
-        Q_EMIT changed();
+        notify();
         startWorkloadStreams(ticket);
         return;
     }
@@ -95,11 +95,11 @@ void HomeScreenState::startFollowing() {
     m_followReplaces = true;
     m_streams.resize(1);
     m_streams.front().assembler = logview::LineAssembler(m_followLineBytes);
-    Q_EMIT changed();
-    followFlow(*m_selectedPod, logOptions(), ticket, 0);
+    notify();
+    followFlow(*m_pod, logOptions(), ticket, 0);
 }
 
-void HomeScreenState::startWorkloadStreams(quint64 ticket) {
+void LogSession::startWorkloadStreams(quint64 ticket) {
     const qsizetype followed = std::min(m_workloadPods.size(), m_followedPodLimit);
     if (followed < m_workloadPods.size())
         Q_EMIT snackBar(QStringLiteral("Following the first %1 of %2 pods; the others keep their "
@@ -130,7 +130,7 @@ void HomeScreenState::startWorkloadStreams(quint64 ticket) {
     }
 }
 
-void HomeScreenState::stopFollowing(bool keepArrived) {
+void LogSession::stopFollowing(bool keepArrived) {
     ++m_followTicket; // whatever the ended streams still deliver is dropped
     for (FollowStream &stream : m_streams) {
         if (const std::optional<quint64> run = std::exchange(stream.runId, std::nullopt);
@@ -149,9 +149,9 @@ void HomeScreenState::stopFollowing(bool keepArrived) {
     m_following = false;
 }
 
-QCoro::Task<> HomeScreenState::followFlow(Pod pod, LogOptions options, quint64 ticket,
-                                          std::size_t index) {
-    const QPointer<HomeScreenState> screen(this);
+QCoro::Task<> LogSession::followFlow(Pod pod, LogOptions options, quint64 ticket,
+                                     std::size_t index) {
+    const QPointer<LogSession> screen(this);
     const QPointer<AppProvider> provider = m_provider;
     if (!provider)
         co_return;
@@ -212,10 +212,10 @@ QCoro::Task<> HomeScreenState::followFlow(Pod pod, LogOptions options, quint64 t
     m_streams.clear();
     m_following = false;
     ++m_followTicket;
-    Q_EMIT changed();
+    notify();
 }
 
-void HomeScreenState::followOutput(std::size_t index, const QByteArray &chunk) {
+void LogSession::followOutput(std::size_t index, const QByteArray &chunk) {
     FollowStream &stream = m_streams[index];
     const QStringList lines = stream.assembler.feed(chunk);
     if (!lines.isEmpty()) {
@@ -232,7 +232,7 @@ void HomeScreenState::followOutput(std::size_t index, const QByteArray &chunk) {
     // before it are shown, unless the stream has not replaced the fetched text yet: that stays.
     const qsizetype bound = stream.assembler.maxLineBytes();
     stopFollowing(!m_followReplaces);
-    Q_EMIT changed();
+    notify();
     Q_EMIT snackBar(QStringLiteral("Following stopped: a line longer than %1 arrived")
                         .arg(logview::byteSizeText(bound)),
                     QStringLiteral("warning"));
@@ -242,7 +242,7 @@ void HomeScreenState::followOutput(std::size_t index, const QByteArray &chunk) {
 // The first ones, up to the time of the last fetched line, came again from the stream's start
 // second and are dropped; a line without a time stays with the line before it (it takes that
 // line's time and arrival number; before any, the newest shown time).
-void HomeScreenState::takeMergedLines(FollowStream &stream, const QStringList &lines) {
+void LogSession::takeMergedLines(FollowStream &stream, const QStringList &lines) {
     const qint64 now = m_followClock.elapsed();
     for (const QString &line : lines) {
         const std::optional<logview::KubeletTime> time = logview::kubeletTimePrefix(line);
@@ -266,7 +266,7 @@ void HomeScreenState::takeMergedLines(FollowStream &stream, const QStringList &l
     }
 }
 
-void HomeScreenState::setShownTimes(const QList<logview::MergedLogLine> &lines) {
+void LogSession::setShownTimes(const QList<logview::MergedLogLine> &lines) {
     m_shownTimes.clear();
     m_shownTimes.reserve(lines.size());
     qint64 previous = std::numeric_limits<qint64>::min();
@@ -284,7 +284,7 @@ void HomeScreenState::setShownTimes(const QList<logview::MergedLogLine> &lines) 
 // later still (its time before the newest line shown) is put in place: after the last shown
 // line whose time is <= its own (m_shownTimes); that rebuilds the text once for its batch.
 // A batch places every held line up to the last one that is due, in that order.
-bool HomeScreenState::placeHeldLines(bool all) {
+bool LogSession::placeHeldLines(bool all) {
     const qint64 now = m_followClock.elapsed();
     const qint64 hold = m_mergedHold.count();
     const auto due = [&](const HeldLine &line) { return all || now - line.arrivedMs >= hold; };
@@ -378,7 +378,7 @@ bool HomeScreenState::placeHeldLines(bool all) {
     return true;
 }
 
-bool HomeScreenState::applyArrivedLines(bool all) {
+bool LogSession::applyArrivedLines(bool all) {
     if (!m_pendingMerged.isEmpty() || !m_pendingErrors.isEmpty())
         return placeHeldLines(all);
     if (m_followReplaces) {
@@ -402,11 +402,11 @@ bool HomeScreenState::applyArrivedLines(bool all) {
     return true;
 }
 
-void HomeScreenState::checkFollowSource() {
+void LogSession::checkFollowSource() {
     if (!m_following || !m_provider)
         return;
     if (clusterKey() == m_followCluster && m_provider->currentNamespace() == m_followNamespace)
         return;
     stopFollowing(false);
-    Q_EMIT changed();
+    notify();
 }

@@ -1,5 +1,5 @@
-// HomeScreenState: the merged logs of the selected pod's workload.
-#include "screens/home_screen_state.h"
+// LogSession: the merged logs of the pod's workload.
+#include "logs/log_session.h"
 
 #include "logs/log_merge.h"
 #include "logs/log_rows.h"
@@ -23,55 +23,54 @@ QCoro::Task<CommandResult> fetchPodLog(QPointer<AppProvider> provider, Pod pod, 
 
 } // namespace
 
-bool HomeScreenState::updateWorkloadPodCount() {
+bool LogSession::updateWorkloadPodCount() {
     int count = 0;
-    if (m_selectedPod && m_provider && workloadOf(*m_selectedPod))
-        count = int(workloadPods(m_provider->pods(), *m_selectedPod).size());
+    if (m_pod && m_provider && workloadOf(*m_pod))
+        count = int(workloadPods(m_provider->pods(), *m_pod).size());
     // A workload's only pod has nothing to be merged with: its own logs are the view.
     if (count < 2)
         count = 0;
     return std::exchange(m_workloadPodCount, count) != count;
 }
 
-QString HomeScreenState::selectedWorkloadName() const {
-    const std::optional<Workload> workload =
-        m_selectedPod ? workloadOf(*m_selectedPod) : std::nullopt;
+QString LogSession::selectedWorkloadName() const {
+    const std::optional<Workload> workload = m_pod ? workloadOf(*m_pod) : std::nullopt;
     return workload ? workload->kind + u' ' + workload->name : QString();
 }
 
-QStringList HomeScreenState::workloadPodNames() const {
+QStringList LogSession::workloadPodNames() const {
     QStringList names;
-    if (!m_selectedPod || !m_provider)
+    if (!m_pod || !m_provider)
         return names;
-    for (const Pod &pod : workloadPods(m_provider->pods(), *m_selectedPod))
+    for (const Pod &pod : workloadPods(m_provider->pods(), *m_pod))
         names.append(pod.name);
     return names;
 }
 
-bool HomeScreenState::isFetchingWorkload() const {
+bool LogSession::isFetchingWorkload() const {
     return m_workloadFetcher && m_workloadFetcher->isFetching();
 }
 
-void HomeScreenState::showWorkloadLogs() {
+void LogSession::showWorkloadLogs() {
     m_workloadChoice.reset();
     loadWorkloadLogs(); // not awaited: the fetch reports through `changed`
 }
 
-void HomeScreenState::showWorkloadLogsOf(const QStringList &podNames) {
+void LogSession::showWorkloadLogsOf(const QStringList &podNames) {
     loadWorkloadLogs(podNames);
 }
 
-void HomeScreenState::showPodLogs() {
-    if (!m_showingWorkload || !m_selectedPod)
+void LogSession::showPodLogs() {
+    if (!m_showingWorkload || !m_pod)
         return;
     leaveWorkload();
     m_logs.reset();
     ++m_logsRevision;
-    Q_EMIT changed();
-    loadPodLogs(*m_selectedPod);
+    notify();
+    loadPodLogs(*m_pod);
 }
 
-void HomeScreenState::leaveWorkload() {
+void LogSession::leaveWorkload() {
     if (m_workloadFetcher)
         m_workloadFetcher->cancel();
     disconnect(m_workloadConnection);
@@ -89,7 +88,7 @@ void HomeScreenState::leaveWorkload() {
     m_checkpoints->clear();
 }
 
-void HomeScreenState::checkWorkloadSource() {
+void LogSession::checkWorkloadSource() {
     if (!m_showingWorkload || !m_provider)
         return;
     if (clusterKey() == m_workloadCluster && m_provider->currentNamespace() == m_workloadNamespace)
@@ -97,16 +96,16 @@ void HomeScreenState::checkWorkloadSource() {
     leaveWorkload();
     ++m_logRequest;
     m_isLoadingLogs = false;
-    Q_EMIT changed();
+    notify();
 }
 
-QCoro::Task<> HomeScreenState::loadWorkloadLogs(std::optional<QStringList> podNames) {
-    const QPointer<HomeScreenState> screen(this);
+QCoro::Task<> LogSession::loadWorkloadLogs(std::optional<QStringList> podNames) {
+    const QPointer<LogSession> screen(this);
     const QPointer<AppProvider> provider = m_provider;
-    if (!provider || !provider->currentConfig() || !m_selectedPod)
+    if (!provider || !provider->currentConfig() || !m_pod)
         co_return;
-    const std::optional<Workload> workload = workloadOf(*m_selectedPod);
-    QList<Pod> pods = workloadPods(provider->pods(), *m_selectedPod);
+    const std::optional<Workload> workload = workloadOf(*m_pod);
+    QList<Pod> pods = workloadPods(provider->pods(), *m_pod);
     if (podNames)
         m_workloadChoice = std::move(podNames);
     if (m_workloadChoice) {
@@ -120,7 +119,7 @@ QCoro::Task<> HomeScreenState::loadWorkloadLogs(std::optional<QStringList> podNa
     if (!m_showingWorkload) {
         m_checkpoints->clear(); // they hold the one pod's text
         m_workloadConnection =
-            connect(provider, &AppProvider::changed, this, &HomeScreenState::checkWorkloadSource);
+            connect(provider, &AppProvider::changed, this, &LogSession::checkWorkloadSource);
     }
     if (pods.size() > WorkloadLogFetcher::kMaxPods) {
         Q_EMIT snackBar(QStringLiteral("Showing the logs of the first %1 of %2 pods")
@@ -144,7 +143,7 @@ QCoro::Task<> HomeScreenState::loadWorkloadLogs(std::optional<QStringList> podNa
     const quint64 ticket = ++m_logRequest;
     m_isLoadingLogs = true;
     m_checkpoints->select(-1);
-    Q_EMIT changed();
+    notify();
 
     if (!m_workloadFetcher) {
         m_workloadFetcher = std::make_unique<WorkloadLogFetcher>(WorkloadLogFetcher::Source{
@@ -172,7 +171,7 @@ QCoro::Task<> HomeScreenState::loadWorkloadLogs(std::optional<QStringList> podNa
     setShownTimes(merged);
     ++m_logsRevision;
     m_isLoadingLogs = false;
-    Q_EMIT changed();
+    notify();
     const auto cut = std::count_if(fetched->cbegin(), fetched->cend(),
                                    [](const PodLogFetch &pod) { return pod.truncated; });
     if (cut > 0)

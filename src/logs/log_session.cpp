@@ -1,6 +1,7 @@
-// HomeScreenState: the selected pod's logs (container, instance, fetch, copy, save) and
-// checkpoints.
-#include "screens/home_screen_state.h"
+// LogSession: its source (the pod, container, instance), the fetch, copy, save and checkpoints,
+// and what it tells its readers. Following is in log_session_follow.cpp, the merged view of a
+// workload in log_session_workload.cpp.
+#include "logs/log_session.h"
 
 #include "logs/log_controls.h"
 #include "logs/log_filter.h"
@@ -11,22 +12,127 @@
 #include <QDir>
 #include <QFileInfo>
 
-// --- log viewer ---
+LogSession::LogSession(QObject *parent) : QObject(parent) {
+    setUpFollowBatch();
+    setUpCheckpoints();
+}
+
+// The stream's and the merged view's kubectl runs are ended with the session.
+LogSession::~LogSession() {
+    stopFollowing(false);
+    leaveWorkload();
+    m_workloadFetcher.reset();
+}
+
+void LogSession::setProvider(AppProvider *provider) {
+    if (m_provider == provider)
+        return;
+    stopFollowing(false);
+    leaveWorkload();
+    m_workloadFetcher.reset(); // it reads through the old provider
+    disconnect(m_providerConnection);
+    m_provider = provider;
+    updateWorkloadPodCount();
+}
+
+void LogSession::setPod(const std::optional<Pod> &pod) {
+    stopFollowing(false);
+    leaveWorkload();
+    m_pod = pod;
+    m_logs.reset();
+    ++m_logsRevision;
+    if (!pod) {
+        m_isLoadingLogs = false;
+        ++m_logRequest; // a fetch still under way for the old pod no longer applies
+        updateWorkloadPodCount();
+        notify();
+        return;
+    }
+    // A pod with several containers starts on the one kubectl would pick by itself.
+    m_selectedContainer.clear();
+    if (pod->containers.size() > 1)
+        m_selectedContainer =
+            pod->defaultContainer.isEmpty() ? pod->containers.first().name : pod->defaultContainer;
+    m_previousLogs = false;
+    m_checkpoints->clear();
+    updateWorkloadPodCount();
+    notify();
+    loadPodLogs(*pod); // not awaited: the fetch reports through the signals
+}
+
+bool LogSession::updatePodRecord(const std::optional<Pod> &record) {
+    bool changed = false;
+    if (record && m_pod && !(*record == *m_pod)) {
+        m_pod = record;
+        changed = true;
+    }
+    if (updateWorkloadPodCount())
+        changed = true;
+    if (changed)
+        notify();
+    return changed;
+}
+
+QVariant LogSession::podVariant() const {
+    return m_pod ? QVariant::fromValue(*m_pod) : QVariant();
+}
+
+QVariant LogSession::podNameVariant() const {
+    return m_pod ? QVariant(m_pod->name) : QVariant();
+}
+
+QVariant LogSession::logsVariant() const {
+    return m_logs ? QVariant(*m_logs) : QVariant();
+}
+
+// One changed() per state update, as the home screen's state has it; before it, the signals of
+// the properties whose value differs from the last notification.
+void LogSession::notify() {
+    Notified now{m_logsRevision,        m_isLoadingLogs,
+                 m_selectedContainer,   m_previousLogs,
+                 canShowPreviousLogs(), m_following,
+                 m_workloadPodCount,    m_showingWorkload,
+                 m_workloadName,        m_pod};
+    Notified before = std::exchange(m_notified, now);
+    if (now.pod != before.pod)
+        Q_EMIT podChanged();
+    if (now.logsRevision != before.logsRevision)
+        Q_EMIT logsChanged();
+    if (now.isLoadingLogs != before.isLoadingLogs)
+        Q_EMIT isLoadingLogsChanged();
+    if (now.selectedContainer != before.selectedContainer)
+        Q_EMIT selectedContainerChanged();
+    if (now.previousLogs != before.previousLogs)
+        Q_EMIT previousLogsChanged();
+    if (now.canShowPreviousLogs != before.canShowPreviousLogs)
+        Q_EMIT canShowPreviousLogsChanged();
+    if (now.following != before.following)
+        Q_EMIT isFollowingChanged();
+    if (now.workloadPodCount != before.workloadPodCount)
+        Q_EMIT workloadPodCountChanged();
+    if (now.showingWorkload != before.showingWorkload)
+        Q_EMIT showingWorkloadChanged();
+    if (now.workloadName != before.workloadName)
+        Q_EMIT workloadNameChanged();
+    Q_EMIT changed();
+}
+
+// --- fetching ---
 
 // While following, a refresh restarts the stream (its tail replaces the text).
-void HomeScreenState::refreshLogs() {
+void LogSession::refreshLogs() {
     if (m_showingWorkload)
         loadWorkloadLogs();
     else if (m_following)
         startFollowing();
-    else if (m_selectedPod)
-        loadPodLogs(*m_selectedPod);
+    else if (m_pod)
+        loadPodLogs(*m_pod);
 }
 
-void HomeScreenState::chooseContainer(const QString &name) {
-    if (!m_selectedPod || m_selectedPod->containers.size() < 2 || name == m_selectedContainer)
+void LogSession::chooseContainer(const QString &name) {
+    if (!m_pod || m_pod->containers.size() < 2 || name == m_selectedContainer)
         return;
-    const auto &containers = m_selectedPod->containers;
+    const auto &containers = m_pod->containers;
     if (std::none_of(containers.cbegin(), containers.cend(),
                      [&](const ContainerInfo &c) { return c.name == name; }))
         return;
@@ -34,32 +140,32 @@ void HomeScreenState::chooseContainer(const QString &name) {
     m_selectedContainer = name;
     if (!canShowPreviousLogs())
         m_previousLogs = false;
-    Q_EMIT changed();
-    loadPodLogs(*m_selectedPod);
+    notify();
+    loadPodLogs(*m_pod);
 }
 
-void HomeScreenState::togglePreviousLogs() {
-    if (!m_selectedPod || (!m_previousLogs && !canShowPreviousLogs()))
+void LogSession::togglePreviousLogs() {
+    if (!m_pod || (!m_previousLogs && !canShowPreviousLogs()))
         return;
     stopFollowing(false);
     m_previousLogs = !m_previousLogs;
-    Q_EMIT changed();
-    loadPodLogs(*m_selectedPod);
+    notify();
+    loadPodLogs(*m_pod);
 }
 
-bool HomeScreenState::canShowPreviousLogs() const {
-    if (!m_selectedPod)
+bool LogSession::canShowPreviousLogs() const {
+    if (!m_pod)
         return false;
     if (m_selectedContainer.isEmpty()) // one container (or none listed): the pod's figure
-        return m_selectedPod->restarts > 0;
-    const auto &containers = m_selectedPod->containers;
+        return m_pod->restarts > 0;
+    const auto &containers = m_pod->containers;
     const auto it =
         std::find_if(containers.cbegin(), containers.cend(),
                      [&](const ContainerInfo &c) { return c.name == m_selectedContainer; });
     return it != containers.cend() && it->restarts > 0;
 }
 
-LogOptions HomeScreenState::logOptions() const {
+LogOptions LogSession::logOptions() const {
     LogOptions options;
     if (!m_selectedContainer.isEmpty())
         options.container = m_selectedContainer;
@@ -70,8 +176,8 @@ LogOptions HomeScreenState::logOptions() const {
 
 // Every fetch takes a ticket; only the reply of the latest one is stored, so a slow reply for
 // an earlier pod (or an earlier refresh) never overwrites what a later fetch brings.
-QCoro::Task<> HomeScreenState::loadPodLogs(Pod pod) {
-    const QPointer<HomeScreenState> screen(this);
+QCoro::Task<> LogSession::loadPodLogs(Pod pod) {
+    const QPointer<LogSession> screen(this);
     const QPointer<AppProvider> provider = m_provider;
     if (!provider)
         co_return;
@@ -79,7 +185,7 @@ QCoro::Task<> HomeScreenState::loadPodLogs(Pod pod) {
     const quint64 ticket = ++m_logRequest;
     m_isLoadingLogs = true;
     m_checkpoints->select(-1);
-    Q_EMIT changed();
+    notify();
 
     QString text;
     bool truncated = false;
@@ -95,7 +201,7 @@ QCoro::Task<> HomeScreenState::loadPodLogs(Pod pod) {
     m_logs = text;
     ++m_logsRevision;
     m_isLoadingLogs = false;
-    Q_EMIT changed();
+    notify();
     if (truncated)
         Q_EMIT snackBar(QStringLiteral("Log cut at %1: its newer lines were not fetched")
                             .arg(logview::byteSizeText(m_logFetchBytes)),
@@ -103,27 +209,27 @@ QCoro::Task<> HomeScreenState::loadPodLogs(Pod pod) {
 }
 
 // The unfiltered text of the tab on view: the chosen checkpoint's, else the current logs.
-QString HomeScreenState::shownSource() const {
+QString LogSession::shownSource() const {
     if (const QString *checkpoint = m_checkpoints->selectedLogs())
         return *checkpoint;
     return m_logs.value_or(QString());
 }
 
-QString HomeScreenState::filteredLogs() const {
+QString LogSession::filteredLogs() const {
     return logview::filteredLogs(shownSource(), m_logView->selectedLogLevels(),
                                  m_logView->newestFirst(), m_prefixWidth);
 }
 
-void HomeScreenState::showLogs(const QString &text) {
+void LogSession::showLogs(const QString &text) {
     m_logs = text;
     ++m_logsRevision;
     m_isLoadingLogs = false;
-    Q_EMIT changed();
+    notify();
 }
 
 // The current logs, whole and in fetch order, whichever tab is shown; without the control
 // sequences that a terminal they are pasted into would act on.
-bool HomeScreenState::copyLogs() {
+bool LogSession::copyLogs() {
     if (!m_logs || m_logs->isEmpty())
         return false;
     Clipboard::setText(logview::withoutControls(*m_logs));
@@ -132,11 +238,11 @@ bool HomeScreenState::copyLogs() {
 
 // --- saving ---
 
-void HomeScreenState::saveLogs() {
+void LogSession::saveLogs() {
     saveLogsFlow();
 }
 
-QString HomeScreenState::logsToSave(LogSaver::Form form) const {
+QString LogSession::logsToSave(LogSaver::Form form) const {
     const QString source = shownSource();
     if (source.isEmpty())
         return source;
@@ -153,9 +259,9 @@ QString HomeScreenState::logsToSave(LogSaver::Form form) const {
 }
 
 // The pod's (or workload's) name may be anything a listing held: only a safe part of it is used.
-QString HomeScreenState::defaultLogFileName() const {
+QString LogSession::defaultLogFileName() const {
     const QDateTime now = m_now ? m_now() : QDateTime::currentDateTime();
-    QString pod = m_selectedPod ? m_selectedPod->name : QStringLiteral("logs");
+    QString pod = m_pod ? m_pod->name : QStringLiteral("logs");
     if (m_showingWorkload)
         pod = m_workloadName.section(u' ', -1); // the workload's name, without its kind
     return LogSaver::safeFileNamePart(pod) + u'-' +
@@ -163,8 +269,8 @@ QString HomeScreenState::defaultLogFileName() const {
 }
 
 // The text is taken when the dialog has been answered: what the screen shows at that moment.
-QCoro::Task<> HomeScreenState::saveLogsFlow() {
-    const QPointer<HomeScreenState> screen(this);
+QCoro::Task<> LogSession::saveLogsFlow() {
+    const QPointer<LogSession> screen(this);
     if (logsToSave(LogSaver::Form::Raw).isEmpty()) {
         Q_EMIT snackBar(QStringLiteral("No logs to save"), QStringLiteral("warning"));
         co_return;
@@ -195,14 +301,14 @@ QCoro::Task<> HomeScreenState::saveLogsFlow() {
 
 // Taking a checkpoint empties "Current"; with the last checkpoint gone, an empty "Current"
 // would be all there is, so the logs are fetched (or the stream restarted) again.
-void HomeScreenState::setUpCheckpoints() {
+void LogSession::setUpCheckpoints() {
     connect(m_checkpoints, &CheckpointList::lastRemoved, this, [this] {
-        if (m_selectedPod && (!m_logs || m_logs->isEmpty()))
+        if (m_pod && (!m_logs || m_logs->isEmpty()))
             refreshLogs();
     });
 }
 
-void HomeScreenState::createCheckpoint() {
+void LogSession::createCheckpoint() {
     if (!m_logs || m_logs->isEmpty())
         return;
     const QDateTime now = m_now ? m_now() : QDateTime::currentDateTime();
@@ -218,5 +324,5 @@ void HomeScreenState::createCheckpoint() {
     m_logLineCount = 0;
     ++m_logsRevision;
     m_checkpoints->select(-1);
-    Q_EMIT changed();
+    notify();
 }

@@ -430,7 +430,11 @@ private Q_SLOTS:
         QVERIFY2(lastRect.bottom() <= fabRect.top(), "the last line ends above the button");
 
         QQuickItem *icon = app.item(QStringLiteral("floatingRefreshIcon"));
-        QCOMPARE(icon->rotation(), 0.0);
+        // Still, after the first load's turn (a whole one: 0 or 360 degrees); set back to 0, so
+        // that a turn shows as a change (an animator writes the angle when its turn ends).
+        QTRY_VERIFY(!icon->property("spinning").toBool());
+        QTRY_VERIFY(icon->rotation() == 0.0 || icon->rotation() == 360.0);
+        icon->setRotation(0.0);
         QTest::keyClick(app.window(), Qt::Key_F5);
         QTRY_VERIFY(icon->property("spinning").toBool());
         QTRY_VERIFY(icon->rotation() > 0.0);

@@ -39,6 +39,7 @@ void LogSession::setPod(const std::optional<Pod> &pod) {
     stopFollowing(false);
     leaveWorkload();
     m_pod = pod;
+    ++m_podRevision;
     m_logs.reset();
     ++m_logsRevision;
     if (!pod) {
@@ -64,6 +65,7 @@ bool LogSession::updatePodRecord(const std::optional<Pod> &record) {
     bool changed = false;
     if (record && m_pod && !(*record == *m_pod)) {
         m_pod = record;
+        ++m_podRevision;
         changed = true;
     }
     if (updateWorkloadPodCount())
@@ -88,13 +90,11 @@ QVariant LogSession::logsVariant() const {
 // One changed() per state update, as the home screen's state has it; before it, the signals of
 // the properties whose value differs from the last notification.
 void LogSession::notify() {
-    Notified now{m_logsRevision,        m_isLoadingLogs,
-                 m_selectedContainer,   m_previousLogs,
-                 canShowPreviousLogs(), m_following,
-                 m_workloadPodCount,    m_showingWorkload,
-                 m_workloadName,        m_pod};
+    Notified now{m_logsRevision,        m_isLoadingLogs, m_selectedContainer, m_previousLogs,
+                 canShowPreviousLogs(), m_following,     m_workloadPodCount,  m_showingWorkload,
+                 m_workloadName,        m_podRevision};
     Notified before = std::exchange(m_notified, now);
-    if (now.pod != before.pod)
+    if (now.podRevision != before.podRevision)
         Q_EMIT podChanged();
     if (now.logsRevision != before.logsRevision)
         Q_EMIT logsChanged();

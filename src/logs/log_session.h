@@ -210,11 +210,12 @@ private:
         int workloadPodCount = 0;
         bool showingWorkload = false;
         QString workloadName;
-        std::optional<Pod> pod;
+        quint64 podRevision = 0;
     } m_notified;
 
     QPointer<AppProvider> m_provider;
     std::optional<Pod> m_pod;
+    quint64 m_podRevision = 0;     // every change of m_pod bumps it: notify() needs no copy of it
     std::optional<QString> m_logs; // every change bumps m_logsRevision
     quint64 m_logsRevision = 0;
     bool m_isLoadingLogs = false;

@@ -110,6 +110,7 @@ set(QUILLMAR_QML_FILES
     widgets/dialogs/DeleteClusterConfigDialog.qml
     widgets/dialogs/ConfigConsentDialog.qml
     widgets/dialogs/DeletePodDialog.qml
+    widgets/dialogs/DialogHost.qml
     widgets/dialogs/LogSaveDialog.qml
     widgets/dialogs/WorkloadPodPicker.qml
     widgets/dialogs/FilePickerDialog.qml

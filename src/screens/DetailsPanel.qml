@@ -23,8 +23,20 @@ FocusScope {
     // The least height that keeps the panel usable: a few lines of the facts, the logs' header
     // and the log area's least lines (the content sets it while a pod is shown).
     property real minimumHeight: 0
-    readonly property alias deleteDialog: deleteDialog
-    readonly property alias podPicker: podPicker
+    // Its dialogs (deleting the pod, choosing a workload's pods, saving the logs).
+    readonly property alias dialogs: dialogs
+
+    // Asks for the selected pod's deletion behind a fresh four-digit code; nothing without a pod.
+    function openDeleteDialog() {
+        if (!homeState || homeState.selectedPodName === null
+                || homeState.selectedPodName === undefined)
+            return;
+        dialogs.show(deleteComponent, {
+            "homeState": homeState,
+            "podName": homeState.selectedPodName,
+            "code": homeState.deletion.newConfirmationCode()
+        }, null);
+    }
 
     // The floating confirmation of "Copy Logs" belongs to the window, which outlives this panel.
     function copyLogs() {
@@ -39,7 +51,19 @@ FocusScope {
             session.showWorkloadLogs();
             return;
         }
-        podPicker.openFor(session.workloadPodNames(), session.selectedWorkloadName());
+        choosePods(session.workloadPodNames(), session.selectedWorkloadName());
+    }
+
+    // Asks which of a workload's pods to merge; the chosen ones are shown.
+    function choosePods(names, label) {
+        return dialogs.show(pickerComponent, {
+            "podNames": names,
+            "workloadLabel": label,
+            "limit": session.workloadPodLimit
+        }, function (chosen) {
+            if (dialogs.isValue(chosen) && panel.session)
+                panel.session.showWorkloadLogsOf(chosen);
+        });
     }
 
     objectName: "detailsPanel"
@@ -127,7 +151,7 @@ FocusScope {
                     pod: panel.homeState.selectedPod
                     workloadPodCount: panel.session.workloadPodCount
                     showingWorkload: panel.session.showingWorkload
-                    onDeleteRequested: deleteDialog.openForSelectedPod()
+                    onDeleteRequested: panel.openDeleteDialog()
                     onWorkloadLogsRequested: panel.showWorkloadLogs()
                     onPodLogsRequested: panel.session.showPodLogs()
                 }
@@ -242,24 +266,33 @@ FocusScope {
     }
     // qmllint enable unqualified
 
-    DeletePodDialog {
-        id: deleteDialog
-
-        homeState: panel.homeState
+    DialogHost {
+        id: dialogs
     }
 
-    WorkloadPodPicker {
-        id: podPicker
+    // The session asks where to save; the dialog answers the saver itself.
+    Connections {
+        target: panel.session ? panel.session.logSaver : null
 
-        limit: panel.session ? panel.session.workloadPodLimit : 50
-        onClosedWith: (names) => {
-            if (names !== null && panel.session)
-                panel.session.showWorkloadLogsOf(names);
+        function onRequested(suggestedPath) {
+            dialogs.show(saveComponent, {
+                "saver": panel.session.logSaver,
+                "filePicker": panel.filePicker,
+                "suggestedPath": suggestedPath
+            }, null);
         }
     }
 
-    LogSaveDialog {
-        saver: panel.session ? panel.session.logSaver : null
-        filePicker: panel.filePicker
+    Component {
+        id: deleteComponent
+        DeletePodDialog {}
+    }
+    Component {
+        id: pickerComponent
+        WorkloadPodPicker {}
+    }
+    Component {
+        id: saveComponent
+        LogSaveDialog {}
     }
 }

@@ -20,12 +20,11 @@ Item {
                                       : provider.currentConfig == null ? "noCluster" : "panes"
 
     // A dialog of the details panel is open (deleting a pod, saving logs).
-    readonly property bool dialogOpen: details.deleteDialog.visible
-                                       || homeState.logSession.logSaver.isOpen
+    readonly property bool dialogOpen: details.dialogs.openCount > 0
     readonly property bool detailsHaveFocus: details.activeFocus
 
     function openDeleteDialog() {
-        details.deleteDialog.openForSelectedPod();
+        details.openDeleteDialog();
     }
 
     objectName: "homeBody"

@@ -3,11 +3,9 @@ import QtQuick.Controls
 
 import Quillmar
 
-// The home screen's dialogs and what follows them. Each opening builds a fresh dialog (empty
-// fields) and destroys it after it closed, which also releases its texts. A dialog's value is
-// acted on only after it has closed; dialogs belong to this item, so when the home screen goes
-// away an open dialog goes with it and nothing follows.
-Item {
+// The home screen's dialogs and what follows them: each opens through DialogHost.show, and a
+// dialog's value is acted on only after it has closed.
+DialogHost {
     id: root
 
     objectName: "homeDialogs"
@@ -16,32 +14,6 @@ Item {
     property var provider: null // AppProvider, or a stand-in in tests
     // The file-open seam for the add dialog.
     property var filePicker: null
-
-    // The dialog opened last (tests reach nested dialogs through it).
-    property var lastOpened: null
-    // Dialogs of this item open now (auto-refresh pauses meanwhile).
-    property int openCount: 0
-
-    // Creates, opens and hands the closing value to `then`; gives the dialog.
-    function show(component, properties, then) {
-        const dialog = component.createObject(root, properties || {});
-        lastOpened = dialog;
-        openCount += 1;
-        dialog.closedWith.connect(function (value) {
-            root.openCount -= 1;
-            if (root.lastOpened === dialog)
-                root.lastOpened = null;
-            dialog.destroy();
-            if (then)
-                then(value);
-        });
-        dialog.open();
-        return dialog;
-    }
-
-    function isValue(value) {
-        return value !== null && value !== undefined;
-    }
 
     function openCustomCommand() {
         return show(customCommandComponent, {}, function (command) {

@@ -15,28 +15,23 @@ Item {
     readonly property AppProvider provider: routerState.provider
     readonly property alias page: pageLoader.item
     // The question about a start directory's config.yaml while it is open (tests reach it).
-    property var consentDialog: null
+    readonly property var consentDialog: dialogs.lastOpened
 
     // A config.yaml found in the start directory is used only once the user agrees; the answer
     // goes to the provider after the dialog has closed.
     function askConfigConsent() {
         const provider = appRouter.provider;
         const request = provider ? provider.configConsent : null;
-        if (request === null || request === undefined || consentDialog !== null)
+        if (request === null || request === undefined || dialogs.openCount > 0)
             return;
-        const dialog = consentComponent.createObject(appRouter, {
+        dialogs.show(consentComponent, {
             "configPath": request.path,
             "clusters": request.clusters,
             "defaultCluster": request.defaultCluster,
             "problem": request.problem
+        }, function (agreed) {
+            provider.answerConfigConsent(agreed === true);
         });
-        consentDialog = dialog;
-        dialog.closedWith.connect(function (value) {
-            appRouter.consentDialog = null;
-            dialog.destroy();
-            provider.answerConfigConsent(value === true);
-        });
-        dialog.open();
     }
 
     AppRouterState {
@@ -80,6 +75,10 @@ Item {
         }
     }
     // qmllint enable unqualified
+
+    DialogHost {
+        id: dialogs
+    }
 
     Component {
         id: consentComponent

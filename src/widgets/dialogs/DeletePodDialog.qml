@@ -4,26 +4,17 @@ import QtQuick.Layouts
 
 import Quillmar
 
-// The confirmation before a pod is deleted: a fresh four-digit code per opening, which must be
-// typed exactly (no trimming). A wrong code keeps the dialog open with the text as typed.
+// The confirmation before a pod is deleted: a fresh four-digit code per opening (the dialog is
+// made for one opening), which must be typed exactly (no trimming). A wrong code keeps the dialog open with the text as typed.
 DialogFrame {
     id: dialog
 
     required property HomeScreenState homeState
-    property string podName
-    property string code
+    // The pod named in the question and the code to type, given at opening.
+    required property string podName
+    required property string code
     // The root window (QuillmarApp), which shows the snack bar.
     readonly property var snackBarHost: ApplicationWindow.window
-
-    // Opens for the selected pod with a new code and an empty field; nothing without a pod.
-    function openForSelectedPod() {
-        if (homeState.selectedPodName === null || homeState.selectedPodName === undefined)
-            return;
-        podName = homeState.selectedPodName;
-        code = homeState.deletion.newConfirmationCode();
-        codeField.text = "";
-        open();
-    }
 
     function confirm() {
         if (!opened) // a second press during the closing animation
@@ -42,11 +33,6 @@ DialogFrame {
     lineColor: AppTheme.red
 
     onOpened: codeField.forceInputFocus()
-    // The code and the typed text exist only while the dialog is open.
-    onClosed: {
-        code = "";
-        codeField.text = "";
-    }
 
     ColumnLayout {
         anchors.fill: parent

@@ -13,8 +13,11 @@ DialogFrame {
 
     property LogSaver saver: null
     property FilePicker filePicker: null
+    // The path proposed when the dialog opens.
+    property string suggestedPath
     // The file at the typed path exists, and the user was asked whether to replace it.
     property bool askingToReplace: false
+    property bool answered: false
 
     function fileName(path) {
         return path.substring(path.lastIndexOf("/") + 1);
@@ -57,8 +60,10 @@ DialogFrame {
     iconName: "folder-open"
     lineColor: AppTheme.amber
 
+    Component.onCompleted: pathField.text = suggestedPath
     onOpened: pathField.forceInputFocus()
     onClosedWith: (value) => {
+        answered = true;
         if (!dialog.saver)
             return;
         if (value)
@@ -66,17 +71,10 @@ DialogFrame {
         else
             dialog.saver.reject();
     }
-
-    Connections {
-        target: dialog.saver
-
-        function onRequested(suggestedPath) {
-            pathField.text = suggestedPath;
-            pathField.message = "";
-            shownChoice.checked = true;
-            dialog.askingToReplace = false;
-            dialog.open();
-        }
+    // Gone without closing (its screen went away): the save is cancelled, not left waiting.
+    Component.onDestruction: {
+        if (!answered && dialog.saver)
+            dialog.saver.reject();
     }
 
     ColumnLayout {

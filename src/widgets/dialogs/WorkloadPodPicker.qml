@@ -16,7 +16,7 @@ DialogFrame {
     property int limit: 50
     // How the heading line names the workload ("Deployment web", "the workload of pod x").
     property string workloadLabel
-    // The workload's pods, set by openFor(); `checks[i]` tells whether podNames[i] is chosen.
+    // The workload's pods, given at opening; `checks[i]` tells whether podNames[i] is chosen.
     property var podNames: []
     property var checks: []
     readonly property int chosenCount: checks.reduce((n, c) => c ? n + 1 : n, 0)
@@ -30,15 +30,6 @@ DialogFrame {
                 shown.push(i);
         }
         return shown;
-    }
-
-    function openFor(names, label) {
-        podNames = names;
-        checks = names.map((_, i) => i < limit);
-        workloadLabel = label;
-        filterField.text = "";
-        list.positionViewAtBeginning();
-        open();
     }
 
     function chosenNames() {
@@ -62,11 +53,9 @@ DialogFrame {
     iconName: "pod"
     lineColor: AppTheme.accent
 
+    // The first `limit` pods are chosen to begin with.
+    Component.onCompleted: checks = podNames.map((_, i) => i < limit)
     onOpened: filterField.forceActiveFocus()
-    onClosed: {
-        podNames = [];
-        checks = [];
-    }
 
     ColumnLayout {
         anchors.fill: parent

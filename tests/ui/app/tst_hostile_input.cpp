@@ -4,6 +4,7 @@
 #include "app_harness.h"
 #include "fake_kubectl_control.h"
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QtTest>
 
@@ -123,7 +124,8 @@ private Q_SLOTS:
 
         // Through the dialog, with the code typed as asked.
         app.click(app.visibleItem(QStringLiteral("deletePodButton")));
-        QObject *dialog = app.object(QStringLiteral("deletePodDialog"));
+        QPointer<QObject> dialog;
+        QTRY_VERIFY((dialog = app.object(QStringLiteral("deletePodDialog"))));
         QTRY_VERIFY(dialog->property("opened").toBool());
         QTRY_VERIFY(app.item(QStringLiteral("confirmationInput"))->hasActiveFocus());
         for (const QChar digit : dialog->property("code").toString())

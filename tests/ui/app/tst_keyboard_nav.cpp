@@ -4,6 +4,7 @@
 #include "app_harness.h"
 #include "fake_kubectl_control.h"
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QTest>
 
@@ -157,11 +158,11 @@ private Q_SLOTS:
         // Delete asks to delete the selected pod; not while typing in the filter.
         app.item(QStringLiteral("podList"))->forceActiveFocus();
         press(app, Qt::Key_Delete);
-        QObject *dialog = app.object(QStringLiteral("deletePodDialog"));
-        QVERIFY(dialog);
+        QPointer<QObject> dialog;
+        QTRY_VERIFY((dialog = app.object(QStringLiteral("deletePodDialog"))));
         QTRY_VERIFY(dialog->property("visible").toBool());
         press(app, Qt::Key_Escape);
-        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QTRY_VERIFY(!dialog); // closed: gone
         press(app, Qt::Key_L, Qt::ControlModifier);
         QQuickItem *filter = app.item(QStringLiteral("podFilterInput"));
         QTRY_VERIFY(filter->hasActiveFocus());
@@ -169,7 +170,7 @@ private Q_SLOTS:
         press(app, Qt::Key_Left);
         press(app, Qt::Key_Delete);
         QTRY_COMPARE(filter->property("text").toString(), QStringLiteral("po"));
-        QVERIFY(!dialog->property("visible").toBool());
+        QVERIFY(!app.object(QStringLiteral("deletePodDialog")));
 
         // Ctrl+K opens the cluster dialog.
         press(app, Qt::Key_K, Qt::ControlModifier);

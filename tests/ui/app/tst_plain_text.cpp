@@ -455,19 +455,22 @@ Item {
         QMetaObject::invokeMethod(choice->property("popup").value<QObject *>(), "close");
 
         // The picker names the pods it is given; here the strings stand for pod names.
-        QObject *picker = app.object(QStringLiteral("workloadPodPicker"));
         QStringList pickNames;
         for (const Outside &name : names)
             pickNames.append(name.text);
-        QMetaObject::invokeMethod(picker, "openFor", Q_ARG(QVariant, pickNames),
+        QVariant opened;
+        QMetaObject::invokeMethod(app.object(QStringLiteral("detailsPanel")), "choosePods",
+                                  Q_RETURN_ARG(QVariant, opened), Q_ARG(QVariant, pickNames),
                                   Q_ARG(QVariant, names[0].text));
+        QPointer<QObject> picker = opened.value<QObject *>();
+        QVERIFY(picker);
         QTRY_VERIFY(picker->property("opened").toBool());
         VERIFY_SHOWN(findItem(picker, QStringLiteral("podPickerSummary")), names[0].text,
                      names[0].tag);
         for (const Outside &name : names)
             VERIFY_SHOWN(contentOf(findItem(picker, "pickPod_" + name.text)), name.text, name.tag);
         QMetaObject::invokeMethod(picker, "close");
-        QTRY_VERIFY(!picker->property("visible").toBool());
+        QTRY_VERIFY(!picker); // gone once closed
 
         for (int i = 0; i < errors.size(); ++i) {
             QMetaObject::invokeMethod(home, "selectPod", Q_ARG(int, i));

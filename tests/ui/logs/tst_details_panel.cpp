@@ -7,6 +7,7 @@
 #include "platform/clipboard.h"
 #include "screens/home_screen_state.h"
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickTextDocument>
 #include <QSignalSpy>
@@ -470,7 +471,8 @@ private Q_SLOTS:
         selectAndLoad(makePod("web-1"));
         m_nextRandom = 234;
         click("deletePodButton");
-        QObject *dialog = object("deletePodDialog");
+        QPointer<QObject> dialog;
+        QTRY_VERIFY((dialog = object("deletePodDialog")));
         QTRY_VERIFY(dialog->property("opened").toBool());
         QCOMPARE(item("confirmationCode")->property("text").toString(), QStringLiteral("1234"));
         QQuickItem *input = item("confirmationInput");
@@ -489,7 +491,8 @@ private Q_SLOTS:
         selectAndLoad(makePod("web-1"));
         m_nextRandom = 8999;
         click("deletePodButton");
-        QObject *dialog = object("deletePodDialog");
+        QPointer<QObject> dialog;
+        QTRY_VERIFY((dialog = object("deletePodDialog")));
         QTRY_VERIFY(dialog->property("opened").toBool());
         QTRY_VERIFY(item("confirmationInput")->hasActiveFocus());
         typeText(QStringLiteral("99990")); // a fifth character is refused
@@ -500,7 +503,7 @@ private Q_SLOTS:
         QVERIFY(snackBars().isEmpty());
         m_kubectl->clearCalls();
         click("deletePodConfirm");
-        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QTRY_VERIFY(!dialog); // closed: gone
         QTRY_COMPARE(snackBars(), QStringList{"Pod \"web-1\" deleted successfully|success"});
         QVERIFY(!m_kubectl->calls().isEmpty());
         QCOMPARE(m_kubectl->calls().first(), (QStringList{"--kubeconfig", "/k/alpha.cfg", "delete",
@@ -514,22 +517,23 @@ private Q_SLOTS:
         selectAndLoad(makePod("web-1"));
         m_nextRandom = 1;
         click("deletePodButton");
-        QObject *dialog = object("deletePodDialog");
+        QPointer<QObject> dialog;
+        QTRY_VERIFY((dialog = object("deletePodDialog")));
         QTRY_VERIFY(dialog->property("opened").toBool());
         QTRY_VERIFY(item("confirmationInput")->hasActiveFocus());
         typeText(QStringLiteral("10"));
         QTest::keyClick(m_window, Qt::Key_Escape);
-        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QTRY_VERIFY(!dialog); // closed: gone
         QVERIFY(m_state->selectedPod());
-        QCOMPARE(dialog->property("code").toString(), QString()); // not kept once closed
 
         m_nextRandom = 2;
         click("deletePodButton");
+        QTRY_VERIFY((dialog = object("deletePodDialog")));
         QTRY_VERIFY(dialog->property("opened").toBool());
         QCOMPARE(item("confirmationCode")->property("text").toString(), QStringLiteral("1002"));
         QCOMPARE(item("confirmationInput")->property("text").toString(), QString());
         click("deletePodCancel");
-        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QTRY_VERIFY(!dialog); // closed: gone
         QVERIFY(m_state->selectedPod());
         QVERIFY(snackBars().isEmpty());
     }

@@ -9,6 +9,7 @@
 #include "platform/file_picker.h"
 #include "screens/home_screen_state.h"
 
+#include <QPointer>
 #include <QFile>
 #include <QQuickItem>
 #include <QQuickTextDocument>
@@ -372,7 +373,8 @@ private Q_SLOTS:
     void noShortcutWhileADialogIsOpen() {
         focusLogText();
         click("deletePodButton");
-        QObject *dialog = m_window->findChild<QObject *>(QStringLiteral("deletePodDialog"));
+        QPointer<QObject> dialog;
+        QTRY_VERIFY((dialog = m_window->findChild<QObject *>(QStringLiteral("deletePodDialog"))));
         QTRY_VERIFY(dialog->property("opened").toBool());
         key(Qt::Key_Equal, Qt::ControlModifier);
         key(Qt::Key_B, Qt::ControlModifier);
@@ -387,7 +389,7 @@ private Q_SLOTS:
         QCOMPARE(logFetches(), 0);
 
         key(Qt::Key_Escape);
-        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QTRY_VERIFY(!dialog); // closed: gone
         key(Qt::Key_B, Qt::ControlModifier);
         QCOMPARE(m_state->checkpoints()->count(), 1);
     }
@@ -395,8 +397,8 @@ private Q_SLOTS:
     // The real dialog answers the saver: proposed name, the choice of whole text, Save.
     void saveDialogWritesTheChoice() {
         key(Qt::Key_S, Qt::ControlModifier);
-        QObject *dialog = m_window->findChild<QObject *>(QStringLiteral("logSaveDialog"));
-        QVERIFY(dialog);
+        QPointer<QObject> dialog;
+        QTRY_VERIFY((dialog = m_window->findChild<QObject *>(QStringLiteral("logSaveDialog"))));
         QTRY_VERIFY(dialog->property("opened").toBool());
         QQuickItem *input = item("logSavePathInput");
         QVERIFY(input->property("text").toString().endsWith(
@@ -406,7 +408,7 @@ private Q_SLOTS:
         input->setProperty("text", path);
         click("logSaveWhole");
         click("logSaveButton");
-        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QTRY_VERIFY(!dialog); // closed: gone
         QTRY_COMPARE(snackBars(), QStringList{"Logs saved to " + path + "|success"});
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -414,10 +416,11 @@ private Q_SLOTS:
 
         // Opened again: as shown is the default once more; Esc cancels without writing.
         key(Qt::Key_S, Qt::ControlModifier);
+        QTRY_VERIFY((dialog = m_window->findChild<QObject *>(QStringLiteral("logSaveDialog"))));
         QTRY_VERIFY(dialog->property("opened").toBool());
         QVERIFY(item("logSaveShown")->property("checked").toBool());
         key(Qt::Key_Escape);
-        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QTRY_VERIFY(!dialog); // closed: gone
         QTRY_VERIFY(!m_state->logSession()->logSaver()->isOpen());
         QCOMPARE(snackBars().size(), 1);
     }
@@ -455,7 +458,8 @@ private Q_SLOTS:
         auto *picker = m_window->findChild<FilePicker *>(QStringLiteral("filePicker"));
         QVERIFY(picker);
         key(Qt::Key_S, Qt::ControlModifier);
-        QObject *dialog = m_window->findChild<QObject *>(QStringLiteral("logSaveDialog"));
+        QPointer<QObject> dialog;
+        QTRY_VERIFY((dialog = m_window->findChild<QObject *>(QStringLiteral("logSaveDialog"))));
         QTRY_VERIFY(dialog->property("opened").toBool());
         const QString proposed = item("logSavePathInput")->property("text").toString();
         const QString chosen = QDir(m_panel->dir()).filePath(QStringLiteral("picked.log"));
@@ -472,7 +476,7 @@ private Q_SLOTS:
         QTRY_VERIFY(item("logSavePathInput")->hasActiveFocus());
         QCOMPARE(item("logSavePathInput")->property("text").toString(), chosen);
         click("logSaveButton");
-        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QTRY_VERIFY(!dialog); // closed: gone
         QTRY_COMPARE(snackBars(), QStringList{"Logs saved to " + chosen + "|success"});
     }
 
@@ -485,7 +489,8 @@ private Q_SLOTS:
         old.write("old content\n");
         old.close();
         key(Qt::Key_S, Qt::ControlModifier);
-        QObject *dialog = m_window->findChild<QObject *>(QStringLiteral("logSaveDialog"));
+        QPointer<QObject> dialog;
+        QTRY_VERIFY((dialog = m_window->findChild<QObject *>(QStringLiteral("logSaveDialog"))));
         QTRY_VERIFY(dialog->property("opened").toBool());
         item("logSavePathInput")->setProperty("text", path);
         QVERIFY(item("logSaveFormNote")
@@ -517,7 +522,7 @@ private Q_SLOTS:
         click("logSaveButton");
         QTRY_VERIFY(item("logSaveReplaceQuestion")->isVisible());
         click("logSaveButton");
-        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QTRY_VERIFY(!dialog); // closed: gone
         QTRY_COMPARE(snackBars(), QStringList{"Logs saved to " + path + "|success"});
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), longLog());

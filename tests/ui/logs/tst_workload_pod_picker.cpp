@@ -85,9 +85,9 @@ private:
 
     QQuickItem *item(const QString &name) const { return m_panel->item(name); }
     QObject *picker() const { return m_panel->object(QStringLiteral("workloadPodPicker")); }
-    // Fully open; and shown at all (it still is, and modal, while its closing animation runs).
-    bool pickerOpen() const { return picker()->property("opened").toBool(); }
-    bool pickerShown() const { return picker()->property("visible").toBool(); }
+    // Fully open; and there at all (made at each opening, it stays until it has closed).
+    bool pickerOpen() const { return picker() && picker()->property("opened").toBool(); }
+    bool pickerShown() const { return picker() != nullptr; }
 
     void click(const QString &name) { m_panel->click(name); }
     void clickPod(int n) { click(QStringLiteral("pickPod_") + podName(n)); }

@@ -190,7 +190,8 @@ QCoro::Task<> AppProvider::loadNamespaces() {
     setLoading(true);
     const quint64 ticket = ++m_namespacesRequest;
     try {
-        QList<Namespace> namespaces = co_await m_kubectlService->getNamespacesList();
+        QList<Namespace> namespaces = co_await m_kubectlService->getNamespacesList(
+            [this, ticket] { return ticket == m_namespacesRequest; });
         if (ticket == m_namespacesRequest) {
             setNamespaces(std::move(namespaces));
             m_error.reset();
@@ -210,7 +211,8 @@ QCoro::Task<> AppProvider::loadPods() {
     setLoading(true);
     const quint64 ticket = ++m_podsRequest;
     try {
-        QList<Pod> pods = co_await m_kubectlService->getPodsList(m_currentNamespace);
+        QList<Pod> pods = co_await m_kubectlService->getPodsList(
+            m_currentNamespace, [this, ticket] { return ticket == m_podsRequest; });
         if (ticket == m_podsRequest) {
             setPods(std::move(pods));
             m_error.reset();
@@ -228,8 +230,6 @@ QCoro::Task<> AppProvider::loadPods() {
 QCoro::Task<> AppProvider::setNamespace(std::optional<QString> ns) {
     m_currentNamespace = ns;
     m_kubectlService->setNamespaceName(ns.value_or(QString()));
-    if (!ns && !m_contextNamespace && !m_readingContextNamespace && m_currentConfig)
-        readContextNamespace(); // runs on by itself beside the listing
     try {
         co_await loadPods();
         m_error.reset();
@@ -238,6 +238,9 @@ QCoro::Task<> AppProvider::setNamespace(std::optional<QString> ns) {
         m_error = currentExceptionText();
         Q_EMIT changed();
     }
+    // The listing has read it already (kubectl is asked once per cluster); this hands it on.
+    if (!ns && !m_contextNamespace && !m_readingContextNamespace && m_currentConfig)
+        readContextNamespace();
 }
 
 QCoro::Task<bool> AppProvider::reloadPodsQuietly() {

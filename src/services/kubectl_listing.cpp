@@ -789,6 +789,56 @@ QFuture<WorkerParse<PodEvents>> parsePodEventsInBackground(QByteArray json, QDat
     });
 }
 
+ListMeta readListMeta(const QByteArray &bytes) {
+    ListMeta meta;
+    QByteArray padded;
+    json::Input input = json::inputOf(bytes);
+    if (!input.padded) {
+        padded.reserve(bytes.size() + qsizetype(simdjson::SIMDJSON_PADDING));
+        padded.append(bytes);
+        input = json::inputOf(padded);
+    }
+    // On demand: the items are skipped, not parsed (the API server writes "metadata" first).
+    thread_local simdjson::ondemand::parser parser;
+    simdjson::ondemand::document document;
+    if (parser
+            .iterate(input.bytes.data(), size_t(input.bytes.size()),
+                     size_t(input.bytes.size()) + simdjson::SIMDJSON_PADDING)
+            .get(document))
+        return meta;
+    simdjson::ondemand::object top;
+    simdjson::ondemand::object metadata;
+    if (document.get_object().get(top) ||
+        top.find_field_unordered("metadata").get_object().get(metadata))
+        return meta;
+    for (auto field : metadata) {
+        std::string_view key;
+        if (field.unescaped_key().get(key))
+            return meta;
+        std::string_view text;
+        int64_t count = 0;
+        if (key == "continue" && !field.value().get_string().get(text))
+            meta.continueToken = fromJson(text);
+        else if (key == "resourceVersion" && !field.value().get_string().get(text))
+            meta.resourceVersion = fromJson(text);
+        else if (key == "remainingItemCount" && !field.value().get_int64().get(count) && count >= 0)
+            meta.remainingItemCount = count;
+    }
+    return meta;
+}
+
+QFuture<WorkerParse<ListPage<Pod>>> parsePodPageInBackground(QByteArray json, QDateTime now) {
+    return onWorker<ListPage<Pod>>(std::move(json), [now](const QByteArray &bytes) {
+        return ListPage<Pod>{KubectlService::parsePods(bytes, now), readListMeta(bytes)};
+    });
+}
+
+QFuture<WorkerParse<ListPage<Namespace>>> parseNamespacePageInBackground(QByteArray json) {
+    return onWorker<ListPage<Namespace>>(std::move(json), [](const QByteArray &bytes) {
+        return ListPage<Namespace>{KubectlService::parseNamespaces(bytes), readListMeta(bytes)};
+    });
+}
+
 void appendAvailableOutput(QIODevice &device, QByteArray &into) {
     const qint64 available = device.bytesAvailable();
     if (available <= 0)

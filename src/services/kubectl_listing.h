@@ -33,6 +33,25 @@ QFuture<ListingParse<Namespace>> parseNamespacesInBackground(QByteArray json);
 // A pod's events the same way (KubectlService::parsePodEvents: the newest ones, bounded).
 QFuture<WorkerParse<PodEvents>> parsePodEventsInBackground(QByteArray json, QDateTime now);
 
+// What a list says of itself (its "metadata"): where the next page starts (empty: this was the
+// last), how many items the server counts after this page (when it says), and its version.
+struct ListMeta {
+    QString continueToken;
+    std::optional<qint64> remainingItemCount;
+    QString resourceVersion;
+};
+// One page of a listing read straight from the API server.
+template <typename T> struct ListPage {
+    QList<T> items;
+    ListMeta meta;
+};
+// The list's own metadata; empty where the document has none of it or is not a JSON object.
+// Lenient: a field of another type is left out. The bytes are copied when they lack padding.
+[[nodiscard]] ListMeta readListMeta(const QByteArray &json);
+// A page parsed on a worker as parsePodsInBackground does, with its metadata.
+QFuture<WorkerParse<ListPage<Pod>>> parsePodPageInBackground(QByteArray json, QDateTime now);
+QFuture<WorkerParse<ListPage<Namespace>>> parseNamespacePageInBackground(QByteArray json);
+
 // Appends what `device` has available to `into`, keeping room for the JSON parser's padding
 // after it, so that the buffer a listing is read into is parsed without a copy.
 void appendAvailableOutput(QIODevice &device, QByteArray &into);

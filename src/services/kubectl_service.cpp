@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QTemporaryFile>
 #include <QTimer>
+#include <QUrl>
 
 #include <simdjson.h>
 
@@ -46,12 +47,22 @@ std::optional<QString> refusal(std::initializer_list<Named> names) {
     return std::nullopt;
 }
 
-// Whether the operation names its namespace itself: whole elements only, "--namespace=dev" or
-// "-ndev" do not count.
+// Whether the operation names its namespace itself (or, for a raw path, needs none): whole
+// elements only, "--namespace=dev" or "-ndev" do not count.
 bool namesNamespace(const QStringList &arguments) {
     return arguments.contains(QStringLiteral("-n")) ||
-           arguments.contains(QStringLiteral("--namespace"));
+           arguments.contains(QStringLiteral("--namespace")) ||
+           arguments.contains(QStringLiteral("--raw")); // a raw path names its own
 }
+
+// Whether a failed listing's stderr is the API server's answer to a continue token that has
+// expired (410 Gone, reason Expired), as kubectl prints it.
+bool isExpiredList(const QByteArray &err) {
+    return err.contains("Error from server (Expired)") || err.contains("Error from server (Gone)");
+}
+
+// A continue token is the server's own; one this long is not a token.
+constexpr qsizetype kMaxContinueToken = 64 * 1024;
 
 QString decode(const QByteArray &bytes) {
     // Replacement characters instead of refusing the run: one stray byte in a log must not
@@ -457,38 +468,81 @@ QCoro::Task<CommandResult> KubectlService::executeCommand(QStringList arguments,
     co_return raw.result(true);
 }
 
-QCoro::Task<QList<Pod>> KubectlService::getPodsList(std::optional<QString> ns) {
-    if (const auto refused = refusal({{Kind::Namespace, ns}}))
-        throw Exception(QStringLiteral("Failed to get pods: ") + *refused);
-    QStringList arguments{QStringLiteral("get"), QStringLiteral("pods"), QStringLiteral("-o"),
-                          QStringLiteral("json")};
-    if (ns)
-        arguments << QStringLiteral("-n") << *ns;
-    RawRun raw = co_await run(std::move(arguments), RunKind::Listing);
-    if (!raw.succeeded())
-        throw Exception(QStringLiteral("Failed to get pods: ") + raw.result(false).error);
-    // Parsed on a worker, which frees the bytes as soon as they are parsed; no co_await inside
-    // a try block (GCC 12 mishandles the temporaries).
-    ListingParse<Pod> parsed = co_await tracked(parsePodsInBackground(std::move(raw.out), m_now()));
-    if (parsed.failure)
-        throw Exception(QStringLiteral("Failed to parse pods: ") + *parsed.failure);
-    co_return std::move(parsed.items);
+QString KubectlService::pagePath(const QString &collection, const QString &token) {
+    QString path = collection + QStringLiteral("?limit=") + QString::number(kListPageSize);
+    if (!token.isEmpty())
+        path += QStringLiteral("&continue=") + QString::fromLatin1(QUrl::toPercentEncoding(token));
+    return path;
 }
 
-QCoro::Task<QList<Namespace>> KubectlService::getNamespacesList() {
-    QStringList arguments{QStringLiteral("get"), QStringLiteral("namespaces"), QStringLiteral("-o"),
-                          QStringLiteral("json")};
-    RawRun raw = co_await run(std::move(arguments), RunKind::Listing);
-    if (!raw.succeeded())
-        throw Exception(QStringLiteral("Failed to get namespaces: ") + raw.result(false).error);
-    ListingParse<Namespace> parsed =
-        co_await tracked(parseNamespacesInBackground(std::move(raw.out)));
-    if (parsed.failure)
-        throw Exception(QStringLiteral("Failed to parse namespaces: ") + *parsed.failure);
-    co_return std::move(parsed.items);
+// (No braced list inside a co_await expression: GCC 12 cannot keep its array in the frame.)
+template <typename T>
+QCoro::Task<QList<T>> KubectlService::listPages(QString collection, QString what,
+                                                StillWanted wanted, QDateTime now) {
+    QList<T> records;
+    QString token;
+    bool restarted = false;
+    for (;;) {
+        QStringList arguments{QLatin1String("get"), QLatin1String("--raw"),
+                              pagePath(collection, token)};
+        RawRun raw = co_await run(std::move(arguments), RunKind::Listing);
+        if (!raw.succeeded()) {
+            // The token outlived the server's history: the list starts again, once.
+            if (!token.isEmpty() && !restarted && isExpiredList(raw.err)) {
+                restarted = true;
+                token.clear();
+                records.clear();
+                continue;
+            }
+            throw Exception(QLatin1String("Failed to get ") + what + QLatin1String(": ") +
+                            raw.result(false).error);
+        }
+        // No co_await inside a try block (GCC 12 mishandles the temporaries).
+        QFuture<WorkerParse<ListPage<T>>> parse;
+        if constexpr (std::is_same_v<T, Pod>)
+            parse = parsePodPageInBackground(std::move(raw.out), now);
+        else
+            parse = parseNamespacePageInBackground(std::move(raw.out));
+        WorkerParse<ListPage<T>> parsed = co_await tracked(std::move(parse));
+        if (parsed.failure)
+            throw Exception(QLatin1String("Failed to parse ") + what + QLatin1String(": ") +
+                            *parsed.failure);
+        records.append(std::move(parsed.items.items));
+        token = std::move(parsed.items.meta.continueToken);
+        if (token.isEmpty() || (wanted && !wanted()))
+            co_return records;
+        if (token.size() > kMaxContinueToken)
+            throw Exception(QLatin1String("Failed to get ") + what +
+                            QLatin1String(": the server's continue token is too long"));
+    }
+}
+
+QCoro::Task<QList<Pod>> KubectlService::getPodsList(std::optional<QString> ns, StillWanted wanted) {
+    if (const auto refused = refusal({{Kind::Namespace, ns}}))
+        throw Exception(QStringLiteral("Failed to get pods: ") + *refused);
+    // (No co_await inside a conditional expression: GCC 12 destroys its temporaries twice.)
+    QString listed;
+    if (ns && !ns->isEmpty())
+        listed = *ns;
+    else
+        listed = co_await contextNamespace();
+    QString collection = QStringLiteral("/api/v1/namespaces/") + listed + QStringLiteral("/pods");
+    QList<Pod> pods = co_await listPages<Pod>(std::move(collection), QStringLiteral("pods"),
+                                              std::move(wanted), m_now());
+    co_return pods;
+}
+
+QCoro::Task<QList<Namespace>> KubectlService::getNamespacesList(StillWanted wanted) {
+    QList<Namespace> namespaces =
+        co_await listPages<Namespace>(QStringLiteral("/api/v1/namespaces"),
+                                      QStringLiteral("namespaces"), std::move(wanted), {});
+    co_return namespaces;
 }
 
 QCoro::Task<QString> KubectlService::contextNamespace() {
+    if (m_contextNamespace)
+        co_return *m_contextNamespace;
+    const std::optional<QString> kubeconfig = m_kubeconfigPath;
     // Read from the kubeconfig alone (no request reaches the cluster); "-n" does not change it.
     QStringList arguments{QStringLiteral("config"), QStringLiteral("view"),
                           QStringLiteral("--minify"), QStringLiteral("-o"),
@@ -498,9 +552,14 @@ QCoro::Task<QString> KubectlService::contextNamespace() {
     // One context is left after --minify; whatever else a file holds is not a namespace.
     const QString first =
         result.success ? result.output.trimmed().section(QLatin1Char(' '), 0, 0) : QString();
-    if (first.isEmpty() || resource_names::problem(Kind::Namespace, first))
-        co_return QStringLiteral("default");
-    co_return first;
+    const QString ns = first.isEmpty() || resource_names::problem(Kind::Namespace, first)
+                           ? QStringLiteral("default")
+                           : first;
+    // Kept for this kubeconfig (unless another was chosen meanwhile): kubectl would list the
+    // same namespace until it changes, and a failed read is not tried again for every listing.
+    if (m_kubeconfigPath == kubeconfig)
+        m_contextNamespace = ns;
+    co_return ns;
 }
 
 QCoro::Task<PodEvents> KubectlService::getPodEvents(QString podName, std::optional<QString> ns) {

@@ -96,19 +96,34 @@ public:
     // The common options. Only the application state writes them; empty text is a namespace
     // value of its own (it reaches kubectl as "-n" followed by an empty argument).
     [[nodiscard]] const std::optional<QString> &kubeconfigPath() const { return m_kubeconfigPath; }
-    void setKubeconfigPath(std::optional<QString> path) { m_kubeconfigPath = std::move(path); }
+    void setKubeconfigPath(std::optional<QString> path) {
+        m_kubeconfigPath = std::move(path);
+        m_contextNamespace.reset();
+    }
     [[nodiscard]] const std::optional<QString> &namespaceName() const { return m_namespace; }
     void setNamespaceName(std::optional<QString> ns) { m_namespace = std::move(ns); }
 
     // The clock that pod ages are measured against (tests fix it).
     void setClock(Clock clock) { m_now = std::move(clock); }
 
-    // Listings: throw Exception("Failed to get …: {error}" / "Failed to parse …: {cause}").
-    QCoro::Task<QList<Pod>> getPodsList(std::optional<QString> ns);
-    QCoro::Task<QList<Namespace>> getNamespacesList();
+    // Listings, read straight from the API server a page at a time
+    // (`get --raw /api/v1/namespaces/NS/pods?limit=500`, then `&continue=TOKEN` until the list
+    // says it is complete), each page parsed on a worker. A namespace that is not given (or
+    // empty) is the one kubectl would pick, contextNamespace(). A continue token that has
+    // expired (410) starts the listing again from the first page, once. `wanted`, when given, is
+    // asked before each further page: false ends the listing early (its result is then not
+    // meant to be used). Throw Exception("Failed to get …: {error}" / "Failed to parse …: {cause}").
+    using StillWanted = std::function<bool()>;
+    QCoro::Task<QList<Pod>> getPodsList(std::optional<QString> ns, StillWanted wanted = {});
+    QCoro::Task<QList<Namespace>> getNamespacesList(StillWanted wanted = {});
+    static constexpr int kListPageSize = 500;
     // The namespace kubectl itself lists where a command names none: the current context's
-    // (`config view --minify`), else "default", also when kubectl fails. Never throws.
+    // (`config view --minify`), else "default", also when kubectl fails. Read once per
+    // kubeconfig. Never throws.
     QCoro::Task<QString> contextNamespace();
+    // The path of one page of a listing at `collection` ("/api/v1/namespaces/dev/pods"): the
+    // page size and, after the first page, the server's token, percent-encoded.
+    [[nodiscard]] static QString pagePath(const QString &collection, const QString &token);
 
     // Cluster operations: never throw; a failure comes back inside the CommandResult.
     QCoro::Task<CommandResult> deletePod(QString podName, QString ns);
@@ -188,12 +203,18 @@ private:
                             std::function<void(quint64)> started = {},
                             std::function<void(QByteArray)> sink = {}, qint64 outputLimit = -1);
     void endRun(Run &run, const QString &message);
+    // Every page of the listing of Ts (pods or namespaces) at `collection`, pods aged at `now`;
+    // `what` names the records in the failure texts ("pods").
+    template <typename T>
+    QCoro::Task<QList<T>> listPages(QString collection, QString what, StillWanted wanted,
+                                    QDateTime now);
     void finishParses();
     void runBecameSlow(quint64 runId);
     [[nodiscard]] QStringList commandLine(const QStringList &arguments) const;
 
     std::optional<QString> m_kubeconfigPath;
     std::optional<QString> m_namespace;
+    std::optional<QString> m_contextNamespace; // of m_kubeconfigPath, once read
     Clock m_now;
     std::map<quint64, std::shared_ptr<Run>> m_runs; // by id, in start order
     quint64 m_nextRunId = 1;

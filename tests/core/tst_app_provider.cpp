@@ -27,7 +27,9 @@ namespace {
 
 const QDateTime kNow = QDateTime(QDate(2026, 3, 10), QTime(12, 0, 0), Qt::UTC);
 
+using quillmar::test::kNamespacesPage;
 using quillmar::test::namespacesJson;
+using quillmar::test::podsPage;
 // A listing of Running one-container pods of those names.
 QByteArray podsJson(const QStringList &names, const QString &ns = QStringLiteral("default")) {
     return quillmar::test::podListJson(names, ns);
@@ -133,8 +135,8 @@ void TestAppProvider::initializeSelectsDefaultCluster() {
     QCOMPARE(f.provider->pods().first().age, QStringLiteral("1h"));
     QCOMPARE(fake.calls(),
              (QList<QStringList>{
-                 commandLine("/k/b", {"-n", "default", "get", "namespaces", "-o", "json"}),
-                 commandLine("/k/b", {"get", "pods", "-o", "json", "-n", "default"})}));
+                 commandLine("/k/b", kNamespacesPage),
+                 commandLine("/k/b", podsPage("default"))}));
     QCOMPARE(f.seen, (QStringList{
                          "L1|-||0",            // initialize marks itself busy
                          "L1|-||0",            // loadNamespaces starts
@@ -282,10 +284,10 @@ void TestAppProvider::customCommandReloads() {
              commandLine("/k/b", QStringList{"-n", "default"} +
                                      KubectlService::customCommandArguments(command)));
     if (reload == "pods")
-        QCOMPARE(calls.last(), commandLine("/k/b", {"get", "pods", "-o", "json", "-n", "default"}));
+        QCOMPARE(calls.last(), commandLine("/k/b", podsPage("default")));
     if (reload == "namespaces")
         QCOMPARE(calls.last(),
-                 commandLine("/k/b", {"-n", "default", "get", "namespaces", "-o", "json"}));
+                 commandLine("/k/b", kNamespacesPage));
     QCOMPARE(f.seen.size(), reload.isEmpty() ? 2 : 4);
     QVERIFY(f.provider->lastCommandResult());
     QVERIFY(f.provider->lastCommandResult() != before);
@@ -400,14 +402,13 @@ void TestAppProvider::setNamespaceNone() {
     QCOMPARE(f.provider->currentNamespace(), std::nullopt);
     QCOMPARE(f.provider->currentNamespaceVariant(), QVariant());
     QCOMPARE(f.provider->kubectlService().namespaceName(), OptText(""));
-    // Beside the listing (the two start in either order), kubectl is asked once which namespace
-    // it lists without one.
+    // The listing asks kubectl once which namespace it lists without one, and lists that one.
     QList<QStringList> calls = fake.calls();
     std::sort(calls.begin(), calls.end());
     QCOMPARE(calls,
              (QList<QStringList>{commandLine("/k/b", {"-n", "", "config", "view", "--minify", "-o",
                                                       "jsonpath={..namespace}"}),
-                                 commandLine("/k/b", {"-n", "", "get", "pods", "-o", "json"})}));
+                                 commandLine("/k/b", podsPage("default"))}));
     QCOMPARE(f.seen, (QStringList{"L1|-|p|0", "L0|-|p|0", "L0|-|p|0"}));
     QTRY_COMPARE(f.provider->contextNamespaceVariant(), QVariant(QStringLiteral("default")));
 }
@@ -431,7 +432,7 @@ void TestAppProvider::deletePodAndLogs() {
     QCOMPARE(fake.calls(),
              (QList<QStringList>{
                  commandLine("/k/b", {"delete", "pod", "-n", "prod", "--", "web-1"}),
-                 commandLine("/k/b", {"get", "pods", "-o", "json", "-n", "dev"}),
+                 commandLine("/k/b", podsPage("dev")),
                  commandLine("/k/b", {"logs", "-n", "dev", "--tail", "1000",
                                       "--limit-bytes=16777217", "--", "web-1"})}));
     QCOMPARE(f.seen.size(), 2); // the reload's busy marking only

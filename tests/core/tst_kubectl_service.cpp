@@ -1,5 +1,6 @@
 // KubectlService against the fake kubectl: command lines, results, listings and ages.
 #include "fake_kubectl_control.h"
+#include "kube_json.h"
 #include "services/kubectl_service.h"
 #include "task_runner.h"
 #include "utils/exception.h"
@@ -17,6 +18,9 @@
 using OptText = std::optional<QString>;
 Q_DECLARE_METATYPE(OptText)
 
+using quillmar::test::kNamespacesPage;
+using quillmar::test::podPageJson;
+using quillmar::test::podsPage;
 using quillmar::test::runTask;
 
 namespace {
@@ -57,6 +61,7 @@ private Q_SLOTS:
     void commonOptions_data();
     void commonOptions();
     void operationArguments();
+    void listingsComeInPages();
     void namesFromTheClusterAreChecked_data();
     void namesFromTheClusterAreChecked();
     void customCommandSplit_data();
@@ -170,9 +175,11 @@ void TestKubectlService::operationArguments() {
          "--from-file=.dockerconfigjson=/dev/stdin", "-n", "dev", "reg"},
         {"-n", "", "create", "secret", "generic", "--type=kubernetes.io/dockerconfigjson",
          "--from-file=.dockerconfigjson=/dev/stdin", "reg"},
-        {"-n", "", "get", "pods", "-o", "json"},
-        {"get", "pods", "-o", "json", "-n", ""},
-        {"-n", "", "get", "namespaces", "-o", "json"},
+        // Without a namespace, the one kubectl would pick, read once (the fake prints none).
+        {"-n", "", "config", "view", "--minify", "-o", "jsonpath={..namespace}"},
+        podsPage("default"),
+        podsPage("default"),
+        kNamespacesPage,
         {"get", "events", "-n", "dev", "--field-selector", "involvedObject.name=web-1", "-o",
          "json"},
         {"logs", "-n", "dev", "-c", "proxy", "--tail", "1000", "--limit-bytes=16777217",
@@ -180,6 +187,73 @@ void TestKubectlService::operationArguments() {
         {"logs", "-n", "dev", "-c", "proxy", "-f", "--tail=1000", "--timestamps", "--", "web-1"},
     };
     QCOMPARE(fake.calls(), expected);
+}
+
+// Pages follow the server's continue token (percent-encoded: it is the server's, any text) until
+// a page has none; an expired token lists again from the first page, once; a listing no longer
+// wanted stops after its page; the namespace kubectl would pick is read once per kubeconfig.
+void TestKubectlService::listingsComeInPages() {
+    FakeKubectl fake;
+    KubectlService service;
+    service.setKubeconfigPath(QStringLiteral("/k/a.cfg"));
+    service.setClock([] { return kNow; });
+    const QString first = podsPage("dev").last();
+    const QString second = first + "&continue=a%2Bb%2Fc%3D%26limit%3D1";
+    const QString expired = podsPage("old").last() + "&continue=*";
+    const auto item = [](const QString &name) {
+        return podItem(name, "dev", "Running", R"({"name": "c", "ready": true})");
+    };
+    fake.respond({"--raw", second}, podPageJson({item("web-3")}));
+    fake.respond({"--raw", first}, podPageJson({item("web-1"), item("web-2")}, "a+b/c=&limit=1", 1));
+    fake.respond({"--raw", expired}, {},
+                 "Error from server (Expired): The provided continue parameter is too old\n", 1);
+    fake.respond({"--raw", podsPage("old").last()}, podPageJson({item("old-1")}, "t1", 5));
+    fake.respond({"config", "view"}, "team-x");
+    fake.respond({"--raw", podsPage("team-x").last()}, podPageJson({item("x-1")}));
+
+    const auto names = [](const QList<Pod> &pods) {
+        QStringList out;
+        for (const Pod &pod : pods)
+            out.append(pod.name);
+        return out;
+    };
+    QCOMPARE(names(runTask(service.getPodsList(QStringLiteral("dev")))),
+             (QStringList{"web-1", "web-2", "web-3"}));
+    const QStringList kubeconfig{"--kubeconfig", "/k/a.cfg"};
+    QCOMPARE(fake.calls(), (QList<QStringList>{kubeconfig + podsPage("dev"),
+                                               kubeconfig + QStringList{"get", "--raw", second}}));
+
+    fake.clearCalls();
+    int asked = 0;
+    const auto stopAfterOne = [&asked] { return ++asked < 1; };
+    QCOMPARE(names(runTask(service.getPodsList(QStringLiteral("dev"), stopAfterOne))),
+             (QStringList{"web-1", "web-2"}));
+    QCOMPARE(fake.calls().size(), 1);
+
+    fake.clearCalls();
+    const std::optional<QString> failure = failureOf(service.getPodsList(QStringLiteral("old")));
+    QCOMPARE(failure, OptText("Exception: Failed to get pods: Error from server (Expired): The "
+                              "provided continue parameter is too old\n"));
+    QCOMPARE(fake.calls().size(), 4); // first, expired, first again, expired: no third try
+
+    fake.clearCalls();
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(names(runTask(service.getPodsList(std::nullopt))), QStringList{"x-1"});
+    service.setKubeconfigPath(QStringLiteral("/k/b.cfg"));
+    QCOMPARE(names(runTask(service.getPodsList(QStringLiteral("")))), QStringList{"x-1"});
+    QList<QStringList> calls = fake.calls();
+    QCOMPARE(calls.size(), 5);
+    QCOMPARE(calls[0].mid(2, 2), (QStringList{"config", "view"}));
+    QCOMPARE(calls[1], kubeconfig + podsPage("team-x"));
+    QCOMPARE(calls[2], kubeconfig + podsPage("team-x"));
+    QCOMPARE(calls[3].mid(2, 2), (QStringList{"config", "view"})); // another kubeconfig
+    QCOMPARE(calls[4], (QStringList{"--kubeconfig", "/k/b.cfg"} + podsPage("team-x")));
+
+    fake.clearCalls();
+    fake.respond({"--raw", kNamespacesPage.last()}, quillmar::test::namespacesJson({"dev", "old"}));
+    QCOMPARE(runTask(service.getNamespacesList()).size(), 2);
+    QCOMPARE(fake.calls(), (QList<QStringList>{QStringList{"--kubeconfig", "/k/b.cfg"} +
+                                               kNamespacesPage}));
 }
 
 void TestKubectlService::namesFromTheClusterAreChecked_data() {
@@ -559,11 +633,11 @@ void TestKubectlService::stopListingsLeavesCommands() {
     fake.respond({"pods"}, itemsOf({}), {}, 0, 600000);
     fake.respond({"create"}, "namespace/x created\n", {}, 0, 500);
     KubectlService service;
-    auto listing = service.getPodsList(std::nullopt);
+    auto listing = service.getPodsList(QStringLiteral("dev"));
     auto command = service.createNamespace(QStringLiteral("x"));
     QTRY_VERIFY(fake.pidOf(0) > 0 && fake.pidOf(1) > 0);
     // The two children may have claimed their numbers in either order.
-    const int listingCall = fake.calls().value(0).contains(QStringLiteral("pods")) ? 0 : 1;
+    const int listingCall = fake.calls().value(0).contains(QStringLiteral("--raw")) ? 0 : 1;
     service.stopListings();
     QVERIFY(failureOf(std::move(listing))
                 .value_or(QString())

@@ -1,5 +1,6 @@
 // kubectl's pod listing as any bytes: the three ways into the parser and the item-by-item
-// reading agree, and every pod it returns obeys the record's own rules.
+// reading agree, and every pod it returns obeys the record's own rules; the list's own metadata
+// (a page's continue token) reads the same padded or not, and never as a negative count.
 
 #include "listing_parse.h"
 
@@ -19,6 +20,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         data, size, [&](const auto &json) { return KubectlService::parsePods(json, now); });
     fuzz::checkItemByItem<Pod>(
         data, size, parsed, [&](const QByteArray &json) { return parsePodsItemByItem(json, now); });
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    QByteArray padded = bytes;
+    padded.reserve(bytes.size() + 64);
+    const ListMeta meta = readListMeta(bytes);
+    const ListMeta again = readListMeta(padded);
+    FUZZ_CHECK(meta.continueToken == again.continueToken &&
+               meta.remainingItemCount == again.remainingItemCount &&
+               meta.resourceVersion == again.resourceVersion);
+    FUZZ_CHECK(meta.remainingItemCount.value_or(0) >= 0);
     const auto *pods = std::get_if<QList<Pod>>(&parsed);
     if (!pods)
         return 0;

@@ -29,7 +29,7 @@ void typeText(AppHarness &app, const QString &text) {
 int podCalls(const FakeKubectl &kubectl) {
     const QList<QStringList> calls = kubectl.calls();
     return int(std::count_if(calls.cbegin(), calls.cend(), [](const QStringList &call) {
-        return call.contains(QStringLiteral("pods"));
+        return call.join(QLatin1Char(' ')).contains(QStringLiteral("/pods?"));
     }));
 }
 

@@ -30,7 +30,7 @@ QString text(AppHarness &app, const QString &name) {
 
 int countCalls(const FakeKubectl &kubectl, const QString &word) {
     int n = 0;
-    for (const QStringList &call : kubectl.calls())
+    for (const QStringList &call : kubectl.callWords())
         n += call.contains(word) ? 1 : 0;
     return n;
 }
@@ -119,7 +119,7 @@ private Q_SLOTS:
         }
         QVERIFY(app.item(QStringLiteral("namespaceRow_app-a"))->property("isSelected").toBool());
         QVERIFY(!kubectl.calls().isEmpty());
-        QVERIFY(kubectl.calls().constLast().contains(QStringLiteral("app-a")));
+        QVERIFY(kubectl.callWords().constLast().contains(QStringLiteral("app-a")));
 
         app.click(app.item(QStringLiteral("namespaceRow_default")));
         QVERIFY(app.settle());

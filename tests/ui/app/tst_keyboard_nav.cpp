@@ -15,7 +15,7 @@ void typeText(AppHarness &app, const QString &text) {
 }
 
 int callsWith(const FakeKubectl &kubectl, const QString &word) {
-    const QList<QStringList> calls = kubectl.calls();
+    const QList<QStringList> calls = kubectl.callWords();
     return int(std::count_if(calls.cbegin(), calls.cend(),
                              [&](const QStringList &call) { return call.contains(word); }));
 }

@@ -28,7 +28,7 @@ QString text(QQuickItem *item) {
 
 // The index of the first recorded call that has all of `words` as arguments, -1 if none.
 int callWith(const FakeKubectl &kubectl, const QStringList &words) {
-    const QList<QStringList> calls = kubectl.calls();
+    const QList<QStringList> calls = kubectl.callWords();
     for (int i = 0; i < calls.size(); ++i) {
         if (std::all_of(words.cbegin(), words.cend(),
                         [&](const QString &w) { return calls[i].contains(w); }))
@@ -38,7 +38,7 @@ int callWith(const FakeKubectl &kubectl, const QStringList &words) {
 }
 
 int countCalls(const FakeKubectl &kubectl, const QString &word) {
-    const QList<QStringList> calls = kubectl.calls();
+    const QList<QStringList> calls = kubectl.callWords();
     return int(std::count_if(calls.cbegin(), calls.cend(),
                              [&](const QStringList &c) { return c.contains(word); }));
 }

@@ -91,7 +91,7 @@ private Q_SLOTS:
     void init() {
         m_kubectl = std::make_unique<FakeKubectl>();
         m_kubectl->respond({"get", "namespaces"}, kEmptyList);
-        m_kubectl->respond({"get", "pods", "-o", "json"}, kEmptyList);
+        m_kubectl->respond({"get", "pods"}, kEmptyList);
         m_workDir = std::make_unique<QTemporaryDir>();
         m_documentsDir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_workDir->isValid() && m_documentsDir->isValid());
@@ -203,7 +203,7 @@ private Q_SLOTS:
     void overlappingCommandsShowTheirOwnResults() {
         m_kubectl.reset();
         m_kubectl = std::make_unique<FakeKubectl>();
-        m_kubectl->respond({"get", "pods", "-o", "json"}, kEmptyList, {}, 0, 800);
+        m_kubectl->respond({"get", "pods"}, kEmptyList, {}, 0, 800);
         m_kubectl->respond({"delete", "pod", "web"}, "pod \"web\" deleted\n");
         m_kubectl->respond({"get", "svc"}, "svc list\n", {}, 0, 100);
         QList<std::pair<QString, QString>> announced;
@@ -212,7 +212,7 @@ private Q_SLOTS:
                     announced.append({title, result.value<CommandResult>().output});
                 });
         m_state->dialogFlows()->runCustomCommand(QStringLiteral("delete pod web"));
-        QTRY_VERIFY(anyCallContains(m_kubectl->calls(), {"get", "pods", "-o", "json"}));
+        QTRY_VERIFY(anyCallContains(m_kubectl->calls(), {"get", "--raw"}));
         m_state->dialogFlows()->runCustomCommand(QStringLiteral("get svc"));
         QTRY_COMPARE(announced.size(), 1);
         QCOMPARE(announced.at(0).second, QStringLiteral("svc list\n"));
@@ -268,8 +268,11 @@ private Q_SLOTS:
             m_state->dialogFlows()->selectClusterFlow(KubeConfig{"beta", "/k/beta.cfg"}));
         QCOMPARE(m_provider->currentConfig(),
                  std::optional<KubeConfig>(KubeConfig{"beta", "/k/beta.cfg"}));
-        QVERIFY(anyCallContains(m_kubectl->calls(), {"--kubeconfig", "/k/beta.cfg", "namespaces"}));
-        QVERIFY(anyCallContains(m_kubectl->calls(), {"--kubeconfig", "/k/beta.cfg", "pods"}));
+        QVERIFY(anyCallContains(m_kubectl->calls(),
+                                QStringList{"--kubeconfig", "/k/beta.cfg"} +
+                                    quillmar::test::kNamespacesPage));
+        QVERIFY(anyCallContains(m_kubectl->calls(), QStringList{"--kubeconfig", "/k/beta.cfg"} +
+                                                        quillmar::test::podsPage("default")));
     }
 
     // A new cluster is saved and becomes the selected one.
@@ -281,7 +284,8 @@ private Q_SLOTS:
         QCOMPARE(m_provider->currentConfig(), std::optional<KubeConfig>(gamma));
         QVERIFY(configText().contains(QStringLiteral("/k/gamma.cfg")));
         QVERIFY(
-            anyCallContains(m_kubectl->calls(), {"--kubeconfig", "/k/gamma.cfg", "namespaces"}));
+            anyCallContains(m_kubectl->calls(), QStringList{"--kubeconfig", "/k/gamma.cfg"} +
+                                                    quillmar::test::kNamespacesPage));
     }
 
     // A second cluster of an existing name is added like any other; removing the name then

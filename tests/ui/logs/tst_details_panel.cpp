@@ -155,7 +155,7 @@ private Q_SLOTS:
     void init() {
         m_kubectl = std::make_unique<FakeKubectl>();
         m_kubectl->respond({"get", "namespaces"}, kEmptyList);
-        m_kubectl->respond({"get", "pods", "-o", "json"}, kEmptyList);
+        m_kubectl->respond({"get", "pods"}, kEmptyList);
         m_kubectl->respond({"logs", "web-1"}, "2024-01-15T10:30:45Z ERROR boom\nINFO fine\n");
         m_kubectl->respond({"delete", "pod", "web-1"}, "pod \"web-1\" deleted\n");
         m_panel = std::make_unique<quillmar::test::LogPanelHarness>(kHarness);

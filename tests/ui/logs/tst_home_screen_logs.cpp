@@ -70,7 +70,7 @@ private:
         m_kubectl.reset();
         m_kubectl = std::make_unique<FakeKubectl>();
         m_kubectl->respond({"get", "namespaces"}, kEmptyList);
-        m_kubectl->respond({"get", "pods", "-o", "json"}, kEmptyList);
+        m_kubectl->respond({"get", "pods"}, kEmptyList);
     }
 
     // Selects the pod and waits until its fetch has stored its text.
@@ -528,7 +528,7 @@ private Q_SLOTS:
             QVERIFY(!m_state->selectedPod());
             QVERIFY(!m_state->logs());
             QVERIFY(!m_state->isLoadingLogs());
-            QVERIFY(hasCall(calls, {"get", "pods", "-o", "json", "-n", "default"}));
+            QVERIFY(hasCall(calls, quillmar::test::podsPage("default")));
         } else {
             QCOMPARE(changed.count(), 0);
             QCOMPARE(m_state->selectedPod()->name, QStringLiteral("web-1"));

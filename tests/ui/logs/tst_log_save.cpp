@@ -83,7 +83,7 @@ private Q_SLOTS:
     void init() {
         m_kubectl = std::make_unique<FakeKubectl>();
         m_kubectl->respond({"get", "namespaces"}, kEmptyList);
-        m_kubectl->respond({"get", "pods", "-o", "json"}, kEmptyList);
+        m_kubectl->respond({"get", "pods"}, kEmptyList);
         m_kubectl->respond({"logs", "web-1"}, kLogs);
         m_workDir = std::make_unique<QTemporaryDir>();
         m_outDir = std::make_unique<QTemporaryDir>();

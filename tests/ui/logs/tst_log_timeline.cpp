@@ -314,7 +314,7 @@ private Q_SLOTS:
     void strip() {
         m_kubectl = std::make_unique<FakeKubectl>();
         m_kubectl->respond({"get", "namespaces"}, kEmptyList);
-        m_kubectl->respond({"get", "pods", "-o", "json"}, kEmptyList);
+        m_kubectl->respond({"get", "pods"}, kEmptyList);
         m_kubectl->respond({"logs", "web-1"}, podLog());
         m_panel = std::make_unique<quillmar::test::LogPanelHarness>();
         m_state = m_panel->state();

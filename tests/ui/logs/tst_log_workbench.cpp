@@ -184,7 +184,7 @@ private Q_SLOTS:
     void init() {
         m_kubectl = std::make_unique<FakeKubectl>();
         m_kubectl->respond({"get", "namespaces"}, kEmptyList);
-        m_kubectl->respond({"get", "pods", "-o", "json"}, kEmptyList);
+        m_kubectl->respond({"get", "pods"}, kEmptyList);
         m_kubectl->respond({"logs", "web-1"}, longLog());
         m_panel = std::make_unique<quillmar::test::LogPanelHarness>(kHarness);
         m_state = m_panel->state();

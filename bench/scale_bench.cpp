@@ -1,8 +1,9 @@
 // The whole application at scale, in a fresh process, against the demo cluster with the real
 // kubectl (the bytes kubectl really prints, not smaller fake objects):
-//   --pods N     the demo cluster with N generated pods (default 20,000): longest GUI-thread
-//                stall during the first listing, RSS once the list shows, peak RSS during the
-//                listing beside the size of kubectl's output
+//   --pods N     the demo cluster with N generated pods (default 20,000): the time until the
+//                whole list shows, the longest GUI-thread stall during the first listing, RSS
+//                once the list shows, peak RSS during the listing beside the size of kubectl's
+//                output
 //   --soak N     the plain demo cluster refreshed N times (default 1,000; QUILLMAR_SOAK_REFRESHES
 //                overrides it): RSS after the 10th refresh and after the last
 // Prints figures only; nothing is asserted.
@@ -178,12 +179,14 @@ int main(int argc, char **argv) {
     // The stall meter runs from the first frame of the home screen (start-up itself is measured
     // elsewhere) until the list shows; the first listing of a big cluster is still under way then.
     StallMeter stalls;
+    QElapsedTimer sinceHome;
     bool homeShown = false;
     QObject::connect(
         window, &QQuickWindow::frameSwapped, window,
         [&] {
             if (!homeShown && routerState->property("page").toString() == QLatin1String("home")) {
                 homeShown = true;
+                sinceHome.start();
                 QTimer::singleShot(0, window, [&stalls] { stalls.start(); });
             }
         },
@@ -195,6 +198,7 @@ int main(int argc, char **argv) {
     if (!soak) {
         waitUntil([&] { return listed(pods); }, 600000);
         const double stall = stalls.stopMs();
+        const double listedAfter = double(sinceHome.elapsed()) / 1000.0;
         settle(300); // the frame that shows the rows
         const double rss = procStatusMb("VmRSS");
         const double peak = procStatusMb("VmHWM");
@@ -209,6 +213,9 @@ int main(int argc, char **argv) {
             double(QFileInfo(work.filePath(QStringLiteral("pods.json"))).size()) / 1048576.0;
         std::printf("scale: %d pods shown (kubectl printed %.1f MB)\n", provider->podCount(),
                     outputMb);
+        std::printf("scale: the whole list shown %.2f s after the home screen's first frame "
+                    "(target <= 5 s for 50,000 pods)\n",
+                    listedAfter);
         std::printf("scale: longest GUI-thread stall during the first listing: %.1f ms, %.1f ms of "
                     "it on the GUI thread's CPU (target <= 50 ms)\n",
                     stall, double(stalls.worstCpu) / 1e6);

@@ -469,10 +469,10 @@ QCoro::Task<CommandResult> KubectlService::executeCommand(QStringList arguments,
 }
 
 QString KubectlService::pagePath(const QString &collection, const QString &token) {
-    QString path = collection + QStringLiteral("?limit=") + QString::number(kListPageSize);
-    if (!token.isEmpty())
-        path += QStringLiteral("&continue=") + QString::fromLatin1(QUrl::toPercentEncoding(token));
-    return path;
+    if (token.isEmpty())
+        return collection + QStringLiteral("?limit=") + QString::number(kFirstPageSize);
+    return collection + QStringLiteral("?limit=") + QString::number(kListPageSize) +
+           QStringLiteral("&continue=") + QString::fromLatin1(QUrl::toPercentEncoding(token));
 }
 
 // (No braced list inside a co_await expression: GCC 12 cannot keep its array in the frame.)
@@ -482,7 +482,12 @@ QCoro::Task<QList<T>> KubectlService::listPages(QString collection, QString what
     QList<T> records;
     QString token;
     bool restarted = false;
-    for (;;) {
+    for (int page = 0;; ++page) {
+        // A server that never ends its list is not followed for ever.
+        if (page == kMaxListPages)
+            throw Exception(QLatin1String("Failed to get ") + what +
+                            QLatin1String(": the server's list did not end after ") +
+                            QString::number(kMaxListPages) + QLatin1String(" pages"));
         QStringList arguments{QLatin1String("get"), QLatin1String("--raw"),
                               pagePath(collection, token)};
         RawRun raw = co_await run(std::move(arguments), RunKind::Listing);
@@ -492,12 +497,12 @@ QCoro::Task<QList<T>> KubectlService::listPages(QString collection, QString what
                 restarted = true;
                 token.clear();
                 records.clear();
+                page = -1;
                 continue;
             }
             throw Exception(QLatin1String("Failed to get ") + what + QLatin1String(": ") +
                             raw.result(false).error);
         }
-        // No co_await inside a try block (GCC 12 mishandles the temporaries).
         QFuture<WorkerParse<ListPage<T>>> parse;
         if constexpr (std::is_same_v<T, Pod>)
             parse = parsePodPageInBackground(std::move(raw.out), now);

@@ -107,8 +107,9 @@ public:
     void setClock(Clock clock) { m_now = std::move(clock); }
 
     // Listings, read straight from the API server a page at a time
-    // (`get --raw /api/v1/namespaces/NS/pods?limit=500`, then `&continue=TOKEN` until the list
-    // says it is complete), each page parsed on a worker. A namespace that is not given (or
+    // (`get --raw /api/v1/namespaces/NS/pods?limit=500`, then `?limit=5000&continue=TOKEN` until
+    // the list says it is complete), each page parsed on a worker. Every page is a kubectl run of
+    // its own (about 0.15 s however small), so the pages after the first are larger. A namespace that is not given (or
     // empty) is the one kubectl would pick, contextNamespace(). A continue token that has
     // expired (410) starts the listing again from the first page, once. `wanted`, when given, is
     // asked before each further page: false ends the listing early (its result is then not
@@ -116,7 +117,9 @@ public:
     using StillWanted = std::function<bool()>;
     QCoro::Task<QList<Pod>> getPodsList(std::optional<QString> ns, StillWanted wanted = {});
     QCoro::Task<QList<Namespace>> getNamespacesList(StillWanted wanted = {});
-    static constexpr int kListPageSize = 500;
+    static constexpr int kFirstPageSize = 500;
+    static constexpr int kListPageSize = 5000;
+    static constexpr int kMaxListPages = 2000; // ten million items
     // The namespace kubectl itself lists where a command names none: the current context's
     // (`config view --minify`), else "default", also when kubectl fails. Read once per
     // kubeconfig. Never throws.

@@ -198,8 +198,9 @@ void TestKubectlService::listingsComeInPages() {
     service.setKubeconfigPath(QStringLiteral("/k/a.cfg"));
     service.setClock([] { return kNow; });
     const QString first = podsPage("dev").last();
-    const QString second = first + "&continue=a%2Bb%2Fc%3D%26limit%3D1";
-    const QString expired = podsPage("old").last() + "&continue=*";
+    const QString second =
+        "/api/v1/namespaces/dev/pods?limit=5000&continue=a%2Bb%2Fc%3D%26limit%3D1";
+    const QString expired = "/api/v1/namespaces/old/pods?limit=5000&continue=*";
     const auto item = [](const QString &name) {
         return podItem(name, "dev", "Running", R"({"name": "c", "ready": true})");
     };

@@ -771,18 +771,6 @@ QFuture<WorkerParse<Items>> onWorker(QByteArray bytes, Parse parse) {
 
 } // namespace
 
-QFuture<ListingParse<Pod>> parsePodsInBackground(QByteArray json, QDateTime now) {
-    return onWorker<QList<Pod>>(std::move(json), [now](const QByteArray &bytes) {
-        return KubectlService::parsePods(bytes, now);
-    });
-}
-
-QFuture<ListingParse<Namespace>> parseNamespacesInBackground(QByteArray json) {
-    return onWorker<QList<Namespace>>(std::move(json), [](const QByteArray &bytes) {
-        return KubectlService::parseNamespaces(bytes);
-    });
-}
-
 QFuture<WorkerParse<PodEvents>> parsePodEventsInBackground(QByteArray json, QDateTime now) {
     return onWorker<PodEvents>(std::move(json), [now](const QByteArray &bytes) {
         return KubectlService::parsePodEvents(bytes, now);

@@ -22,14 +22,6 @@ template <typename Items> struct WorkerParse {
     Items items;
     std::optional<QString> failure;
 };
-// The records of one listing, or why its parse failed.
-template <typename T> using ListingParse = WorkerParse<QList<T>>;
-
-// The listing parses of KubectlService run on a worker thread, so that a listing of tens of
-// thousands of pods never stalls the GUI thread; the records come back as finished values.
-// The bytes keep their spare capacity (the parser's padding), so they are parsed in place.
-QFuture<ListingParse<Pod>> parsePodsInBackground(QByteArray json, QDateTime now);
-QFuture<ListingParse<Namespace>> parseNamespacesInBackground(QByteArray json);
 // A pod's events the same way (KubectlService::parsePodEvents: the newest ones, bounded).
 QFuture<WorkerParse<PodEvents>> parsePodEventsInBackground(QByteArray json, QDateTime now);
 
@@ -48,7 +40,10 @@ template <typename T> struct ListPage {
 // The list's own metadata; empty where the document has none of it or is not a JSON object.
 // Lenient: a field of another type is left out. The bytes are copied when they lack padding.
 [[nodiscard]] ListMeta readListMeta(const QByteArray &json);
-// A page parsed on a worker as parsePodsInBackground does, with its metadata.
+// The listing parses of KubectlService run on a worker thread a page at a time, so that a
+// listing of tens of thousands of pods never stalls the GUI thread; the records and the page's
+// metadata come back as finished values. The bytes keep their spare capacity (the parser's
+// padding), so they are parsed in place.
 QFuture<WorkerParse<ListPage<Pod>>> parsePodPageInBackground(QByteArray json, QDateTime now);
 QFuture<WorkerParse<ListPage<Namespace>>> parseNamespacePageInBackground(QByteArray json);
 

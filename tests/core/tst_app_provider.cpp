@@ -29,17 +29,11 @@ const QDateTime kNow = QDateTime(QDate(2026, 3, 10), QTime(12, 0, 0), Qt::UTC);
 
 using quillmar::test::kNamespacesPage;
 using quillmar::test::namespacesJson;
+using quillmar::test::podNames;
 using quillmar::test::podsPage;
 // A listing of Running one-container pods of those names.
 QByteArray podsJson(const QStringList &names, const QString &ns = QStringLiteral("default")) {
     return quillmar::test::podListJson(names, ns);
-}
-
-QStringList podNames(const QList<Pod> &pods) {
-    QStringList names;
-    for (const Pod &pod : pods)
-        names.append(pod.name);
-    return names;
 }
 
 // What the observers see at each notification: "L1|err|pods|namespaces".

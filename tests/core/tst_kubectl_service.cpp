@@ -212,12 +212,7 @@ void TestKubectlService::listingsComeInPages() {
     fake.respond({"config", "view"}, "team-x");
     fake.respond({"--raw", podsPage("team-x").last()}, podPageJson({item("x-1")}));
 
-    const auto names = [](const QList<Pod> &pods) {
-        QStringList out;
-        for (const Pod &pod : pods)
-            out.append(pod.name);
-        return out;
-    };
+    const auto names = quillmar::test::podNames;
     QCOMPARE(names(runTask(service.getPodsList(QStringLiteral("dev")))),
              (QStringList{"web-1", "web-2", "web-3"}));
     const QStringList kubeconfig{"--kubeconfig", "/k/a.cfg"};

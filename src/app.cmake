@@ -28,7 +28,6 @@ set(QUILLMAR_QML_SOURCES
     screens/pod_deletion.h screens/pod_deletion.cpp
     screens/home_dialog_flows.h screens/home_dialog_flows.cpp
     screens/pod_events_state.h screens/pod_events_state.cpp
-    screens/auto_refresh.h screens/auto_refresh.cpp
     # the log viewer (its engine is in the core)
     logs/log_view_settings.h logs/log_view_settings.cpp
     logs/checkpoint_list.h logs/checkpoint_list.cpp
@@ -65,7 +64,7 @@ set(QUILLMAR_QML_FILES
     screens/DetailsPanel.qml
     screens/EventsSection.qml
     screens/EventRow.qml
-    screens/AutoRefreshControl.qml
+    screens/LiveControl.qml
     screens/QuietErrorBanner.qml
     screens/list_keys.js
     screens/DetailsIcon.qml

@@ -6,13 +6,15 @@ add_library(quillmar_core STATIC
     models/resource_names.h models/resource_names.cpp
     services/kubectl_service.h services/kubectl_service.cpp services/kubectl_listing.h services/kubectl_listing.cpp
     services/kubectl_events.cpp
+    services/kubectl_watch.h services/kubectl_watch.cpp
     services/workload.h services/workload.cpp
     services/workload_logs.h services/workload_logs.cpp
     services/config_service.h services/config_service.cpp
     services/config_consent.h services/config_consent.cpp
     providers/list_models.h providers/list_models.cpp
     providers/list_filter_model.h providers/list_filter_model.cpp
-    providers/app_provider.h providers/app_provider.cpp
+    providers/app_provider.h providers/app_provider.cpp providers/app_provider_live.cpp
+    providers/list_watch.h providers/list_watch.cpp
     # the log viewer's engine: what the lines are, how they are read, filtered, found and merged
     logs/log_controls.h logs/log_controls.cpp
     logs/log_filter.h logs/log_filter.cpp

@@ -105,6 +105,11 @@ public:
     friend bool operator==(const Namespace &, const Namespace &) = default;
 };
 
+// Moved by memcpy when rows are inserted or removed in a list of tens of thousands.
+Q_DECLARE_TYPEINFO(ContainerInfo, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(Pod, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(Namespace, Q_RELOCATABLE_TYPE);
+
 Q_DECLARE_METATYPE(ContainerInfo)
 Q_DECLARE_METATYPE(Pod)
 Q_DECLARE_METATYPE(Namespace)

@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 
+#include <limits>
+
 namespace {
 
 // Reloads after a custom command: words that change the cluster, matched as exact,
@@ -26,6 +28,7 @@ AppProvider::AppProvider(std::unique_ptr<ConfigService> configService, QObject *
     if (!m_configService)
         m_configService = std::make_unique<ConfigService>();
     m_kubectlService->setSlowRunsChanged([this] { Q_EMIT slowCommandsChanged(); });
+    setUpLive();
     // Without an event loop turn after this, kubectl children would outlive the application.
     if (QCoreApplication *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &AppProvider::quit);
@@ -42,6 +45,8 @@ void AppProvider::quit() {
     if (m_quitting)
         return;
     m_quitting = true;
+    stopWatches();
+    m_fallbackTimer.stop();
     // Loads ended now must not empty the lists or set an error.
     ++m_namespacesRequest;
     ++m_podsRequest;
@@ -170,8 +175,12 @@ QCoro::Task<> AppProvider::setKubeConfig(KubeConfig config) {
         // children are ended.
         ++m_namespacesRequest;
         ++m_podsRequest;
+        stopWatches();
         m_kubectlService->stopListings();
         m_quietError.reset();
+        // Another cluster may allow watches.
+        if (std::exchange(m_watchRefused, false) | bool(std::exchange(m_liveNotice, std::nullopt)))
+            Q_EMIT liveChanged();
         setNamespaces({});
         setPods({});
         co_await loadNamespaces();
@@ -189,12 +198,18 @@ QCoro::Task<> AppProvider::loadNamespaces() {
         co_return;
     setLoading(true);
     const quint64 ticket = ++m_namespacesRequest;
+    m_namespaceWatch->stop();
     try {
-        QList<Namespace> namespaces = co_await m_kubectlService->getNamespacesList(
-            [this, ticket] { return ticket == m_namespacesRequest; });
+        KubectlService::StillWanted wanted = [this, ticket] {
+            return ticket == m_namespacesRequest;
+        };
+        KubectlService::PageSink<Namespace> whole;
+        KubectlService::Listing<Namespace> listing =
+            co_await m_kubectlService->listNamespaces(std::move(wanted), std::move(whole));
         if (ticket == m_namespacesRequest) {
-            setNamespaces(std::move(namespaces));
+            setNamespaces(std::move(listing.items));
             m_error.reset();
+            watchNamespaces(listing);
         }
     } catch (...) {
         if (ticket == m_namespacesRequest) {
@@ -210,21 +225,59 @@ QCoro::Task<> AppProvider::loadPods() {
         co_return;
     setLoading(true);
     const quint64 ticket = ++m_podsRequest;
+    m_podWatch->stop();
+    const auto pages = std::make_shared<PodPages>();
     try {
-        QList<Pod> pods = co_await m_kubectlService->getPodsList(
-            m_currentNamespace, [this, ticket] { return ticket == m_podsRequest; });
+        // (Named, not made inside the co_await expression: GCC 12 would destroy the
+        // temporaries twice.)
+        KubectlService::StillWanted wanted = [this, ticket] { return ticket == m_podsRequest; };
+        KubectlService::PageSink<Pod> sink = [this, ticket, pages](QList<Pod> items,
+                                                                   const ListMeta &meta,
+                                                                   bool restart) {
+            if (ticket == m_podsRequest)
+                takePodPage(*pages, std::move(items), meta, restart);
+        };
+        KubectlService::Listing<Pod> listing = co_await m_kubectlService->listPods(
+            m_currentNamespace, std::move(wanted), std::move(sink));
         if (ticket == m_podsRequest) {
-            setPods(std::move(pods));
+            if (pages->shown)
+                m_podModel.append(std::exchange(pages->waiting, {}));
+            else
+                setPods(std::exchange(pages->waiting, {}));
+            m_podsExpected = 0;
             m_error.reset();
             m_quietError.reset();
+            watchPods(listing);
         }
     } catch (...) {
         if (ticket == m_podsRequest) {
             m_error = currentExceptionText();
+            m_podsExpected = 0;
             setPods({});
         }
     }
     setLoading(false);
+}
+
+void AppProvider::takePodPage(PodPages &pages, QList<Pod> items, const ListMeta &meta,
+                              bool restart) {
+    if (restart) {
+        pages.shown = false;
+        pages.waiting.clear();
+    }
+    pages.waiting.append(std::move(items));
+    // The last page shows with the end of the listing; a list of one page is shown once.
+    if (meta.continueToken.isEmpty())
+        return;
+    if (pages.shown) {
+        m_podModel.append(std::exchange(pages.waiting, {}));
+    } else {
+        setPods(std::exchange(pages.waiting, {}));
+        pages.shown = true;
+    }
+    const qint64 expected = m_podModel.pods().size() + meta.remainingItemCount.value_or(0);
+    m_podsExpected = int(std::min<qint64>(expected, std::numeric_limits<int>::max()));
+    Q_EMIT changed();
 }
 
 QCoro::Task<> AppProvider::setNamespace(std::optional<QString> ns) {
@@ -247,10 +300,13 @@ QCoro::Task<bool> AppProvider::reloadPodsQuietly() {
     if (!m_currentConfig || m_quitting)
         co_return false;
     const quint64 ticket = ++m_podsRequest;
-    QList<Pod> pods;
+    KubectlService::Listing<Pod> listing;
     std::optional<QString> failure;
     try {
-        pods = co_await m_kubectlService->getPodsList(m_currentNamespace);
+        KubectlService::StillWanted wanted = [this, ticket] { return ticket == m_podsRequest; };
+        KubectlService::PageSink<Pod> whole;
+        listing = co_await m_kubectlService->listPods(m_currentNamespace, std::move(wanted),
+                                                      std::move(whole));
     } catch (...) {
         failure = currentExceptionText();
     }
@@ -264,12 +320,45 @@ QCoro::Task<bool> AppProvider::reloadPodsQuietly() {
         }
         co_return true;
     }
-    const bool podsChanged = pods != m_podModel.pods();
+    const bool podsChanged = listing.items != m_podModel.pods();
     if (podsChanged)
-        m_podModel.update(pods);
+        m_podModel.update(listing.items);
     if (podsChanged || std::exchange(m_quietError, std::nullopt))
         Q_EMIT changed();
+    watchPods(listing);
     co_return true;
+}
+
+QCoro::Task<> AppProvider::reloadNamespacesQuietly() {
+    if (!m_currentConfig || m_quitting)
+        co_return;
+    const quint64 ticket = ++m_namespacesRequest;
+    KubectlService::Listing<Namespace> listing;
+    std::optional<QString> failure;
+    try {
+        KubectlService::StillWanted wanted = [this, ticket] {
+            return ticket == m_namespacesRequest;
+        };
+        KubectlService::PageSink<Namespace> whole;
+        listing = co_await m_kubectlService->listNamespaces(std::move(wanted), std::move(whole));
+    } catch (...) {
+        failure = currentExceptionText();
+    }
+    if (ticket != m_namespacesRequest)
+        co_return;
+    if (failure) {
+        if (m_quietError != failure) {
+            m_quietError = failure;
+            Q_EMIT changed();
+        }
+        co_return;
+    }
+    if (listing.items != m_namespaces) {
+        m_namespaces = std::move(listing.items);
+        m_namespaceModel.update(m_namespaces);
+        Q_EMIT changed();
+    }
+    watchNamespaces(listing);
 }
 
 QCoro::Task<CommandResult> AppProvider::deletePod(QString podName, QString ns) {
@@ -401,6 +490,7 @@ QCoro::Task<> AppProvider::removeKubeConfig(QString name) {
             // Loads of the removed cluster still under way must not refill the lists.
             ++m_namespacesRequest;
             ++m_podsRequest;
+            stopWatches();
             m_kubectlService->stopListings();
             m_quietError.reset();
             setNamespaces({});

@@ -4,10 +4,13 @@
 #include "models/kube_config.h"
 #include "models/kubernetes_resource.h"
 #include "providers/list_models.h"
+#include "providers/list_watch.h"
 #include "services/kubectl_service.h"
 
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QObject>
+#include <QTimer>
 #include <QVariant>
 
 #include <chrono>
@@ -51,6 +54,15 @@ class AppProvider : public QObject {
     // "default"), or null until it has been read. Its own signal, like slowCommands.
     Q_PROPERTY(
         QVariant contextNamespace READ contextNamespaceVariant NOTIFY contextNamespaceChanged)
+    // While a listing of several pages shows its first rows: about how many pods the whole list
+    // holds (those shown and those the server counts after them); 0 otherwise.
+    Q_PROPERTY(int podsExpected READ podsExpected NOTIFY changed)
+    // The lists follow the cluster as it changes (a watch each) instead of only being listed on
+    // selection and refresh. Off in a new provider; the application starts it on.
+    Q_PROPERTY(bool live READ live WRITE setLive NOTIFY liveChanged)
+    // Why the lists are not live although asked to be (the cluster refuses watches: they are
+    // then listed again every kFallbackInterval instead), or null. Its own signal, like live.
+    Q_PROPERTY(QVariant liveNotice READ liveNoticeVariant NOTIFY liveChanged)
     Q_PROPERTY(PodListModel *podModel READ podModel CONSTANT)
     Q_PROPERTY(NamespaceListModel *namespaceModel READ namespaceModel CONSTANT)
 
@@ -98,6 +110,17 @@ public:
     QCoro::Task<> removeKubeConfig(QString name);
 
     [[nodiscard]] bool hasConfigs() const;
+    [[nodiscard]] bool live() const { return m_live; }
+    void setLive(bool live);
+    static constexpr std::chrono::seconds kFallbackInterval{15};
+    // Tests shorten it.
+    void setFallbackInterval(std::chrono::milliseconds interval);
+    [[nodiscard]] const std::optional<QString> &liveNotice() const { return m_liveNotice; }
+    [[nodiscard]] QVariant liveNoticeVariant() const;
+    [[nodiscard]] int podsExpected() const { return m_podsExpected; }
+    // The watches (tests look at them).
+    [[nodiscard]] const ListWatch &podWatch() const { return *m_podWatch; }
+    [[nodiscard]] const ListWatch &namespaceWatch() const { return *m_namespaceWatch; }
     void setLoading(bool loading);
     void clearError();
 
@@ -141,6 +164,7 @@ Q_SIGNALS:
     void changed();
     void slowCommandsChanged();
     void contextNamespaceChanged();
+    void liveChanged();
 
 private:
     std::unique_ptr<ConfigService> m_configService;
@@ -168,6 +192,38 @@ private:
     // latest is dropped. Emptying a list for a new selection also invalidates loads under way.
     quint64 m_podsRequest = 0;
     quint64 m_namespacesRequest = 0;
+    // Lists the namespaces again without the loading view (after a watch's version expired, on
+    // the fallback's tick, when live is switched on): the rows change in place, a failure only
+    // sets quietError.
+    QCoro::Task<> reloadNamespacesQuietly();
+
+    // --- live lists (app_provider_live.cpp) ---
+    bool m_live = false;
+    std::optional<QString> m_liveNotice;
+    bool m_watchRefused = false; // by this cluster: the fallback re-lists instead
+    // A watch's version expired and the re-list has not succeeded yet.
+    bool m_podsRelistPending = false;
+    bool m_namespacesRelistPending = false;
+    QElapsedTimer m_podsExpiry; // since a pod watch's version last expired
+    QElapsedTimer m_namespacesExpiry;
+    int m_podsExpected = 0;
+    std::unique_ptr<ListWatch> m_podWatch;
+    std::unique_ptr<ListWatch> m_namespaceWatch;
+    QTimer m_fallbackTimer;
+    void setUpLive();
+    // After a listing of the current selection: watch it from the listing's version.
+    void watchPods(const KubectlService::Listing<Pod> &listing);
+    void watchNamespaces(const KubectlService::Listing<Namespace> &listing);
+    void stopWatches();
+    void watchRefused(const QString &why);
+    void applyNamespaceChanges(const QList<WatchEvent> &events);
+    // The pages of a pod listing as they arrive: the first rows show while the rest loads.
+    struct PodPages {
+        bool shown = false; // some rows of this listing are in the model
+        QList<Pod> waiting; // arrived, not shown yet
+    };
+    void takePodPage(PodPages &pages, QList<Pod> items, const ListMeta &meta, bool restart);
+
     // Set at quit: the children are ended and what they give back is neither recorded nor shown.
     bool m_quitting = false;
     void quit();

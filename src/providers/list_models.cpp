@@ -44,6 +44,7 @@ void PodListModel::reset(const QList<Pod> &pods) {
     const bool countChanges = pods.size() != m_pods.size();
     beginResetModel();
     m_pods = pods;
+    checkSorted();
     endResetModel();
     if (countChanges)
         Q_EMIT countChanged();
@@ -53,7 +54,88 @@ namespace {
 QString keyOf(const Pod &pod) {
     return pod.namespaceName + QLatin1Char('/') + pod.name;
 }
+
+// The API server's order of a listing: by namespace, then name (for the names Kubernetes
+// allows, UTF-16 order is the server's byte order).
+bool before(const Pod &pod, const QString &namespaceName, const QString &name) {
+    const int ns = QString::compare(pod.namespaceName, namespaceName);
+    return ns < 0 || (ns == 0 && pod.name < name);
+}
 } // namespace
+
+void PodListModel::checkSorted() {
+    m_sorted = std::is_sorted(m_pods.cbegin(), m_pods.cend(), [](const Pod &a, const Pod &b) {
+        return before(a, b.namespaceName, b.name);
+    });
+}
+
+void PodListModel::append(QList<Pod> pods) {
+    if (pods.isEmpty())
+        return;
+    beginInsertRows({}, int(m_pods.size()), int(m_pods.size() + pods.size() - 1));
+    const bool stillSorted =
+        m_sorted && (m_pods.isEmpty() ||
+                     !before(pods.first(), m_pods.last().namespaceName, m_pods.last().name));
+    m_pods.append(std::move(pods));
+    if (stillSorted)
+        checkSorted();
+    else
+        m_sorted = false;
+    endInsertRows();
+    Q_EMIT countChanged();
+}
+
+PodListModel::Place PodListModel::place(const QString &namespaceName, const QString &name) const {
+    const auto same = [&](const Pod &pod) {
+        return pod.name == name && pod.namespaceName == namespaceName;
+    };
+    if (m_sorted) {
+        const auto at = std::lower_bound(
+            m_pods.cbegin(), m_pods.cend(), 0,
+            [&](const Pod &pod, int) { return before(pod, namespaceName, name); });
+        return {at - m_pods.cbegin(), at != m_pods.cend() && same(*at)};
+    }
+    const auto at = std::find_if(m_pods.cbegin(), m_pods.cend(), same);
+    return {at - m_pods.cbegin(), at != m_pods.cend()};
+}
+
+qsizetype PodListModel::rowOf(const QString &namespaceName, const QString &name) const {
+    const Place at = place(namespaceName, name);
+    return at.found ? at.row : -1;
+}
+
+bool PodListModel::apply(const QList<WatchEvent> &events) {
+    const qsizetype before = m_pods.size();
+    bool changed = false;
+    for (const WatchEvent &event : events) {
+        const Pod *pod = std::get_if<Pod>(&event.object);
+        if (!pod)
+            continue;
+        const Place at = place(pod->namespaceName, pod->name);
+        const int row = int(at.row);
+        if (event.type == WatchEvent::Type::Deleted) {
+            if (!at.found)
+                continue;
+            beginRemoveRows({}, row, row);
+            m_pods.remove(at.row);
+            endRemoveRows();
+        } else if (at.found) {
+            if (m_pods[at.row] == *pod)
+                continue;
+            m_pods[at.row] = *pod;
+            const QModelIndex index = this->index(row);
+            Q_EMIT dataChanged(index, index);
+        } else {
+            beginInsertRows({}, row, row);
+            m_pods.insert(at.row, *pod);
+            endInsertRows();
+        }
+        changed = true;
+    }
+    if (m_pods.size() != before)
+        Q_EMIT countChanged();
+    return changed;
+}
 
 void PodListModel::update(const QList<Pod> &pods) {
     const qsizetype before = m_pods.size();
@@ -119,6 +201,7 @@ void PodListModel::update(const QList<Pod> &pods) {
         row += end - i;
         i = end;
     }
+    checkSorted();
     if (m_pods.size() != before)
         Q_EMIT countChanged();
 }
@@ -146,6 +229,37 @@ void NamespaceListModel::reset(const QList<Namespace> &namespaces) {
     m_names = std::move(names);
     endResetModel();
     if (countChanges)
+        Q_EMIT countChanged();
+}
+
+void NamespaceListModel::update(const QList<Namespace> &namespaces) {
+    const QStringList names = visibleNames(namespaces);
+    const qsizetype before = m_names.size();
+    const QString defaultName = QStringLiteral("default");
+    // Both lists are in display order: walked side by side.
+    const auto earlier = [&](const QString &a, const QString &b) {
+        if (a == defaultName)
+            return b != defaultName;
+        return b != defaultName && a < b;
+    };
+    qsizetype row = 0;
+    for (qsizetype i = 0; i < names.size() || row < m_names.size();) {
+        if (row < m_names.size() && i < names.size() && m_names[row] == names[i]) {
+            ++row;
+            ++i;
+        } else if (i == names.size() || (row < m_names.size() && earlier(m_names[row], names[i]))) {
+            beginRemoveRows({}, int(row), int(row));
+            m_names.remove(row);
+            endRemoveRows();
+        } else {
+            beginInsertRows({}, int(row), int(row));
+            m_names.insert(row, names[i]);
+            endInsertRows();
+            ++row;
+            ++i;
+        }
+    }
+    if (m_names.size() != before)
         Q_EMIT countChanged();
 }
 

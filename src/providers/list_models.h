@@ -1,12 +1,14 @@
 #pragma once
 
 #include "models/kubernetes_resource.h"
+#include "services/kubectl_watch.h"
 
 #include <QAbstractListModel>
 #include <QList>
 #include <QStringList>
 
-// Pods as shown by the pod list. Replaced wholesale by a load; a quiet reload updates the rows.
+// Pods as shown by the pod list. Replaced wholesale by a load (or filled a page at a time); a
+// quiet reload and a watch's changes update the rows.
 class PodListModel : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
@@ -35,6 +37,14 @@ public:
     // updated. Pods are matched by namespace and name; when the kept pods come in another
     // order (or names repeat) it falls back to a reset.
     void update(const QList<Pod> &pods);
+    // Adds rows at the end (the next page of a listing).
+    void append(QList<Pod> pods);
+    // A watch's changes, in order, as row inserts, changes and removes: an added pod goes where
+    // the API server's listing (by namespace, then name) would have it, a deleted one goes, a
+    // modified one changes its row (or is added when it is not there). True when a row changed.
+    bool apply(const QList<WatchEvent> &events);
+    // The row of a pod, or -1.
+    [[nodiscard]] qsizetype rowOf(const QString &namespaceName, const QString &name) const;
     [[nodiscard]] const QList<Pod> &pods() const { return m_pods; }
 
 Q_SIGNALS:
@@ -42,6 +52,14 @@ Q_SIGNALS:
 
 private:
     QList<Pod> m_pods;
+    // The rows are in the server's order: found by binary search (else one by one).
+    bool m_sorted = true;
+    void checkSorted();
+    struct Place {
+        qsizetype row;
+        bool found;
+    };
+    [[nodiscard]] Place place(const QString &namespaceName, const QString &name) const;
 };
 
 // The namespace names the list shows: system namespaces hidden, "default" always first, the
@@ -61,6 +79,8 @@ public:
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
     void reset(const QList<Namespace> &namespaces);
+    // The same rows as reset() would give, reached by inserting and removing rows.
+    void update(const QList<Namespace> &namespaces);
     [[nodiscard]] const QStringList &names() const { return m_names; }
 
     // The fixed set of namespaces the list never shows.

@@ -149,6 +149,7 @@ FocusScope {
                     objectName: "podFacts"
                     width: upper.width
                     pod: panel.homeState.selectedPod
+                    gone: panel.homeState.selectedPodGone
                     workloadPodCount: panel.session.workloadPodCount
                     showingWorkload: panel.session.showingWorkload
                     onDeleteRequested: panel.openDeleteDialog()

@@ -15,13 +15,18 @@ Item {
     property FilePicker filePicker: null
     // How far the floating button reaches up from the bottom right (the logs leave room for it).
     property real floatingClearance: 0
-    readonly property string bodyState: provider.isLoading ? "loading"
+    // A listing of many pages shows its rows as they arrive (podsExpected > 0).
+    readonly property string bodyState: provider.isLoading && provider.podsExpected === 0 ? "loading"
                                       : provider.error != null ? "error"
                                       : provider.currentConfig == null ? "noCluster" : "panes"
 
     // A dialog of the details panel is open (deleting a pod, saving logs).
     readonly property bool dialogOpen: details.dialogs.openCount > 0
     readonly property bool detailsHaveFocus: details.activeFocus
+
+    function groupedNumber(n: int): string {
+        return Number(n).toLocaleString(Qt.locale("en_US"), "f", 0);
+    }
 
     function openDeleteDialog() {
         details.openDeleteDialog();
@@ -224,7 +229,11 @@ Item {
                 active: podList.listView.activeFocus
                 hint: "↑ ↓ Home End PgUp PgDn move, Enter selects, Tab goes to the details, "
                       + "Delete deletes the selected pod, Ctrl+L filters"
-                text: "Pods (" + podList.countText + ")"
+                // While the pages of a long list arrive: how many of about how many.
+                text: "Pods (" + (body.provider.podsExpected > 0 && !podList.filtering
+                                  ? body.groupedNumber(body.provider.podCount) + " of about "
+                                    + body.groupedNumber(body.provider.podsExpected)
+                                  : podList.countText) + ")"
                 // Without a namespace of its own the listing is kubectl's choice: the
                 // context's namespace, named once it has been read.
                 detail: body.provider.currentNamespace != null ? " in " + body.provider.currentNamespace

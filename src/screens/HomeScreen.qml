@@ -13,7 +13,6 @@ Item {
     property FilePicker filePicker: null
     readonly property alias homeState: homeState
     readonly property alias dialogs: dialogs
-    readonly property alias autoRefresh: autoRefresh
     // The keyboard focus is in a text field: Delete edits text there.
     readonly property bool typing: {
         const focused = root.Window.activeFocusItem;
@@ -35,14 +34,6 @@ Item {
         function onCommandResultReady(title: string, result: var) {
             dialogs.showCommandResult(title, result);
         }
-    }
-
-    AutoRefresh {
-        id: autoRefresh
-
-        objectName: "autoRefresh"
-        provider: root.provider
-        paused: dialogs.openCount > 0 || body.dialogOpen
     }
 
     Rectangle {
@@ -73,7 +64,6 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         provider: root.provider
-        autoRefresh: autoRefresh
         onCreateNamespaceClicked: dialogs.openCreateNamespace()
         onCreateSecretClicked: dialogs.openCreateSecret()
         onCustomCommandClicked: dialogs.openCustomCommand()

@@ -11,7 +11,6 @@ Rectangle {
     id: bar
 
     required property AppProvider provider
-    required property AutoRefresh autoRefresh
 
     signal createNamespaceClicked
     signal createSecretClicked
@@ -51,12 +50,12 @@ Rectangle {
             Layout.fillWidth: true
         }
 
-        // The auto-refresh choice and the four actions, close together.
+        // The live choice and the four actions, close together.
         RowLayout {
             spacing: 0
 
-            AutoRefreshControl {
-                autoRefresh: bar.autoRefresh
+            LiveControl {
+                provider: bar.provider
             }
 
             Repeater {

@@ -14,6 +14,8 @@ Rectangle {
     // The pods of the pod's workload (0: none), and whether their merged logs show.
     property int workloadPodCount: 0
     property bool showingWorkload: false
+    // The pod is no longer in the cluster's list: said in the section, the rest stays readable.
+    property bool gone: false
     signal deleteRequested
     signal workloadLogsRequested
     signal podLogsRequested
@@ -56,6 +58,16 @@ Rectangle {
                 tint: AppTheme.red
                 onClicked: section.deleteRequested()
             }
+        }
+
+        AppLabel {
+            objectName: "podGoneNotice"
+            visible: section.gone
+            Layout.fillWidth: true
+            text: "This pod no longer exists. Its details and logs are as they were last read."
+            color: AppTheme.amber
+            font.pixelSize: AppTheme.textSizeSmall
+            wrapMode: Text.Wrap
         }
 
         Button {

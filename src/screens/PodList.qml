@@ -17,10 +17,11 @@ Item {
     required property HomeScreenState homeState
     readonly property ListFilterModel filterModel: podFilterModel
     // For the pane header: "12 of 20009" while a filter narrows the list, else the count alone.
+    readonly property bool filtering: podFilterModel.active
     readonly property string countText: podFilterModel.active ? podFilterModel.count + " of " + provider.podCount
                                                       : String(provider.podCount)
 
-    // Why the last quiet auto-refresh failed, or null: a banner over the list.
+    // Why the last quiet re-listing failed, or null: a banner over the list.
     property var quietError: null
     readonly property alias listView: list
 

@@ -3,7 +3,7 @@ import QtQuick.Controls
 
 import Quillmar
 
-// A thin banner over the pod list while the last quiet auto-refresh failed; the list below keeps
+// A thin banner over the pod list while the last quiet re-listing failed; the list below keeps
 // what it showed. The next successful load takes it away.
 Rectangle {
     id: banner
@@ -36,7 +36,7 @@ Rectangle {
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
         anchors.margins: AppTheme.spacingSmall
-        text: banner.visible ? "Auto-refresh failed: " + banner.message : ""
+        text: banner.visible ? "Reading the list again failed: " + banner.message : ""
         elide: Text.ElideRight
         maximumLineCount: 2
         wrapMode: Text.Wrap

@@ -24,8 +24,10 @@ void HomeScreenState::setProvider(AppProvider *provider) {
         m_podListConnection = connect(m_provider, &AppProvider::changed, this, [this] {
             // The session notifies (and so this state) when the record or the count changed.
             if (m_selectedPod) {
-                followSelectedRecord();
+                const bool goneChanged = followSelectedRecord();
                 m_session->updatePodRecord(m_selectedPod);
+                if (goneChanged)
+                    Q_EMIT changed();
             }
         });
     Q_EMIT providerChanged();
@@ -49,6 +51,7 @@ void HomeScreenState::retry() {
 
 void HomeScreenState::chooseNamespace(const QString &name) {
     m_selectedPod.reset();
+    m_selectedPodGone = false;
     m_session->setPod(std::nullopt); // notifies
     if (!m_provider)
         return;
@@ -67,6 +70,7 @@ void HomeScreenState::selectPod(int row) {
 
 void HomeScreenState::selectPod(const Pod &pod) {
     m_selectedPod = pod;
+    m_selectedPodGone = false;
     m_session->setPod(pod); // notifies, then fetches its logs
 }
 
@@ -75,20 +79,22 @@ void HomeScreenState::forgetPod(const Pod &pod) {
         m_selectedPod->namespaceName != pod.namespaceName)
         return;
     m_selectedPod.reset();
+    m_selectedPodGone = false;
     m_session->setPod(std::nullopt); // notifies; a fetch still under way for the pod is dropped
 }
 
-void HomeScreenState::followSelectedRecord() {
+bool HomeScreenState::followSelectedRecord() {
     if (!m_selectedPod || !m_provider)
-        return;
+        return false;
     // A reload brings the pod's new record (phase, restarts, age); its logs stay as they are. A
-    // pod no longer listed keeps its last record.
-    for (const Pod &pod : m_provider->pods()) {
-        if (pod.name != m_selectedPod->name || pod.namespaceName != m_selectedPod->namespaceName)
-            continue;
-        m_selectedPod = pod;
-        return;
-    }
+    // pod no longer listed keeps its last record. While a listing loads, a pod not shown yet is
+    // not taken for gone.
+    const qsizetype row =
+        m_provider->podModel()->rowOf(m_selectedPod->namespaceName, m_selectedPod->name);
+    if (row >= 0)
+        m_selectedPod = m_provider->pods().at(row);
+    const bool gone = row < 0 && !m_provider->isLoading();
+    return std::exchange(m_selectedPodGone, gone) != gone;
 }
 
 QVariant HomeScreenState::selectedPodVariant() const {

@@ -31,6 +31,9 @@ class HomeScreenState : public QObject {
     Q_PROPERTY(AppProvider *provider READ provider WRITE setProvider NOTIFY providerChanged)
     Q_PROPERTY(QVariant selectedPod READ selectedPodVariant NOTIFY changed)         // Pod or null
     Q_PROPERTY(QVariant selectedPodName READ selectedPodNameVariant NOTIFY changed) // text or null
+    // The selected pod is no longer in the list (deleted while selected): its record and logs
+    // stay as they were last read.
+    Q_PROPERTY(bool selectedPodGone READ selectedPodGone NOTIFY changed)
     Q_PROPERTY(LogSession *logSession READ logSession CONSTANT)
     Q_PROPERTY(PodDeletion *deletion READ deletion CONSTANT)
     Q_PROPERTY(HomeDialogFlows *dialogFlows READ dialogFlows CONSTANT)
@@ -63,6 +66,7 @@ public:
     [[nodiscard]] const std::optional<Pod> &selectedPod() const { return m_selectedPod; }
     [[nodiscard]] QVariant selectedPodVariant() const;
     [[nodiscard]] QVariant selectedPodNameVariant() const;
+    [[nodiscard]] bool selectedPodGone() const { return m_selectedPodGone; }
 
     // --- the selected pod's logs: the session's, named as the screen's state names them ---
     [[nodiscard]] const std::optional<QString> &logs() const { return m_session->logs(); }
@@ -84,10 +88,12 @@ Q_SIGNALS:
 private:
     QPointer<AppProvider> m_provider;
     std::optional<Pod> m_selectedPod;
+    bool m_selectedPodGone = false;
     LogSession *m_session = new LogSession(this);
     PodDeletion *m_deletion = new PodDeletion(*this);
     HomeDialogFlows *m_dialogFlows = new HomeDialogFlows(this);
     QMetaObject::Connection m_podListConnection;
-    // The selected pod takes its record from the latest listing.
-    void followSelectedRecord();
+    // The selected pod takes its record from the latest listing. True when selectedPodGone
+    // changed.
+    bool followSelectedRecord();
 };

@@ -685,6 +685,15 @@ QList<Namespace> KubectlService::parseNamespaces(const QByteArray &bytes) {
     return json::read<Namespace>(json::inputOf(bytes), makeNamespace);
 }
 
+Pod podFromObject(const simdjson::dom::object &item, const QDateTime &now) {
+    Interner shared;
+    return parsePod(item, 0, now, shared);
+}
+
+Namespace namespaceFromObject(const simdjson::dom::object &item) {
+    return makeNamespace(item, 0);
+}
+
 std::optional<QList<Pod>> parsePodsItemByItem(const QByteArray &json, const QDateTime &now) {
     PodMaker make{now, {}};
     return json::readItemByItem<Pod>(json::inputOf(json), make);

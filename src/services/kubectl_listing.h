@@ -65,6 +65,11 @@ std::optional<QList<Namespace>> parseNamespacesItemByItem(const QByteArray &json
 bool forEachListingObject(const QByteArray &json,
                           const std::function<void(const simdjson::dom::object &)> &each);
 
+// One item of a listing read into its record exactly as a page's items are (index 0 in the
+// failure texts). Throw Exception with the cause.
+[[nodiscard]] Pod podFromObject(const simdjson::dom::object &item, const QDateTime &now);
+[[nodiscard]] Namespace namespaceFromObject(const simdjson::dom::object &item);
+
 // Milliseconds since the epoch of an ISO 8601 time as the cluster writes it; the common form
 // "2026-01-02T03:04:05Z" is read without QDateTime. Nothing when it does not parse.
 [[nodiscard]] std::optional<qint64> isoTimeMSecs(const QString &text);

@@ -10,6 +10,7 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QUrl>
@@ -308,7 +309,7 @@ void KubectlService::stop(quint64 runId) {
 
 void KubectlService::stopListings() {
     for (const auto &[id, run] : m_runs) {
-        if (run->kind == RunKind::Listing)
+        if (run->kind == RunKind::Listing || run->kind == RunKind::Watch)
             endRun(*run, kClusterChanged);
     }
 }
@@ -381,7 +382,8 @@ QCoro::Task<KubectlService::RawRun> KubectlService::run(QStringList arguments, R
         entry->id = m_nextRunId++;
         entry->kind = kind;
         entry->outputLimit = outputLimit;
-        if (kind != RunKind::Background)
+        const bool offered = kind == RunKind::Listing || kind == RunKind::Command;
+        if (offered)
             entry->display = displayLine(line);
         m_runs.emplace(entry->id, entry);
         QProcess &process = entry->process;
@@ -418,7 +420,7 @@ QCoro::Task<KubectlService::RawRun> KubectlService::run(QStringList arguments, R
             process.write(input);
             process.closeWriteChannel();
         }
-        if (kind != RunKind::Background) {
+        if (offered) {
             entry->slowTimer.setSingleShot(true);
             QObject::connect(&entry->slowTimer, &QTimer::timeout, &entry->slowTimer,
                              [this, id = entry->id] { runBecameSlow(id); });
@@ -477,11 +479,15 @@ QString KubectlService::pagePath(const QString &collection, const QString &token
 
 // (No braced list inside a co_await expression: GCC 12 cannot keep its array in the frame.)
 template <typename T>
-QCoro::Task<QList<T>> KubectlService::listPages(QString collection, QString what,
-                                                StillWanted wanted, QDateTime now) {
-    QList<T> records;
+QCoro::Task<KubectlService::Listing<T>> KubectlService::listPages(QString collection, QString what,
+                                                                  StillWanted wanted,
+                                                                  QDateTime now,
+                                                                  PageSink<T> sink) {
+    Listing<T> listing;
+    listing.collection = collection;
     QString token;
     bool restarted = false;
+    bool restart = true; // the next page begins the list
     for (int page = 0;; ++page) {
         // A server that never ends its list is not followed for ever.
         if (page == kMaxListPages)
@@ -495,8 +501,9 @@ QCoro::Task<QList<T>> KubectlService::listPages(QString collection, QString what
             // The token outlived the server's history: the list starts again, once.
             if (!token.isEmpty() && !restarted && isExpiredList(raw.err)) {
                 restarted = true;
+                restart = true;
                 token.clear();
-                records.clear();
+                listing.items.clear();
                 page = -1;
                 continue;
             }
@@ -512,17 +519,30 @@ QCoro::Task<QList<T>> KubectlService::listPages(QString collection, QString what
         if (parsed.failure)
             throw Exception(QLatin1String("Failed to parse ") + what + QLatin1String(": ") +
                             *parsed.failure);
-        records.append(std::move(parsed.items.items));
-        token = std::move(parsed.items.meta.continueToken);
+        ListMeta meta = std::move(parsed.items.meta);
+        // Every page of a list carries the list's one version; the first page's is kept.
+        if (std::exchange(restart, false)) {
+            listing.resourceVersion = meta.resourceVersion;
+            if (sink)
+                sink(std::move(parsed.items.items), meta, true);
+            else
+                listing.items = std::move(parsed.items.items);
+        } else if (sink) {
+            sink(std::move(parsed.items.items), meta, false);
+        } else {
+            listing.items.append(std::move(parsed.items.items));
+        }
+        token = std::move(meta.continueToken);
         if (token.isEmpty() || (wanted && !wanted()))
-            co_return records;
+            co_return listing;
         if (token.size() > kMaxContinueToken)
             throw Exception(QLatin1String("Failed to get ") + what +
                             QLatin1String(": the server's continue token is too long"));
     }
 }
 
-QCoro::Task<QList<Pod>> KubectlService::getPodsList(std::optional<QString> ns, StillWanted wanted) {
+QCoro::Task<KubectlService::Listing<Pod>>
+KubectlService::listPods(std::optional<QString> ns, StillWanted wanted, PageSink<Pod> sink) {
     if (const auto refused = refusal({{Kind::Namespace, ns}}))
         throw Exception(QStringLiteral("Failed to get pods: ") + *refused);
     // (No co_await inside a conditional expression: GCC 12 destroys its temporaries twice.)
@@ -532,16 +552,69 @@ QCoro::Task<QList<Pod>> KubectlService::getPodsList(std::optional<QString> ns, S
     else
         listed = co_await contextNamespace();
     QString collection = QStringLiteral("/api/v1/namespaces/") + listed + QStringLiteral("/pods");
-    QList<Pod> pods = co_await listPages<Pod>(std::move(collection), QStringLiteral("pods"),
-                                              std::move(wanted), m_now());
+    QString what = QStringLiteral("pods");
+    QDateTime now = m_now();
+    Listing<Pod> pods = co_await listPages<Pod>(std::move(collection), std::move(what),
+                                                std::move(wanted), std::move(now),
+                                                std::move(sink));
     co_return pods;
 }
 
-QCoro::Task<QList<Namespace>> KubectlService::getNamespacesList(StillWanted wanted) {
-    QList<Namespace> namespaces =
-        co_await listPages<Namespace>(QStringLiteral("/api/v1/namespaces"),
-                                      QStringLiteral("namespaces"), std::move(wanted), {});
+QCoro::Task<KubectlService::Listing<Namespace>>
+KubectlService::listNamespaces(StillWanted wanted, PageSink<Namespace> sink) {
+    QString collection = QStringLiteral("/api/v1/namespaces");
+    QString what = QStringLiteral("namespaces");
+    QDateTime unused;
+    Listing<Namespace> namespaces = co_await listPages<Namespace>(
+        std::move(collection), std::move(what), std::move(wanted), std::move(unused),
+        std::move(sink));
     co_return namespaces;
+}
+
+QCoro::Task<QList<Pod>> KubectlService::getPodsList(std::optional<QString> ns, StillWanted wanted) {
+    PageSink<Pod> whole; // (named: no temporaries in a co_await expression, see listPages)
+    Listing<Pod> pods = co_await listPods(std::move(ns), std::move(wanted), std::move(whole));
+    co_return std::move(pods.items);
+}
+
+QCoro::Task<QList<Namespace>> KubectlService::getNamespacesList(StillWanted wanted) {
+    PageSink<Namespace> whole;
+    Listing<Namespace> namespaces = co_await listNamespaces(std::move(wanted), std::move(whole));
+    co_return std::move(namespaces.items);
+}
+
+QString KubectlService::watchPath(const QString &collection, const QString &resourceVersion,
+                                  int timeoutSeconds) {
+    return collection + QStringLiteral("?watch=1&resourceVersion=") +
+           QString::fromLatin1(QUrl::toPercentEncoding(resourceVersion)) +
+           QStringLiteral("&allowWatchBookmarks=true&timeoutSeconds=") +
+           QString::number(timeoutSeconds);
+}
+
+bool KubectlService::isExpired(const QString &error) {
+    return isExpiredList(error.toUtf8());
+}
+
+bool KubectlService::isForbidden(const QString &error) {
+    return error.contains(QLatin1String("(Forbidden)")) ||
+           error.contains(QLatin1String("forbidden:"));
+}
+
+QCoro::Task<CommandResult> KubectlService::watch(QString collection, QString resourceVersion,
+                                                 std::function<void(quint64)> started,
+                                                 std::function<void(QByteArray)> output) {
+    // The version came from the cluster: it is a number as the API server writes it.
+    static const QRegularExpression versionForm(QStringLiteral("^[0-9A-Za-z._-]{1,64}$"));
+    if (!versionForm.match(resourceVersion).hasMatch())
+        co_return CommandResult::failure(QStringLiteral("Not run: the list's resourceVersion is "
+                                                        "not a version"));
+    QStringList arguments{QStringLiteral("get"), QStringLiteral("--raw"),
+                          watchPath(collection, resourceVersion, kWatchSeconds)};
+    if (!output)
+        output = [](QByteArray) {};
+    const RawRun raw = co_await run(std::move(arguments), RunKind::Watch, {}, std::move(started),
+                                    std::move(output));
+    co_return raw.result(false);
 }
 
 QCoro::Task<QString> KubectlService::contextNamespace() {

@@ -3,6 +3,7 @@
 #include "models/command_result.h"
 #include "models/kubernetes_resource.h"
 #include "models/pod_event.h"
+#include "services/kubectl_listing.h"
 
 #include <QByteArrayView>
 #include <QCoroTask>
@@ -85,6 +86,9 @@ public:
     // Ends every run and waits for the children; runs asked for afterwards fail at once.
     // Waiting coroutines are resumed before this returns.
     void shutdown();
+    [[nodiscard]] bool isShutDown() const { return m_shutDown; }
+    // The time records are aged against.
+    [[nodiscard]] QDateTime now() const { return m_now(); }
 
     // Where there is no /dev/stdin, the registry secret reaches kubectl through a private
     // temporary file instead. Tests force that form.
@@ -117,6 +121,21 @@ public:
     using StillWanted = std::function<bool()>;
     QCoro::Task<QList<Pod>> getPodsList(std::optional<QString> ns, StillWanted wanted = {});
     QCoro::Task<QList<Namespace>> getNamespacesList(StillWanted wanted = {});
+    // A listing with what a watch needs to go on from it: the collection it read and the list's
+    // version. With a `sink`, every page goes to it as it arrives (in order; `restart` says the
+    // listing began again from the first page, so what came before is void) and `items` stays
+    // empty; without one, `items` holds the whole list.
+    template <typename T> struct Listing {
+        QList<T> items;
+        QString collection;
+        QString resourceVersion;
+    };
+    template <typename T>
+    using PageSink = std::function<void(QList<T> items, const ListMeta &meta, bool restart)>;
+    QCoro::Task<Listing<Pod>> listPods(std::optional<QString> ns, StillWanted wanted = {},
+                                       PageSink<Pod> sink = {});
+    QCoro::Task<Listing<Namespace>> listNamespaces(StillWanted wanted = {},
+                                                   PageSink<Namespace> sink = {});
     static constexpr int kFirstPageSize = 500;
     static constexpr int kListPageSize = 5000;
     static constexpr int kMaxListPages = 2000; // ten million items
@@ -127,6 +146,22 @@ public:
     // The path of one page of a listing at `collection` ("/api/v1/namespaces/dev/pods"): the
     // page size and, after the first page, the server's token, percent-encoded.
     [[nodiscard]] static QString pagePath(const QString &collection, const QString &token);
+
+    // Watches a collection from `resourceVersion` (`get --raw
+    // COLLECTION?watch=1&resourceVersion=RV&allowWatchBookmarks=true&timeoutSeconds=N`): `output`
+    // gets the stream (one JSON event a line) as it arrives. `started` gets the run's id. Ends
+    // when the server ends the watch (after about kWatchSeconds), when kubectl fails, or when the
+    // run is ended (stop(), a cluster change: stopListings(), quit). Never throws.
+    QCoro::Task<CommandResult> watch(QString collection, QString resourceVersion,
+                                     std::function<void(quint64 runId)> started,
+                                     std::function<void(QByteArray chunk)> output);
+    static constexpr int kWatchSeconds = 300;
+    [[nodiscard]] static QString watchPath(const QString &collection,
+                                           const QString &resourceVersion, int timeoutSeconds);
+    // kubectl's failure says the list or watch version is too old (410 Expired or Gone).
+    [[nodiscard]] static bool isExpired(const QString &error);
+    // kubectl's failure says the user may not do it (403 Forbidden).
+    [[nodiscard]] static bool isForbidden(const QString &error);
 
     // Cluster operations: never throw; a failure comes back inside the CommandResult.
     QCoro::Task<CommandResult> deletePod(QString podName, QString ns);
@@ -189,9 +224,9 @@ private:
     struct RawRun;
     struct Run;
     class RunEnd;
-    // Listings are stopped on a cluster change; listings and commands are offered in the
-    // loading view; others (logs, pod deletion) only end with the service.
-    enum class RunKind { Listing, Command, Background };
+    // Listings and watches are stopped on a cluster change; listings and commands are offered in
+    // the loading view; others (logs, pod deletion) only end with the service.
+    enum class RunKind { Listing, Watch, Command, Background };
 
     // Runs kubectl with the common options and the given arguments; never throws. `input`, when
     // not null, is written to the child's standard input (otherwise it is closed at once).
@@ -207,10 +242,10 @@ private:
                             std::function<void(QByteArray)> sink = {}, qint64 outputLimit = -1);
     void endRun(Run &run, const QString &message);
     // Every page of the listing of Ts (pods or namespaces) at `collection`, pods aged at `now`;
-    // `what` names the records in the failure texts ("pods").
+    // `what` names the records in the failure texts ("pods"). Pages go to `sink` when given.
     template <typename T>
-    QCoro::Task<QList<T>> listPages(QString collection, QString what, StillWanted wanted,
-                                    QDateTime now);
+    QCoro::Task<Listing<T>> listPages(QString collection, QString what, StillWanted wanted,
+                                      QDateTime now, PageSink<T> sink);
     void finishParses();
     void runBecameSlow(quint64 runId);
     [[nodiscard]] QStringList commandLine(const QStringList &arguments) const;

@@ -15,7 +15,11 @@ void ProviderScope::setFactory(Factory f) {
 
 AppProvider *ProviderScope::provider() {
     if (!m_provider) {
-        AppProvider *created = factory() ? factory()() : new AppProvider;
+        AppProvider *created = factory() ? factory()() : nullptr;
+        if (!created) {
+            created = new AppProvider;
+            created->setLive(true); // the lists follow the cluster unless the user says Off
+        }
         created->setParent(this);
         QJSEngine::setObjectOwnership(created, QJSEngine::CppOwnership);
         m_provider = created;

@@ -1,7 +1,8 @@
 // A quiet reload updates the pod rows in place: PodListModel::update turns a new listing into
-// row removals, insertions and changes (a reset only when rows would have to move), and the
-// filter model over it passes them on as row changes with its counts kept right. Both run under
-// QAbstractItemModelTester, which checks every signal against the model's contents.
+// row removals, insertions and changes (a reset only when rows would have to move), a watch's
+// changes come in through PodListModel::apply, and the filter model over it passes them on as
+// row changes with its counts kept right. All run under QAbstractItemModelTester, which checks
+// every signal against the model's contents. The namespace rows change the same way.
 #include "providers/list_filter_model.h"
 #include "providers/list_models.h"
 
@@ -24,6 +25,20 @@ QList<Pod> podsOf(const QStringList &rows) {
         pods.append(pod);
     }
     return pods;
+}
+
+// "+name:Phase" added, "~name:Phase" modified, "-name" deleted (names as podsOf reads them).
+QList<WatchEvent> eventsOf(const QStringList &changes) {
+    QList<WatchEvent> events;
+    for (const QString &change : changes) {
+        WatchEvent event;
+        event.type = change.startsWith(QLatin1Char('+'))   ? WatchEvent::Type::Added
+                     : change.startsWith(QLatin1Char('~')) ? WatchEvent::Type::Modified
+                                                           : WatchEvent::Type::Deleted;
+        event.object = podsOf({change.mid(1)}).constFirst();
+        events.append(event);
+    }
+    return events;
 }
 
 QStringList shown(const QAbstractItemModel &model) {
@@ -112,6 +127,107 @@ private Q_SLOTS:
         QCOMPARE(filter.sourceCount(), fresh.sourceCount());
         for (int row = 0; row < filter.rowCount(); ++row)
             QCOMPARE(filter.sourceRow(row), fresh.sourceRow(row));
+    }
+
+    void apply_data() {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("changes");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<bool>("changed");
+
+        const QStringList abc{"a-1", "b-1", "c-2"};
+        QTest::newRow("added where the server lists it")
+            << abc << QStringList{"+0-1", "+bb-1", "+d-1"}
+            << QStringList{"0-1", "a-1", "b-1", "bb-1", "c-2", "d-1"} << true;
+        QTest::newRow("modified in place") << abc << QStringList{"~b-1:Failed"}
+                                           << QStringList{"a-1", "b-1:Failed", "c-2"} << true;
+        QTest::newRow("deleted") << abc << QStringList{"-a-1", "-c-2"} << QStringList{"b-1"}
+                                 << true;
+        QTest::newRow("the same record again") << abc << QStringList{"~a-1"} << abc << false;
+        QTest::newRow("deleting a pod not shown") << abc << QStringList{"-zz-1"} << abc << false;
+        QTest::newRow("modified before it was seen: added")
+            << abc << QStringList{"~bb-1:Pending"}
+            << QStringList{"a-1", "b-1", "bb-1:Pending", "c-2"} << true;
+        QTest::newRow("added twice: one row") << abc << QStringList{"+bb-1", "+bb-1:Failed"}
+                                              << QStringList{"a-1", "b-1", "bb-1:Failed", "c-2"}
+                                              << true;
+        QTest::newRow("added, changed and deleted in one batch")
+            << abc << QStringList{"+x-1", "~x-1:Failed", "-x-1", "~a-1:Pending"}
+            << QStringList{"a-1:Pending", "b-1", "c-2"} << true;
+        QTest::newRow("namespace first, then name")
+            << QStringList{"x/b-1", "y/a-1"} << QStringList{"+x/z-1", "+y/0-1", "+w/c-1"}
+            << QStringList{"c-1", "b-1", "z-1", "0-1", "a-1"} << true;
+        QTest::newRow("from empty") << QStringList{} << QStringList{"+b-1", "+a-1"}
+                                    << QStringList{"a-1", "b-1"} << true;
+        // Rows not in the server's order (not from a listing): found one by one, added last.
+        QTest::newRow("rows in another order")
+            << QStringList{"c-2", "a-1"} << QStringList{"~a-1:Failed", "-c-2", "+b-1"}
+            << QStringList{"a-1:Failed", "b-1"} << true;
+    }
+
+    void apply() {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, changes);
+        QFETCH(QStringList, after);
+        QFETCH(bool, changed);
+
+        PodListModel pods;
+        pods.reset(podsOf(before));
+        ListFilterModel filter;
+        filter.setSourceModel(&pods);
+        QAbstractItemModelTester podsTester(&pods,
+                                            QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester filterTester(
+            &filter, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy resets(&pods, &QAbstractItemModel::modelReset);
+        const QPersistentModelIndex first = pods.index(0);
+        const QString firstName = first.data(PodListModel::NameRole).toString();
+
+        QCOMPARE(pods.apply(eventsOf(changes)), changed);
+
+        QStringList names;
+        for (const Pod &pod : pods.pods())
+            names.append(pod.name + (pod.status == QLatin1String("Running")
+                                         ? QString()
+                                         : QLatin1Char(':') + pod.status));
+        QCOMPARE(names, after);
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(filter.sourceCount(), pods.pods().size());
+        // A row that stays keeps its pod (a view's selection and scroll follow it).
+        if (first.isValid())
+            QCOMPARE(first.data(PodListModel::NameRole).toString(), firstName);
+        for (const Pod &pod : pods.pods())
+            QCOMPARE(pods.rowOf(pod.namespaceName, pod.name), pods.pods().indexOf(pod));
+    }
+
+    void namespaceRowsChangeInPlace_data() {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("added and removed")
+            << QStringList{"b", "d", "kube-system"} << QStringList{"a", "c", "d", "e"};
+        QTest::newRow("default comes and goes") << QStringList{"default", "x"}
+                                                << QStringList{"x", "y"};
+        QTest::newRow("all gone") << QStringList{"a", "b"} << QStringList{};
+        QTest::newRow("from none") << QStringList{} << QStringList{"b", "a", "default"};
+    }
+
+    void namespaceRowsChangeInPlace() {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        const auto namespaces = [](const QStringList &names) {
+            QList<Namespace> list;
+            for (const QString &name : names)
+                list.append(Namespace{{name, name}});
+            return list;
+        };
+        NamespaceListModel model;
+        model.reset(namespaces(before));
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        model.update(namespaces(after));
+        QCOMPARE(model.names(), NamespaceListModel::visibleNames(namespaces(after)));
+        QCOMPARE(resets.count(), 0);
     }
 
     // A view's current row follows its pod when rows come and go above it.

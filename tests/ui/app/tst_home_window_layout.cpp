@@ -15,7 +15,7 @@ using quillmar::test::runTask;
 
 namespace {
 
-const QStringList kButtons{QStringLiteral("autoRefreshControl"),
+const QStringList kButtons{QStringLiteral("liveControl"),
                            QStringLiteral("createNamespaceButton"),
                            QStringLiteral("createSecretButton"),
                            QStringLiteral("customCommandButton"), QStringLiteral("refreshButton")};

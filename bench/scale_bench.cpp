@@ -4,12 +4,18 @@
 //                whole list shows, the longest GUI-thread stall during the first listing, RSS
 //                once the list shows, peak RSS during the listing beside the size of kubectl's
 //                output
+//                and the time until its first rows show
+//   --live S     with --pods N and --churn RATE (default 200 changes a second): the list kept live
+//                for S seconds of churn: the longest GUI-thread stall, RSS after 10 s and at the
+//                end, and whether the rows then equal the cluster's own list at the version the
+//                watch reached, field by field (ages aside)
 //   --soak N     the plain demo cluster refreshed N times (default 1,000; QUILLMAR_SOAK_REFRESHES
 //                overrides it): RSS after the 10th refresh and after the last
 // Prints figures only; nothing is asserted.
 #include "platform/window_controller.h"
 #include "proc_status.h"
 #include "providers/app_provider.h"
+#include "services/kubectl_service.h"
 #include "services/config_service.h"
 #include "shell/app_theme.h"
 #include "shell/provider_scope.h"
@@ -31,6 +37,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 
@@ -123,6 +130,8 @@ int main(int argc, char **argv) {
                         : option("--soak").value_or(1000);
     refreshes = std::max(refreshes, 11);
     const int pods = soak ? 0 : option("--pods").value_or(20000);
+    const int liveSeconds = option("--live").value_or(0);
+    const int churn = liveSeconds > 0 ? option("--churn").value_or(200) : 0;
 
     QTemporaryDir work;
     const QString kubeconfig = work.filePath(QStringLiteral("kubeconfig"));
@@ -133,6 +142,10 @@ int main(int argc, char **argv) {
                          QStringLiteral("--kubeconfig"), kubeconfig};
     if (pods > 0)
         demoArgs << QStringLiteral("--pods") << QString::number(pods);
+    // The demo cluster churns from its start: the first listing already reads a changing list.
+    if (churn > 0)
+        demoArgs << QStringLiteral("--churn") << QString::number(churn) << QStringLiteral("--seed")
+                 << QStringLiteral("7");
     demo.start(QStringLiteral(QUILLMAR_DEMO_CLUSTER_EXE), demoArgs);
     QByteArray seen;
     waitUntil(
@@ -181,6 +194,7 @@ int main(int argc, char **argv) {
     StallMeter stalls;
     QElapsedTimer sinceHome;
     bool homeShown = false;
+    double firstRowsAfter = -1;
     QObject::connect(
         window, &QQuickWindow::frameSwapped, window,
         [&] {
@@ -189,13 +203,74 @@ int main(int argc, char **argv) {
                 sinceHome.start();
                 QTimer::singleShot(0, window, [&stalls] { stalls.start(); });
             }
+            if (homeShown && firstRowsAfter < 0 && provider->podCount() > 0)
+                firstRowsAfter = double(sinceHome.elapsed()) / 1000.0;
         },
         Qt::DirectConnection);
     const auto listed = [&](int count) {
         return provider->podCount() >= count && !provider->isLoading();
     };
 
-    if (!soak) {
+    if (liveSeconds > 0) {
+        // Listed (the churn may have taken a few pods away meanwhile), then live.
+        waitUntil([&] { return listed(pods * 9 / 10); }, 600000);
+        stalls.stopMs();
+        settle(300);
+        provider->setLive(true);
+        waitUntil([&] { return provider->podWatch().isWatching(); }, 60000);
+        stalls.start();
+        QElapsedTimer churning;
+        churning.start();
+        double afterTen = -1;
+        const QString from = provider->podWatch().resourceVersion();
+        while (churning.elapsed() < qint64(liveSeconds) * 1000) {
+            settle(200);
+            if (afterTen < 0 && churning.elapsed() >= 10000)
+                afterTen = procStatusMb("VmRSS");
+        }
+        const double stall = stalls.stopMs();
+        const double atEnd = procStatusMb("VmRSS");
+        // The rows and the version they stand for, at one instant, beside the cluster's own list
+        // at that version.
+        const QString version = provider->podWatch().resourceVersion();
+        QList<Pod> shown = provider->pods();
+        QProcess kubectl;
+        kubectl.setStandardOutputFile(work.filePath(QStringLiteral("truth.json")));
+        kubectl.start(QStringLiteral("kubectl"),
+                      {QStringLiteral("--kubeconfig"), kubeconfig, QStringLiteral("get"),
+                       QStringLiteral("--raw"),
+                       QStringLiteral("/api/v1/namespaces/default/pods?resourceVersion=") +
+                           version + QStringLiteral("&resourceVersionMatch=Exact")});
+        kubectl.waitForFinished(600000);
+        QFile truthFile(work.filePath(QStringLiteral("truth.json")));
+        truthFile.open(QIODevice::ReadOnly);
+        QList<Pod> truth;
+        try {
+            truth = KubectlService::parsePods(truthFile.readAll(), QDateTime::currentDateTimeUtc());
+        } catch (...) {
+        }
+        for (Pod &pod : shown)
+            pod.age.clear();
+        for (Pod &pod : truth)
+            pod.age.clear();
+        qsizetype differing = std::abs(shown.size() - truth.size());
+        for (qsizetype i = 0; i < std::min(shown.size(), truth.size()); ++i)
+            differing += shown[i] == truth[i] ? 0 : 1;
+        std::printf("scale: live, %d pods, churn %d changes/s for %d s: versions %s -> %s, "
+                    "%lld pod watch lines not events\n",
+                    pods, churn, liveSeconds, qPrintable(from), qPrintable(version),
+                    qlonglong(provider->podWatch().malformedLines()));
+        std::printf("scale: live: longest GUI-thread stall %.1f ms, %.1f ms of it on the GUI "
+                    "thread's CPU (target <= 16 ms)\n",
+                    stall, double(stalls.worstCpu) / 1e6);
+        std::printf("scale: live: RSS after 10 s %.1f MB, at the end %.1f MB: %+.1f MB (target "
+                    "within +-5 MB)\n",
+                    afterTen, atEnd, atEnd - afterTen);
+        std::printf("scale: live: %lld rows shown, the cluster lists %lld at version %s: %s\n",
+                    qlonglong(shown.size()), qlonglong(truth.size()), qPrintable(version),
+                    differing == 0 ? "equal field by field"
+                                   : qPrintable(QStringLiteral("%1 rows differ").arg(differing)));
+    } else if (!soak) {
         waitUntil([&] { return listed(pods); }, 600000);
         const double stall = stalls.stopMs();
         const double listedAfter = double(sinceHome.elapsed()) / 1000.0;
@@ -213,6 +288,9 @@ int main(int argc, char **argv) {
             double(QFileInfo(work.filePath(QStringLiteral("pods.json"))).size()) / 1048576.0;
         std::printf("scale: %d pods shown (kubectl printed %.1f MB)\n", provider->podCount(),
                     outputMb);
+        std::printf("scale: the first rows shown %.2f s after the home screen's first frame "
+                    "(target <= 1.0 s)\n",
+                    firstRowsAfter);
         std::printf("scale: the whole list shown %.2f s after the home screen's first frame "
                     "(target <= 5 s for 50,000 pods)\n",
                     listedAfter);

@@ -5,9 +5,10 @@ import QtQuick.Controls
 
 import Quillmar
 
-// The top bar's choice of how the lists follow the cluster: Live (they change as the cluster
-// does) or Off (listed on selection and refresh only), from a menu. A badge says which; amber
-// while live updates are refused and the lists are read again on a timer instead.
+// The top bar's switch of how the lists follow the cluster: Live (they change as the cluster
+// does) or Off (listed on selection and refresh only); a click goes from one to the other. A
+// badge says which; amber while live updates are refused and the lists are read again on a
+// timer instead.
 ToolButton {
     id: control
 
@@ -16,14 +17,15 @@ ToolButton {
     readonly property bool refused: provider.live && provider.liveNotice != null
 
     objectName: "liveControl"
-    onClicked: menu.open()
+    onClicked: provider.live = !provider.live
 
     AppToolTip {
-        visible: control.hovered && !menu.visible
+        objectName: "liveToolTip"
+        visible: control.hovered
         delay: 500
-        text: control.refused ? String(control.provider.liveNotice)
-              : control.on ? "Lists: live (they follow the cluster as it changes)"
-              : "Lists: off (read again on Refresh, F5)"
+        text: control.refused ? String(control.provider.liveNotice) + " Click to switch off."
+              : control.on ? "Lists: live, they follow the cluster as it changes. Click to switch off."
+              : "Lists: off, read again on Refresh (F5). Click to make them live."
     }
 
     AppIcon {
@@ -44,25 +46,5 @@ ToolButton {
         color: control.refused ? AppTheme.amber : control.on ? AppTheme.accent : AppTheme.mutedText
         font.pixelSize: AppTheme.textSizeBadge
         font.bold: true
-    }
-
-    Menu {
-        id: menu
-
-        objectName: "liveMenu"
-        y: control.height
-
-        AppRadioMenuItem {
-            objectName: "liveChoice_live"
-            text: "Live"
-            checked: control.on
-            onTriggered: control.provider.live = true
-        }
-        AppRadioMenuItem {
-            objectName: "liveChoice_off"
-            text: "Off"
-            checked: !control.on
-            onTriggered: control.provider.live = false
-        }
     }
 }

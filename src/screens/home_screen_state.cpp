@@ -24,10 +24,8 @@ void HomeScreenState::setProvider(AppProvider *provider) {
         m_podListConnection = connect(m_provider, &AppProvider::changed, this, [this] {
             // The session notifies (and so this state) when the record or the count changed.
             if (m_selectedPod) {
-                const bool goneChanged = followSelectedRecord();
+                followSelectedRecord();
                 m_session->updatePodRecord(m_selectedPod);
-                if (goneChanged)
-                    Q_EMIT changed();
             }
         });
     Q_EMIT providerChanged();
@@ -51,7 +49,7 @@ void HomeScreenState::retry() {
 
 void HomeScreenState::chooseNamespace(const QString &name) {
     m_selectedPod.reset();
-    m_selectedPodGone = false;
+    setSelectedPodGone(false);
     m_session->setPod(std::nullopt); // notifies
     if (!m_provider)
         return;
@@ -70,7 +68,7 @@ void HomeScreenState::selectPod(int row) {
 
 void HomeScreenState::selectPod(const Pod &pod) {
     m_selectedPod = pod;
-    m_selectedPodGone = false;
+    setSelectedPodGone(false);
     m_session->setPod(pod); // notifies, then fetches its logs
 }
 
@@ -79,13 +77,18 @@ void HomeScreenState::forgetPod(const Pod &pod) {
         m_selectedPod->namespaceName != pod.namespaceName)
         return;
     m_selectedPod.reset();
-    m_selectedPodGone = false;
+    setSelectedPodGone(false);
     m_session->setPod(std::nullopt); // notifies; a fetch still under way for the pod is dropped
 }
 
-bool HomeScreenState::followSelectedRecord() {
+void HomeScreenState::setSelectedPodGone(bool gone) {
+    if (std::exchange(m_selectedPodGone, gone) != gone)
+        Q_EMIT selectedPodGoneChanged();
+}
+
+void HomeScreenState::followSelectedRecord() {
     if (!m_selectedPod || !m_provider)
-        return false;
+        return;
     // A reload brings the pod's new record (phase, restarts, age); its logs stay as they are. A
     // pod no longer listed keeps its last record. While a listing loads, a pod not shown yet is
     // not taken for gone.
@@ -93,8 +96,7 @@ bool HomeScreenState::followSelectedRecord() {
         m_provider->podModel()->rowOf(m_selectedPod->namespaceName, m_selectedPod->name);
     if (row >= 0)
         m_selectedPod = m_provider->pods().at(row);
-    const bool gone = row < 0 && !m_provider->isLoading();
-    return std::exchange(m_selectedPodGone, gone) != gone;
+    setSelectedPodGone(row < 0 && !m_provider->isLoading());
 }
 
 QVariant HomeScreenState::selectedPodVariant() const {

@@ -32,8 +32,9 @@ class HomeScreenState : public QObject {
     Q_PROPERTY(QVariant selectedPod READ selectedPodVariant NOTIFY changed)         // Pod or null
     Q_PROPERTY(QVariant selectedPodName READ selectedPodNameVariant NOTIFY changed) // text or null
     // The selected pod is no longer in the list (deleted while selected): its record and logs
-    // stay as they were last read.
-    Q_PROPERTY(bool selectedPodGone READ selectedPodGone NOTIFY changed)
+    // stay as they were last read. Its own signal: the changed() sequence stays that of the
+    // operations.
+    Q_PROPERTY(bool selectedPodGone READ selectedPodGone NOTIFY selectedPodGoneChanged)
     Q_PROPERTY(LogSession *logSession READ logSession CONSTANT)
     Q_PROPERTY(PodDeletion *deletion READ deletion CONSTANT)
     Q_PROPERTY(HomeDialogFlows *dialogFlows READ dialogFlows CONSTANT)
@@ -82,6 +83,7 @@ public:
 Q_SIGNALS:
     void changed();
     void providerChanged();
+    void selectedPodGoneChanged();
     // kind: "success" (green), "warning" (amber) or "error" (red); shown for 4 seconds.
     void snackBar(const QString &text, const QString &kind);
 
@@ -93,7 +95,7 @@ private:
     PodDeletion *m_deletion = new PodDeletion(*this);
     HomeDialogFlows *m_dialogFlows = new HomeDialogFlows(this);
     QMetaObject::Connection m_podListConnection;
-    // The selected pod takes its record from the latest listing. True when selectedPodGone
-    // changed.
-    bool followSelectedRecord();
+    // The selected pod takes its record from the latest listing.
+    void followSelectedRecord();
+    void setSelectedPodGone(bool gone);
 };

@@ -1,12 +1,14 @@
 // AppProvider end to end: a config.yaml naming the demo cluster's kubeconfig, the real kubectl,
 // and the flows the screens drive (select, list, logs, delete, create, custom command).
 #include "demo_cluster_process.h"
+#include "kube_json.h"
 #include "one_cluster_provider.h"
 #include "providers/app_provider.h"
 #include "services/config_service.h"
 
 #include <QCoroTask>
 #include <QFile>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -271,6 +273,55 @@ private Q_SLOTS:
         QCOMPARE(result->output, QStringLiteral("pod \"legacy-db-0\" deleted\n"));
         QCOMPARE(m_provider->podCount(), 8);
         QVERIFY(!m_provider->error());
+    }
+
+    // Live against a cluster that changes on its own: after a while of churn, the rows are the
+    // cluster's own list at the version the watch has reached, field by field (ages aside: they
+    // are texts of when each record was read).
+    void theLiveListFollowsTheCluster() {
+        DemoClusterProcess cluster({"--pods", "200", "--churn", "60", "--seed", "11"});
+        QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));
+        QTemporaryDir dir;
+        auto provider = quillmar::test::providerWithConfig(
+            dir.path(), dir.path(),
+            "kube-configs:\n  - name: \"churn\"\n    path: \"" +
+                cluster.kubeconfigPath().toUtf8() + "\"\n");
+        QVERIFY(provider);
+        QVERIFY2(!provider->error(), qPrintable(errorText(*provider)));
+        provider->setLive(true);
+        QTRY_VERIFY_WITH_TIMEOUT(provider->podWatch().isWatching() &&
+                                     provider->namespaceWatch().isWatching(),
+                                 20000);
+        const qint64 from = provider->podWatch().resourceVersion().toLongLong();
+        // Changes arrive and are applied while the cluster keeps changing.
+        QTRY_VERIFY_WITH_TIMEOUT(provider->podWatch().resourceVersion().toLongLong() > from + 30,
+                                 20000);
+        QTest::qWait(2000);
+
+        // The rows and the version they stand for, taken at one instant.
+        const QString version = provider->podWatch().resourceVersion();
+        QList<Pod> shown = provider->pods();
+        QProcess kubectl;
+        kubectl.start(QStringLiteral("kubectl"),
+                      {QStringLiteral("--kubeconfig"), cluster.kubeconfigPath(),
+                       QStringLiteral("get"), QStringLiteral("--raw"),
+                       QStringLiteral("/api/v1/namespaces/default/pods?resourceVersion=") +
+                           version + QStringLiteral("&resourceVersionMatch=Exact")});
+        QVERIFY(kubectl.waitForFinished(60000));
+        QCOMPARE(kubectl.exitCode(), 0);
+        QList<Pod> truth =
+            KubectlService::parsePods(kubectl.readAllStandardOutput(), QDateTime::currentDateTimeUtc());
+        QVERIFY(truth.size() > 100);
+        for (Pod &pod : shown)
+            pod.age.clear();
+        for (Pod &pod : truth)
+            pod.age.clear();
+        QCOMPARE(quillmar::test::podNames(shown), quillmar::test::podNames(truth));
+        QVERIFY(shown == truth);
+        QVERIFY(!provider->error());
+        QVERIFY(!provider->quietError());
+        provider.reset();
+        QCOMPARE(cluster.stop(), 0);
     }
 
     void stoppedClusterIsAnError() {

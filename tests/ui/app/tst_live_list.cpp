@@ -50,12 +50,10 @@ void scriptWatch(FakeKubectl &kubectl, const QByteArray &events) {
                              "", -1, 1000);
 }
 
+// A click on the top bar's control goes from Live to Off and back.
 void chooseLive(AppHarness &app, bool live) {
+    QCOMPARE(app.provider()->live(), !live);
     app.click(app.item(QStringLiteral("liveControl")));
-    QQuickItem *choice = nullptr;
-    QTRY_VERIFY((choice = app.visibleItem(live ? QStringLiteral("liveChoice_live")
-                                               : QStringLiteral("liveChoice_off"))));
-    app.click(choice);
     QTRY_COMPARE(app.provider()->live(), live);
 }
 } // namespace
@@ -75,19 +73,15 @@ private Q_SLOTS:
         QCOMPARE(app.item(QStringLiteral("liveLabel"))->property("text").toString(),
                  QStringLiteral("live"));
 
-        app.click(app.item(QStringLiteral("liveControl")));
-        QQuickItem *off = nullptr;
-        QTRY_VERIFY((off = app.visibleItem(QStringLiteral("liveChoice_off"))));
-        // One choice of two: round indicators, only Live marked.
-        auto *indicator = off->property("indicator").value<QQuickItem *>();
-        QVERIFY(indicator && indicator->isVisible());
-        QCOMPARE(indicator->property("radius").toReal(), indicator->width() / 2);
-        QVERIFY(app.visibleItem(QStringLiteral("liveChoice_live"))->property("checked").toBool());
-        QVERIFY(!off->property("checked").toBool());
-        app.click(off);
-        QTRY_VERIFY(!app.provider()->live());
+        // The tooltip says what a click does.
+        QObject *tip = app.object(QStringLiteral("liveToolTip"));
+        QVERIFY(tip);
+        QVERIFY(tip->property("text").toString().startsWith(QStringLiteral("Lists: live")));
+        QVERIFY(tip->property("text").toString().endsWith(QStringLiteral("Click to switch off.")));
+        chooseLive(app, false);
         QCOMPARE(app.item(QStringLiteral("liveLabel"))->property("text").toString(),
                  QStringLiteral("off"));
+        QVERIFY(tip->property("text").toString().startsWith(QStringLiteral("Lists: off")));
         QVERIFY(!app.provider()->podWatch().isWatching());
     }
 

@@ -66,6 +66,9 @@ public:
     QString ready;
     qint64 restarts = 0;
     QString age;
+    // When the pod was made (milliseconds since the epoch), when the cluster says: a live list
+    // moves its age on.
+    std::optional<qint64> createdMSecs;
     std::optional<QString> hostIP;
     // Init containers first (in their order), then the app containers.
     QList<ContainerInfo> containers;

@@ -47,6 +47,7 @@ void AppProvider::quit() {
     m_quitting = true;
     stopWatches();
     m_fallbackTimer.stop();
+    m_ageTimer.stop();
     // Loads ended now must not empty the lists or set an error.
     ++m_namespacesRequest;
     ++m_podsRequest;

@@ -210,6 +210,9 @@ private:
     std::unique_ptr<ListWatch> m_podWatch;
     std::unique_ptr<ListWatch> m_namespaceWatch;
     QTimer m_fallbackTimer;
+    QTimer m_ageTimer;
+    static constexpr std::chrono::seconds kAgeInterval{10};
+    void refreshAges();
     void setUpLive();
     // After a listing of the current selection: watch it from the listing's version.
     void watchPods(const KubectlService::Listing<Pod> &listing);

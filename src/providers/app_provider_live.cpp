@@ -39,6 +39,9 @@ void AppProvider::setUpLive() {
     });
     connect(m_podWatch.get(), &ListWatch::refused, this, &AppProvider::watchRefused);
     connect(m_namespaceWatch.get(), &ListWatch::refused, this, &AppProvider::watchRefused);
+    // A live list's ages move on as a fresh listing's would.
+    m_ageTimer.setInterval(kAgeInterval);
+    connect(&m_ageTimer, &QTimer::timeout, this, &AppProvider::refreshAges);
     // While live: re-lists what cannot be watched (watches refused, a re-list that failed).
     m_fallbackTimer.setInterval(std::chrono::milliseconds(kFallbackInterval));
     connect(&m_fallbackTimer, &QTimer::timeout, this, [this] {
@@ -51,12 +54,18 @@ void AppProvider::setUpLive() {
     });
 }
 
+void AppProvider::refreshAges() {
+    if (m_podModel.refreshAges(m_kubectlService->now()))
+        Q_EMIT changed();
+}
+
 void AppProvider::setLive(bool live) {
     if (live == m_live || (live && m_quitting))
         return;
     m_live = live;
     if (live) {
         m_fallbackTimer.start();
+        m_ageTimer.start();
         // A list's version is needed to watch from: both are listed again (rows change in place).
         if (m_currentConfig && !m_isLoading) {
             reloadNamespacesQuietly();
@@ -65,6 +74,7 @@ void AppProvider::setLive(bool live) {
     } else {
         stopWatches();
         m_fallbackTimer.stop();
+        m_ageTimer.stop();
         m_liveNotice.reset();
     }
     Q_EMIT liveChanged();

@@ -1,5 +1,7 @@
 #include "providers/list_models.h"
 
+#include "services/kubectl_service.h"
+
 #include <QHash>
 #include <QSet>
 
@@ -97,6 +99,32 @@ PodListModel::Place PodListModel::place(const QString &namespaceName, const QStr
     }
     const auto at = std::find_if(m_pods.cbegin(), m_pods.cend(), same);
     return {at - m_pods.cbegin(), at != m_pods.cend()};
+}
+
+bool PodListModel::refreshAges(const QDateTime &now) {
+    // Most ages keep their text (a pod of days moves on once a day): the runs that changed are
+    // told in one signal each.
+    qsizetype first = -1;
+    bool changed = false;
+    const auto flush = [&](qsizetype end) {
+        if (first >= 0)
+            Q_EMIT dataChanged(index(int(first)), index(int(end - 1)), {AgeRole});
+        first = -1;
+    };
+    for (qsizetype row = 0; row < m_pods.size(); ++row) {
+        Pod &pod = m_pods[row];
+        QString age = pod.createdMSecs ? KubectlService::ageOf(pod.createdMSecs, now) : pod.age;
+        if (age == pod.age) {
+            flush(row);
+            continue;
+        }
+        pod.age = std::move(age);
+        changed = true;
+        if (first < 0)
+            first = row;
+    }
+    flush(m_pods.size());
+    return changed;
 }
 
 qsizetype PodListModel::rowOf(const QString &namespaceName, const QString &name) const {

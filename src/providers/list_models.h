@@ -43,6 +43,9 @@ public:
     // the API server's listing (by namespace, then name) would have it, a deleted one goes, a
     // modified one changes its row (or is added when it is not there). True when a row changed.
     bool apply(const QList<WatchEvent> &events);
+    // Moves the rows' ages on to `now` (rows whose creation time is known); a row whose age
+    // text changes gets a dataChanged. True when one did.
+    bool refreshAges(const QDateTime &now);
     // The row of a pod, or -1.
     [[nodiscard]] qsizetype rowOf(const QString &namespaceName, const QString &name) const;
     [[nodiscard]] const QList<Pod> &pods() const { return m_pods; }

@@ -573,6 +573,8 @@ void readControllerOwner(const json::object &metadata, Pod &pod, Interner &share
     }
 }
 
+std::optional<qint64> parseIsoMSecs(const QString &text);
+
 Pod parsePod(const json::object &item, qsizetype index, const QDateTime &now, Interner &shared) {
     const auto at = [index](const char *path) {
         return [index, path] { return json::place(index, path); };
@@ -621,8 +623,10 @@ Pod parsePod(const json::object &item, qsizetype index, const QDateTime &now, In
     pod.ready =
         shared.shared(QString::number(readyCount) + QLatin1Char('/') + QString::number(total));
     pod.restarts = qint64(restarts);
-    pod.age = shared.shared(KubectlService::ageAt(
-        json::optionalText(metadata, "creationTimestamp", at("metadata.creationTimestamp")), now));
+    if (const auto created =
+            json::optionalText(metadata, "creationTimestamp", at("metadata.creationTimestamp")))
+        pod.createdMSecs = parseIsoMSecs(*created);
+    pod.age = shared.shared(KubectlService::ageOf(pod.createdMSecs, now));
     pod.hostIP = json::optionalText(status, "hostIP", at("status.hostIP"), &shared);
     readControllerOwner(metadata, pod, shared);
     return pod;
@@ -717,10 +721,13 @@ QString KubectlService::ageAt(const std::optional<QString> &creationTimestamp,
                               const QDateTime &now) {
     if (!creationTimestamp)
         return QStringLiteral("Unknown");
-    const auto created = parseIsoMSecs(*creationTimestamp);
-    if (!created)
+    return ageOf(parseIsoMSecs(*creationTimestamp), now);
+}
+
+QString KubectlService::ageOf(std::optional<qint64> createdMSecs, const QDateTime &now) {
+    if (!createdMSecs)
         return QStringLiteral("Unknown");
-    const qint64 micros = (now.toMSecsSinceEpoch() - *created) * 1000;
+    const qint64 micros = (now.toMSecsSinceEpoch() - *createdMSecs) * 1000;
     // C++ integer division truncates toward zero, as the age rules require.
     if (const qint64 days = micros / 86400000000LL; days > 0)
         return QString::number(days) + QLatin1Char('d');

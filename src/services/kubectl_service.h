@@ -219,6 +219,8 @@ public:
     // (truncating, negative seconds for times in the future), "Unknown" when absent/unparsable.
     [[nodiscard]] static QString ageAt(const std::optional<QString> &creationTimestamp,
                                        const QDateTime &now);
+    // The same of a creation time already read (milliseconds since the epoch).
+    [[nodiscard]] static QString ageOf(std::optional<qint64> createdMSecs, const QDateTime &now);
 
 private:
     struct RawRun;

@@ -5,6 +5,7 @@
 // every signal against the model's contents. The namespace rows change the same way.
 #include "providers/list_filter_model.h"
 #include "providers/list_models.h"
+#include "services/kubectl_service.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -198,6 +199,39 @@ private Q_SLOTS:
             QCOMPARE(first.data(PodListModel::NameRole).toString(), firstName);
         for (const Pod &pod : pods.pods())
             QCOMPARE(pods.rowOf(pod.namespaceName, pod.name), pods.pods().indexOf(pod));
+    }
+
+    // A live list's ages move on; only the rows whose text changes are told, a run at a time.
+    void agesMoveOn() {
+        const QDateTime start = QDateTime::fromString(QStringLiteral("2026-03-10T12:00:00Z"),
+                                                      Qt::ISODate);
+        QList<Pod> list = podsOf({"a-1", "b-1", "c-1", "d-1"});
+        const qint64 now = start.toMSecsSinceEpoch();
+        const QList<std::optional<qint64>> created{now - 50'000, now - 3 * 86'400'000LL,
+                                                   now - 55'000, std::nullopt};
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            list[i].createdMSecs = created[i];
+            list[i].age = KubectlService::ageOf(created[i], start);
+        }
+        list[3].age = QStringLiteral("Unknown");
+        PodListModel pods;
+        pods.reset(list);
+        QAbstractItemModelTester tester(&pods,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy changes(&pods, &QAbstractItemModel::dataChanged);
+
+        QVERIFY(!pods.refreshAges(start));
+        QCOMPARE(changes.count(), 0);
+        QVERIFY(pods.refreshAges(start.addSecs(20)));
+        QStringList ages;
+        for (const Pod &pod : pods.pods())
+            ages.append(pod.age);
+        QCOMPARE(ages, (QStringList{"1m", "3d", "1m", "Unknown"}));
+        // Rows 0 and 2 changed, each told alone; the three-day-old pod's text stayed.
+        QCOMPARE(changes.count(), 2);
+        QCOMPARE(changes.at(0).at(0).value<QModelIndex>().row(), 0);
+        QCOMPARE(changes.at(1).at(0).value<QModelIndex>().row(), 2);
+        QCOMPARE(changes.at(1).at(2).value<QList<int>>(), QList<int>{PodListModel::AgeRole});
     }
 
     void namespaceRowsChangeInPlace_data() {

@@ -230,8 +230,9 @@ int main(int argc, char **argv) {
         }
         const double stall = stalls.stopMs();
         const double atEnd = procStatusMb("VmRSS");
-        // The rows and the version they stand for, at one instant, beside the cluster's own list
-        // at that version.
+        // The rows and the version they stand for, at one instant (no change waiting to go into
+        // the rows), beside the cluster's own list at that version.
+        waitUntil([&] { return !provider->podChangesPending(); }, 60000);
         const QString version = provider->podWatch().resourceVersion();
         QList<Pod> shown = provider->pods();
         QProcess kubectl;

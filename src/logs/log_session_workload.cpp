@@ -26,7 +26,7 @@ QCoro::Task<CommandResult> fetchPodLog(QPointer<AppProvider> provider, Pod pod, 
 bool LogSession::updateWorkloadPodCount() {
     int count = 0;
     if (m_pod && m_provider && workloadOf(*m_pod))
-        count = int(workloadPods(m_provider->pods(), *m_pod).size());
+        count = int(m_provider->workloadPodsOf(*m_pod).size());
     // A workload's only pod has nothing to be merged with: its own logs are the view.
     if (count < 2)
         count = 0;
@@ -42,7 +42,7 @@ QStringList LogSession::workloadPodNames() const {
     QStringList names;
     if (!m_pod || !m_provider)
         return names;
-    for (const Pod &pod : workloadPods(m_provider->pods(), *m_pod))
+    for (const Pod &pod : m_provider->workloadPodsOf(*m_pod))
         names.append(pod.name);
     return names;
 }
@@ -105,7 +105,7 @@ QCoro::Task<> LogSession::loadWorkloadLogs(std::optional<QStringList> podNames) 
     if (!provider || !provider->currentConfig() || !m_pod)
         co_return;
     const std::optional<Workload> workload = workloadOf(*m_pod);
-    QList<Pod> pods = workloadPods(provider->pods(), *m_pod);
+    QList<Pod> pods = provider->workloadPodsOf(*m_pod);
     if (podNames)
         m_workloadChoice = std::move(podNames);
     if (m_workloadChoice) {

@@ -79,7 +79,7 @@ QVariantList AppProvider::slowCommandsVariant() const {
 }
 
 void AppProvider::setPods(QList<Pod> pods) {
-    if (pods.isEmpty() && m_podModel.pods().isEmpty())
+    if (pods.isEmpty() && m_podModel.size() == 0)
         return;
     m_podModel.reset(pods);
 }
@@ -227,6 +227,7 @@ QCoro::Task<> AppProvider::loadPods() {
     setLoading(true);
     const quint64 ticket = ++m_podsRequest;
     m_podWatch->stop();
+    dropPodChanges();
     const auto pages = std::make_shared<PodPages>();
     try {
         // (Named, not made inside the co_await expression: GCC 12 would destroy the
@@ -276,7 +277,7 @@ void AppProvider::takePodPage(PodPages &pages, QList<Pod> items, const ListMeta 
         setPods(std::exchange(pages.waiting, {}));
         pages.shown = true;
     }
-    const qint64 expected = m_podModel.pods().size() + meta.remainingItemCount.value_or(0);
+    const qint64 expected = m_podModel.size() + meta.remainingItemCount.value_or(0);
     m_podsExpected = int(std::min<qint64>(expected, std::numeric_limits<int>::max()));
     Q_EMIT changed();
 }
@@ -321,7 +322,7 @@ QCoro::Task<bool> AppProvider::reloadPodsQuietly() {
         }
         co_return true;
     }
-    const bool podsChanged = listing.items != m_podModel.pods();
+    const bool podsChanged = !m_podModel.holds(listing.items);
     if (podsChanged)
         m_podModel.update(listing.items);
     if (podsChanged || std::exchange(m_quietError, std::nullopt))

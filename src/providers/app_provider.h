@@ -121,6 +121,12 @@ public:
     // The watches (tests look at them).
     [[nodiscard]] const ListWatch &podWatch() const { return *m_podWatch; }
     [[nodiscard]] const ListWatch &namespaceWatch() const { return *m_namespaceWatch; }
+    // A watch's pod changes handed on but not in the rows yet (the rows stand for the pod
+    // watch's version once none are).
+    [[nodiscard]] bool podChangesPending() const { return !m_podChanges.isEmpty(); }
+    // Tests make it zero: one step of changes a turn.
+    static constexpr qsizetype kPodChangesStep = 8;
+    void setPodChangesBudget(std::chrono::milliseconds budget) { m_podChangesBudget = budget; }
     void setLoading(bool loading);
     void clearError();
 
@@ -151,7 +157,9 @@ public:
     [[nodiscard]] QVariant currentNamespaceVariant() const;
     [[nodiscard]] QVariantList kubeConfigsVariant() const;
     [[nodiscard]] int namespaceCount() const { return int(m_namespaces.size()); }
-    [[nodiscard]] int podCount() const { return int(m_podModel.pods().size()); }
+    // The shown pods in the workload of `pod`, by name (empty when it has none).
+    [[nodiscard]] QList<Pod> workloadPodsOf(const Pod &pod) const;
+    [[nodiscard]] int podCount() const { return int(m_podModel.size()); }
     [[nodiscard]] PodListModel *podModel() { return &m_podModel; }
     [[nodiscard]] NamespaceListModel *namespaceModel() { return &m_namespaceModel; }
     [[nodiscard]] QVariantList slowCommandsVariant() const;
@@ -220,6 +228,16 @@ private:
     void stopWatches();
     void watchRefused(const QString &why);
     void applyNamespaceChanges(const QList<WatchEvent> &events);
+    // The pod watch's changes go into the rows a few at a time, at most m_podChangesBudget of
+    // GUI-thread time a turn of the event loop: a backlog of hundreds (each insert or remove moves
+    // the rows after it) never freezes the window, and the views draw between the turns.
+    std::chrono::milliseconds m_podChangesBudget{6};
+    QList<WatchEvent> m_podChanges;
+    qsizetype m_podChangesDone = 0;
+    QTimer m_podChangesTimer;
+    void queuePodChanges(const QList<WatchEvent> &events);
+    void applySomePodChanges();
+    void dropPodChanges();
     // The pages of a pod listing as they arrive: the first rows show while the rest loads.
     struct PodPages {
         bool shown = false; // some rows of this listing are in the model

@@ -3,6 +3,7 @@
 #include "providers/app_provider.h"
 
 #include "services/kubectl_service.h"
+#include "services/workload.h"
 
 #include <QCoroTask>
 
@@ -11,10 +12,10 @@
 void AppProvider::setUpLive() {
     m_podWatch = std::make_unique<ListWatch>(*m_kubectlService, WatchedKind::Pods);
     m_namespaceWatch = std::make_unique<ListWatch>(*m_kubectlService, WatchedKind::Namespaces);
-    connect(m_podWatch.get(), &ListWatch::changes, this, [this](const QList<WatchEvent> &events) {
-        if (m_podModel.apply(events))
-            Q_EMIT changed();
-    });
+    connect(m_podWatch.get(), &ListWatch::changes, this, &AppProvider::queuePodChanges);
+    m_podChangesTimer.setSingleShot(true);
+    m_podChangesTimer.setInterval(0);
+    connect(&m_podChangesTimer, &QTimer::timeout, this, &AppProvider::applySomePodChanges);
     connect(m_namespaceWatch.get(), &ListWatch::changes, this,
             &AppProvider::applyNamespaceChanges);
     // The versions are gone from the server's history: list again, quietly, and watch anew.
@@ -54,6 +55,48 @@ void AppProvider::setUpLive() {
     });
 }
 
+void AppProvider::queuePodChanges(const QList<WatchEvent> &events) {
+    if (m_podChanges.isEmpty()) {
+        m_podChanges = events;
+        m_podChangesDone = 0;
+    } else {
+        m_podChanges.append(events);
+    }
+    applySomePodChanges();
+}
+
+void AppProvider::applySomePodChanges() {
+    QElapsedTimer spent;
+    spent.start();
+    bool changed = false;
+    const qsizetype total = m_podChanges.size();
+    // At least one step a turn, however slow: the backlog always drains.
+    do {
+        const qsizetype step = std::min(kPodChangesStep, total - m_podChangesDone);
+        changed |= m_podModel.apply(
+            std::span<const WatchEvent>(m_podChanges.constData() + m_podChangesDone, size_t(step)));
+        m_podChangesDone += step;
+    } while (m_podChangesDone < total && spent.elapsed() < m_podChangesBudget.count());
+    if (m_podChangesDone == total)
+        dropPodChanges();
+    else
+        m_podChangesTimer.start();
+    if (changed)
+        Q_EMIT this->changed();
+}
+
+void AppProvider::dropPodChanges() {
+    m_podChanges.clear();
+    m_podChangesDone = 0;
+    m_podChangesTimer.stop();
+}
+
+QList<Pod> AppProvider::workloadPodsOf(const Pod &pod) const {
+    return workloadPods(
+        m_podModel.size(), [this](qsizetype row) -> const Pod & { return m_podModel.podAt(row); },
+        pod);
+}
+
 void AppProvider::refreshAges() {
     if (m_podModel.refreshAges(m_kubectlService->now()))
         Q_EMIT changed();
@@ -90,6 +133,7 @@ QVariant AppProvider::liveNoticeVariant() const {
 
 void AppProvider::watchPods(const KubectlService::Listing<Pod> &listing) {
     m_podsRelistPending = false;
+    dropPodChanges();
     if (m_live && !m_watchRefused && !m_quitting)
         m_podWatch->start(listing.collection, listing.resourceVersion);
 }
@@ -104,6 +148,7 @@ void AppProvider::stopWatches() {
     m_podsRelistPending = false;
     m_namespacesRelistPending = false;
     m_podWatch->stop();
+    dropPodChanges();
     m_namespaceWatch->stop();
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace {
 int roleNamed(const QAbstractItemModel &model, const QByteArray &name) {
@@ -135,9 +136,21 @@ void ListFilterModel::readRow(int sourceRow, QList<int> &counts, bool replace) {
 void ListFilterModel::setCounts(QList<int> counts, qsizetype rowsBefore) {
     if (counts != m_phaseCounts) {
         m_phaseCounts = std::move(counts);
-        Q_EMIT phaseCountsChanged();
+        m_countsChanged = true;
     }
     if (m_rows.size() != rowsBefore)
+        m_countChanged = true;
+    if ((m_countsChanged || m_countChanged) && !m_notifyQueued) {
+        m_notifyQueued = true;
+        QMetaObject::invokeMethod(this, &ListFilterModel::notifyCounts, Qt::QueuedConnection);
+    }
+}
+
+void ListFilterModel::notifyCounts() {
+    m_notifyQueued = false;
+    if (std::exchange(m_countsChanged, false))
+        Q_EMIT phaseCountsChanged();
+    if (std::exchange(m_countChanged, false))
         Q_EMIT countChanged();
 }
 

@@ -89,4 +89,10 @@ private:
     QList<int> m_rows;
     QList<int> m_phaseCounts = QList<int>(5, 0);
     bool m_resetting = false; // between the source's aboutToReset and reset
+    // Fine changes come in bursts (a live list's batch): their count notifications go out once,
+    // after the burst, so the phase bar and the header are evaluated once per batch, not per row.
+    bool m_countsChanged = false;
+    bool m_countChanged = false;
+    bool m_notifyQueued = false;
+    void notifyCounts();
 };

@@ -8,13 +8,34 @@
 #include <algorithm>
 
 int PodListModel::rowCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : int(m_pods.size());
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+const QList<Pod> &PodListModel::pods() const {
+    if (!m_podsCopy) {
+        QList<Pod> pods;
+        pods.reserve(qsizetype(m_rows.size()));
+        for (const auto &row : m_rows)
+            pods.append(*row);
+        m_podsCopy = std::move(pods);
+    }
+    return *m_podsCopy;
+}
+
+bool PodListModel::holds(const QList<Pod> &pods) const {
+    return size() == pods.size() &&
+           std::equal(m_rows.cbegin(), m_rows.cend(), pods.cbegin(),
+                      [](const std::unique_ptr<Pod> &row, const Pod &pod) { return *row == pod; });
+}
+
+void PodListModel::rowsChanging() {
+    m_podsCopy.reset();
 }
 
 QVariant PodListModel::data(const QModelIndex &index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const Pod &pod = m_pods.at(index.row());
+    const Pod &pod = *m_rows[size_t(index.row())];
     switch (role) {
     case NameRole:
     case Qt::DisplayRole:
@@ -43,9 +64,13 @@ QHash<int, QByteArray> PodListModel::roleNames() const {
 }
 
 void PodListModel::reset(const QList<Pod> &pods) {
-    const bool countChanges = pods.size() != m_pods.size();
+    const bool countChanges = size_t(pods.size()) != m_rows.size();
     beginResetModel();
-    m_pods = pods;
+    rowsChanging();
+    m_rows.clear();
+    m_rows.reserve(size_t(pods.size()));
+    for (const Pod &pod : pods)
+        m_rows.push_back(std::make_unique<Pod>(pod));
     checkSorted();
     endResetModel();
     if (countChanges)
@@ -66,19 +91,23 @@ bool before(const Pod &pod, const QString &namespaceName, const QString &name) {
 } // namespace
 
 void PodListModel::checkSorted() {
-    m_sorted = std::is_sorted(m_pods.cbegin(), m_pods.cend(), [](const Pod &a, const Pod &b) {
-        return before(a, b.namespaceName, b.name);
+    m_sorted = std::is_sorted(m_rows.cbegin(), m_rows.cend(), [](const auto &a, const auto &b) {
+        return before(*a, b->namespaceName, b->name);
     });
 }
 
 void PodListModel::append(QList<Pod> pods) {
     if (pods.isEmpty())
         return;
-    beginInsertRows({}, int(m_pods.size()), int(m_pods.size() + pods.size() - 1));
+    const int first = int(m_rows.size());
+    beginInsertRows({}, first, first + int(pods.size()) - 1);
+    rowsChanging();
     const bool stillSorted =
-        m_sorted && (m_pods.isEmpty() ||
-                     !before(pods.first(), m_pods.last().namespaceName, m_pods.last().name));
-    m_pods.append(std::move(pods));
+        m_sorted && (m_rows.empty() ||
+                     !before(pods.first(), m_rows.back()->namespaceName, m_rows.back()->name));
+    m_rows.reserve(m_rows.size() + size_t(pods.size()));
+    for (Pod &pod : pods)
+        m_rows.push_back(std::make_unique<Pod>(std::move(pod)));
     if (stillSorted)
         checkSorted();
     else
@@ -88,17 +117,18 @@ void PodListModel::append(QList<Pod> pods) {
 }
 
 PodListModel::Place PodListModel::place(const QString &namespaceName, const QString &name) const {
-    const auto same = [&](const Pod &pod) {
-        return pod.name == name && pod.namespaceName == namespaceName;
+    const auto same = [&](const std::unique_ptr<Pod> &pod) {
+        return pod->name == name && pod->namespaceName == namespaceName;
     };
     if (m_sorted) {
-        const auto at = std::lower_bound(
-            m_pods.cbegin(), m_pods.cend(), 0,
-            [&](const Pod &pod, int) { return before(pod, namespaceName, name); });
-        return {at - m_pods.cbegin(), at != m_pods.cend() && same(*at)};
+        const auto at = std::lower_bound(m_rows.cbegin(), m_rows.cend(), 0,
+                                         [&](const std::unique_ptr<Pod> &pod, int) {
+                                             return before(*pod, namespaceName, name);
+                                         });
+        return {at - m_rows.cbegin(), at != m_rows.cend() && same(*at)};
     }
-    const auto at = std::find_if(m_pods.cbegin(), m_pods.cend(), same);
-    return {at - m_pods.cbegin(), at != m_pods.cend()};
+    const auto at = std::find_if(m_rows.cbegin(), m_rows.cend(), same);
+    return {at - m_rows.cbegin(), at != m_rows.cend()};
 }
 
 bool PodListModel::refreshAges(const QDateTime &now) {
@@ -111,8 +141,10 @@ bool PodListModel::refreshAges(const QDateTime &now) {
             Q_EMIT dataChanged(index(int(first)), index(int(end - 1)), {AgeRole});
         first = -1;
     };
-    for (qsizetype row = 0; row < m_pods.size(); ++row) {
-        Pod &pod = m_pods[row];
+    rowsChanging();
+    const qsizetype rows = size();
+    for (qsizetype row = 0; row < rows; ++row) {
+        Pod &pod = *m_rows[size_t(row)];
         QString age = pod.createdMSecs ? KubectlService::ageOf(pod.createdMSecs, now) : pod.age;
         if (age == pod.age) {
             flush(row);
@@ -123,7 +155,7 @@ bool PodListModel::refreshAges(const QDateTime &now) {
         if (first < 0)
             first = row;
     }
-    flush(m_pods.size());
+    flush(rows);
     return changed;
 }
 
@@ -132,8 +164,9 @@ qsizetype PodListModel::rowOf(const QString &namespaceName, const QString &name)
     return at.found ? at.row : -1;
 }
 
-bool PodListModel::apply(const QList<WatchEvent> &events) {
-    const qsizetype before = m_pods.size();
+bool PodListModel::apply(std::span<const WatchEvent> events) {
+    const size_t before = m_rows.size();
+    rowsChanging();
     bool changed = false;
     for (const WatchEvent &event : events) {
         const Pod *pod = std::get_if<Pod>(&event.object);
@@ -145,44 +178,45 @@ bool PodListModel::apply(const QList<WatchEvent> &events) {
             if (!at.found)
                 continue;
             beginRemoveRows({}, row, row);
-            m_pods.remove(at.row);
+            m_rows.erase(m_rows.begin() + at.row);
             endRemoveRows();
         } else if (at.found) {
-            if (m_pods[at.row] == *pod)
+            Pod &shown = *m_rows[size_t(at.row)];
+            if (shown == *pod)
                 continue;
-            m_pods[at.row] = *pod;
+            shown = *pod;
             const QModelIndex index = this->index(row);
             Q_EMIT dataChanged(index, index);
         } else {
             beginInsertRows({}, row, row);
-            m_pods.insert(at.row, *pod);
+            m_rows.insert(m_rows.begin() + at.row, std::make_unique<Pod>(*pod));
             endInsertRows();
         }
         changed = true;
     }
-    if (m_pods.size() != before)
+    if (m_rows.size() != before)
         Q_EMIT countChanged();
     return changed;
 }
 
 void PodListModel::update(const QList<Pod> &pods) {
-    const qsizetype before = m_pods.size();
+    const size_t before = m_rows.size();
     QHash<QString, qsizetype> wanted; // key -> position in `pods`
     wanted.reserve(pods.size());
     for (qsizetype i = 0; i < pods.size(); ++i)
         wanted.insert(keyOf(pods[i]), i);
     QSet<QString> present;
-    present.reserve(m_pods.size());
-    for (const Pod &pod : std::as_const(m_pods))
-        present.insert(keyOf(pod));
-    if (wanted.size() != pods.size() || present.size() != m_pods.size()) {
+    present.reserve(size());
+    for (const auto &pod : m_rows)
+        present.insert(keyOf(*pod));
+    if (wanted.size() != pods.size() || present.size() != size()) {
         reset(pods); // repeated names: rows cannot be matched
         return;
     }
     // The kept pods must keep their relative order, else rows would have to move.
     qsizetype last = -1;
-    for (const Pod &pod : std::as_const(m_pods)) {
-        const auto found = wanted.constFind(keyOf(pod));
+    for (const auto &pod : m_rows) {
+        const auto found = wanted.constFind(keyOf(*pod));
         if (found == wanted.cend())
             continue;
         if (*found < last) {
@@ -191,26 +225,29 @@ void PodListModel::update(const QList<Pod> &pods) {
         }
         last = *found;
     }
+    rowsChanging();
+    const auto rowKey = [this](qsizetype row) { return keyOf(*m_rows[size_t(row)]); };
     // Removals, from the end so that earlier rows keep their numbers; one signal per run.
-    for (qsizetype row = m_pods.size() - 1; row >= 0;) {
-        if (wanted.contains(keyOf(m_pods[row]))) {
+    for (qsizetype row = size() - 1; row >= 0;) {
+        if (wanted.contains(rowKey(row))) {
             --row;
             continue;
         }
         qsizetype first = row;
-        while (first > 0 && !wanted.contains(keyOf(m_pods[first - 1])))
+        while (first > 0 && !wanted.contains(rowKey(first - 1)))
             --first;
         beginRemoveRows({}, int(first), int(row));
-        m_pods.remove(first, row - first + 1);
+        m_rows.erase(m_rows.begin() + first, m_rows.begin() + row + 1);
         endRemoveRows();
         row = first - 1;
     }
-    // Now m_pods is a subsequence of `pods`: insert the missing runs, update the changed rows.
+    // Now the rows are a subsequence of `pods`: insert the missing runs, update the changed rows.
     qsizetype row = 0;
     for (qsizetype i = 0; i < pods.size();) {
-        if (row < m_pods.size() && keyOf(m_pods[row]) == keyOf(pods[i])) {
-            if (!(m_pods[row] == pods[i])) {
-                m_pods[row] = pods[i];
+        if (row < size() && rowKey(row) == keyOf(pods[i])) {
+            Pod &shown = *m_rows[size_t(row)];
+            if (!(shown == pods[i])) {
+                shown = pods[i];
                 const QModelIndex changed = index(int(row));
                 Q_EMIT dataChanged(changed, changed);
             }
@@ -219,18 +256,21 @@ void PodListModel::update(const QList<Pod> &pods) {
             continue;
         }
         qsizetype end = i;
-        while (end < pods.size() &&
-               (row >= m_pods.size() || keyOf(m_pods[row]) != keyOf(pods[end])))
+        while (end < pods.size() && (row >= size() || rowKey(row) != keyOf(pods[end])))
             ++end;
         beginInsertRows({}, int(row), int(row + end - i - 1));
-        m_pods.insert(row, end - i, Pod());
-        std::copy(pods.cbegin() + i, pods.cbegin() + end, m_pods.begin() + row);
+        std::vector<std::unique_ptr<Pod>> run;
+        run.reserve(size_t(end - i));
+        for (qsizetype k = i; k < end; ++k)
+            run.push_back(std::make_unique<Pod>(pods[k]));
+        m_rows.insert(m_rows.begin() + row, std::make_move_iterator(run.begin()),
+                      std::make_move_iterator(run.end()));
         endInsertRows();
         row += end - i;
         i = end;
     }
     checkSorted();
-    if (m_pods.size() != before)
+    if (m_rows.size() != before)
         Q_EMIT countChanged();
 }
 

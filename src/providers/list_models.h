@@ -7,6 +7,11 @@
 #include <QList>
 #include <QStringList>
 
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
 // Pods as shown by the pod list. Replaced wholesale by a load (or filled a page at a time); a
 // quiet reload and a watch's changes update the rows.
 class PodListModel : public QAbstractListModel {
@@ -42,19 +47,29 @@ public:
     // A watch's changes, in order, as row inserts, changes and removes: an added pod goes where
     // the API server's listing (by namespace, then name) would have it, a deleted one goes, a
     // modified one changes its row (or is added when it is not there). True when a row changed.
-    bool apply(const QList<WatchEvent> &events);
+    bool apply(std::span<const WatchEvent> events);
     // Moves the rows' ages on to `now` (rows whose creation time is known); a row whose age
     // text changes gets a dataChanged. True when one did.
     bool refreshAges(const QDateTime &now);
     // The row of a pod, or -1.
     [[nodiscard]] qsizetype rowOf(const QString &namespaceName, const QString &name) const;
-    [[nodiscard]] const QList<Pod> &pods() const { return m_pods; }
+    // The rows as one list (made when asked for after a change; views and the provider read
+    // rows one at a time with podAt()).
+    [[nodiscard]] const QList<Pod> &pods() const;
+    [[nodiscard]] const Pod &podAt(qsizetype row) const { return *m_rows[size_t(row)]; }
+    [[nodiscard]] qsizetype size() const { return qsizetype(m_rows.size()); }
+    // The rows are exactly `pods`, in order.
+    [[nodiscard]] bool holds(const QList<Pod> &pods) const;
 
 Q_SIGNALS:
     void countChanged();
 
 private:
-    QList<Pod> m_pods;
+    // Each row's pod has a place of its own: a watch's insert or remove moves pointers, not
+    // records (at 50,000 rows 0.4 MB instead of 15 MB a change).
+    std::vector<std::unique_ptr<Pod>> m_rows;
+    mutable std::optional<QList<Pod>> m_podsCopy;
+    void rowsChanging();
     // The rows are in the server's order: found by binary search (else one by one).
     bool m_sorted = true;
     void checkSorted();

@@ -61,9 +61,9 @@ void HomeScreenState::chooseNamespace(const QString &name) {
 }
 
 void HomeScreenState::selectPod(int row) {
-    if (!m_provider || row < 0 || row >= m_provider->pods().size())
+    if (!m_provider || row < 0 || row >= m_provider->podModel()->size())
         return;
-    selectPod(m_provider->pods().at(row));
+    selectPod(m_provider->podModel()->podAt(row));
 }
 
 void HomeScreenState::selectPod(const Pod &pod) {
@@ -95,7 +95,7 @@ void HomeScreenState::followSelectedRecord() {
     const qsizetype row =
         m_provider->podModel()->rowOf(m_selectedPod->namespaceName, m_selectedPod->name);
     if (row >= 0)
-        m_selectedPod = m_provider->pods().at(row);
+        m_selectedPod = m_provider->podModel()->podAt(row);
     setSelectedPodGone(row < 0 && !m_provider->isLoading());
 }
 

@@ -48,11 +48,18 @@ std::optional<Workload> workloadOf(const Pod &pod) {
 }
 
 QList<Pod> workloadPods(const QList<Pod> &pods, const Pod &pod) {
+    return workloadPods(
+        pods.size(), [&pods](qsizetype i) -> const Pod & { return pods[i]; }, pod);
+}
+
+QList<Pod> workloadPods(qsizetype count, const std::function<const Pod &(qsizetype)> &podAt,
+                        const Pod &pod) {
     QList<Pod> members;
     const auto workload = workloadOf(pod);
     if (!workload)
         return members;
-    for (const Pod &candidate : pods) {
+    for (qsizetype i = 0; i < count; ++i) {
+        const Pod &candidate = podAt(i);
         if (workloadOf(candidate) == workload)
             members.append(candidate);
     }

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The workload a pod belongs to, read from its controller: a Deployment (through its
@@ -31,3 +32,7 @@ struct Workload {
 
 // The pods of `pods` in the workload of `pod`, by name; empty when `pod` has no workload.
 [[nodiscard]] QList<Pod> workloadPods(const QList<Pod> &pods, const Pod &pod);
+// The same over `count` pods read one at a time (a list model's rows).
+[[nodiscard]] QList<Pod> workloadPods(qsizetype count,
+                                      const std::function<const Pod &(qsizetype)> &podAt,
+                                      const Pod &pod);

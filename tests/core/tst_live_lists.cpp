@@ -127,6 +127,57 @@ private Q_SLOTS:
         QVERIFY(!provider->podWatch().isWatching());
     }
 
+    // A backlog goes into the rows a step at a time (here one step a turn), in the server's
+    // order; a listing that replaces the rows meanwhile drops what is left of it.
+    void aBacklogGoesInAStepATime() {
+        QTemporaryDir dir;
+        FakeKubectl kubectl;
+        QByteArray backlog;
+        QStringList expected{"a:Running", "b:Running", "c:Running"};
+        for (int i = 0; i < 30; ++i) {
+            const QString name = QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0'));
+            backlog += watchLine("ADDED", pod(name), QByteArray::number(8 + i));
+            expected.append(name + QStringLiteral(":Running"));
+        }
+        backlog += watchLine("DELETED", pod(QStringLiteral("b")), "40");
+        expected.removeOne(QStringLiteral("b:Running"));
+        kubectl.respondStreaming({podWatchOf(QStringLiteral("default"))}, backlog, "", -1, 200);
+        kubectl.respondStreaming({podWatchOf(QStringLiteral("dev"))}, {}, "", -1, 200);
+        scriptListings(kubectl);
+        auto provider = oneClusterProvider(dir);
+        QVERIFY(provider);
+        provider->setPodChangesBudget(std::chrono::milliseconds(0));
+        QAbstractItemModelTester tester(provider->podModel(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QList<qsizetype> rowsWhenHanded;
+        std::optional<QCoro::Task<>> switching;
+        bool pendingAfterSwitch = true;
+        connect(&provider->podWatch(), &ListWatch::changes, this, [&] {
+            rowsWhenHanded.append(provider->pods().size());
+            QVERIFY(provider->podChangesPending());
+            // The second time: the namespace changes while most of the backlog waits.
+            if (rowsWhenHanded.size() == 2) {
+                switching = provider->setNamespace(QStringLiteral("dev"));
+                pendingAfterSwitch = provider->podChangesPending();
+            }
+        });
+        provider->setLive(true);
+        QTRY_VERIFY(!rowsWhenHanded.isEmpty() && !provider->podChangesPending());
+        QCOMPARE(rows(*provider), expected);
+        // The first step had gone in when the batch was handed on, and no more.
+        QCOMPARE(rowsWhenHanded.constFirst(), 3 + AppProvider::kPodChangesStep);
+
+        provider->setLive(false);
+        provider->setLive(true);
+        QTRY_VERIFY(switching.has_value());
+        QVERIFY(!pendingAfterSwitch);
+        runTask(std::move(*switching));
+        QCOMPARE(provider->currentNamespace(), std::optional<QString>(QStringLiteral("dev")));
+        QTest::qWait(100);
+        QCOMPARE(rows(*provider), (QStringList{"a:Running", "b:Running", "c:Running"}));
+        provider->setLive(false);
+    }
+
     // Time up: the server ends the watch; the next one goes on from the last version seen,
     // a bookmark's included.
     void anEndedWatchGoesOnFromItsVersion() {

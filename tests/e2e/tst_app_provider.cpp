@@ -298,7 +298,9 @@ private Q_SLOTS:
                                  20000);
         QTest::qWait(2000);
 
-        // The rows and the version they stand for, taken at one instant.
+        // The rows and the version they stand for, taken at one instant with no change waiting
+        // to go into the rows.
+        QTRY_VERIFY_WITH_TIMEOUT(!provider->podChangesPending(), 20000);
         const QString version = provider->podWatch().resourceVersion();
         QList<Pod> shown = provider->pods();
         QProcess kubectl;

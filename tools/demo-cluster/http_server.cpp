@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -17,6 +18,8 @@ QByteArray reasonPhrase(int status) {
     switch (status) {
     case 100:
         return "Continue";
+    case 101:
+        return "Switching Protocols";
     case 200:
         return "OK";
     case 201:
@@ -146,6 +149,7 @@ public:
         if (m_tls)
             connect(m_tls, &QSslSocket::encryptedBytesWritten, this, &Connection::onBytesWritten);
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QTcpSocket::readChannelFinished, this, &Connection::onPeerClosed);
         server->m_connections.append(this);
         // The first request, TLS handshake included, must arrive within the header timeout.
         setWait(Wait::Header);
@@ -195,6 +199,10 @@ private:
     void pull() {
         if (m_dropped)
             return;
+        if (m_upgraded) {
+            pullUpgraded();
+            return;
+        }
         if (m_state == State::Closing) {
             m_socket->readAll(); // draining what the client still sends after a fatal error
             return;
@@ -213,6 +221,22 @@ private:
                 break;
         }
         updateWait();
+    }
+
+    // An upgraded connection's input goes to its stream as it arrives, while the stream wants
+    // it; what the stream does not take yet stays in the kernel.
+    void pullUpgraded() {
+        while (m_stream && !m_dropped && m_stream->wantsInput()) {
+            const qint64 wanted = std::min<qint64>(readChunkBytes, m_socket->bytesAvailable());
+            if (wanted <= 0)
+                break;
+            m_stream->receive(m_socket->read(wanted));
+        }
+    }
+
+    void onPeerClosed() {
+        if (m_upgraded && m_stream && !m_dropped)
+            m_stream->inputEnded();
     }
 
     // Reply bytes the client has not taken yet: under TLS, those still to be encrypted and those
@@ -425,6 +449,10 @@ private:
             return;
         }
         HttpResponse response = m_server->m_handler(m_request);
+        if (response.status == 101 && response.stream) {
+            startUpgrade(response);
+            return;
+        }
         if (response.stream && m_request.method != "HEAD") {
             startStream(response);
             return;
@@ -542,6 +570,32 @@ private:
         m_stream->start();
     }
 
+    // 101: the head goes out and the connection's bytes are the stream's from here on, both
+    // ways. Input the parser had already taken (sent right behind the request) goes first.
+    void startUpgrade(const HttpResponse &response) {
+        m_stream = response.stream;
+        m_stream->setParent(this);
+        m_upgraded = true;
+        m_chunked = false;
+        m_keepAlive = false;
+        QByteArray head("HTTP/1.1 101 Switching Protocols\r\n");
+        appendHeaderFields(head, response);
+        head.append("\r\n");
+        m_socket->write(head);
+        connect(m_stream, &HttpStream::written, this, &Connection::writeStreamed);
+        connect(m_stream, &HttpStream::finished, this, &Connection::endStream,
+                Qt::QueuedConnection);
+        connect(m_stream, &HttpStream::inputWanted, this, &Connection::pull,
+                Qt::QueuedConnection);
+        setWait(Wait::None); // a shell may be quiet for long
+        m_stream->start();
+        if (!m_buffer.isEmpty() && m_stream) {
+            const QByteArray early = std::exchange(m_buffer, QByteArray());
+            m_stream->receive(early);
+        }
+        pull();
+    }
+
     void writeStreamed(const QByteArray &bytes) {
         if (bytes.isEmpty() || !m_stream || m_dropped)
             return;
@@ -565,6 +619,11 @@ private:
         m_stream = nullptr;
         if (m_chunked)
             m_socket->write("0\r\n\r\n");
+        if (m_upgraded) {
+            m_upgraded = false; // what the client still sends is drained, not parsed
+            closeGracefully();
+            return;
+        }
         if (!m_keepAlive) {
             closeGracefully();
             return;
@@ -625,7 +684,7 @@ private:
         if (unsent() > 0 || !m_out.isEmpty())
             setWait(Wait::Progress); // a reply the client must read
         else if (m_stream)
-            setWait(Wait::None); // a stream may be quiet for long (a log, a watch)
+            setWait(Wait::None); // a stream may be quiet for long (a log, a watch, a shell)
         else if (m_state != State::Headers)
             setWait(Wait::Progress); // a body on its way
         else
@@ -698,6 +757,7 @@ private:
     bool m_http10 = false;
     HttpStream *m_stream = nullptr; // a child of this connection while it runs
     bool m_chunked = false;
+    bool m_upgraded = false; // after a 101: the stream owns the bytes both ways
     QList<QByteArray> m_out; // the reply being sent: head, body, pieces
     qsizetype m_outIndex = 0;
     qsizetype m_outOffset = 0;

@@ -56,6 +56,8 @@ private:
     HttpResponse podLog(const QString &ns, const QString &name, const Query &query);
     HttpResponse podExec(const QString &ns, const QString &name, const HttpRequest &request,
                          const Query &query);
+    HttpResponse podPortForward(const QString &ns, const QString &name,
+                                const HttpRequest &request);
     // The checks exec and port-forward share: the pod runs, and the request is an upgrade to
     // SPDY/3.1 with a channel protocol we speak (`protocol` is set to the chosen one).
     std::optional<HttpResponse> refuseStreaming(const PodRecord &pod, const HttpRequest &request,

@@ -112,15 +112,16 @@ QByteArray Frame::header(const QByteArray &name) const {
 
 struct HeaderInflater::State {
     z_stream z{};
-    bool ok = false;
+    bool initialized = false;
+    bool ok = false; // false after a failure: the stream cannot go on
 };
 
 HeaderInflater::HeaderInflater() : m_state(std::make_unique<State>()) {
-    m_state->ok = inflateInit(&m_state->z) == Z_OK;
+    m_state->initialized = m_state->ok = inflateInit(&m_state->z) == Z_OK;
 }
 
 HeaderInflater::~HeaderInflater() {
-    if (m_state->ok)
+    if (m_state->initialized)
         inflateEnd(&m_state->z);
 }
 

@@ -43,7 +43,7 @@ void SpdySession::handle(const spdy::Frame &frame) {
             resetStream(id, spdy::rstRefusedStream);
             return;
         }
-        m_open.insert(id, frame.fin());
+        m_open.insert(id, Ends{frame.fin(), false});
         write(spdy::synReply(m_deflater, id, {}, false));
         if (frame.fin())
             streamClosed(id, false);
@@ -51,15 +51,15 @@ void SpdySession::handle(const spdy::Frame &frame) {
     }
     case Type::Data: {
         const auto it = m_open.find(frame.streamId);
-        if (it == m_open.end() || it.value()) {
-            // Data for a stream that is gone or finished: tell the client, keep the connection.
-            resetStream(frame.streamId, spdy::rstProtocolError);
-            return;
-        }
+        if (it == m_open.end() || it->client)
+            return; // a stream we are done with, or one the client had finished: dropped
         if (!frame.data.isEmpty())
             streamData(frame.streamId, frame.data);
-        if (frame.fin() && m_open.contains(frame.streamId)) {
-            m_open[frame.streamId] = true;
+        const auto still = m_open.find(frame.streamId); // streamData may have reset it
+        if (frame.fin() && still != m_open.end()) {
+            still->client = true;
+            if (still->server)
+                m_open.erase(still);
             streamClosed(frame.streamId, false);
         }
         return;
@@ -96,10 +96,12 @@ void SpdySession::sendData(quint32 id, const QByteArray &data, bool fin) {
         m_sinceResume += part.size();
     } while (at < data.size());
     if (fin) {
-        // Both sides done with it: it no longer counts as open.
-        const auto it = m_open.constFind(id);
-        if (it != m_open.cend() && it.value())
-            m_open.remove(id);
+        const auto it = m_open.find(id);
+        if (it != m_open.end()) {
+            it->server = true;
+            if (it->client)
+                m_open.erase(it); // both ends done: it no longer counts as open
+        }
     }
 }
 

@@ -22,7 +22,7 @@ public:
     void inputEnded() override;
     void resume() override;
 
-    static constexpr int maxOpenStreams = 32;
+    static constexpr int maxOpenStreams = 160;
     // Output handed to the connection since the client last caught up; past it the subclass is
     // asked to hold back (outputBlocked()).
     static constexpr qint64 outputWindowBytes = 512 * 1024;
@@ -42,6 +42,8 @@ protected:
 
     void sendData(quint32 id, const QByteArray &data, bool fin = false);
     void resetStream(quint32 id, quint32 status);
+    // Done with a stream whatever the client still does with it: what it sends on it is dropped.
+    void forgetStream(quint32 id) { m_open.remove(id); }
     [[nodiscard]] bool outputBlocked() const { return m_sinceResume >= outputWindowBytes; }
     // Ends the connection: GOAWAY, then the HTTP server closes it.
     void close();
@@ -56,7 +58,11 @@ private:
 
     spdy::FrameReader m_reader;
     spdy::HeaderDeflater m_deflater;
-    QHash<quint32, bool> m_open; // stream -> the client has finished sending on it
+    struct Ends {
+        bool client = false; // the client has finished sending on it
+        bool server = false; // so have we
+    };
+    QHash<quint32, Ends> m_open; // a stream goes once both ends are done or it is reset
     quint32 m_lastStream = 0;
     qint64 m_sinceResume = 0;
     bool m_closed = false;

@@ -1,7 +1,8 @@
-// Exec (and the checks port-forward shares): SPDY/3.1 upgrades of pod subresources.
+// Exec and port-forward: SPDY/3.1 upgrades of pod subresources.
 #include "api_reply.h"
 #include "api_server.h"
 #include "exec_session.h"
+#include "port_forward_session.h"
 
 #include <QDir>
 
@@ -60,9 +61,12 @@ std::optional<HttpResponse> ApiServer::refuseStreaming(const PodRecord &pod,
         return reply::status(400, QStringLiteral("pod %1 does not have a host assigned")
                                       .arg(pod.name));
     if (pod.phase == QLatin1String("Succeeded") || pod.phase == QLatin1String("Failed"))
-        return reply::status(400, QStringLiteral("cannot exec into a container in a completed "
-                                                 "pod; current phase is %1")
-                                      .arg(pod.phase));
+        return reply::status(400, QStringLiteral("cannot %1 a container in a completed pod; "
+                                                 "current phase is %2")
+                                      .arg(wanted == "portforward.k8s.io"
+                                               ? QStringLiteral("port-forward to")
+                                               : QStringLiteral("exec into"),
+                                           pod.phase));
     if (!containsToken(request.header("connection"), "upgrade") ||
         !containsToken(request.header("upgrade"), "spdy/3.1"))
         return reply::status(400, QStringLiteral("Upgrade request required"), QStringLiteral("BadRequest"));
@@ -146,5 +150,29 @@ HttpResponse ApiServer::podExec(const QString &ns, const QString &name,
                         {"Upgrade", "SPDY/3.1"},
                         {"X-Stream-Protocol-Version", protocol}};
     upgraded.stream = new ExecSession(std::move(options));
+    return upgraded;
+}
+
+HttpResponse ApiServer::podPortForward(const QString &ns, const QString &name,
+                                       const HttpRequest &request) {
+    const PodRecord *pod = m_state.findPod(ns, name);
+    if (!pod)
+        return reply::notFound(QStringLiteral("pods"), name);
+    QByteArray protocol;
+    if (auto refused = refuseStreaming(*pod, request, "portforward.k8s.io", protocol))
+        return *refused;
+    // Every container declares its "http" port (see the pod's spec); none is served while
+    // no container runs.
+    QList<int> ports;
+    for (const ContainerRecord &c : pod->containers) {
+        if (c.waitingReason.isEmpty() && !c.terminated && !ports.contains(8080))
+            ports.append(8080);
+    }
+    HttpResponse upgraded;
+    upgraded.status = 101;
+    upgraded.headers = {{"Connection", "Upgrade"},
+                        {"Upgrade", "SPDY/3.1"},
+                        {"X-Stream-Protocol-Version", protocol}};
+    upgraded.stream = new PortForwardSession(pod->name, pod->uid, ports);
     return upgraded;
 }

@@ -51,6 +51,8 @@ bool sameFrame(const spdy::Frame &a, const spdy::Frame &b) {
 
 // The frame as our writer puts it, for the kinds it writes.
 std::optional<QByteArray> rewrite(spdy::HeaderDeflater &deflater, const spdy::Frame &frame) {
+    if (frame.unknownControl)
+        return std::nullopt; // skipped frames are never written
     switch (frame.type) {
     case spdy::Type::Data:
         if (frame.flags & ~spdy::flagFin)
@@ -95,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (const spdy::Frame &frame : whole.frames) {
         FUZZ_CHECK(frame.data.size() <= spdy::maxFramePayload);
         FUZZ_CHECK(frame.headers.size() <= qsizetype(spdy::maxHeaderFields));
-        if (frame.type == spdy::Type::Data)
+        if (frame.type == spdy::Type::Data && !frame.unknownControl)
             FUZZ_CHECK(frame.streamId != 0);
         for (const auto &[name, value] : frame.headers) {
             FUZZ_CHECK(!name.isEmpty());

@@ -219,6 +219,11 @@ qsizetype ExecSession::heldInput() const {
 
 void ExecSession::connectionEnded() {
     m_streamWait.stop();
-    delete m_process; // kills what still runs
+    if (!m_process)
+        return;
+    // This may run inside one of the process's own signals: killed now, deleted later.
+    m_process->disconnect(this);
+    m_process->stop();
+    m_process->deleteLater();
     m_process = nullptr;
 }

@@ -209,10 +209,13 @@ void PodProcess::flushInput() {
         m_inputNotifier->setEnabled(!m_input.isEmpty());
     if (m_input.isEmpty()) {
         if (m_inputClosing && !m_tty && m_inputFd >= 0) {
+            if (m_inputNotifier) {
+                m_inputNotifier->setEnabled(false);
+                m_inputNotifier->deleteLater();
+                m_inputNotifier = nullptr;
+            }
             ::close(m_inputFd);
             m_inputFd = -1;
-            delete m_inputNotifier;
-            m_inputNotifier = nullptr;
         }
         Q_EMIT inputDrained();
     }
@@ -280,10 +283,18 @@ void PodProcess::checkExited() {
     Q_EMIT exited(code);
 }
 
+void PodProcess::stop() {
+    kill();
+}
+
 void PodProcess::closeFds() {
-    delete m_outputNotifier;
-    delete m_errorNotifier;
-    delete m_inputNotifier;
+    // This may run inside one of the notifiers' own signals: off now, deleted later.
+    for (QSocketNotifier *notifier : {m_outputNotifier, m_errorNotifier, m_inputNotifier}) {
+        if (notifier) {
+            notifier->setEnabled(false);
+            notifier->deleteLater();
+        }
+    }
     m_outputNotifier = m_errorNotifier = m_inputNotifier = nullptr;
     for (int *fd : {&m_inputFd, &m_outputFd, &m_errorFd}) {
         if (*fd >= 0 && !(fd != &m_inputFd && *fd == m_inputFd))

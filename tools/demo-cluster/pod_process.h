@@ -43,6 +43,8 @@ public:
     void resize(int columns, int rows);
     // Stops reading the child's output (the client is behind), or goes on.
     void setOutputPaused(bool paused);
+    // Kills the command now (its group too) and reaps it; nothing is emitted after this.
+    void stop();
 
     // How often the child's end is looked for: a command that exits while a background job it
     // started keeps the terminal open still ends the exec.

@@ -55,7 +55,9 @@ struct Frame {
     quint32 value = 0;
     Headers headers; // SYN_STREAM, SYN_REPLY, HEADERS
     QByteArray data; // DATA
-    bool unknownControl = false; // a control type this reader skips (allowed by the protocol)
+    // A control type this reader skips (allowed by the protocol); `type` is then that number,
+    // whatever it is (0 included): check this first.
+    bool unknownControl = false;
 
     [[nodiscard]] bool fin() const { return flags & flagFin; }
     [[nodiscard]] QByteArray header(const QByteArray &name) const;

@@ -161,7 +161,7 @@ HttpResponse ApiServer::podPortForward(const QString &ns, const QString &name,
     QByteArray protocol;
     if (auto refused = refuseStreaming(*pod, request, "portforward.k8s.io", protocol))
         return *refused;
-    // Every container declares its "http" port (see the pod's spec); none is served while
+    // Every container declares its "http" port 8080 (resource_json.cpp); none is served while
     // no container runs.
     QList<int> ports;
     for (const ContainerRecord &c : pod->containers) {

@@ -62,8 +62,9 @@ class TerminalKubectl {
 public:
     TerminalKubectl(const DemoClusterProcess &cluster, const QStringList &arguments, int rows,
                     int columns) {
-        QList<QByteArray> args{QStandardPaths::findExecutable(QStringLiteral("kubectl")).toLocal8Bit(),
-                               "--kubeconfig", cluster.kubeconfigPath().toLocal8Bit()};
+        QList<QByteArray> args{
+            QStandardPaths::findExecutable(QStringLiteral("kubectl")).toLocal8Bit(), "--kubeconfig",
+            cluster.kubeconfigPath().toLocal8Bit()};
         for (const QString &a : arguments)
             args.append(a.toLocal8Bit());
         std::vector<char *> argv;
@@ -176,9 +177,9 @@ private Q_SLOTS:
         QTest::newRow("stderr apart")
             << web + QStringList{"sh", "-c", "echo out; echo oops >&2"} << QByteArray() << 0
             << QByteArray("out\n") << QByteArray("oops");
-        QTest::newRow("exit code") << web + QStringList{"sh", "-c", "echo bye; exit 3"}
-                                   << QByteArray() << 3 << QByteArray("bye\n")
-                                   << QByteArray("exit code 3");
+        QTest::newRow("exit code")
+            << web + QStringList{"sh", "-c", "echo bye; exit 3"} << QByteArray() << 3
+            << QByteArray("bye\n") << QByteArray("exit code 3");
         QTest::newRow("stdin")
             << QStringList{"exec", "-i", webPod, "--", "sh", "-c", "tr a-z A-Z; echo done"}
             << QByteArray("hello\nworld\n") << 0 << QByteArray("HELLO\nWORLD\ndone\n")
@@ -192,7 +193,8 @@ private Q_SLOTS:
             << QByteArray("exec: \"sh\": executable file not found in $PATH");
         QTest::newRow("not a container of the pod")
             << QStringList{"exec", webPod, "-c", "sidecar", "--", "true"} << QByteArray() << 1
-            << QByteArray() << QByteArray("container sidecar is not valid for pod " + webPod.toLatin1());
+            << QByteArray()
+            << QByteArray("container sidecar is not valid for pod " + webPod.toLatin1());
     }
     void execRunsTheCommand() {
         QFETCH(QStringList, arguments);
@@ -201,25 +203,26 @@ private Q_SLOTS:
         QFETCH(QByteArray, out);
         QFETCH(QByteArray, err);
         const Run run = kubectl(m_cluster, arguments, input);
-        QVERIFY2(run.exitCode == exitCode,
-                 qPrintable(QStringLiteral("exit %1: %2").arg(run.exitCode).arg(
-                     QString::fromUtf8(run.err))));
+        QVERIFY2(
+            run.exitCode == exitCode,
+            qPrintable(
+                QStringLiteral("exit %1: %2").arg(run.exitCode).arg(QString::fromUtf8(run.err))));
         QCOMPARE(run.out, out);
         QVERIFY2(run.err.contains(err), run.err.constData());
     }
 
     // Each pod has a working directory of its own that keeps what was written there.
     void podsHaveTheirOwnDirectory() {
-        const Run write = kubectl(m_cluster, {"exec", webPod, "--", "sh", "-c",
-                                              "echo kept > note.txt && pwd"});
+        const Run write =
+            kubectl(m_cluster, {"exec", webPod, "--", "sh", "-c", "echo kept > note.txt && pwd"});
         QVERIFY2(write.exitCode == 0, write.err.constData());
         const QByteArray dir = write.out.trimmed();
         QVERIFY2(dir.endsWith("/default/" + webPod.toLatin1()), dir.constData());
         const Run again = kubectl(m_cluster, {"exec", webPod, "--", "cat", "note.txt"});
         QCOMPARE(again.out, QByteArray("kept\n"));
-        const Run other = kubectl(m_cluster, {"exec", "-n", "staging",
-                                              "web-frontend-5b6c7d8e9-s1t2u", "--", "sh", "-c",
-                                              "pwd; ls"});
+        const Run other =
+            kubectl(m_cluster, {"exec", "-n", "staging", "web-frontend-5b6c7d8e9-s1t2u", "--", "sh",
+                                "-c", "pwd; ls"});
         QVERIFY2(other.exitCode == 0, other.err.constData());
         QVERIFY2(!other.out.contains("note.txt"), other.out.constData());
         QVERIFY(!other.out.startsWith(dir + '\n'));

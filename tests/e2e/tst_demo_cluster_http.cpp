@@ -760,8 +760,9 @@ private Q_SLOTS:
         QTest::newRow("exec with another channel protocol")
             << "POST " + web + "/exec?command=sh&stdout=true HTTP/1.1\r\n" +
                    QByteArray(spdy).replace("v4.channel", "v3.channel")
-            << 403 << QStringLiteral("unable to upgrade connection: protocol negotiation failed: "
-                                     "the server speaks v4.channel.k8s.io");
+            << 403
+            << QStringLiteral("unable to upgrade connection: protocol negotiation failed: "
+                              "the server speaks v4.channel.k8s.io");
         QTest::newRow("exec without a command")
             << "POST " + web + "/exec?stdout=true HTTP/1.1\r\n" + spdy << 400
             << QStringLiteral("you must specify at least 1 command");
@@ -776,12 +777,14 @@ private Q_SLOTS:
             << "POST /api/v1/namespaces/default/pods/image-resizer-pending-8kq2d/portforward "
                "HTTP/1.1\r\n" +
                    QByteArray(spdy).replace("v4.channel.k8s.io", "portforward.k8s.io")
-            << 400 << QStringLiteral("pod image-resizer-pending-8kq2d does not have a host assigned");
+            << 400
+            << QStringLiteral("pod image-resizer-pending-8kq2d does not have a host assigned");
         QTest::newRow("exec in a crash-looping container")
             << "POST /api/v1/namespaces/default/pods/checkout-6f5d4c3b2-lm4np/exec?command=sh "
                "HTTP/1.1\r\n" +
                    spdy
-            << 400 << QStringLiteral("unable to upgrade connection: container not found (\"checkout\")");
+            << 400
+            << QStringLiteral("unable to upgrade connection: container not found (\"checkout\")");
         QTest::newRow("no such pod")
             << "POST /api/v1/namespaces/default/pods/nobody/exec?command=sh HTTP/1.1\r\n" + spdy
             << 404 << QStringLiteral("pods \"nobody\" not found");

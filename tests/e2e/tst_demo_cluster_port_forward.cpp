@@ -85,8 +85,10 @@ private Q_SLOTS:
     void forwardReachesThePodsPage_data() {
         QTest::addColumn<QString>("ns");
         QTest::addColumn<QString>("pod");
-        QTest::newRow("one container") << "default" << "web-frontend-7d9f8b6c4-x2k9p";
-        QTest::newRow("several containers") << "monitoring" << "prometheus-server-0";
+        QTest::newRow("one container") << "default"
+                                       << "web-frontend-7d9f8b6c4-x2k9p";
+        QTest::newRow("several containers") << "monitoring"
+                                            << "prometheus-server-0";
     }
     void forwardReachesThePodsPage() {
         QFETCH(QString, ns);
@@ -110,9 +112,9 @@ private Q_SLOTS:
         const quint16 port = forward.localPort();
         QVERIFY2(port != 0, forward.errorOutput().constData());
         QCOMPARE(httpGet(port, "/"), QByteArray());
-        QTRY_VERIFY_WITH_TIMEOUT(forward.errorOutput().contains(
-                                     "dial tcp4 127.0.0.1:9999: connect: connection refused"),
-                                 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            forward.errorOutput().contains("dial tcp4 127.0.0.1:9999: connect: connection refused"),
+            30000);
     }
 
 private:

@@ -39,13 +39,13 @@ QByteArray exitStatus(const QStringList &command, int code) {
 QByteArray internalErrorStatus(const QString &why) {
     const QString message = QStringLiteral("Internal error occurred: ") + why;
     QJsonObject cause{{QStringLiteral("message"), why}};
-    QJsonObject status{{QStringLiteral("metadata"), QJsonObject()},
-                       {QStringLiteral("status"), QStringLiteral("Failure")},
-                       {QStringLiteral("message"), message},
-                       {QStringLiteral("reason"), QStringLiteral("InternalError")},
-                       {QStringLiteral("details"),
-                        QJsonObject{{QStringLiteral("causes"), QJsonArray{cause}}}},
-                       {QStringLiteral("code"), 500}};
+    QJsonObject status{
+        {QStringLiteral("metadata"), QJsonObject()},
+        {QStringLiteral("status"), QStringLiteral("Failure")},
+        {QStringLiteral("message"), message},
+        {QStringLiteral("reason"), QStringLiteral("InternalError")},
+        {QStringLiteral("details"), QJsonObject{{QStringLiteral("causes"), QJsonArray{cause}}}},
+        {QStringLiteral("code"), 500}};
     return QJsonDocument(status).toJson(QJsonDocument::Compact);
 }
 
@@ -85,10 +85,9 @@ bool ExecSession::streamOpened(quint32 id, const spdy::Frame &synStream) {
 void ExecSession::startIfReady() {
     if (m_started || m_ended || isClosed())
         return;
-    const bool ready = m_error && (!m_options.stdinWanted || m_stdin) &&
-                       (!m_options.stdoutWanted || m_stdout) &&
-                       (!m_options.stderrWanted || m_options.tty || m_stderr) &&
-                       (!m_options.tty || m_resize);
+    const bool ready =
+        m_error && (!m_options.stdinWanted || m_stdin) && (!m_options.stdoutWanted || m_stdout) &&
+        (!m_options.stderrWanted || m_options.tty || m_stderr) && (!m_options.tty || m_resize);
     if (!ready)
         return;
     m_started = true;

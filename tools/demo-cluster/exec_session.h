@@ -54,8 +54,8 @@ private:
     Options m_options;
     quint32 m_error = 0, m_stdin = 0, m_stdout = 0, m_stderr = 0, m_resize = 0;
     QByteArray m_resizeBuffer;
-    int m_columns = 0, m_rows = 0;  // the last size asked for, applied at start
-    QByteArray m_earlyInput;        // stdin that came before the command started
+    int m_columns = 0, m_rows = 0; // the last size asked for, applied at start
+    QByteArray m_earlyInput;       // stdin that came before the command started
     bool m_earlyInputEnded = false;
     PodProcess *m_process = nullptr;
     bool m_started = false;

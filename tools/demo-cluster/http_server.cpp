@@ -585,8 +585,7 @@ private:
         connect(m_stream, &HttpStream::written, this, &Connection::writeStreamed);
         connect(m_stream, &HttpStream::finished, this, &Connection::endStream,
                 Qt::QueuedConnection);
-        connect(m_stream, &HttpStream::inputWanted, this, &Connection::pull,
-                Qt::QueuedConnection);
+        connect(m_stream, &HttpStream::inputWanted, this, &Connection::pull, Qt::QueuedConnection);
         setWait(Wait::None); // a shell may be quiet for long
         m_stream->start();
         if (!m_buffer.isEmpty() && m_stream) {

@@ -198,7 +198,8 @@ int main(int argc, char *argv[]) {
     // server and its connections go first).
     QTemporaryDir scratch(QDir::temp().filePath(QStringLiteral("quillmar-demo-pods-XXXXXX")));
     if (!scratch.isValid()) {
-        printError(QStringLiteral("cannot make a scratch directory: %1").arg(scratch.errorString()));
+        printError(
+            QStringLiteral("cannot make a scratch directory: %1").arg(scratch.errorString()));
         return 1;
     }
     ApiServer api(

@@ -58,8 +58,8 @@ std::optional<HttpResponse> ApiServer::refuseStreaming(const PodRecord &pod,
         return refused;
     }
     if (pod.nodeName.isEmpty())
-        return reply::status(400, QStringLiteral("pod %1 does not have a host assigned")
-                                      .arg(pod.name));
+        return reply::status(400,
+                             QStringLiteral("pod %1 does not have a host assigned").arg(pod.name));
     if (pod.phase == QLatin1String("Succeeded") || pod.phase == QLatin1String("Failed"))
         return reply::status(400, QStringLiteral("cannot %1 a container in a completed pod; "
                                                  "current phase is %2")
@@ -69,7 +69,8 @@ std::optional<HttpResponse> ApiServer::refuseStreaming(const PodRecord &pod,
                                            pod.phase));
     if (!containsToken(request.header("connection"), "upgrade") ||
         !containsToken(request.header("upgrade"), "spdy/3.1"))
-        return reply::status(400, QStringLiteral("Upgrade request required"), QStringLiteral("BadRequest"));
+        return reply::status(400, QStringLiteral("Upgrade request required"),
+                             QStringLiteral("BadRequest"));
     for (const QByteArray &offered : headerValues(request, "x-stream-protocol-version")) {
         if (offered == wanted) {
             protocol = wanted;
@@ -81,8 +82,8 @@ std::optional<HttpResponse> ApiServer::refuseStreaming(const PodRecord &pod,
                                   .arg(QString::fromLatin1(wanted)));
 }
 
-HttpResponse ApiServer::podExec(const QString &ns, const QString &name,
-                                const HttpRequest &request, const Query &query) {
+HttpResponse ApiServer::podExec(const QString &ns, const QString &name, const HttpRequest &request,
+                                const Query &query) {
     const PodRecord *pod = m_state.findPod(ns, name);
     if (!pod)
         return reply::notFound(QStringLiteral("pods"), name);
@@ -107,8 +108,8 @@ HttpResponse ApiServer::podExec(const QString &ns, const QString &name,
             found = &c;
     }
     if (!found)
-        return reply::status(400, QStringLiteral("container %1 is not valid for pod %2")
-                                      .arg(container, name));
+        return reply::status(
+            400, QStringLiteral("container %1 is not valid for pod %2").arg(container, name));
     QByteArray protocol;
     if (auto refused = refuseStreaming(*pod, request, "v4.channel.k8s.io", protocol))
         return *refused;

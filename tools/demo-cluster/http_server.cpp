@@ -9,6 +9,8 @@
 #include <optional>
 #include <utility>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -144,6 +146,7 @@ public:
         socket->setReadBufferSize(readChunkBytes);
         m_timer.setSingleShot(true);
         connect(&m_timer, &QTimer::timeout, this, &Connection::onTimeout);
+        connect(&m_peerCheck, &QTimer::timeout, this, &Connection::checkPeer);
         connect(socket, &QTcpSocket::readyRead, this, &Connection::pull);
         connect(socket, &QTcpSocket::bytesWritten, this, &Connection::onBytesWritten);
         if (m_tls)
@@ -180,6 +183,7 @@ public:
             return;
         m_dropped = true;
         m_timer.stop();
+        m_peerCheck.stop();
         m_socket->abort();
         m_socket->deleteLater();
     }
@@ -232,6 +236,22 @@ private:
                 break;
             m_stream->receive(m_socket->read(wanted));
         }
+        // Not reading, the client's leaving would go unseen: its end is looked for meanwhile.
+        if (m_stream && !m_dropped && !m_stream->wantsInput())
+            m_peerCheck.start(peerCheckMs);
+        else
+            m_peerCheck.stop();
+    }
+
+    // The TCP connection is no longer established (the client closed or reset it).
+    void checkPeer() {
+        tcp_info info{};
+        socklen_t size = sizeof info;
+        const int fd = int(m_socket->socketDescriptor());
+        if (fd >= 0 && ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 &&
+            info.tcpi_state == TCP_ESTABLISHED)
+            return;
+        drop();
     }
 
     void onPeerClosed() {
@@ -620,6 +640,7 @@ private:
             m_socket->write("0\r\n\r\n");
         if (m_upgraded) {
             m_upgraded = false; // what the client still sends is drained, not parsed
+            m_peerCheck.stop(); // the end of the reply must not be cut short
             closeGracefully();
             return;
         }
@@ -767,6 +788,8 @@ private:
     bool m_refusing = false;
     QTimer m_timer;
     Wait m_wait = Wait::None;
+    QTimer m_peerCheck; // while an upgraded connection's input is not read
+    static constexpr int peerCheckMs = 1000;
 };
 
 HttpServer::HttpServer(Handler handler, ErrorResponder errorResponder, QObject *parent)

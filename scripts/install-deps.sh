@@ -15,6 +15,7 @@ packages=(
   qml6-module-qtqml
   qcoro-qt6-dev libyaml-cpp-dev libsimdjson-dev libbenchmark-dev
   fonts-jetbrains-mono libgl-dev
+  zlib1g-dev  # the demo cluster's SPDY header blocks (exec, port-forward)
   xvfb xauth
   desktop-file-utils file appstream
 )

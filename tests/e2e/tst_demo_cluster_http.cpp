@@ -724,6 +724,87 @@ private Q_SLOTS:
         QTest::newRow("empty bearer") << remove << QByteArray("Bearer ") << 401;
         QTest::newRow("two spaces") << follow << QByteArray("Bearer  %T") << 401;
         QTest::newRow("lower-case scheme") << getting("/version") << QByteArray("bearer %T") << 200;
+        // Nothing runs in a pod for a client without the token.
+        const QByteArray exec = "POST /api/v1/namespaces/default/pods/"
+                                "web-frontend-7d9f8b6c4-x2k9p/exec?command=sh&stdout=true "
+                                "HTTP/1.1\r\nConnection: Upgrade\r\nUpgrade: SPDY/3.1\r\n"
+                                "X-Stream-Protocol-Version: v4.channel.k8s.io\r\n%A\r\n";
+        QTest::newRow("exec, no header") << exec << QByteArray() << 401;
+        QTest::newRow("exec, another token") << exec << QByteArray("Bearer 0123abcd") << 401;
+    }
+
+    // Exec and port-forward answers short of switching protocols: a WebSocket handshake is
+    // refused as by a server without WebSocket streaming (403, no body: kubectl then retries
+    // over SPDY), a plain request is asked to upgrade, and a pod that cannot run anything says
+    // why as a Status.
+    void streamingRequestsShortOfAnUpgrade_data() {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        const QByteArray web = "/api/v1/namespaces/default/pods/web-frontend-7d9f8b6c4-x2k9p";
+        const QByteArray spdy = "Connection: Upgrade\r\nUpgrade: SPDY/3.1\r\n"
+                                "X-Stream-Protocol-Version: v4.channel.k8s.io\r\n\r\n";
+        const QByteArray websocket =
+            "Connection: Upgrade\r\nUpgrade: websocket\r\nSec-WebSocket-Version: 13\r\n"
+            "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+            "Sec-WebSocket-Protocol: v5.channel.k8s.io\r\n\r\n";
+        QTest::newRow("exec over WebSocket")
+            << "GET " + web + "/exec?command=sh&stdout=true HTTP/1.1\r\n" + websocket << 403
+            << QString();
+        QTest::newRow("port-forward over WebSocket")
+            << "GET " + web + "/portforward?ports=8080 HTTP/1.1\r\n" + websocket << 403
+            << QString();
+        QTest::newRow("exec without an upgrade")
+            << "POST " + web + "/exec?command=sh&stdout=true HTTP/1.1\r\nContent-Length: 0\r\n\r\n"
+            << 400 << QStringLiteral("Upgrade request required");
+        QTest::newRow("exec with another channel protocol")
+            << "POST " + web + "/exec?command=sh&stdout=true HTTP/1.1\r\n" +
+                   QByteArray(spdy).replace("v4.channel", "v3.channel")
+            << 403
+            << QStringLiteral("unable to upgrade connection: protocol negotiation failed: "
+                              "the server speaks v4.channel.k8s.io");
+        QTest::newRow("exec without a command")
+            << "POST " + web + "/exec?stdout=true HTTP/1.1\r\n" + spdy << 400
+            << QStringLiteral("you must specify at least 1 command");
+        QTest::newRow("exec in a finished pod")
+            << "POST /api/v1/namespaces/default/pods/report-28391745-zt6vb/exec?command=sh "
+               "HTTP/1.1\r\n" +
+                   spdy
+            << 400
+            << QStringLiteral("cannot exec into a container in a completed pod; current phase "
+                              "is Succeeded");
+        QTest::newRow("port-forward to an unscheduled pod")
+            << "POST /api/v1/namespaces/default/pods/image-resizer-pending-8kq2d/portforward "
+               "HTTP/1.1\r\n" +
+                   QByteArray(spdy).replace("v4.channel.k8s.io", "portforward.k8s.io")
+            << 400
+            << QStringLiteral("pod image-resizer-pending-8kq2d does not have a host assigned");
+        QTest::newRow("exec in a crash-looping container")
+            << "POST /api/v1/namespaces/default/pods/checkout-6f5d4c3b2-lm4np/exec?command=sh "
+               "HTTP/1.1\r\n" +
+                   spdy
+            << 400
+            << QStringLiteral("unable to upgrade connection: container not found (\"checkout\")");
+        QTest::newRow("no such pod")
+            << "POST /api/v1/namespaces/default/pods/nobody/exec?command=sh HTTP/1.1\r\n" + spdy
+            << 404 << QStringLiteral("pods \"nobody\" not found");
+    }
+    void streamingRequestsShortOfAnUpgrade() {
+        QFETCH(QByteArray, request);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        DemoClusterProcess cluster;
+        QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));
+        const Reply reply = exchangeRaw(cluster, cluster.authorized(request));
+        QCOMPARE(reply.status, status);
+        if (message.isEmpty()) {
+            QCOMPARE(reply.body, QByteArray());
+            return;
+        }
+        const QJsonObject object = reply.json();
+        QCOMPARE(object.value("kind").toString(), QStringLiteral("Status"));
+        QCOMPARE(object.value("message").toString(), message);
+        QCOMPARE(object.value("code").toInt(), status);
     }
 
     void requestsNeedTheToken() {

@@ -129,6 +129,12 @@ HttpResponse ApiServer::handle(const HttpRequest &request) {
         }
         if (n == 7 && segments[6] == QLatin1String("log"))
             return get ? podLog(ns, segments[5], query) : reply::methodNotAllowed();
+        if (n == 7 && segments[6] == QLatin1String("exec"))
+            return get || method == "POST" ? podExec(ns, segments[5], request, query)
+                                           : reply::methodNotAllowed();
+        if (n == 7 && segments[6] == QLatin1String("portforward"))
+            return get || method == "POST" ? podPortForward(ns, segments[5], request)
+                                           : reply::methodNotAllowed();
     } else if (kind == QLatin1String("secrets")) {
         if (n == 5) {
             if (get)

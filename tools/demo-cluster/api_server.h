@@ -26,6 +26,10 @@ public:
 
     [[nodiscard]] HttpResponse handle(const HttpRequest &request);
 
+    // Where exec runs commands: a directory per pod is made under it on first use. Without
+    // one, exec is refused.
+    void setScratchRoot(const QString &path) { m_scratchRoot = path; }
+
     // Parsed query string plus what every handler wants to know about it.
     struct Query {
         QUrlQuery items;
@@ -50,6 +54,15 @@ private:
     HttpResponse getPod(const QString &ns, const QString &name, const Query &query) const;
     HttpResponse deletePod(const QString &ns, const QString &name, const Query &query);
     HttpResponse podLog(const QString &ns, const QString &name, const Query &query);
+    HttpResponse podExec(const QString &ns, const QString &name, const HttpRequest &request,
+                         const Query &query);
+    HttpResponse podPortForward(const QString &ns, const QString &name,
+                                const HttpRequest &request);
+    // The checks exec and port-forward share: the pod runs, and the request is an upgrade to
+    // SPDY/3.1 with a channel protocol we speak (`protocol` is set to the chosen one).
+    std::optional<HttpResponse> refuseStreaming(const PodRecord &pod, const HttpRequest &request,
+                                                const QByteArray &wanted,
+                                                QByteArray &protocol) const;
     HttpResponse metrics() const;
     HttpResponse listNodes(const Query &query) const;
     HttpResponse getNode(const QString &name, const Query &query) const;
@@ -63,6 +76,7 @@ private:
     ClusterState &m_state;
     Clock m_clock;
     QByteArray m_token;
+    QString m_scratchRoot;
     int m_openFollowers = 0; // log followers alive (their connections are open)
     int m_openPodWatches = 0;
     int m_openNamespaceWatches = 0;

@@ -49,6 +49,7 @@ struct ContainerRecord {
     // Set: the previous instance ended this way; its log is served with previous=true.
     std::optional<Termination> lastTerminated;
     QDateTime startedAt; // of the current instance; unset: five seconds after the pod's creation
+    bool hasShell = true; // false: a distroless image, nothing to exec in it
 };
 
 // The controller of a pod (metadata.ownerReferences[0]): a ReplicaSet, StatefulSet, DaemonSet,

@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,6 +20,8 @@ QByteArray reasonPhrase(int status) {
     switch (status) {
     case 100:
         return "Continue";
+    case 101:
+        return "Switching Protocols";
     case 200:
         return "OK";
     case 201:
@@ -141,11 +146,13 @@ public:
         socket->setReadBufferSize(readChunkBytes);
         m_timer.setSingleShot(true);
         connect(&m_timer, &QTimer::timeout, this, &Connection::onTimeout);
+        connect(&m_peerCheck, &QTimer::timeout, this, &Connection::checkPeer);
         connect(socket, &QTcpSocket::readyRead, this, &Connection::pull);
         connect(socket, &QTcpSocket::bytesWritten, this, &Connection::onBytesWritten);
         if (m_tls)
             connect(m_tls, &QSslSocket::encryptedBytesWritten, this, &Connection::onBytesWritten);
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QTcpSocket::readChannelFinished, this, &Connection::onPeerClosed);
         server->m_connections.append(this);
         // The first request, TLS handshake included, must arrive within the header timeout.
         setWait(Wait::Header);
@@ -176,6 +183,7 @@ public:
             return;
         m_dropped = true;
         m_timer.stop();
+        m_peerCheck.stop();
         m_socket->abort();
         m_socket->deleteLater();
     }
@@ -195,6 +203,10 @@ private:
     void pull() {
         if (m_dropped)
             return;
+        if (m_upgraded) {
+            pullUpgraded();
+            return;
+        }
         if (m_state == State::Closing) {
             m_socket->readAll(); // draining what the client still sends after a fatal error
             return;
@@ -213,6 +225,38 @@ private:
                 break;
         }
         updateWait();
+    }
+
+    // An upgraded connection's input goes to its stream as it arrives, while the stream wants
+    // it; what the stream does not take yet stays in the kernel.
+    void pullUpgraded() {
+        while (m_stream && !m_dropped && m_stream->wantsInput()) {
+            const qint64 wanted = std::min<qint64>(readChunkBytes, m_socket->bytesAvailable());
+            if (wanted <= 0)
+                break;
+            m_stream->receive(m_socket->read(wanted));
+        }
+        // Not reading, the client's leaving would go unseen: its end is looked for meanwhile.
+        if (m_stream && !m_dropped && !m_stream->wantsInput())
+            m_peerCheck.start(peerCheckMs);
+        else
+            m_peerCheck.stop();
+    }
+
+    // The TCP connection is no longer established (the client closed or reset it).
+    void checkPeer() {
+        tcp_info info{};
+        socklen_t size = sizeof info;
+        const int fd = int(m_socket->socketDescriptor());
+        if (fd >= 0 && ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 &&
+            info.tcpi_state == TCP_ESTABLISHED)
+            return;
+        drop();
+    }
+
+    void onPeerClosed() {
+        if (m_upgraded && m_stream && !m_dropped)
+            m_stream->inputEnded();
     }
 
     // Reply bytes the client has not taken yet: under TLS, those still to be encrypted and those
@@ -425,6 +469,10 @@ private:
             return;
         }
         HttpResponse response = m_server->m_handler(m_request);
+        if (response.status == 101 && response.stream) {
+            startUpgrade(response);
+            return;
+        }
         if (response.stream && m_request.method != "HEAD") {
             startStream(response);
             return;
@@ -542,6 +590,31 @@ private:
         m_stream->start();
     }
 
+    // 101: the head goes out and the connection's bytes are the stream's from here on, both
+    // ways. Input the parser had already taken (sent right behind the request) goes first.
+    void startUpgrade(const HttpResponse &response) {
+        m_stream = response.stream;
+        m_stream->setParent(this);
+        m_upgraded = true;
+        m_chunked = false;
+        m_keepAlive = false;
+        QByteArray head("HTTP/1.1 101 Switching Protocols\r\n");
+        appendHeaderFields(head, response);
+        head.append("\r\n");
+        m_socket->write(head);
+        connect(m_stream, &HttpStream::written, this, &Connection::writeStreamed);
+        connect(m_stream, &HttpStream::finished, this, &Connection::endStream,
+                Qt::QueuedConnection);
+        connect(m_stream, &HttpStream::inputWanted, this, &Connection::pull, Qt::QueuedConnection);
+        setWait(Wait::None); // a shell may be quiet for long
+        m_stream->start();
+        if (!m_buffer.isEmpty() && m_stream) {
+            const QByteArray early = std::exchange(m_buffer, QByteArray());
+            m_stream->receive(early);
+        }
+        pull();
+    }
+
     void writeStreamed(const QByteArray &bytes) {
         if (bytes.isEmpty() || !m_stream || m_dropped)
             return;
@@ -565,6 +638,12 @@ private:
         m_stream = nullptr;
         if (m_chunked)
             m_socket->write("0\r\n\r\n");
+        if (m_upgraded) {
+            m_upgraded = false; // what the client still sends is drained, not parsed
+            m_peerCheck.stop(); // the end of the reply must not be cut short
+            closeGracefully();
+            return;
+        }
         if (!m_keepAlive) {
             closeGracefully();
             return;
@@ -625,7 +704,7 @@ private:
         if (unsent() > 0 || !m_out.isEmpty())
             setWait(Wait::Progress); // a reply the client must read
         else if (m_stream)
-            setWait(Wait::None); // a stream may be quiet for long (a log, a watch)
+            setWait(Wait::None); // a stream may be quiet for long (a log, a watch, a shell)
         else if (m_state != State::Headers)
             setWait(Wait::Progress); // a body on its way
         else
@@ -698,6 +777,7 @@ private:
     bool m_http10 = false;
     HttpStream *m_stream = nullptr; // a child of this connection while it runs
     bool m_chunked = false;
+    bool m_upgraded = false; // after a 101: the stream owns the bytes both ways
     QList<QByteArray> m_out; // the reply being sent: head, body, pieces
     qsizetype m_outIndex = 0;
     qsizetype m_outOffset = 0;
@@ -708,6 +788,8 @@ private:
     bool m_refusing = false;
     QTimer m_timer;
     Wait m_wait = Wait::None;
+    QTimer m_peerCheck; // while an upgraded connection's input is not read
+    static constexpr int peerCheckMs = 1000;
 };
 
 HttpServer::HttpServer(Handler handler, ErrorResponder errorResponder, QObject *parent)

@@ -43,10 +43,18 @@ public:
     virtual void start() = 0;
     // The client has read what was sent: time for the next part, if the stream holds one back.
     virtual void resume() {}
+    // After a 101 answer the connection is the stream's both ways: what the client sends comes
+    // here, as raw bytes, while wantsInput() is true. A stream that stops wanting input leaves
+    // the rest in the kernel (the client is held back) until it emits inputWanted().
+    virtual void receive(const QByteArray &bytes) { Q_UNUSED(bytes) }
+    [[nodiscard]] virtual bool wantsInput() const { return false; }
+    // The client closed its side of an upgraded connection.
+    virtual void inputEnded() {}
 
 Q_SIGNALS:
     void written(const QByteArray &bytes);
     void finished();
+    void inputWanted();
 
 protected:
     void write(const QByteArray &bytes) {
@@ -64,7 +72,9 @@ struct HttpResponse {
     // its objects' stored JSON (implicitly shared) costs little more than this list of them.
     QList<QByteArray> pieces{};
     QList<QPair<QByteArray, QByteArray>> headers{}; // extra header fields
-    // Set: the body goes on after `body` (see HttpStream); the server takes ownership.
+    // Set: the body goes on after `body` (see HttpStream); the server takes ownership. With
+    // status 101 the connection switches protocols: the head goes out with `headers` alone and
+    // the stream then owns the connection's bytes both ways until it finishes (then it closes).
     HttpStream *stream = nullptr;
 };
 

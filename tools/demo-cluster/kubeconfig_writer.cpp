@@ -7,13 +7,20 @@
 
 #include <array>
 
+#include <sys/stat.h>
+
 QString writeKubeconfig(const QString &path, const QString &serverUrl,
                         const QByteArray &certificateAuthorityPem, const QByteArray &token) {
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
         return QStringLiteral("cannot create the directory %1").arg(info.absolutePath());
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // The temporary file is made private from its creation: a reader that opened it while it
+    // was still readable by others would keep reading it once the token is in.
+    const mode_t oldMask = ::umask(077);
+    const bool opened = file.open(QIODevice::WriteOnly);
+    ::umask(oldMask);
+    if (!opened)
         return file.errorString();
     // Before the token is written, whatever mode an older file at this path had.
     if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))

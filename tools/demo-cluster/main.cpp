@@ -16,6 +16,7 @@
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslSocket>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <csignal>
@@ -193,8 +194,17 @@ int main(int argc, char *argv[]) {
     state.startHistory(); // as an API server that just started: watches begin here
     state.setHistoryCapacity(*history);
     const QByteArray token = newBearerToken();
+    // Exec's per-pod scratch directories; removed at exit, after every shell has ended (the
+    // server and its connections go first).
+    QTemporaryDir scratch(QDir::temp().filePath(QStringLiteral("quillmar-demo-pods-XXXXXX")));
+    if (!scratch.isValid()) {
+        printError(
+            QStringLiteral("cannot make a scratch directory: %1").arg(scratch.errorString()));
+        return 1;
+    }
     ApiServer api(
         state, [] { return QDateTime::currentDateTimeUtc(); }, token);
+    api.setScratchRoot(scratch.path());
 
     HttpServer server(
         [&api, verbose](const HttpRequest &request) {

@@ -21,7 +21,8 @@ struct PodSeed {
     qint64 ageSeconds;
     // Containers as "name:image:ready:restarts[:waitingReason][ token…]", separated by "|".
     // Tokens: "init" (an init container), "exit=Reason/code" (the current instance ended),
-    // "last=Reason/code" (how the previous instance ended; restarted ones default to Error/1).
+    // "last=Reason/code" (how the previous instance ended; restarted ones default to Error/1),
+    // "distroless" (an image without a shell or any other program to exec).
     const char *containers;
     bool scheduled; // has a node, hostIP and podIP
     bool statuses;  // reports containerStatuses
@@ -42,8 +43,8 @@ constexpr PodSeed pods[] = {
     {"default", "log-garbler-54c8d-h7j2k", "rs", "Running", 7 * minute + 40, "garbler:busybox:1.36:true:0", true, true, LogFormat::InvalidUtf8, 60},
     {"default", "everything-logger-77f9c-b5n8m", "rs", "Running", 19 * hour, "app:registry.example.com/everything:0.1:true:1", true, true, LogFormat::Mixed, 1300},
 
-    {"kube-system", "coredns-76f75df574-8xk2p", "rs", "Running", 30 * day, "coredns:registry.k8s.io/coredns/coredns:v1.11.1:true:0", true, true, LogFormat::BareTime, 120},
-    {"kube-system", "coredns-76f75df574-p9v4w", "rs", "Running", 30 * day, "coredns:registry.k8s.io/coredns/coredns:v1.11.1:true:1", true, true, LogFormat::BareTime, 120},
+    {"kube-system", "coredns-76f75df574-8xk2p", "rs", "Running", 30 * day, "coredns:registry.k8s.io/coredns/coredns:v1.11.1:true:0 distroless", true, true, LogFormat::BareTime, 120},
+    {"kube-system", "coredns-76f75df574-p9v4w", "rs", "Running", 30 * day, "coredns:registry.k8s.io/coredns/coredns:v1.11.1:true:1 distroless", true, true, LogFormat::BareTime, 120},
     {"kube-system", "etcd-control-plane", "node", "Running", 30 * day, "etcd:registry.k8s.io/etcd:3.5.15-0:true:0", true, true, LogFormat::JsonLines, 600},
     {"kube-system", "kube-apiserver-control-plane", "node", "Running", 30 * day, "kube-apiserver:registry.k8s.io/kube-apiserver:v1.32.0:true:0", true, true, LogFormat::Klog, 1100},
     {"kube-system", "kube-controller-manager-control-plane", "node", "Running", 30 * day, "kube-controller-manager:registry.k8s.io/kube-controller-manager:v1.32.0:true:2", true, true, LogFormat::Klog, 500},
@@ -141,6 +142,8 @@ ParsedContainers parseContainers(const char *text) {
         for (const QString &word : words.mid(1)) {
             if (word == QLatin1String("init"))
                 init = true;
+            else if (word == QLatin1String("distroless"))
+                c.hasShell = false;
             else if (word.startsWith(QLatin1String("exit=")))
                 c.terminated = parseTermination(word.mid(5));
             else if (word.startsWith(QLatin1String("last=")))

@@ -140,8 +140,7 @@ bool PtyProcess::start(const QStringList &argv, int cols, int rows) {
     ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
 
     m_readNotifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
-    connect(m_readNotifier, &QSocketNotifier::activated, this,
-            [this] { readMaster(m_readChunkLimit); });
+    connect(m_readNotifier, &QSocketNotifier::activated, this, &PtyProcess::onReadable);
     m_writeNotifier = new QSocketNotifier(m_master, QSocketNotifier::Write, this);
     m_writeNotifier->setEnabled(false);
     connect(m_writeNotifier, &QSocketNotifier::activated, this, &PtyProcess::flushPending);
@@ -162,11 +161,12 @@ bool PtyProcess::start(const QStringList &argv, int cols, int rows) {
     return true;
 }
 
-void PtyProcess::readMaster(qsizetype budget) {
+PtyProcess::ReadEnd PtyProcess::readMaster(qsizetype budget, qsizetype *got) {
     if (m_master < 0)
-        return;
+        return ReadEnd::Closed;
     QByteArray chunk;
     char buf[16384];
+    ReadEnd end = ReadEnd::Budget;
     while (chunk.size() < budget) {
         const auto want = size_t(std::min<qsizetype>(qsizetype(sizeof buf), budget - chunk.size()));
         const ssize_t n = ::read(m_master, buf, want);
@@ -176,16 +176,36 @@ void PtyProcess::readMaster(qsizetype budget) {
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            end = ReadEnd::Empty;
             break;
-        // EIO (or 0): nobody holds the terminal's other end any more. The child's end is
-        // reported by the pidfd or the poll.
+        }
+        // EIO (or 0): nobody holds the terminal's other end any more, and all it wrote has
+        // been read. The child's end is reported by the pidfd or the poll.
         if (m_readNotifier)
             m_readNotifier->setEnabled(false);
+        end = ReadEnd::Closed;
         break;
     }
+    if (got)
+        *got = chunk.size();
     if (!chunk.isEmpty())
         Q_EMIT output(chunk);
+    return end;
+}
+
+void PtyProcess::onReadable() {
+    qsizetype got = 0;
+    const ReadEnd end = readMaster(m_readChunkLimit, &got);
+    if (!m_reaped)
+        return;
+    // The child has gone: its last words come before its end, in the same bounded chunks.
+    // Only a grandchild that keeps the terminal open and writes on can leave more than the
+    // drain limit (or an empty terminal that is not closed): it is cut off here.
+    m_drainLeft -= got;
+    if (end == ReadEnd::Budget && m_drainLeft > 0)
+        return;
+    finish();
 }
 
 void PtyProcess::write(const QByteArray &bytes) {
@@ -249,24 +269,43 @@ void PtyProcess::checkChild() {
 
 void PtyProcess::reap(int status) {
     m_reaped = true;
+    m_status = status;
+    m_drainLeft = drainLimit;
     if (m_exitNotifier)
         m_exitNotifier->setEnabled(false);
     if (m_exitPoll)
         m_exitPoll->stop();
     if (m_killTimer)
         m_killTimer->stop();
-    // The program's last words are still in the terminal: they come before its end.
-    readMaster(drainLimit);
+    if (m_master < 0) {
+        finish();
+        return;
+    }
+    if (m_readNotifier)
+        m_readNotifier->setEnabled(true);
+    onReadable();
+}
+
+void PtyProcess::finish() {
+    if (m_finished)
+        return;
+    m_finished = true;
     closeMaster();
-    if (WIFSIGNALED(status))
-        Q_EMIT finished(WTERMSIG(status), true);
+    if (WIFSIGNALED(m_status))
+        Q_EMIT finished(WTERMSIG(m_status), true);
     else
-        Q_EMIT finished(WEXITSTATUS(status), false);
+        Q_EMIT finished(WEXITSTATUS(m_status), false);
 }
 
 void PtyProcess::closeMaster() {
-    delete m_readNotifier;
-    delete m_writeNotifier;
+    // Possibly inside one of their own signals: they go once it has returned, disabled before
+    // their descriptor is closed.
+    for (QSocketNotifier *n : {m_readNotifier, m_writeNotifier}) {
+        if (n) {
+            n->setEnabled(false);
+            n->deleteLater();
+        }
+    }
     m_readNotifier = m_writeNotifier = nullptr;
     m_pending.clear();
     if (m_master >= 0) {

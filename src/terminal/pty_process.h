@@ -54,16 +54,25 @@ Q_SIGNALS:
     void finished(int code, bool crashed);
 
 private:
-    void readMaster(qsizetype budget);
+    // Why a read stopped: its budget was used (more may wait), nothing was waiting, or no one
+    // holds the terminal's other end any more.
+    enum class ReadEnd { Budget, Empty, Closed };
+
+    ReadEnd readMaster(qsizetype budget, qsizetype *got = nullptr);
+    void onReadable();
     void flushPending();
     void checkChild();
     void reap(int status);
+    void finish();
     void closeMaster();
 
     pid_t m_pid = -1;
     int m_master = -1;
     int m_pidfd = -1;
     bool m_reaped = false;
+    bool m_finished = false;
+    int m_status = 0;
+    qsizetype m_drainLeft = 0;
     bool m_terminating = false;
     int m_killGraceMs = 1500;
     qsizetype m_readChunkLimit = 64 * 1024;

@@ -1,5 +1,7 @@
 #include "terminal/terminal_screen.h"
 
+#include "utils/theme.h"
+
 #include <vterm.h>
 
 #include <QStringList>
@@ -190,6 +192,14 @@ TerminalScreen::TerminalScreen(int cols, int rows, QObject *parent)
     vterm_screen_set_damage_merge(m_screen, VTERM_DAMAGE_SCROLL);
     vterm_screen_enable_altscreen(m_screen, 1);
     vterm_screen_reset(m_screen, 1);
+    // The theme's ANSI colours rather than libvterm's, which are hard to read on a dark
+    // background (its blue on ours).
+    for (int i = 0; i < 16; ++i) {
+        const auto rgb = quint32(QByteArray(AppTheme::terminalPalette[i] + 1).toUInt(nullptr, 16));
+        VTermColor colour;
+        vterm_color_rgb(&colour, quint8(rgb >> 16), quint8(rgb >> 8), quint8(rgb));
+        vterm_state_set_palette_color(m_state, i, &colour);
+    }
     m_dirty = false;
 }
 

@@ -3,6 +3,7 @@
 // copies.
 
 #include "terminal/terminal_screen.h"
+#include "utils/theme.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -22,6 +23,11 @@ struct Check {
 
 constexpr quint32 rgb(quint32 v) {
     return 0xFF000000u | v;
+}
+
+// The theme's ANSI colour i.
+quint32 ansi(int i) {
+    return rgb(QByteArray(AppTheme::terminalPalette[i] + 1).toUInt(nullptr, 16));
 }
 
 QByteArray lines(int from, int to) {
@@ -66,17 +72,17 @@ void TestTerminalScreen::sequences_data() {
                                 << QList<Check>{{0, 0, "a"}, {0, 1, "b"}, {0, 2, ""}} << 0 << 2
                                 << 0;
     QTest::newRow("16 colours") << QByteArray("\x1b[31mR\x1b[42mG\x1b[0mN\x1b[91;104mB")
-                                << QList<Check>{{0, 0, "R", rgb(0xE00000)},
-                                                {0, 1, "G", rgb(0xE00000), rgb(0x00E000)},
+                                << QList<Check>{{0, 0, "R", ansi(1)},
+                                                {0, 1, "G", ansi(1), ansi(2)},
                                                 {0, 2, "N"},
-                                                {0, 3, "B", rgb(0xFF4040), rgb(0x4040FF)}}
+                                                {0, 3, "B", ansi(9), ansi(12)}}
                                 << 0 << 4 << 0;
     QTest::newRow("256 colours")
         << QByteArray("\x1b[38;5;196mA\x1b[0;48;5;21mB\x1b[0;38;5;244mC\x1b[0;38;5;1mD")
         << QList<Check>{{0, 0, "A", rgb(0xFF0000)},
                         {0, 1, "B", 0, rgb(0x0000FF)},
                         {0, 2, "C", rgb(0x858585)}, // libvterm's grey ramp
-                        {0, 3, "D", rgb(0xE00000)}}
+                        {0, 3, "D", ansi(1)}}
         << 0 << 4 << 0;
     QTest::newRow("24-bit colours")
         << QByteArray("\x1b[38;2;1;2;3;48;2;250;251;252mT\x1b[39mU\x1b[49mV")
@@ -189,7 +195,7 @@ void TestTerminalScreen::scrollbackIsBoundedAndNumbered() {
     QCOMPARE(coloured.scrollbackCount(), 1);
     const TerminalLine line = coloured.line(0);
     QCOMPARE(line.cells.size(), size_t(3)); // trailing blanks are not kept
-    QCOMPARE(line.cells[0].fg, rgb(0xE00000));
+    QCOMPARE(line.cells[0].fg, ansi(1));
     QCOMPARE(line.cells[0].attrs, quint8(TerminalCell::Bold));
 
     coloured.setScrollbackLimit(0);
@@ -214,7 +220,7 @@ void TestTerminalScreen::resizeMovesLinesThroughScrollback() {
     screen.resize(10, 5);
     QCOMPARE(screen.scrollbackCount(), 0);
     QCOMPARE(screen.screenLine(0).text(), QStringLiteral("1"));
-    QCOMPARE(screen.screenLine(0).cells[0].fg, rgb(0x00E000));
+    QCOMPARE(screen.screenLine(0).cells[0].fg, ansi(2));
     QCOMPARE(screen.screenLine(4).text(), QStringLiteral("5"));
     QCOMPARE(screen.cursorRow(), 4);
 

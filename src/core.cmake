@@ -28,6 +28,7 @@ add_library(quillmar_core STATIC
     terminal/pty_process.h terminal/pty_process.cpp
     terminal/terminal_screen.h terminal/terminal_screen.cpp
     terminal/terminal_session.h terminal/terminal_session.cpp
+    terminal/pod_shell.h terminal/pod_shell.cpp
     utils/exception.h utils/exception.cpp
     utils/theme.h utils/theme.cpp
     utils/rfc3339.h utils/rfc3339.cpp

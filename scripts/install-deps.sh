@@ -14,6 +14,7 @@ packages=(
   qml6-module-qtquick-shapes qml6-module-qt-labs-folderlistmodel
   qml6-module-qtqml
   qcoro-qt6-dev libyaml-cpp-dev libsimdjson-dev libbenchmark-dev
+  libvterm-dev  # the terminal's escape-sequence parser and screen
   fonts-jetbrains-mono libgl-dev
   zlib1g-dev  # the demo cluster's SPDY header blocks (exec, port-forward)
   xvfb xauth

@@ -37,6 +37,9 @@ set(QUILLMAR_QML_SOURCES
     logs/log_session.h logs/log_session.cpp logs/log_session_follow.cpp
     logs/log_session_workload.cpp
     logs/log_timeline_item.h logs/log_timeline_item.cpp
+    # the terminal (its engine is in the core)
+    terminal/terminal_session_foreign.h
+    terminal/terminal_item.h terminal/terminal_item.cpp
     # dialogs
     widgets/dialogs/validators.h widgets/dialogs/validators.cpp
 )
@@ -85,6 +88,8 @@ set(QUILLMAR_QML_FILES
     logs/LogsCopiedLabel.qml
     logs/LogsHeader.qml
     logs/NewLinesChip.qml
+    # the terminal
+    terminal/TerminalView.qml
     # shared controls
     widgets/AppTextField.qml
     widgets/AppLabel.qml
@@ -131,6 +136,7 @@ target_include_directories(quillmar_qml PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_include_directories(quillmar_qml PRIVATE
     ${CMAKE_CURRENT_SOURCE_DIR}/shell ${CMAKE_CURRENT_SOURCE_DIR}/platform
     ${CMAKE_CURRENT_SOURCE_DIR}/screens ${CMAKE_CURRENT_SOURCE_DIR}/logs
+    ${CMAKE_CURRENT_SOURCE_DIR}/terminal
     ${CMAKE_CURRENT_SOURCE_DIR}/widgets/dialogs
     ${CMAKE_CURRENT_SOURCE_DIR}/providers ${CMAKE_CURRENT_SOURCE_DIR}/models)
 target_link_libraries(quillmar_qml PUBLIC

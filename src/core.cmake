@@ -24,12 +24,20 @@ add_library(quillmar_core STATIC
     logs/log_rows.h logs/log_rows.cpp
     logs/log_structured.h logs/log_structured.cpp
     logs/log_timeline.h logs/log_timeline.cpp
+    # the terminal's engine: a program under a PTY and its libvterm screen
+    terminal/pty_process.h terminal/pty_process.cpp
+    terminal/terminal_screen.h terminal/terminal_screen.cpp
+    terminal/terminal_session.h terminal/terminal_session.cpp
+    terminal/pod_shell.h terminal/pod_shell.cpp
     utils/exception.h utils/exception.cpp
     utils/theme.h utils/theme.cpp
     utils/rfc3339.h utils/rfc3339.cpp
 )
 target_include_directories(quillmar_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(quillmar_core PUBLIC Qt6::Core QCoro6::Core PRIVATE Qt6::Concurrent yaml-cpp simdjson::simdjson)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(vterm REQUIRED IMPORTED_TARGET vterm)
+target_link_libraries(quillmar_core PUBLIC Qt6::Core QCoro6::Core
+    PRIVATE Qt6::Concurrent yaml-cpp simdjson::simdjson PkgConfig::vterm)
 set_target_properties(quillmar_core PROPERTIES AUTOMOC ON)
 # The QML module registers some core classes as foreign types; their metatypes let the type
 # registrar and qmllint see those classes' properties and methods.

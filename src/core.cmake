@@ -16,6 +16,7 @@ add_library(quillmar_core STATIC
     providers/app_provider.h providers/app_provider.cpp providers/app_provider_live.cpp
     providers/list_watch.h providers/list_watch.cpp
     # the log viewer's engine: what the lines are, how they are read, filtered, found and merged
+    logs/log_ansi.h logs/log_ansi.cpp
     logs/log_controls.h logs/log_controls.cpp
     logs/log_filter.h logs/log_filter.cpp
     logs/log_find.h logs/log_find.cpp

@@ -3,6 +3,7 @@
 // workload in log_session_workload.cpp.
 #include "logs/log_session.h"
 
+#include "logs/log_ansi.h"
 #include "logs/log_controls.h"
 #include "logs/log_filter.h"
 #include "platform/clipboard.h"
@@ -216,8 +217,9 @@ QString LogSession::shownSource() const {
 }
 
 QString LogSession::filteredLogs() const {
-    return logview::filteredLogs(shownSource(), m_logView->selectedLogLevels(),
-                                 m_logView->newestFirst(), m_prefixWidth);
+    return logview::filteredLogs(logview::withoutEscapes(shownSource()),
+                                 m_logView->selectedLogLevels(), m_logView->newestFirst(),
+                                 m_prefixWidth);
 }
 
 void LogSession::showLogs(const QString &text) {
@@ -254,8 +256,7 @@ QString LogSession::logsToSave(LogSaver::Form form) const {
     case LogSaver::Form::Shown:
         break;
     }
-    return logview::withoutControls(logview::filteredLogs(source, m_logView->selectedLogLevels(),
-                                                          m_logView->newestFirst(), m_prefixWidth));
+    return logview::withoutControls(filteredLogs());
 }
 
 // The pod's (or workload's) name may be anything a listing held: only a safe part of it is used.

@@ -136,8 +136,11 @@ public:
     };
     [[nodiscard]] quint64 logsRevision() const { return m_logsRevision; }
     [[nodiscard]] const LogsAppend &lastAppend() const { return m_lastAppend; }
-    // The tab on view (checkpoint or current logs), filtered and ordered as the view says.
+    // The tab on view (checkpoint or current logs) without its escape sequences, filtered and
+    // ordered as the view says.
     [[nodiscard]] QString filteredLogs() const;
+    // The unfiltered text of the tab on view, as fetched (escape sequences and all).
+    [[nodiscard]] QString shownSource() const;
 
     // --- the logs of the pod's workload, merged by time ---
     // Fetches the recent logs of the workload's pods (the first WorkloadLogFetcher::kMaxPods;
@@ -316,6 +319,5 @@ private:
 
     // The pod's log stream as chosen in the header: its container and instance.
     [[nodiscard]] LogOptions logOptions() const;
-    [[nodiscard]] QString shownSource() const;
     std::function<QDateTime()> m_now;
 };

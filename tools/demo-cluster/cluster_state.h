@@ -29,6 +29,7 @@ enum class LogFormat {
     JsonNested,   // {"ts":"…","level":"info","msg":"…","user":{"id":…,…},"latency_ms":…}
     LogfmtValues, // time=… level=warn msg="…" request_id=… user=… latency=…ms
     Live,         // ISO timestamps and levels, a Python traceback now and then
+    AnsiColours,  // a CI job: a colourful logger's styled lines and a test runner's PASS/FAIL
     Empty,        // prints nothing
 };
 
@@ -48,7 +49,7 @@ struct ContainerRecord {
     std::optional<Termination> terminated;
     // Set: the previous instance ended this way; its log is served with previous=true.
     std::optional<Termination> lastTerminated;
-    QDateTime startedAt; // of the current instance; unset: five seconds after the pod's creation
+    QDateTime startedAt;  // of the current instance; unset: five seconds after the pod's creation
     bool hasShell = true; // false: a distroless image, nothing to exec in it
 };
 

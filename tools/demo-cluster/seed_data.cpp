@@ -61,7 +61,7 @@ constexpr PodSeed pods[] = {
     {"app-10", "shop-migrate-q7w8e", "job", "Failed", 2 * day, "migrate:registry.example.com/shop-migrate:10.0:false:0", true, true, LogFormat::JavaStack, 60},
 
     {"dev", "dev-shell", "", "Running", 5 * hour, "shell:debian:bookworm:true:0", true, true, LogFormat::BareTime, 40},
-    {"dev", "test-runner-n5m6b", "job", "Failed", 50 * minute, "tests:registry.example.com/tests:latest:false:0", true, true, LogFormat::Mixed, 220},
+    {"dev", "test-runner-n5m6b", "job", "Failed", 50 * minute, "tests:registry.example.com/tests:latest:false:0", true, true, LogFormat::AnsiColours, 220},
     {"dev", "db-migrate-k8j7h", "job", "Succeeded", 4 * hour, "migrate:registry.example.com/migrate:0.9:false:0", true, true, LogFormat::Bracketed, 45},
     {"dev", "preview-ui-4d5e6-f7g8h", "rs", "Pending", 12, "ui:registry.example.com/preview:pr-311:false:0:ContainerCreating", true, true, LogFormat::Empty, 0},
     {"dev", "sidecar-demo-9z8y7", "job", "Running", 15 * minute, "app:registry.example.com/app:dev:true:0|sidecar:registry.example.com/sidecar:dev:false:0", true, true, LogFormat::JsonLines, 90},

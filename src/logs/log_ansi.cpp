@@ -338,11 +338,37 @@ QStringList withoutEscapes(const QStringList &lines) {
     return out;
 }
 
+namespace {
+
+// Whether `raw` without its escapes is `text`, read in place; `kept`: where in `raw` the text's
+// first `keep` characters end (all of `raw` when it is shorter).
+bool readsAs(QStringView raw, QStringView text, qsizetype keep, qsizetype &kept) {
+    kept = keep == 0 ? 0 : raw.size();
+    qsizetype matched = 0; // characters of `text` met so far
+    qsizetype at = 0;
+    while (at < raw.size()) {
+        qsizetype esc = raw.indexOf(QChar(kEscape), at);
+        if (esc < 0)
+            esc = raw.size();
+        const qsizetype length = esc - at;
+        if (matched + length > text.size() ||
+            raw.sliced(at, length) != text.sliced(matched, length))
+            return false;
+        if (matched < keep && matched + length >= keep)
+            kept = at + (keep - matched);
+        matched += length;
+        at = esc < raw.size() ? escapeSequenceEnd(raw, esc) : esc;
+    }
+    return matched == text.size();
+}
+
+} // namespace
+
 // The shown lines are the source lines that the filter kept, and it keeps a line by its text
 // alone: walking both in source order, the first source line that reads as the next shown line
 // is the one it came from (an earlier equal line would have been kept too).
 QStringList escapedSourceLines(const QStringList &shown, const QList<QStringView> &source,
-                               bool newestFirst) {
+                               bool newestFirst, qsizetype keep) {
     if (std::none_of(source.cbegin(), source.cend(), hasEscape))
         return {};
     QStringList out(shown.size());
@@ -357,8 +383,9 @@ QStringList escapedSourceLines(const QStringList &shown, const QList<QStringView
                 ++placed;
             continue;
         }
-        if (readAnsiLine(raw).text == shown[row]) {
-            out[row] = raw.toString();
+        qsizetype kept = 0;
+        if (readsAs(raw, shown[row], keep < 0 ? raw.size() : keep, kept)) {
+            out[row] = raw.first(kept).toString();
             ++placed;
         }
     }

@@ -82,9 +82,11 @@ struct AnsiLine {
 // a part of them kept in order (newest first: in reverse order), as the level filter leaves
 // them, possibly with lines after the last source line (which have no source). The source line
 // of each shown line when it held an escape sequence, else an empty string; no list at all when
-// the source holds no ESC.
+// the source holds no ESC. `keep` >= 0: a source line is kept only up to where its first `keep`
+// characters without escapes end (what a drawn line needs of a line of megabytes).
 [[nodiscard]] QStringList escapedSourceLines(const QStringList &shown,
-                                             const QList<QStringView> &source, bool newestFirst);
+                                             const QList<QStringView> &source, bool newestFirst,
+                                             qsizetype keep = -1);
 
 // How a style is drawn in the theme: "#RRGGBB" colours (empty: the log area's own), with
 // reverse and faint applied (faint: halfway to the background). The sixteen basic colours are

@@ -440,8 +440,8 @@ void LogLinesModel::update() {
     QStringList rawLines;
     if (const QString raw = m_state->shownSource(); !isMessage(source) && logview::hasEscape(raw)) {
         lines = source.split(u'\n');
-        rawLines =
-            logview::escapedSourceLines(lines, QStringView(raw).split(u'\n'), m_builtNewestFirst);
+        rawLines = logview::escapedSourceLines(lines, QStringView(raw).split(u'\n'),
+                                               m_builtNewestFirst, logview::kMaxShownLineLength);
     }
     if (m_built && source == m_builtSource && fields == m_builtFields &&
         prefixWidth == m_builtPrefixWidth && rawLines == m_rawLines)
@@ -488,8 +488,11 @@ bool LogLinesModel::appendFollowed() {
     // The inserted rows' lines as fetched, when any held escapes (in step with the rows, once
     // any row has them).
     const QList<QStringView> added(append.change.added.cbegin(), append.change.added.cend());
-    QStringList frontRaw = logview::escapedSourceLines(edit->insertFront, added, true);
-    QStringList backRaw = logview::escapedSourceLines(edit->insertBack, added, false);
+    // Only their drawn part is kept: a followed line may have megabytes.
+    QStringList frontRaw =
+        logview::escapedSourceLines(edit->insertFront, added, true, logview::kMaxShownLineLength);
+    QStringList backRaw =
+        logview::escapedSourceLines(edit->insertBack, added, false, logview::kMaxShownLineLength);
     if (m_rawLines.isEmpty() && (!frontRaw.isEmpty() || !backRaw.isEmpty()))
         m_rawLines = QStringList(m_lines.size());
     if (!m_rawLines.isEmpty()) {

@@ -137,8 +137,8 @@ private:
     // built row has at least one run, an empty line's "\n").
     mutable QList<QList<logview::HighlightRun>> m_runs;
     // Per row, the line as fetched when it held escape sequences (m_lines holds it without
-    // them), else empty; no list at all while no row held any. Rows shown as fields keep it,
-    // unused.
+    // them), up to the end of its drawn part; else empty; no list at all while no row held any.
+    // Rows shown as fields keep it, unused.
     QStringList m_rawLines;
     bool m_built = false;
     // What the rows were built from: the logs revision, filter, order and whether they show

@@ -109,6 +109,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             if (!raw[i].isEmpty())
                 FUZZ_CHECK(logview::withoutEscapes(raw[i]) == ordered[i]);
         }
+        // Kept up to a limit: the start of the same line, reading as the shown line's start.
+        const QStringList cut = logview::escapedSourceLines(ordered, source, newestFirst, limit);
+        FUZZ_CHECK(cut.size() == raw.size());
+        for (qsizetype i = 0; i < cut.size(); ++i) {
+            FUZZ_CHECK(raw[i].startsWith(cut[i]));
+            if (!cut[i].isEmpty())
+                FUZZ_CHECK(logview::withoutEscapes(cut[i]) ==
+                           ordered[i].first(std::min(limit, ordered[i].size())));
+        }
     }
 
     // What a copy keeps holds no ESC either.

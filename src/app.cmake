@@ -39,6 +39,7 @@ set(QUILLMAR_QML_SOURCES
     logs/log_timeline_item.h logs/log_timeline_item.cpp
     # the terminal (its engine is in the core)
     terminal/terminal_session_foreign.h
+    terminal/shell_tabs_foreign.h
     terminal/terminal_item.h terminal/terminal_item.cpp
     # dialogs
     widgets/dialogs/validators.h widgets/dialogs/validators.cpp
@@ -90,6 +91,8 @@ set(QUILLMAR_QML_FILES
     logs/NewLinesChip.qml
     # the terminal
     terminal/TerminalView.qml
+    terminal/TerminalDock.qml
+    terminal/TerminalTab.qml
     # shared controls
     widgets/AppTextField.qml
     widgets/AppLabel.qml

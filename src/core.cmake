@@ -29,6 +29,7 @@ add_library(quillmar_core STATIC
     terminal/terminal_screen.h terminal/terminal_screen.cpp
     terminal/terminal_session.h terminal/terminal_session.cpp
     terminal/pod_shell.h terminal/pod_shell.cpp
+    terminal/shell_tabs.h terminal/shell_tabs.cpp
     utils/exception.h utils/exception.cpp
     utils/theme.h utils/theme.cpp
     utils/rfc3339.h utils/rfc3339.cpp

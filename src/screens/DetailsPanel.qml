@@ -25,6 +25,8 @@ FocusScope {
     property real minimumHeight: 0
     // Its dialogs (deleting the pod, choosing a workload's pods, saving the logs).
     readonly property alias dialogs: dialogs
+    // "Shell" in the pod's facts: the screen opens the terminal.
+    signal shellRequested
 
     // Asks for the selected pod's deletion behind a fresh four-digit code; nothing without a pod.
     function openDeleteDialog() {
@@ -153,6 +155,7 @@ FocusScope {
                     workloadPodCount: panel.session.workloadPodCount
                     showingWorkload: panel.session.showingWorkload
                     onDeleteRequested: panel.openDeleteDialog()
+                    onShellRequested: panel.shellRequested()
                     onWorkloadLogsRequested: panel.showWorkloadLogs()
                     onPodLogsRequested: panel.session.showPodLogs()
                 }

@@ -17,6 +17,7 @@ Rectangle {
     // The pod is no longer in the cluster's list: said in the section, the rest stays readable.
     property bool gone: false
     signal deleteRequested
+    signal shellRequested
     signal workloadLogsRequested
     signal podLogsRequested
 
@@ -49,6 +50,15 @@ Rectangle {
                 font.pixelSize: AppTheme.textSizeBody
                 font.bold: true
                 Layout.fillWidth: true
+            }
+
+            PanelIconButton {
+                objectName: "shellButton"
+                text: "Shell (Ctrl+Shift+E): a terminal in the chosen container"
+                iconName: "terminal"
+                tint: AppTheme.accent
+                enabled: !section.gone
+                onClicked: section.shellRequested()
             }
 
             PanelIconButton {

@@ -4,9 +4,11 @@
 // and the application's end leave none running.
 #include "app_harness.h"
 #include "fake_kubectl_control.h"
+#include "platform/clipboard.h"
 #include "task_runner.h"
 #include "terminal/pty_process.h"
 #include "terminal/shell_tabs.h"
+#include "terminal/terminal_item.h"
 #include "terminal/terminal_screen.h"
 #include "terminal/terminal_session.h"
 
@@ -101,6 +103,26 @@ private Q_SLOTS:
         QCOMPARE(session->screen()->cols(),
                  app.visibleItem(QStringLiteral("terminalItem"))->property("cols").toInt());
         app.screenshot(QStringLiteral("shell-tab"));
+
+        // Ctrl+Shift+C copies the terminal's selection, not the logs, while it has the keyboard.
+        {
+            auto *item =
+                qobject_cast<TerminalItem *>(app.visibleItem(QStringLiteral("terminalItem")));
+            QVERIFY(item);
+            const auto cell = [item](int col) {
+                return item->mapToScene(QPointF(col * item->cellWidth(), 0.5 * item->cellHeight()))
+                    .toPoint();
+            };
+            QTRY_COMPARE(session->screen()->screenLine(0).text(), QStringLiteral("shell ready"));
+            Clipboard::setText(QString());
+            QTest::mousePress(app.window(), Qt::LeftButton, Qt::NoModifier, cell(0));
+            QTest::mouseMove(app.window(), cell(3));
+            QTest::mouseMove(app.window(), cell(5));
+            QTest::mouseRelease(app.window(), Qt::LeftButton, Qt::NoModifier, cell(5));
+            QCOMPARE(item->selectedText(), QStringLiteral("shell"));
+            QTest::keyClick(app.window(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+            QCOMPARE(Clipboard::text(), QStringLiteral("shell"));
+        }
 
         // A second shell by the key, while the terminal has the keyboard: the keys pass it by.
         QTest::keyClick(app.window(), Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);

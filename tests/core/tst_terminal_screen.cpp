@@ -107,6 +107,9 @@ void TestTerminalScreen::sequences_data() {
         << 0;
     QTest::newRow("erase line") << QByteArray("abcdef\x1b[3D\x1b[K\r\nghijkl\x1b[3D\x1b[1K")
                                 << QList<Check>{{0, -1, "abc"}, {1, -1, "    kl"}} << 1 << 3 << 0;
+    QTest::newRow("insert and delete characters")
+        << QByteArray("abcdef\x1b[1;3H\x1b[2@XY\r\n12345\x1b[2;2H\x1b[2P")
+        << QList<Check>{{0, -1, "abXYcdef"}, {1, -1, "145"}} << 1 << 1 << 0;
     QTest::newRow("erase display")
         << QByteArray("ab\r\ncd\r\nef\x1b[A\x1b[2J")
         << QList<Check>{{0, -1, ""}, {1, -1, ""}, {2, -1, ""}} << 1 << 2 << 0;

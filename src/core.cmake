@@ -30,6 +30,8 @@ add_library(quillmar_core STATIC
     terminal/terminal_session.h terminal/terminal_session.cpp
     terminal/pod_shell.h terminal/pod_shell.cpp
     terminal/shell_tabs.h terminal/shell_tabs.cpp
+    # a pod's manifest and description as read for display
+    manifest/manifest_text.h manifest/manifest_text.cpp
     utils/exception.h utils/exception.cpp
     utils/theme.h utils/theme.cpp
     utils/rfc3339.h utils/rfc3339.cpp

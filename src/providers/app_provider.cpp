@@ -233,12 +233,11 @@ QCoro::Task<> AppProvider::loadPods() {
         // (Named, not made inside the co_await expression: GCC 12 would destroy the
         // temporaries twice.)
         KubectlService::StillWanted wanted = [this, ticket] { return ticket == m_podsRequest; };
-        KubectlService::PageSink<Pod> sink = [this, ticket, pages](QList<Pod> items,
-                                                                   const ListMeta &meta,
-                                                                   bool restart) {
-            if (ticket == m_podsRequest)
-                takePodPage(*pages, std::move(items), meta, restart);
-        };
+        KubectlService::PageSink<Pod> sink =
+            [this, ticket, pages](QList<Pod> items, const ListMeta &meta, bool restart) {
+                if (ticket == m_podsRequest)
+                    takePodPage(*pages, std::move(items), meta, restart);
+            };
         KubectlService::Listing<Pod> listing = co_await m_kubectlService->listPods(
             m_currentNamespace, std::move(wanted), std::move(sink));
         if (ticket == m_podsRequest) {
@@ -401,6 +400,13 @@ QCoro::Task<PodEventsResult> AppProvider::getPodEvents(QString podName, std::opt
         result.error = currentExceptionText();
     }
     co_return result;
+}
+
+QCoro::Task<CommandResult> AppProvider::getPodText(QString podName, std::optional<QString> ns,
+                                                   KubectlService::PodTextKind kind) {
+    if (!m_currentConfig)
+        co_return CommandResult::failure(QStringLiteral("No cluster selected"));
+    co_return co_await m_kubectlService->getPodText(std::move(podName), std::move(ns), kind);
 }
 
 QCoro::Task<CommandResult> AppProvider::followPodLogs(QString podName, LogOptions options,

@@ -316,6 +316,14 @@ Item {
                 text: "Details & Logs"
             }
 
+            DetailsViewSwitch {
+                anchors.right: detailsHeader.right
+                anchors.rightMargin: AppTheme.spacingMedium
+                anchors.verticalCenter: detailsHeader.verticalCenter
+                visible: details.hasPod
+                panel: details
+            }
+
             DetailsPanel {
                 id: details
 

@@ -30,6 +30,7 @@ void HomeScreenState::setProvider(AppProvider *provider) {
     disconnect(m_podListConnection);
     m_provider = provider;
     m_session->setProvider(provider);
+    m_manifest->setProvider(provider);
     m_dialogFlows->setProvider(provider);
     if (m_provider)
         m_podListConnection = connect(m_provider, &AppProvider::changed, this, [this] {
@@ -40,6 +41,7 @@ void HomeScreenState::setProvider(AppProvider *provider) {
             if (m_selectedPod) {
                 followSelectedRecord();
                 m_session->updatePodRecord(m_selectedPod);
+                m_manifest->setPod(m_selectedPod);
             }
         });
     Q_EMIT providerChanged();
@@ -65,6 +67,7 @@ void HomeScreenState::chooseNamespace(const QString &name) {
     m_selectedPod.reset();
     setSelectedPodGone(false);
     m_session->setPod(std::nullopt); // notifies
+    m_manifest->setPod(std::nullopt);
     if (!m_provider)
         return;
     // The "default" row stands for no namespace at all.
@@ -84,6 +87,7 @@ void HomeScreenState::selectPod(const Pod &pod) {
     m_selectedPod = pod;
     setSelectedPodGone(false);
     m_session->setPod(pod); // notifies, then fetches its logs
+    m_manifest->setPod(pod);
 }
 
 void HomeScreenState::forgetPod(const Pod &pod) {
@@ -93,6 +97,7 @@ void HomeScreenState::forgetPod(const Pod &pod) {
     m_selectedPod.reset();
     setSelectedPodGone(false);
     m_session->setPod(std::nullopt); // notifies; a fetch still under way for the pod is dropped
+    m_manifest->setPod(std::nullopt);
 }
 
 void HomeScreenState::setSelectedPodGone(bool gone) {

@@ -480,8 +480,7 @@ QString KubectlService::pagePath(const QString &collection, const QString &token
 // (No braced list inside a co_await expression: GCC 12 cannot keep its array in the frame.)
 template <typename T>
 QCoro::Task<KubectlService::Listing<T>> KubectlService::listPages(QString collection, QString what,
-                                                                  StillWanted wanted,
-                                                                  QDateTime now,
+                                                                  StillWanted wanted, QDateTime now,
                                                                   PageSink<T> sink) {
     Listing<T> listing;
     listing.collection = collection;
@@ -555,8 +554,7 @@ KubectlService::listPods(std::optional<QString> ns, StillWanted wanted, PageSink
     QString what = QStringLiteral("pods");
     QDateTime now = m_now();
     Listing<Pod> pods = co_await listPages<Pod>(std::move(collection), std::move(what),
-                                                std::move(wanted), std::move(now),
-                                                std::move(sink));
+                                                std::move(wanted), std::move(now), std::move(sink));
     co_return pods;
 }
 
@@ -565,9 +563,9 @@ KubectlService::listNamespaces(StillWanted wanted, PageSink<Namespace> sink) {
     QString collection = QStringLiteral("/api/v1/namespaces");
     QString what = QStringLiteral("namespaces");
     QDateTime unused;
-    Listing<Namespace> namespaces = co_await listPages<Namespace>(
-        std::move(collection), std::move(what), std::move(wanted), std::move(unused),
-        std::move(sink));
+    Listing<Namespace> namespaces =
+        co_await listPages<Namespace>(std::move(collection), std::move(what), std::move(wanted),
+                                      std::move(unused), std::move(sink));
     co_return namespaces;
 }
 
@@ -711,6 +709,30 @@ QCoro::Task<CommandResult> KubectlService::getLogs(QString podName, std::optiona
     // The runner holds to the bound too, for a server or a kubectl that does not.
     const RawRun raw = co_await run(std::move(arguments), RunKind::Background, {},
                                     std::move(started), {}, options.limitBytes);
+    co_return raw.result(true);
+}
+
+QStringList KubectlService::podTextArguments(const QString &podName,
+                                             const std::optional<QString> &ns, PodTextKind kind) {
+    QStringList arguments;
+    if (kind == PodTextKind::Yaml)
+        arguments << QStringLiteral("get") << QStringLiteral("pod");
+    else
+        arguments << QStringLiteral("describe") << QStringLiteral("pod");
+    if (ns)
+        arguments << QStringLiteral("-n") << *ns;
+    if (kind == PodTextKind::Yaml)
+        arguments << QStringLiteral("-o") << QStringLiteral("yaml");
+    arguments << QStringLiteral("--") << podName;
+    return arguments;
+}
+
+QCoro::Task<CommandResult> KubectlService::getPodText(QString podName, std::optional<QString> ns,
+                                                      PodTextKind kind) {
+    if (const auto refused = refusal({{Kind::Pod, podName}, {Kind::Namespace, ns}}))
+        co_return CommandResult::failure(*refused);
+    const RawRun raw = co_await run(podTextArguments(podName, ns, kind), RunKind::Background, {},
+                                    {}, {}, kMaxManifestBytes);
     co_return raw.result(true);
 }
 

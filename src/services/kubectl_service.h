@@ -113,11 +113,12 @@ public:
     // Listings, read straight from the API server a page at a time
     // (`get --raw /api/v1/namespaces/NS/pods?limit=500`, then `?limit=5000&continue=TOKEN` until
     // the list says it is complete), each page parsed on a worker. Every page is a kubectl run of
-    // its own (about 0.15 s however small), so the pages after the first are larger. A namespace that is not given (or
-    // empty) is the one kubectl would pick, contextNamespace(). A continue token that has
-    // expired (410) starts the listing again from the first page, once. `wanted`, when given, is
-    // asked before each further page: false ends the listing early (its result is then not
-    // meant to be used). Throw Exception("Failed to get …: {error}" / "Failed to parse …: {cause}").
+    // its own (about 0.15 s however small), so the pages after the first are larger. A namespace
+    // that is not given (or empty) is the one kubectl would pick, contextNamespace(). A continue
+    // token that has expired (410) starts the listing again from the first page, once. `wanted`,
+    // when given, is asked before each further page: false ends the listing early (its result is
+    // then not meant to be used). Throw Exception("Failed to get …: {error}" / "Failed to parse …:
+    // {cause}").
     using StillWanted = std::function<bool()>;
     QCoro::Task<QList<Pod>> getPodsList(std::optional<QString> ns, StillWanted wanted = {});
     QCoro::Task<QList<Namespace>> getNamespacesList(StillWanted wanted = {});
@@ -174,6 +175,14 @@ public:
     // `get events --field-selector involvedObject.name=POD`, read on a worker.
     // Throws Exception("Failed to get events: {error}" / "Failed to parse events: {cause}").
     QCoro::Task<PodEvents> getPodEvents(QString podName, std::optional<QString> ns);
+    // A pod's manifest as YAML (`get pod -n NS -o yaml -- POD`) or its description (`describe
+    // pod -n NS -- POD`), read-only; at most kMaxManifestBytes are kept (`truncated` past them).
+    enum class PodTextKind { Yaml, Describe };
+    static constexpr qint64 kMaxManifestBytes = 8 * 1024 * 1024;
+    QCoro::Task<CommandResult> getPodText(QString podName, std::optional<QString> ns,
+                                          PodTextKind kind);
+    [[nodiscard]] static QStringList
+    podTextArguments(const QString &podName, const std::optional<QString> &ns, PodTextKind kind);
     QCoro::Task<CommandResult> executeCustomCommand(QString command);
     QCoro::Task<CommandResult> createDockerRegistrySecret(QString name, QString server,
                                                           QString username, QString password,

@@ -118,7 +118,7 @@ QHash<int, QByteArray> PortForwardList::roleNames() const {
             {RemotePortRole, "remotePort"},
             {LocalPortRole, "localPort"},
             {AddressRole, "address"},
-            {StateRole, "state"},
+            {StateRole, "forwardState"},
             {ErrorTextRole, "errorText"},
             {ForwardRole, "forward"}};
 }

@@ -25,7 +25,7 @@ public:
         RemotePortRole,
         LocalPortRole, // 0 until kubectl reported it
         AddressRole,   // "127.0.0.1:PORT" while active, else empty
-        StateRole,     // PortForward::State
+        StateRole,     // PortForward::State, role name "forwardState" (an item has a "state")
         ErrorTextRole,
         ForwardRole, // the PortForward
     };

@@ -460,15 +460,15 @@ void TestPortForward::listRowsFollowTheirForwards() {
     QCOMPARE(role(0, "pod").toString(), QStringLiteral("web-1"));
     QCOMPARE(role(1, "namespace").toString(), QStringLiteral("dev"));
     QCOMPARE(role(1, "remotePort").toInt(), 80);
-    QCOMPARE(role(0, "state").toInt(), int(State::Starting));
+    QCOMPARE(role(0, "forwardState").toInt(), int(State::Starting));
     QCOMPARE(role(0, "forward").value<PortForward *>(), first);
 
     QSignalSpy rowChanges(&list, &QAbstractItemModel::dataChanged);
-    QTRY_COMPARE(role(0, "state").toInt(), int(State::Active));
+    QTRY_COMPARE(role(0, "forwardState").toInt(), int(State::Active));
     QCOMPARE(role(0, "address").toString(), QStringLiteral("127.0.0.1:43127"));
     QCOMPARE(role(0, "localPort").toInt(), 43127);
     // The failed forward keeps its row, with kubectl's words.
-    QTRY_COMPARE(role(1, "state").toInt(), int(State::Failed));
+    QTRY_COMPARE(role(1, "forwardState").toInt(), int(State::Failed));
     QCOMPARE(role(1, "errorText").toString(), QStringLiteral("error: lost connection to pod"));
     QCOMPARE(list.count(), 2);
     QVERIFY(rowChanges.count() >= 2);

@@ -406,6 +406,13 @@ QCoro::Task<PodEventsResult> AppProvider::getPodEvents(QString podName, std::opt
     co_return result;
 }
 
+QCoro::Task<CommandResult> AppProvider::getPodText(QString podName, std::optional<QString> ns,
+                                                   KubectlService::PodTextKind kind) {
+    if (!m_currentConfig)
+        co_return CommandResult::failure(QStringLiteral("No cluster selected"));
+    co_return co_await m_kubectlService->getPodText(std::move(podName), std::move(ns), kind);
+}
+
 QCoro::Task<CommandResult> AppProvider::followPodLogs(QString podName, LogOptions options,
                                                       std::function<void(quint64)> started,
                                                       std::function<void(QByteArray)> output) {

@@ -103,6 +103,10 @@ public:
     // ones were left out; changes no field. A failure comes back in the result's error ("No
     // cluster selected" without a cluster).
     QCoro::Task<PodEventsResult> getPodEvents(QString podName, std::optional<QString> ns);
+    // A pod's manifest or description in `ns` (its own namespace): KubectlService::getPodText;
+    // the failure form "No cluster selected" without a cluster.
+    QCoro::Task<CommandResult> getPodText(QString podName, std::optional<QString> ns,
+                                          KubectlService::PodTextKind kind);
     // Each gives the record it stored in lastCommandResult, or null when it ran nothing (no
     // cluster selected, or the application is quitting).
     QCoro::Task<CommandRecord> executeCustomCommand(QString command);

@@ -19,6 +19,7 @@ Rectangle {
     // Where "Forward a port" starts its forwards (the provider's list); the button waits for it.
     property PortForwardList portForwards: null
     signal deleteRequested
+    signal shellRequested
     signal workloadLogsRequested
     signal podLogsRequested
 
@@ -56,6 +57,15 @@ Rectangle {
             PortForwardButton {
                 pod: section.pod
                 forwards: section.portForwards
+            }
+
+            PanelIconButton {
+                objectName: "shellButton"
+                text: "Shell (Ctrl+Shift+E): a terminal in the chosen container"
+                iconName: "terminal"
+                tint: AppTheme.accent
+                enabled: !section.gone
+                onClicked: section.shellRequested()
             }
 
             PanelIconButton {

@@ -725,6 +725,30 @@ QCoro::Task<CommandResult> KubectlService::getLogs(QString podName, std::optiona
     co_return raw.result(true);
 }
 
+QStringList KubectlService::podTextArguments(const QString &podName,
+                                             const std::optional<QString> &ns, PodTextKind kind) {
+    QStringList arguments;
+    if (kind == PodTextKind::Yaml)
+        arguments << QStringLiteral("get") << QStringLiteral("pod");
+    else
+        arguments << QStringLiteral("describe") << QStringLiteral("pod");
+    if (ns)
+        arguments << QStringLiteral("-n") << *ns;
+    if (kind == PodTextKind::Yaml)
+        arguments << QStringLiteral("-o") << QStringLiteral("yaml");
+    arguments << QStringLiteral("--") << podName;
+    return arguments;
+}
+
+QCoro::Task<CommandResult> KubectlService::getPodText(QString podName, std::optional<QString> ns,
+                                                      PodTextKind kind) {
+    if (const auto refused = refusal({{Kind::Pod, podName}, {Kind::Namespace, ns}}))
+        co_return CommandResult::failure(*refused);
+    const RawRun raw = co_await run(podTextArguments(podName, ns, kind), RunKind::Background, {},
+                                    {}, {}, kMaxManifestBytes);
+    co_return raw.result(true);
+}
+
 QStringList KubectlService::customCommandArguments(const QString &command) {
     QString text = command;
     // Only the lower-case word with its space is the tool's name; "Kubectl" or a bare

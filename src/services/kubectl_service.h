@@ -176,6 +176,14 @@ public:
     // `get events --field-selector involvedObject.name=POD`, read on a worker.
     // Throws Exception("Failed to get events: {error}" / "Failed to parse events: {cause}").
     QCoro::Task<PodEvents> getPodEvents(QString podName, std::optional<QString> ns);
+    // A pod's manifest as YAML (`get pod -n NS -o yaml -- POD`) or its description (`describe
+    // pod -n NS -- POD`), read-only; at most kMaxManifestBytes are kept (`truncated` past them).
+    enum class PodTextKind { Yaml, Describe };
+    static constexpr qint64 kMaxManifestBytes = 8 * 1024 * 1024;
+    QCoro::Task<CommandResult> getPodText(QString podName, std::optional<QString> ns,
+                                          PodTextKind kind);
+    [[nodiscard]] static QStringList
+    podTextArguments(const QString &podName, const std::optional<QString> &ns, PodTextKind kind);
     QCoro::Task<CommandResult> executeCustomCommand(QString command);
     QCoro::Task<CommandResult> createDockerRegistrySecret(QString name, QString server,
                                                           QString username, QString password,

@@ -24,6 +24,7 @@ namespace AppTheme {
     X(amber, "#D29922")         /* warnings, pending pods */                                       \
     X(cyan, "#56D4DD")          /* secondary, succeeded pods */                                    \
     X(accent, "#39C5CF")        /* progress indicators, accent details */                          \
+    X(violet, "#D2A8FF")        /* true, false and null in a manifest */                           \
     X(outline, "#30363D")       /* the border of the log find bar */                               \
     X(findMatch, "#5C4813")     /* background of a find match in the log */                        \
     X(findCurrent, "#B7791F")   /* background of the current find match */                         \

@@ -45,6 +45,9 @@ set(QUILLMAR_QML_SOURCES
     terminal/terminal_item.h terminal/terminal_item.cpp
     # dialogs
     widgets/dialogs/validators.h widgets/dialogs/validators.cpp
+    # port forwards (their engine is in the core)
+    portforward/port_forward_foreign.h
+    portforward/port_fields.h portforward/port_fields.cpp
 )
 
 set(QUILLMAR_QML_FILES
@@ -95,6 +98,11 @@ set(QUILLMAR_QML_FILES
     # the terminal
     manifest/ManifestView.qml
     terminal/TerminalView.qml
+    # port forwards
+    portforward/PortForwardButton.qml
+    portforward/PortForwardsButton.qml
+    portforward/PortForwardsPopup.qml
+    portforward/PortForwardRow.qml
     terminal/TerminalDock.qml
     terminal/TerminalTab.qml
     # shared controls
@@ -126,6 +134,7 @@ set(QUILLMAR_QML_FILES
     widgets/dialogs/WorkloadPodPicker.qml
     widgets/dialogs/FilePickerDialog.qml
     widgets/dialogs/FileOpenDialog.qml
+    widgets/dialogs/PortForwardDialog.qml
 )
 
 qt_add_qml_module(quillmar_qml
@@ -144,6 +153,7 @@ target_include_directories(quillmar_qml PRIVATE
     ${CMAKE_CURRENT_SOURCE_DIR}/shell ${CMAKE_CURRENT_SOURCE_DIR}/platform
     ${CMAKE_CURRENT_SOURCE_DIR}/screens ${CMAKE_CURRENT_SOURCE_DIR}/logs
     ${CMAKE_CURRENT_SOURCE_DIR}/terminal ${CMAKE_CURRENT_SOURCE_DIR}/manifest
+    ${CMAKE_CURRENT_SOURCE_DIR}/portforward
     ${CMAKE_CURRENT_SOURCE_DIR}/widgets/dialogs
     ${CMAKE_CURRENT_SOURCE_DIR}/providers ${CMAKE_CURRENT_SOURCE_DIR}/models)
 target_link_libraries(quillmar_qml PUBLIC

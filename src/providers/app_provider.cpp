@@ -28,6 +28,8 @@ AppProvider::AppProvider(std::unique_ptr<ConfigService> configService, QObject *
     if (!m_configService)
         m_configService = std::make_unique<ConfigService>();
     m_kubectlService->setSlowRunsChanged([this] { Q_EMIT slowCommandsChanged(); });
+    m_portForwards = std::make_unique<PortForwardList>(
+        *m_kubectlService, [this] { return m_currentConfig.has_value() && !m_quitting; });
     setUpLive();
     // Without an event loop turn after this, kubectl children would outlive the application.
     if (QCoreApplication *app = QCoreApplication::instance())
@@ -51,6 +53,7 @@ void AppProvider::quit() {
     // Loads ended now must not empty the lists or set an error.
     ++m_namespacesRequest;
     ++m_podsRequest;
+    m_portForwards->stopAll();
     m_kubectlService->shutdown();
 }
 
@@ -178,6 +181,7 @@ QCoro::Task<> AppProvider::setKubeConfig(KubeConfig config) {
         ++m_podsRequest;
         stopWatches();
         m_kubectlService->stopListings();
+        m_portForwards->stopAll();
         m_quietError.reset();
         // Another cluster may allow watches.
         if (std::exchange(m_watchRefused, false) | bool(std::exchange(m_liveNotice, std::nullopt)))
@@ -500,6 +504,7 @@ QCoro::Task<> AppProvider::removeKubeConfig(QString name) {
             ++m_podsRequest;
             stopWatches();
             m_kubectlService->stopListings();
+            m_portForwards->stopAll();
             m_quietError.reset();
             setNamespaces({});
             setPods({});

@@ -16,6 +16,8 @@ Rectangle {
     property bool showingWorkload: false
     // The pod is no longer in the cluster's list: said in the section, the rest stays readable.
     property bool gone: false
+    // Where "Forward a port" starts its forwards (the provider's list); the button waits for it.
+    property PortForwardList portForwards: null
     signal deleteRequested
     signal shellRequested
     signal workloadLogsRequested
@@ -50,6 +52,11 @@ Rectangle {
                 font.pixelSize: AppTheme.textSizeBody
                 font.bold: true
                 Layout.fillWidth: true
+            }
+
+            PortForwardButton {
+                pod: section.pod
+                forwards: section.portForwards
             }
 
             PanelIconButton {

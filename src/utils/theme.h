@@ -70,6 +70,9 @@ namespace AppTheme {
     X(spacingXXLarge, 24) /* card padding */                                                       \
     /* Heights of the heading bands: the top bar and the dialogs' titles. */                       \
     X(barHeight, 56)                                                                               \
+    /* The top bar's list of port forwards: its width and the height it grows to at most. */      \
+    X(forwardsListWidth, 460)                                                                      \
+    X(forwardsListMaxHeight, 420)                                                                  \
     /* Below this width the home screen's panes do not fit side by side: the lists stack above */  \
     /* the details. */                                                                             \
     X(sideBySideMinWidth, 1000)                                                                    \

@@ -38,10 +38,16 @@ set(QUILLMAR_QML_SOURCES
     logs/log_session_workload.cpp
     logs/log_timeline_item.h logs/log_timeline_item.cpp
     # the terminal (its engine is in the core)
+    # a pod's manifest and description
+    manifest/pod_manifest.h manifest/pod_manifest.cpp
     terminal/terminal_session_foreign.h
+    terminal/shell_tabs_foreign.h
     terminal/terminal_item.h terminal/terminal_item.cpp
     # dialogs
     widgets/dialogs/validators.h widgets/dialogs/validators.cpp
+    # port forwards (their engine is in the core)
+    portforward/port_forward_foreign.h
+    portforward/port_fields.h portforward/port_fields.cpp
 )
 
 set(QUILLMAR_QML_FILES
@@ -65,6 +71,7 @@ set(QUILLMAR_QML_FILES
     screens/StatusSummaryBar.qml
     screens/RowCopyButton.qml
     screens/DetailsPanel.qml
+    screens/DetailsViewSwitch.qml
     screens/EventsSection.qml
     screens/EventRow.qml
     screens/LiveControl.qml
@@ -89,7 +96,15 @@ set(QUILLMAR_QML_FILES
     logs/LogsHeader.qml
     logs/NewLinesChip.qml
     # the terminal
+    manifest/ManifestView.qml
     terminal/TerminalView.qml
+    # port forwards
+    portforward/PortForwardButton.qml
+    portforward/PortForwardsButton.qml
+    portforward/PortForwardsPopup.qml
+    portforward/PortForwardRow.qml
+    terminal/TerminalDock.qml
+    terminal/TerminalTab.qml
     # shared controls
     widgets/AppTextField.qml
     widgets/AppLabel.qml
@@ -119,6 +134,7 @@ set(QUILLMAR_QML_FILES
     widgets/dialogs/WorkloadPodPicker.qml
     widgets/dialogs/FilePickerDialog.qml
     widgets/dialogs/FileOpenDialog.qml
+    widgets/dialogs/PortForwardDialog.qml
 )
 
 qt_add_qml_module(quillmar_qml
@@ -136,7 +152,8 @@ target_include_directories(quillmar_qml PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_include_directories(quillmar_qml PRIVATE
     ${CMAKE_CURRENT_SOURCE_DIR}/shell ${CMAKE_CURRENT_SOURCE_DIR}/platform
     ${CMAKE_CURRENT_SOURCE_DIR}/screens ${CMAKE_CURRENT_SOURCE_DIR}/logs
-    ${CMAKE_CURRENT_SOURCE_DIR}/terminal
+    ${CMAKE_CURRENT_SOURCE_DIR}/terminal ${CMAKE_CURRENT_SOURCE_DIR}/manifest
+    ${CMAKE_CURRENT_SOURCE_DIR}/portforward
     ${CMAKE_CURRENT_SOURCE_DIR}/widgets/dialogs
     ${CMAKE_CURRENT_SOURCE_DIR}/providers ${CMAKE_CURRENT_SOURCE_DIR}/models)
 target_link_libraries(quillmar_qml PUBLIC

@@ -30,6 +30,12 @@ add_library(quillmar_core STATIC
     terminal/terminal_screen.h terminal/terminal_screen.cpp
     terminal/terminal_session.h terminal/terminal_session.cpp
     terminal/pod_shell.h terminal/pod_shell.cpp
+    # port forwards: a kubectl port-forward run and the list of those the user started
+    portforward/port_forward.h portforward/port_forward.cpp
+    portforward/port_forward_list.h portforward/port_forward_list.cpp
+    terminal/shell_tabs.h terminal/shell_tabs.cpp
+    # a pod's manifest and description as read for display
+    manifest/manifest_text.h manifest/manifest_text.cpp
     utils/exception.h utils/exception.cpp
     utils/theme.h utils/theme.cpp
     utils/rfc3339.h utils/rfc3339.cpp

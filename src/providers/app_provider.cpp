@@ -28,6 +28,8 @@ AppProvider::AppProvider(std::unique_ptr<ConfigService> configService, QObject *
     if (!m_configService)
         m_configService = std::make_unique<ConfigService>();
     m_kubectlService->setSlowRunsChanged([this] { Q_EMIT slowCommandsChanged(); });
+    m_portForwards = std::make_unique<PortForwardList>(
+        *m_kubectlService, [this] { return m_currentConfig.has_value() && !m_quitting; });
     setUpLive();
     // Without an event loop turn after this, kubectl children would outlive the application.
     if (QCoreApplication *app = QCoreApplication::instance())
@@ -51,6 +53,7 @@ void AppProvider::quit() {
     // Loads ended now must not empty the lists or set an error.
     ++m_namespacesRequest;
     ++m_podsRequest;
+    m_portForwards->stopAll();
     m_kubectlService->shutdown();
 }
 
@@ -178,6 +181,7 @@ QCoro::Task<> AppProvider::setKubeConfig(KubeConfig config) {
         ++m_podsRequest;
         stopWatches();
         m_kubectlService->stopListings();
+        m_portForwards->stopAll();
         m_quietError.reset();
         // Another cluster may allow watches.
         if (std::exchange(m_watchRefused, false) | bool(std::exchange(m_liveNotice, std::nullopt)))
@@ -233,12 +237,11 @@ QCoro::Task<> AppProvider::loadPods() {
         // (Named, not made inside the co_await expression: GCC 12 would destroy the
         // temporaries twice.)
         KubectlService::StillWanted wanted = [this, ticket] { return ticket == m_podsRequest; };
-        KubectlService::PageSink<Pod> sink = [this, ticket, pages](QList<Pod> items,
-                                                                   const ListMeta &meta,
-                                                                   bool restart) {
-            if (ticket == m_podsRequest)
-                takePodPage(*pages, std::move(items), meta, restart);
-        };
+        KubectlService::PageSink<Pod> sink =
+            [this, ticket, pages](QList<Pod> items, const ListMeta &meta, bool restart) {
+                if (ticket == m_podsRequest)
+                    takePodPage(*pages, std::move(items), meta, restart);
+            };
         KubectlService::Listing<Pod> listing = co_await m_kubectlService->listPods(
             m_currentNamespace, std::move(wanted), std::move(sink));
         if (ticket == m_podsRequest) {
@@ -403,6 +406,13 @@ QCoro::Task<PodEventsResult> AppProvider::getPodEvents(QString podName, std::opt
     co_return result;
 }
 
+QCoro::Task<CommandResult> AppProvider::getPodText(QString podName, std::optional<QString> ns,
+                                                   KubectlService::PodTextKind kind) {
+    if (!m_currentConfig)
+        co_return CommandResult::failure(QStringLiteral("No cluster selected"));
+    co_return co_await m_kubectlService->getPodText(std::move(podName), std::move(ns), kind);
+}
+
 QCoro::Task<CommandResult> AppProvider::followPodLogs(QString podName, LogOptions options,
                                                       std::function<void(quint64)> started,
                                                       std::function<void(QByteArray)> output) {
@@ -494,6 +504,7 @@ QCoro::Task<> AppProvider::removeKubeConfig(QString name) {
             ++m_podsRequest;
             stopWatches();
             m_kubectlService->stopListings();
+            m_portForwards->stopAll();
             m_quietError.reset();
             setNamespaces({});
             setPods({});

@@ -3,6 +3,7 @@
 #include "models/command_result.h"
 #include "models/kube_config.h"
 #include "models/kubernetes_resource.h"
+#include "portforward/port_forward_list.h"
 #include "providers/list_models.h"
 #include "providers/list_watch.h"
 #include "services/kubectl_service.h"
@@ -65,6 +66,9 @@ class AppProvider : public QObject {
     Q_PROPERTY(QVariant liveNotice READ liveNoticeVariant NOTIFY liveChanged)
     Q_PROPERTY(PodListModel *podModel READ podModel CONSTANT)
     Q_PROPERTY(NamespaceListModel *namespaceModel READ namespaceModel CONSTANT)
+    // The port forwards of the selected cluster: they outlive a change of pod or namespace and
+    // end with a change of cluster and at quit.
+    Q_PROPERTY(PortForwardList *portForwards READ portForwards CONSTANT)
 
 public:
     explicit AppProvider(QObject *parent = nullptr);
@@ -99,6 +103,10 @@ public:
     // ones were left out; changes no field. A failure comes back in the result's error ("No
     // cluster selected" without a cluster).
     QCoro::Task<PodEventsResult> getPodEvents(QString podName, std::optional<QString> ns);
+    // A pod's manifest or description in `ns` (its own namespace): KubectlService::getPodText;
+    // the failure form "No cluster selected" without a cluster.
+    QCoro::Task<CommandResult> getPodText(QString podName, std::optional<QString> ns,
+                                          KubectlService::PodTextKind kind);
     // Each gives the record it stored in lastCommandResult, or null when it ran nothing (no
     // cluster selected, or the application is quitting).
     QCoro::Task<CommandRecord> executeCustomCommand(QString command);
@@ -162,6 +170,7 @@ public:
     [[nodiscard]] int podCount() const { return int(m_podModel.size()); }
     [[nodiscard]] PodListModel *podModel() { return &m_podModel; }
     [[nodiscard]] NamespaceListModel *namespaceModel() { return &m_namespaceModel; }
+    [[nodiscard]] PortForwardList *portForwards() { return m_portForwards.get(); }
     [[nodiscard]] QVariantList slowCommandsVariant() const;
     [[nodiscard]] const std::optional<QString> &quietError() const { return m_quietError; }
     [[nodiscard]] QVariant quietErrorVariant() const;
@@ -252,4 +261,7 @@ private:
     CommandRecord record(const CommandResult &result);
     // The rest of initialize: the configuration in force, its default (or first) cluster.
     QCoro::Task<> selectStartCluster();
+
+    // Last: gone before the service that runs its forwards.
+    std::unique_ptr<PortForwardList> m_portForwards;
 };

@@ -25,6 +25,21 @@ FocusScope {
     property real minimumHeight: 0
     // Its dialogs (deleting the pod, choosing a workload's pods, saving the logs).
     readonly property alias dialogs: dialogs
+    // "Shell" in the pod's facts: the screen opens the terminal.
+    signal shellRequested
+    // What shows under the pod's facts: its logs, its manifest (YAML) or its description.
+    enum View { Logs, Yaml, Describe }
+    property int view: DetailsPanel.Logs
+    readonly property PodManifest manifest: homeState ? homeState.manifest : null
+
+    function showView(which: int) {
+        panel.view = which;
+        if (!panel.manifest)
+            return;
+        if (which !== DetailsPanel.Logs)
+            panel.manifest.show(which === DetailsPanel.Yaml ? PodManifest.Yaml : PodManifest.Describe);
+        panel.manifest.active = which !== DetailsPanel.Logs;
+    }
 
     // Asks for the selected pod's deletion behind a fresh four-digit code; nothing without a pod.
     function openDeleteDialog() {
@@ -41,7 +56,11 @@ FocusScope {
     // The floating confirmation of "Copy Logs" belongs to the window, which outlives this panel.
     function copyLogs() {
         if (session.copyLogs())
-            panel.ApplicationWindow.window.showLogsCopied(); // qmllint disable
+            showCopied();
+    }
+
+    function showCopied() {
+        panel.ApplicationWindow.window.showLogsCopied(); // qmllint disable
     }
 
     // The merged logs of the selected pod's workload; a workload of more pods than are merged
@@ -112,6 +131,7 @@ FocusScope {
             // area's least lines.
             readonly property real logsMinimumHeight: logsHeader.height + tabsLoader.height
                                                       + timeline.height + logArea.minimumHeight
+            readonly property bool showingLogs: panel.view === DetailsPanel.Logs
 
             Binding {
                 target: panel
@@ -150,9 +170,11 @@ FocusScope {
                     width: upper.width
                     pod: panel.homeState.selectedPod
                     gone: panel.homeState.selectedPodGone
+                    portForwards: panel.provider ? panel.provider.portForwards : null
                     workloadPodCount: panel.session.workloadPodCount
                     showingWorkload: panel.session.showingWorkload
                     onDeleteRequested: panel.openDeleteDialog()
+                    onShellRequested: panel.shellRequested()
                     onWorkloadLogsRequested: panel.showWorkloadLogs()
                     onPodLogsRequested: panel.session.showPodLogs()
                 }
@@ -167,72 +189,99 @@ FocusScope {
                 }
             }
 
-            LogsHeader {
-                id: logsHeader
+            ManifestView {
+                id: manifestView
 
-                objectName: "logsHeader"
                 anchors.top: upper.bottom
                 anchors.left: parent.left
                 anchors.right: parent.right
-                session: panel.session
-                onCopyRequested: panel.copyLogs()
-                onFindRequested: logArea.openFind()
-                onSaveRequested: panel.session.saveLogs()
+                anchors.bottom: parent.bottom
+                visible: !detailsContent.showingLogs
+                manifest: panel.manifest
+                fontPixelSize: panel.session.logView.logFontSize
+                onCopied: panel.showCopied()
             }
 
-            Loader {
-                id: tabsLoader
+            // The logs: their header, the checkpoint tabs, the timeline and the lines.
+            Item {
+                id: logsPane
 
-                objectName: "checkpointTabsLoader"
-                anchors.top: logsHeader.bottom
-                anchors.left: parent.left
-                anchors.right: parent.right
-                active: panel.session.checkpoints.count > 0
-                height: active ? implicitHeight : 0
-
-                sourceComponent: CheckpointTabRow {
-                    session: panel.session
-                }
-            }
-
-            // Lines per time bucket of the text the log area shows; a bar's click scrolls to it.
-            LogTimeline {
-                id: timeline
-
-                objectName: "logTimeline"
-                anchors.top: tabsLoader.bottom
-                anchors.left: parent.left
-                anchors.right: parent.right
-                height: implicitHeight
-                text: logArea.find.text
-                loading: panel.session.isLoadingLogs
-                onLineRequested: (index) => logArea.revealLine(index)
-            }
-
-            LogArea {
-                id: logArea
-
-                objectName: "logArea"
-                anchors.top: timeline.bottom
+                objectName: "logsPane"
+                anchors.top: upper.bottom
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
-                session: panel.session
-                bottomClearance: panel.floatingClearance
+                visible: detailsContent.showingLogs
+
+                LogsHeader {
+                    id: logsHeader
+
+                    objectName: "logsHeader"
+                    anchors.top: parent.top
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    session: panel.session
+                    onCopyRequested: panel.copyLogs()
+                    onFindRequested: logArea.openFind()
+                    onSaveRequested: panel.session.saveLogs()
+                }
+
+                Loader {
+                    id: tabsLoader
+
+                    objectName: "checkpointTabsLoader"
+                    anchors.top: logsHeader.bottom
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    active: panel.session.checkpoints.count > 0
+                    height: active ? implicitHeight : 0
+
+                    sourceComponent: CheckpointTabRow {
+                        session: panel.session
+                    }
+                }
+
+                // Lines per time bucket of the text the log area shows; a bar's click scrolls to it.
+                LogTimeline {
+                    id: timeline
+
+                    objectName: "logTimeline"
+                    anchors.top: tabsLoader.bottom
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    height: implicitHeight
+                    text: logArea.find.text
+                    loading: panel.session.isLoadingLogs
+                    onLineRequested: (index) => logArea.revealLine(index)
+                }
+
+                LogArea {
+                    id: logArea
+
+                    objectName: "logArea"
+                    anchors.top: timeline.bottom
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    session: panel.session
+                    bottomClearance: panel.floatingClearance
+                }
             }
 
             // Live only while a pod is shown; a modal dialog (a popup) blocks them all.
             Shortcut {
                 sequence: "Ctrl+F"
+                enabled: detailsContent.showingLogs
                 onActivated: logArea.openFind()
             }
             Shortcut {
                 sequences: ["F5", "Ctrl+R"]
-                enabled: panel.activeFocus
+                enabled: panel.activeFocus && detailsContent.showingLogs
                 onActivated: panel.session.refreshLogs()
             }
             Shortcut {
                 sequence: "Ctrl+Shift+C"
+                enabled: detailsContent.showingLogs
                 onActivated: panel.copyLogs()
             }
             Shortcut {

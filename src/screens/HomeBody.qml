@@ -32,6 +32,12 @@ Item {
         details.openDeleteDialog();
     }
 
+    // A shell in the selected pod, in a new terminal tab that takes the keyboard.
+    function openShell() {
+        if (body.homeState.openShell())
+            terminalDock.focusCurrent();
+    }
+
     objectName: "homeBody"
 
     LoadingPage {
@@ -281,12 +287,23 @@ Item {
             }
         }
 
-        Column {
+        Item {
+            id: detailsPane
+
             objectName: "detailsPane"
             x: panes.stacked ? 0 : podPane.x + podPane.width + 1
             y: panes.stacked ? panes.listsHeight + 1 : 0
             width: parent.width - x
             height: parent.height - y
+
+            // The terminals take the lower part of the pane while there are any; the line
+            // above them drags.
+            readonly property bool hasTerminals: body.homeState.shells.count > 0
+            property real terminalShare: 0.45
+            readonly property real terminalHeight: hasTerminals
+                                                   ? Math.round(Math.max(120, Math.min(height * terminalShare,
+                                                                                       height - detailsHeader.height - 160)))
+                                                   : 0
 
             PaneHeader {
                 id: detailsHeader
@@ -299,17 +316,65 @@ Item {
                 text: "Details & Logs"
             }
 
+            DetailsViewSwitch {
+                anchors.right: detailsHeader.right
+                anchors.rightMargin: AppTheme.spacingMedium
+                anchors.verticalCenter: detailsHeader.verticalCenter
+                visible: details.hasPod
+                panel: details
+            }
+
             DetailsPanel {
                 id: details
 
                 KeyNavigation.tab: namespaceList
                 KeyNavigation.backtab: podList.listView
+                y: detailsHeader.height
                 width: parent.width
                 height: parent.height - detailsHeader.height
+                        - (detailsPane.hasTerminals ? detailsPane.terminalHeight + 1 : 0)
                 homeState: body.homeState
                 provider: body.provider
                 filePicker: body.filePicker
-                floatingClearance: body.floatingClearance
+                floatingClearance: detailsPane.hasTerminals ? 0 : body.floatingClearance
+                onShellRequested: body.openShell()
+            }
+
+            Rectangle {
+                visible: detailsPane.hasTerminals
+                y: details.y + details.height
+                width: parent.width
+                height: 1
+                color: terminalDivider.containsMouse || terminalDivider.pressed ? AppTheme.accent
+                                                                                : AppTheme.field
+
+                MouseArea {
+                    id: terminalDivider
+
+                    objectName: "terminalDivider"
+                    anchors.fill: parent
+                    anchors.topMargin: -4
+                    anchors.bottomMargin: -4
+                    hoverEnabled: true
+                    cursorShape: Qt.SplitVCursor
+                    onPositionChanged: (mouse) => {
+                        if (!pressed)
+                            return;
+                        const y = mapToItem(detailsPane, mouse.x, mouse.y).y;
+                        detailsPane.terminalShare = Math.max(0.15, Math.min(0.85,
+                                                                            1 - y / detailsPane.height));
+                    }
+                }
+            }
+
+            TerminalDock {
+                id: terminalDock
+
+                visible: detailsPane.hasTerminals
+                y: parent.height - height
+                width: parent.width
+                height: detailsPane.terminalHeight
+                tabs: body.homeState.shells
             }
         }
     }

@@ -49,6 +49,11 @@ Item {
         onActivated: homeState.refresh()
     }
     Shortcut {
+        sequence: "Ctrl+Shift+E"
+        enabled: body.bodyState === "panes" && homeState.selectedPod != null
+        onActivated: body.openShell()
+    }
+    Shortcut {
         sequence: "Ctrl+K"
         onActivated: dialogs.openClusterConfig()
     }

@@ -16,7 +16,10 @@ Rectangle {
     property bool showingWorkload: false
     // The pod is no longer in the cluster's list: said in the section, the rest stays readable.
     property bool gone: false
+    // Where "Forward a port" starts its forwards (the provider's list); the button waits for it.
+    property PortForwardList portForwards: null
     signal deleteRequested
+    signal shellRequested
     signal workloadLogsRequested
     signal podLogsRequested
 
@@ -49,6 +52,20 @@ Rectangle {
                 font.pixelSize: AppTheme.textSizeBody
                 font.bold: true
                 Layout.fillWidth: true
+            }
+
+            PortForwardButton {
+                pod: section.pod
+                forwards: section.portForwards
+            }
+
+            PanelIconButton {
+                objectName: "shellButton"
+                text: "Shell (Ctrl+Shift+E): a terminal in the chosen container"
+                iconName: "terminal"
+                tint: AppTheme.accent
+                enabled: !section.gone
+                onClicked: section.shellRequested()
             }
 
             PanelIconButton {

@@ -3,6 +3,17 @@
 #include "screens/home_screen_state.h"
 
 #include "providers/app_provider.h"
+#include "utils/exception.h"
+
+namespace {
+
+QString clusterKeyOf(const AppProvider *provider) {
+    if (!provider || !provider->currentConfig())
+        return {};
+    return provider->currentConfig()->name + u'\n' + provider->currentConfig()->path;
+}
+
+} // namespace
 
 HomeScreenState::HomeScreenState(QObject *parent) : QObject(parent) {
     connect(m_session, &LogSession::changed, this, &HomeScreenState::changed);
@@ -19,13 +30,18 @@ void HomeScreenState::setProvider(AppProvider *provider) {
     disconnect(m_podListConnection);
     m_provider = provider;
     m_session->setProvider(provider);
+    m_manifest->setProvider(provider);
     m_dialogFlows->setProvider(provider);
     if (m_provider)
         m_podListConnection = connect(m_provider, &AppProvider::changed, this, [this] {
+            // A terminal's kubectl serves the cluster it was opened on.
+            if (m_shells->count() > 0 && clusterKeyOf(m_provider) != m_shellCluster)
+                m_shells->closeAll();
             // The session notifies (and so this state) when the record or the count changed.
             if (m_selectedPod) {
                 followSelectedRecord();
                 m_session->updatePodRecord(m_selectedPod);
+                m_manifest->setPod(m_selectedPod);
             }
         });
     Q_EMIT providerChanged();
@@ -51,6 +67,7 @@ void HomeScreenState::chooseNamespace(const QString &name) {
     m_selectedPod.reset();
     setSelectedPodGone(false);
     m_session->setPod(std::nullopt); // notifies
+    m_manifest->setPod(std::nullopt);
     if (!m_provider)
         return;
     // The "default" row stands for no namespace at all.
@@ -70,6 +87,7 @@ void HomeScreenState::selectPod(const Pod &pod) {
     m_selectedPod = pod;
     setSelectedPodGone(false);
     m_session->setPod(pod); // notifies, then fetches its logs
+    m_manifest->setPod(pod);
 }
 
 void HomeScreenState::forgetPod(const Pod &pod) {
@@ -79,6 +97,7 @@ void HomeScreenState::forgetPod(const Pod &pod) {
     m_selectedPod.reset();
     setSelectedPodGone(false);
     m_session->setPod(std::nullopt); // notifies; a fetch still under way for the pod is dropped
+    m_manifest->setPod(std::nullopt);
 }
 
 void HomeScreenState::setSelectedPodGone(bool gone) {
@@ -105,4 +124,28 @@ QVariant HomeScreenState::selectedPodVariant() const {
 
 QVariant HomeScreenState::selectedPodNameVariant() const {
     return m_selectedPod ? QVariant(m_selectedPod->name) : QVariant();
+}
+
+bool HomeScreenState::openShell() {
+    if (!m_provider || !m_provider->currentConfig() || !m_selectedPod)
+        return false;
+    PodShellTarget target;
+    target.pod = m_selectedPod->name;
+    // The pod's own namespace; a listing without one is kubectl's own choice, as for the pod.
+    if (!m_selectedPod->namespaceName.isEmpty())
+        target.ns = m_selectedPod->namespaceName;
+    else
+        target.ns = m_provider->currentNamespace();
+    const QString &container = m_session->selectedContainer();
+    target.container = container.isEmpty() ? m_selectedPod->defaultContainer : container;
+    target.kubeconfig = m_provider->currentConfig()->path;
+    try {
+        if (m_shells->count() == 0)
+            m_shellCluster = clusterKeyOf(m_provider);
+        m_shells->openPodShell(target);
+        return true;
+    } catch (...) {
+        Q_EMIT snackBar(currentExceptionText(), QStringLiteral("error"));
+        return false;
+    }
 }

@@ -3,9 +3,11 @@
 #include "logs/checkpoint_list.h"
 #include "logs/log_session.h"
 #include "logs/log_view_settings.h"
+#include "manifest/pod_manifest.h"
 #include "models/kubernetes_resource.h"
 #include "screens/home_dialog_flows.h"
 #include "screens/pod_deletion.h"
+#include "terminal/shell_tabs.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -43,6 +45,11 @@ class HomeScreenState : public QObject {
     Q_PROPERTY(bool isLoadingLogs READ isLoadingLogs NOTIFY changed)
     Q_PROPERTY(LogViewSettings *logView READ logView CONSTANT)
     Q_PROPERTY(CheckpointList *checkpoints READ checkpoints CONSTANT)
+    // The terminals opened from the screen (a shell in a pod each): they outlive the pod's
+    // selection and end with their tab, a change of cluster and the screen.
+    Q_PROPERTY(ShellTabs *shells READ shells CONSTANT)
+    // The selected pod's manifest and description, fetched when shown.
+    Q_PROPERTY(PodManifest *manifest READ manifest CONSTANT)
 
 public:
     explicit HomeScreenState(QObject *parent = nullptr);
@@ -54,6 +61,13 @@ public:
     [[nodiscard]] LogSession *logSession() const { return m_session; }
     [[nodiscard]] PodDeletion *deletion() const { return m_deletion; }
     [[nodiscard]] HomeDialogFlows *dialogFlows() const { return m_dialogFlows; }
+    [[nodiscard]] ShellTabs *shells() const { return m_shells; }
+    [[nodiscard]] PodManifest *manifest() const { return m_manifest; }
+
+    // A shell in the selected pod's chosen container (its default one otherwise), in a new tab.
+    // False (and a snack bar saying why) when there is no pod or a name is not one kubectl may
+    // take.
+    Q_INVOKABLE bool openShell();
 
     // --- lists (namespace and pod panes) ---
     Q_INVOKABLE void refresh();                            // both loads, not awaited
@@ -94,6 +108,10 @@ private:
     LogSession *m_session = new LogSession(this);
     PodDeletion *m_deletion = new PodDeletion(*this);
     HomeDialogFlows *m_dialogFlows = new HomeDialogFlows(this);
+    ShellTabs *m_shells = new ShellTabs(this);
+    PodManifest *m_manifest = new PodManifest(this);
+    // The cluster the terminals were opened on ("" before one): another one closes them.
+    QString m_shellCluster;
     QMetaObject::Connection m_podListConnection;
     // The selected pod takes its record from the latest listing.
     void followSelectedRecord();

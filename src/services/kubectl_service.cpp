@@ -309,7 +309,8 @@ void KubectlService::stop(quint64 runId) {
 
 void KubectlService::stopListings() {
     for (const auto &[id, run] : m_runs) {
-        if (run->kind == RunKind::Listing || run->kind == RunKind::Watch)
+        if (run->kind == RunKind::Listing || run->kind == RunKind::Watch ||
+            run->kind == RunKind::Forward)
             endRun(*run, kClusterChanged);
     }
 }
@@ -356,11 +357,10 @@ void KubectlService::finishParses() {
     }
 }
 
-QCoro::Task<KubectlService::RawRun> KubectlService::run(QStringList arguments, RunKind kind,
-                                                        QByteArray input,
-                                                        std::function<void(quint64)> started,
-                                                        std::function<void(QByteArray)> sink,
-                                                        qint64 outputLimit) {
+QCoro::Task<KubectlService::RawRun>
+KubectlService::run(QStringList arguments, RunKind kind, QByteArray input,
+                    std::function<void(quint64)> started, std::function<void(QByteArray)> sink,
+                    qint64 outputLimit, std::function<void(QByteArray)> errorSink) {
     RawRun raw;
     if (m_shutDown) {
         raw.failure = kQuitting;
@@ -409,9 +409,17 @@ QCoro::Task<KubectlService::RawRun> KubectlService::run(QStringList arguments, R
                                  sink(std::move(chunk));
                          });
         QObject::connect(&process, &QProcess::readyReadStandardError, &process,
-                         [weak = std::weak_ptr<Run>(entry)] {
-                             if (const auto run = weak.lock())
+                         [weak = std::weak_ptr<Run>(entry), errorSink] {
+                             const auto run = weak.lock();
+                             if (!run)
+                                 return;
+                             if (!errorSink) {
                                  run->takeError();
+                                 return;
+                             }
+                             QByteArray chunk = run->process.readAllStandardError();
+                             if (!run->endedBy && !chunk.isEmpty())
+                                 errorSink(std::move(chunk));
                          });
         if (started)
             started(entry->id);
@@ -443,8 +451,13 @@ QCoro::Task<KubectlService::RawRun> KubectlService::run(QStringList arguments, R
                 entry->takeOutput();
                 raw.out = std::move(entry->out);
             }
-            entry->takeError();
-            raw.err = std::move(entry->err);
+            if (errorSink) {
+                if (QByteArray rest = process.readAllStandardError(); !rest.isEmpty())
+                    errorSink(std::move(rest));
+            } else {
+                entry->takeError();
+                raw.err = std::move(entry->err);
+            }
             // Ended at its output limit: what came is the answer, not a failure.
             raw.truncated = entry->truncated;
             raw.crashed = !raw.truncated && process.exitStatus() == QProcess::CrashExit;
@@ -480,8 +493,7 @@ QString KubectlService::pagePath(const QString &collection, const QString &token
 // (No braced list inside a co_await expression: GCC 12 cannot keep its array in the frame.)
 template <typename T>
 QCoro::Task<KubectlService::Listing<T>> KubectlService::listPages(QString collection, QString what,
-                                                                  StillWanted wanted,
-                                                                  QDateTime now,
+                                                                  StillWanted wanted, QDateTime now,
                                                                   PageSink<T> sink) {
     Listing<T> listing;
     listing.collection = collection;
@@ -555,8 +567,7 @@ KubectlService::listPods(std::optional<QString> ns, StillWanted wanted, PageSink
     QString what = QStringLiteral("pods");
     QDateTime now = m_now();
     Listing<Pod> pods = co_await listPages<Pod>(std::move(collection), std::move(what),
-                                                std::move(wanted), std::move(now),
-                                                std::move(sink));
+                                                std::move(wanted), std::move(now), std::move(sink));
     co_return pods;
 }
 
@@ -565,9 +576,9 @@ KubectlService::listNamespaces(StillWanted wanted, PageSink<Namespace> sink) {
     QString collection = QStringLiteral("/api/v1/namespaces");
     QString what = QStringLiteral("namespaces");
     QDateTime unused;
-    Listing<Namespace> namespaces = co_await listPages<Namespace>(
-        std::move(collection), std::move(what), std::move(wanted), std::move(unused),
-        std::move(sink));
+    Listing<Namespace> namespaces =
+        co_await listPages<Namespace>(std::move(collection), std::move(what), std::move(wanted),
+                                      std::move(unused), std::move(sink));
     co_return namespaces;
 }
 
@@ -714,6 +725,30 @@ QCoro::Task<CommandResult> KubectlService::getLogs(QString podName, std::optiona
     co_return raw.result(true);
 }
 
+QStringList KubectlService::podTextArguments(const QString &podName,
+                                             const std::optional<QString> &ns, PodTextKind kind) {
+    QStringList arguments;
+    if (kind == PodTextKind::Yaml)
+        arguments << QStringLiteral("get") << QStringLiteral("pod");
+    else
+        arguments << QStringLiteral("describe") << QStringLiteral("pod");
+    if (ns)
+        arguments << QStringLiteral("-n") << *ns;
+    if (kind == PodTextKind::Yaml)
+        arguments << QStringLiteral("-o") << QStringLiteral("yaml");
+    arguments << QStringLiteral("--") << podName;
+    return arguments;
+}
+
+QCoro::Task<CommandResult> KubectlService::getPodText(QString podName, std::optional<QString> ns,
+                                                      PodTextKind kind) {
+    if (const auto refused = refusal({{Kind::Pod, podName}, {Kind::Namespace, ns}}))
+        co_return CommandResult::failure(*refused);
+    const RawRun raw = co_await run(podTextArguments(podName, ns, kind), RunKind::Background, {},
+                                    {}, {}, kMaxManifestBytes);
+    co_return raw.result(true);
+}
+
 QStringList KubectlService::customCommandArguments(const QString &command) {
     QString text = command;
     // Only the lower-case word with its space is the tool's name; "Kubectl" or a bare
@@ -814,5 +849,48 @@ KubectlService::followLogs(QString podName, std::optional<QString> ns, LogOption
         output = [](QByteArray) {};
     const RawRun raw = co_await run(std::move(arguments), RunKind::Background, {},
                                     std::move(started), std::move(output));
+    co_return raw.result(false);
+}
+
+QStringList KubectlService::portForwardArguments(const QString &podName,
+                                                 const std::optional<QString> &ns,
+                                                 std::optional<int> localPort, int remotePort) {
+    // "pod/NAME" can never read as an option, and the address keeps the port off the network:
+    // kubectl's default would also listen on [::1], reported as a second line.
+    QStringList arguments{QStringLiteral("port-forward"), QStringLiteral("pod/") + podName};
+    if (ns && !ns->isEmpty())
+        arguments << QStringLiteral("-n") << *ns;
+    arguments << (localPort ? QString::number(*localPort) : QString()) + QLatin1Char(':') +
+                     QString::number(remotePort)
+              << QStringLiteral("--address") << QStringLiteral("127.0.0.1");
+    return arguments;
+}
+
+std::optional<QString> KubectlService::portProblem(const QString &what, int port) {
+    if (port >= 1 && port <= 65535)
+        return std::nullopt;
+    return QStringLiteral("the %1 port %2 is not a port from 1 to 65535").arg(what).arg(port);
+}
+
+QCoro::Task<CommandResult> KubectlService::portForward(
+    QString podName, std::optional<QString> ns, std::optional<int> localPort, int remotePort,
+    std::function<void(quint64)> started, std::function<void(QByteArray)> output,
+    std::function<void(QByteArray)> errorOutput) {
+    if (const auto refused = refusal({{Kind::Pod, podName}, {Kind::Namespace, ns}}))
+        co_return CommandResult::failure(*refused);
+    std::optional<QString> badPort = portProblem(QStringLiteral("remote"), remotePort);
+    if (!badPort && localPort)
+        badPort = portProblem(QStringLiteral("local"), *localPort);
+    if (badPort)
+        co_return CommandResult::failure(QStringLiteral("Not run: ") + *badPort);
+    QStringList arguments = portForwardArguments(podName, ns, localPort, remotePort);
+    QByteArray noInput;
+    if (!output)
+        output = [](QByteArray) {};
+    if (!errorOutput)
+        errorOutput = [](QByteArray) {};
+    const RawRun raw =
+        co_await run(std::move(arguments), RunKind::Forward, std::move(noInput), std::move(started),
+                     std::move(output), -1, std::move(errorOutput));
     co_return raw.result(false);
 }

@@ -81,7 +81,8 @@ public:
     }
     // The run ends as the failure form with kStoppedByUser.
     void stop(quint64 runId);
-    // Ends the listings under way: they belong to a cluster that is no longer selected.
+    // Ends the listings, watches and port forwards under way: they belong to a cluster that is
+    // no longer selected.
     void stopListings();
     // Ends every run and waits for the children; runs asked for afterwards fail at once.
     // Waiting coroutines are resumed before this returns.
@@ -113,11 +114,12 @@ public:
     // Listings, read straight from the API server a page at a time
     // (`get --raw /api/v1/namespaces/NS/pods?limit=500`, then `?limit=5000&continue=TOKEN` until
     // the list says it is complete), each page parsed on a worker. Every page is a kubectl run of
-    // its own (about 0.15 s however small), so the pages after the first are larger. A namespace that is not given (or
-    // empty) is the one kubectl would pick, contextNamespace(). A continue token that has
-    // expired (410) starts the listing again from the first page, once. `wanted`, when given, is
-    // asked before each further page: false ends the listing early (its result is then not
-    // meant to be used). Throw Exception("Failed to get …: {error}" / "Failed to parse …: {cause}").
+    // its own (about 0.15 s however small), so the pages after the first are larger. A namespace
+    // that is not given (or empty) is the one kubectl would pick, contextNamespace(). A continue
+    // token that has expired (410) starts the listing again from the first page, once. `wanted`,
+    // when given, is asked before each further page: false ends the listing early (its result is
+    // then not meant to be used). Throw Exception("Failed to get …: {error}" / "Failed to parse …:
+    // {cause}").
     using StillWanted = std::function<bool()>;
     QCoro::Task<QList<Pod>> getPodsList(std::optional<QString> ns, StillWanted wanted = {});
     QCoro::Task<QList<Namespace>> getNamespacesList(StillWanted wanted = {});
@@ -174,6 +176,14 @@ public:
     // `get events --field-selector involvedObject.name=POD`, read on a worker.
     // Throws Exception("Failed to get events: {error}" / "Failed to parse events: {cause}").
     QCoro::Task<PodEvents> getPodEvents(QString podName, std::optional<QString> ns);
+    // A pod's manifest as YAML (`get pod -n NS -o yaml -- POD`) or its description (`describe
+    // pod -n NS -- POD`), read-only; at most kMaxManifestBytes are kept (`truncated` past them).
+    enum class PodTextKind { Yaml, Describe };
+    static constexpr qint64 kMaxManifestBytes = 8 * 1024 * 1024;
+    QCoro::Task<CommandResult> getPodText(QString podName, std::optional<QString> ns,
+                                          PodTextKind kind);
+    [[nodiscard]] static QStringList
+    podTextArguments(const QString &podName, const std::optional<QString> &ns, PodTextKind kind);
     QCoro::Task<CommandResult> executeCustomCommand(QString command);
     QCoro::Task<CommandResult> createDockerRegistrySecret(QString name, QString server,
                                                           QString username, QString password,
@@ -190,6 +200,29 @@ public:
                                           LogOptions options,
                                           std::function<void(quint64 runId)> started,
                                           std::function<void(QByteArray chunk)> output);
+
+    // Forwards a local port to a pod's port until it is ended:
+    // `port-forward pod/POD -n NS LOCAL:REMOTE --address 127.0.0.1` (without a local port
+    // ":REMOTE", any free one, which kubectl then reports). `started` gets the run's id, for
+    // stop(), before kubectl starts; `output` and `errorOutput` get standard output and standard
+    // error as they arrive (kubectl's "Forwarding from 127.0.0.1:PORT -> REMOTE" and its
+    // failures), until the run is ended. Ends when kubectl ends (a failure to listen, a pod that
+    // is gone, a lost connection), or when the run is ended (stop(), a cluster change:
+    // stopListings(), quit). The result carries neither output. Names and ports are checked
+    // first ("Not run: …"). Never throws.
+    QCoro::Task<CommandResult> portForward(QString podName, std::optional<QString> ns,
+                                           std::optional<int> localPort, int remotePort,
+                                           std::function<void(quint64 runId)> started,
+                                           std::function<void(QByteArray chunk)> output,
+                                           std::function<void(QByteArray chunk)> errorOutput);
+    // Its arguments (before the common options); the names and ports are not checked here.
+    [[nodiscard]] static QStringList portForwardArguments(const QString &podName,
+                                                          const std::optional<QString> &ns,
+                                                          std::optional<int> localPort,
+                                                          int remotePort);
+    // Why a number is not a TCP port ("the local port 0 is not a port from 1 to 65535"), or
+    // nothing. `what` names it: "local", "remote".
+    [[nodiscard]] static std::optional<QString> portProblem(const QString &what, int port);
 
     // The one builder of `logs` arguments, for a fetch and for a follow: namespace, container,
     // the tail (the fetch's usual one as "--tail 1000"), the byte bound and previous instance
@@ -226,9 +259,9 @@ private:
     struct RawRun;
     struct Run;
     class RunEnd;
-    // Listings and watches are stopped on a cluster change; listings and commands are offered in
-    // the loading view; others (logs, pod deletion) only end with the service.
-    enum class RunKind { Listing, Watch, Command, Background };
+    // Listings, watches and forwards are stopped on a cluster change; listings and commands are
+    // offered in the loading view; others (logs, pod deletion) only end with the service.
+    enum class RunKind { Listing, Watch, Forward, Command, Background };
 
     // Runs kubectl with the common options and the given arguments; never throws. `input`, when
     // not null, is written to the child's standard input (otherwise it is closed at once).
@@ -237,11 +270,13 @@ private:
                                               QByteArray input = {},
                                               std::function<void(quint64)> started = {});
     // `sink`, when given, takes standard output as it arrives (while the run has not been
-    // ended) instead of the run collecting it. Collected output past `outputLimit` bytes (when
-    // not negative) ends the child; the run keeps the first `outputLimit` bytes and says so.
+    // ended) instead of the run collecting it; `errorSink` the same for standard error. Collected
+    // output past `outputLimit` bytes (when not negative) ends the child; the run keeps the first
+    // `outputLimit` bytes and says so.
     QCoro::Task<RawRun> run(QStringList arguments, RunKind kind, QByteArray input = {},
                             std::function<void(quint64)> started = {},
-                            std::function<void(QByteArray)> sink = {}, qint64 outputLimit = -1);
+                            std::function<void(QByteArray)> sink = {}, qint64 outputLimit = -1,
+                            std::function<void(QByteArray)> errorSink = {});
     void endRun(Run &run, const QString &message);
     // Every page of the listing of Ts (pods or namespaces) at `collection`, pods aged at `now`;
     // `what` names the records in the failure texts ("pods"). Pages go to `sink` when given.

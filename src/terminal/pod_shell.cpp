@@ -4,6 +4,9 @@
 #include "terminal/terminal_session.h"
 #include "utils/exception.h"
 
+#include <QCoreApplication>
+#include <QRegularExpression>
+
 namespace {
 
 using resource_names::Kind;
@@ -13,7 +16,57 @@ void check(Kind kind, const QString &name) {
         throw Exception(QStringLiteral("Not run: ") + *problem);
 }
 
+// Lines kubectl writes itself before any shell runs: its log lines (klog: "E0104 22:00:19.81
+// 1178 v3.go:79] EOF"), its error, the remote command's exit, its notes on the container chosen,
+// the server's warnings.
+bool isKubectlLine(const QString &line) {
+    static const QRegularExpression own(QStringLiteral(
+        "^(?:[IWEF]\\d{4} \\d{2}:\\d{2}:\\d{2}\\.\\d+\\s+\\d+ \\S+:\\d+\\] "
+        "|error: |Error from server |command terminated with exit code \\d+$|Defaulted container "
+        "|Warning: |Unable to use a TTY)"));
+    return own.match(line).hasMatch();
+}
+
+// The runtime could not find the shell. runc: exec: "sh": executable file not found in $PATH
+// (older ones escape the quotes inside their own), crun: executable file `sh` not found in
+// $PATH, an absolute path: exec: "/bin/sh": stat /bin/sh: no such file or directory.
+bool saysShellNotFound(const QString &line) {
+    static const QRegularExpression notFound(
+        QStringLiteral(
+            "\\\\?[\"'`](?:[^\"'`\\s]*/)?(?:ba)?sh\\\\?[\"'`]:?\\s+"
+            "(?:executable file not found|(?:stat \\S+:\\s+)?no such file or directory)"
+            "|executable file\\s+\\\\?[\"'`](?:[^\"'`\\s]*/)?(?:ba)?sh\\\\?[\"'`]\\s+not found"),
+        QRegularExpression::CaseInsensitiveOption);
+    return notFound.match(line).hasMatch();
+}
+
+QString shellText(const char *text) {
+    return QCoreApplication::translate("PodShell", text);
+}
+
 } // namespace
+
+std::optional<QString> podShellExitText(const QByteArray &tail, bool complete, int exitCode) {
+    // A shell that started wrote more than kubectl's few lines of failure.
+    if (exitCode == 0 || !complete)
+        return std::nullopt;
+    bool notFound = false;
+    bool terminated = false;
+    for (const QByteArray &raw : tail.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.isEmpty())
+            continue;
+        if (!isKubectlLine(line))
+            return std::nullopt;
+        notFound = notFound || saysShellNotFound(line);
+        terminated = terminated || line.startsWith(QLatin1String("command terminated"));
+    }
+    if (notFound || (terminated && exitCode == 127))
+        return shellText("This container has no shell (neither bash nor sh was found in its image).");
+    if (terminated && exitCode == 126)
+        return shellText("The shell of this container could not be started (it is not executable).");
+    return std::nullopt;
+}
 
 QStringList podShellCommand(const PodShellTarget &target) {
     check(Kind::Pod, target.pod);
@@ -39,5 +92,7 @@ QStringList podShellCommand(const PodShellTarget &target) {
 }
 
 TerminalSession *createPodShellSession(const PodShellTarget &target, QObject *parent) {
-    return new TerminalSession(podShellCommand(target), parent);
+    auto *session = new TerminalSession(podShellCommand(target), parent);
+    session->setExitReader(&podShellExitText);
+    return session;
 }

@@ -23,7 +23,16 @@ struct PodShellTarget {
 // breaks its rule: a name from the cluster never becomes an option of kubectl.
 [[nodiscard]] QStringList podShellCommand(const PodShellTarget &target);
 
-// A session for that shell, not yet started (its view starts it once it has its size).
-// Throws like podShellCommand.
+// The exit text of a pod shell that never started, read from kubectl's output (its last bytes,
+// `complete` when that is all of it) and exit code: the image has no shell (the runtime's
+// "executable file not found" in any of its wordings, or kubectl's "command terminated with exit
+// code 127"), or its shell cannot be executed (126). Only when everything written is kubectl's
+// own lines: once a shell has written anything (a prompt), its exit is its own. Any other failure
+// gives nullopt, and kubectl's own error stays on the screen beside the usual exit text.
+[[nodiscard]] std::optional<QString> podShellExitText(const QByteArray &tail, bool complete,
+                                                      int exitCode);
+
+// A session for that shell, not yet started (its view starts it once it has its size); its exit
+// text says so when the container has no shell. Throws like podShellCommand.
 [[nodiscard]] TerminalSession *createPodShellSession(const PodShellTarget &target,
                                                      QObject *parent = nullptr);

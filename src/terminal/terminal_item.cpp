@@ -238,7 +238,11 @@ bool TerminalItem::event(QEvent *event) {
         // While the terminal has focus its keys are the program's; only the application's
         // Ctrl+Shift shortcuts stay the application's.
         auto *key = static_cast<QKeyEvent *>(event);
-        if (!isAppShortcut(key->modifiers()) && m_session) {
+        // Ctrl+Shift+C and V are the terminal's own copy and paste, whatever the window binds
+        // to them (the logs' copy is Ctrl+Shift+C too).
+        const bool ownShortcut =
+            isAppShortcut(key->modifiers()) && (key->key() == Qt::Key_C || key->key() == Qt::Key_V);
+        if ((!isAppShortcut(key->modifiers()) || ownShortcut) && m_session) {
             key->accept();
             return true;
         }

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -16,89 +17,265 @@ int clampCells(int n) {
     return std::clamp(n, 1, TerminalScreen::maxCells);
 }
 
-quint32 packColour(const VTermScreen *screen, VTermColor colour, bool isDefault) {
-    if (isDefault)
-        return 0;
-    vterm_screen_convert_color_to_rgb(screen, &colour);
-    return 0xFF000000u | (quint32(colour.rgb.red) << 16) | (quint32(colour.rgb.green) << 8) |
-           quint32(colour.rgb.blue);
-}
-
-VTermColor unpackColour(quint32 packed, const VTermColor &fallback) {
-    if (packed == 0)
-        return fallback;
-    VTermColor c;
-    vterm_color_rgb(&c, quint8(packed >> 16), quint8(packed >> 8), quint8(packed));
-    return c;
-}
+// Bits of TerminalCell::attrs that are ours only: a cell protected from a selective erase.
+constexpr quint8 protectedBit = 0x80;
+constexpr quint8 shownAttrs = quint8(~protectedBit);
 
 bool isBlank(const TerminalCell &c) {
     return c.ch == 0 && c.bg == 0 && c.extra == 0 && !c.has(TerminalCell::Reverse) && c.width == 1;
 }
 
-// Cells as libvterm gives them (screen rows or lines leaving the screen) into our own.
-TerminalLine convert(const VTermScreen *screen, const VTermScreenCell *cells, int count,
-                     bool trimBlanks) {
-    TerminalLine line;
-    line.cells.resize(size_t(count));
-    bool afterWide = false;
-    for (int i = 0; i < count; ++i) {
-        const VTermScreenCell &in = cells[i];
-        TerminalCell &out = line.cells[size_t(i)];
-        out.fg = packColour(screen, in.fg, VTERM_COLOR_IS_DEFAULT_FG(&in.fg));
-        out.bg = packColour(screen, in.bg, VTERM_COLOR_IS_DEFAULT_BG(&in.bg));
-        out.attrs = quint8((in.attrs.bold ? TerminalCell::Bold : 0) |
-                           (in.attrs.italic ? TerminalCell::Italic : 0) |
-                           (in.attrs.underline ? TerminalCell::Underline : 0) |
-                           (in.attrs.reverse ? TerminalCell::Reverse : 0) |
-                           (in.attrs.strike ? TerminalCell::Strike : 0) |
-                           (in.attrs.blink ? TerminalCell::Blink : 0));
-        if (afterWide || in.chars[0] == uint32_t(-1)) {
-            // The second half of a wide character carries no text of its own.
-            out.width = 0;
-            afterWide = false;
-            continue;
-        }
-        out.width = in.width == 2 ? 2 : 1;
-        afterWide = out.width == 2;
-        out.ch = in.chars[0];
-        if (in.chars[0] != 0 && in.chars[1] != 0) {
-            std::u32string marks;
-            for (int k = 1; k < VTERM_MAX_CHARS_PER_CELL && in.chars[k] != 0; ++k)
-                marks.push_back(char32_t(in.chars[k]));
-            line.combining.push_back(std::move(marks));
-            out.extra = quint16(line.combining.size());
-        }
+// A line as it leaves for the scrollback: trailing blank default cells dropped.
+void trimForScrollback(TerminalLine &line) {
+    while (!line.cells.empty() && isBlank(line.cells.back()))
+        line.cells.pop_back();
+    for (TerminalCell &c : line.cells)
+        c.attrs &= shownAttrs;
+}
+
+// An erased cell: no text, the pen's colours and attributes (background colour erase).
+TerminalCell blankWith(const TerminalCell &pen) {
+    TerminalCell c;
+    c.fg = pen.fg;
+    c.bg = pen.bg;
+    c.attrs = pen.attrs & shownAttrs;
+    return c;
+}
+
+void blankLine(TerminalLine &line, int cols, const TerminalCell &blank) {
+    line.cells.assign(size_t(cols), blank);
+    line.combining.clear();
+}
+
+// Marks of one cell, kept in its line; a line that has been rewritten many times drops the
+// marks no cell refers to any more.
+void setMarks(TerminalLine &line, TerminalCell &cell, std::u32string marks) {
+    if (marks.empty()) {
+        cell.extra = 0;
+        return;
     }
-    if (trimBlanks) {
-        while (!line.cells.empty() && isBlank(line.cells.back()))
-            line.cells.pop_back();
+    if (cell.extra > 0 && cell.extra <= line.combining.size()) {
+        line.combining[cell.extra - 1] = std::move(marks);
+        return;
     }
-    return line;
+    if (line.combining.size() >= std::max<size_t>(64, 2 * line.cells.size())) {
+        std::vector<std::u32string> kept;
+        for (TerminalCell &c : line.cells) {
+            if (c.extra == 0 || c.extra > line.combining.size() || &c == &cell)
+                continue;
+            kept.push_back(std::move(line.combining[c.extra - 1]));
+            c.extra = quint16(kept.size());
+        }
+        line.combining = std::move(kept);
+    }
+    if (line.combining.size() >= 0xFFFF) {
+        cell.extra = 0;
+        return;
+    }
+    line.combining.push_back(std::move(marks));
+    cell.extra = quint16(line.combining.size());
+}
+
+std::u32string marksOf(const TerminalLine &line, const TerminalCell &cell) {
+    if (cell.extra == 0 || cell.extra > line.combining.size())
+        return {};
+    return line.combining[cell.extra - 1];
 }
 
 } // namespace
 
-// libvterm's C callbacks, handed the screen object as their user pointer.
+// libvterm's state callbacks, handed the screen object as their user pointer. They keep the
+// cells; every one marks the screen changed.
 struct VTermGlue {
     static TerminalScreen *self(void *user) { return static_cast<TerminalScreen *>(user); }
 
-    static int damage(VTermRect, void *user) {
+    static quint32 colour(const TerminalScreen *s, VTermColor c, bool isDefault) {
+        if (isDefault)
+            return 0;
+        vterm_state_convert_color_to_rgb(s->m_state, &c);
+        return 0xFF000000u | (quint32(c.rgb.red) << 16) | (quint32(c.rgb.green) << 8) |
+               quint32(c.rgb.blue);
+    }
+
+    static int putglyph(VTermGlyphInfo *info, VTermPos pos, void *user) {
+        TerminalScreen *s = self(user);
+        std::vector<TerminalLine> &rows = s->buffer();
+        if (pos.row < 0 || pos.row >= int(rows.size()) || pos.col < 0)
+            return 1;
+        TerminalLine &line = rows[size_t(pos.row)];
+        if (size_t(pos.col) >= line.cells.size())
+            return 1;
+        TerminalCell &cell = line.cells[size_t(pos.col)];
+        const quint16 extra = cell.extra;
+        cell = s->m_pen;
+        cell.attrs =
+            quint8((s->m_pen.attrs & shownAttrs) | (info->protected_cell ? protectedBit : 0));
+        cell.ch = info->chars[0];
+        cell.width = info->width == 2 ? 2 : 1;
+        cell.extra = extra;
+        std::u32string marks;
+        for (int k = 1; k < VTERM_MAX_CHARS_PER_CELL && info->chars[k] != 0; ++k)
+            marks.push_back(char32_t(info->chars[k]));
+        setMarks(line, cell, std::move(marks));
+        if (cell.width == 2 && size_t(pos.col) + 1 < line.cells.size()) {
+            TerminalCell &second = line.cells[size_t(pos.col) + 1];
+            second = cell;
+            second.ch = 0;
+            second.extra = 0;
+            second.width = 0;
+        }
+        s->m_dirty = true;
+        return 1;
+    }
+
+    static int movecursor(VTermPos, VTermPos, int, void *user) {
         self(user)->m_dirty = true;
         return 1;
     }
-    static int moveCursor(VTermPos, VTermPos, int, void *user) {
-        self(user)->m_dirty = true;
+
+    // Whole rows move as rows: a line feed at the bottom is a rotation, not a copy of the
+    // screen. Rows that leave the top of the main screen go to the scrollback. Anything
+    // narrower than the screen is left to libvterm, which moves cells and erases.
+    static int scrollrect(VTermRect rect, int downward, int rightward, void *user) {
+        TerminalScreen *s = self(user);
+        if (rightward != 0 || rect.start_col != 0 || rect.end_col != s->m_cols)
+            return 0;
+        scrollRows(s, rect.start_row, rect.end_row, downward);
         return 1;
     }
-    static int setTermProp(VTermProp prop, VTermValue *val, void *user) {
+
+    static void scrollRows(TerminalScreen *s, int top, int bottom, int downward) {
+        std::vector<TerminalLine> &rows = s->buffer();
+        top = std::clamp(top, 0, int(rows.size()));
+        bottom = std::clamp(bottom, top, int(rows.size()));
+        const int height = bottom - top;
+        if (height == 0 || downward == 0)
+            return;
+        const int n = std::min(std::abs(downward), height);
+        const TerminalCell blank = blankWith(s->m_pen);
+        const bool toHistory = downward > 0 && top == 0 && !s->m_altScreen;
+        const auto first = rows.begin() + top;
+        if (downward > 0) {
+            for (int i = 0; i < n; ++i) {
+                TerminalLine &leaving = rows[size_t(top + i)];
+                if (toHistory)
+                    leaving = s->toScrollback(std::move(leaving));
+                blankLine(leaving, s->m_cols, blank);
+            }
+            std::rotate(first, first + n, first + height);
+        } else {
+            for (int i = 0; i < n; ++i)
+                blankLine(rows[size_t(bottom - 1 - i)], s->m_cols, blank);
+            std::rotate(first, first + (height - n), first + height);
+        }
+        s->m_dirty = true;
+    }
+
+    static int moverect(VTermRect dest, VTermRect src, void *user) {
+        TerminalScreen *s = self(user);
+        std::vector<TerminalLine> &rows = s->buffer();
+        const int height = dest.end_row - dest.start_row;
+        const int width = dest.end_col - dest.start_col;
+        // Rows in the order that reads each source before it is overwritten.
+        const bool upward = dest.start_row <= src.start_row;
+        for (int i = 0; i < height; ++i) {
+            const int k = upward ? i : height - 1 - i;
+            const int from = src.start_row + k, to = dest.start_row + k;
+            if (from < 0 || to < 0 || from >= int(rows.size()) || to >= int(rows.size()))
+                continue;
+            const TerminalLine source = rows[size_t(from)]; // may be the same row
+            TerminalLine &target = rows[size_t(to)];
+            for (int c = 0; c < width; ++c) {
+                const int sc = src.start_col + c, tc = dest.start_col + c;
+                if (sc < 0 || tc < 0 || size_t(sc) >= source.cells.size() ||
+                    size_t(tc) >= target.cells.size())
+                    continue;
+                TerminalCell &cell = target.cells[size_t(tc)];
+                const quint16 extra = cell.extra;
+                cell = source.cells[size_t(sc)];
+                cell.extra = extra;
+                setMarks(target, cell, marksOf(source, source.cells[size_t(sc)]));
+            }
+        }
+        s->m_dirty = true;
+        return 1;
+    }
+
+    static int erase(VTermRect rect, int selective, void *user) {
+        TerminalScreen *s = self(user);
+        std::vector<TerminalLine> &rows = s->buffer();
+        const TerminalCell blank = blankWith(s->m_pen);
+        for (int r = std::max(0, rect.start_row); r < rect.end_row && r < int(rows.size()); ++r) {
+            TerminalLine &line = rows[size_t(r)];
+            const int end = std::min(rect.end_col, int(line.cells.size()));
+            if (!selective && rect.start_col <= 0 && end == int(line.cells.size())) {
+                blankLine(line, s->m_cols, blank);
+                continue;
+            }
+            for (int c = std::max(0, rect.start_col); c < end; ++c) {
+                TerminalCell &cell = line.cells[size_t(c)];
+                if (selective && (cell.attrs & protectedBit))
+                    continue;
+                cell = blank;
+            }
+        }
+        s->m_dirty = true;
+        return 1;
+    }
+
+    static int initpen(void *user) {
+        self(user)->m_pen = TerminalCell{};
+        return 1;
+    }
+
+    static int setpenattr(VTermAttr attr, VTermValue *val, void *user) {
+        TerminalScreen *s = self(user);
+        const auto flag = [s](TerminalCell::Attr a, bool on) {
+            s->m_pen.attrs = quint8(on ? (s->m_pen.attrs | a) : (s->m_pen.attrs & ~a));
+        };
+        switch (attr) {
+        case VTERM_ATTR_BOLD:
+            flag(TerminalCell::Bold, val->boolean);
+            break;
+        case VTERM_ATTR_UNDERLINE:
+            flag(TerminalCell::Underline, val->number != 0);
+            break;
+        case VTERM_ATTR_ITALIC:
+            flag(TerminalCell::Italic, val->boolean);
+            break;
+        case VTERM_ATTR_BLINK:
+            flag(TerminalCell::Blink, val->boolean);
+            break;
+        case VTERM_ATTR_REVERSE:
+            flag(TerminalCell::Reverse, val->boolean);
+            break;
+        case VTERM_ATTR_STRIKE:
+            flag(TerminalCell::Strike, val->boolean);
+            break;
+        case VTERM_ATTR_FOREGROUND:
+            s->m_pen.fg = colour(s, val->color, VTERM_COLOR_IS_DEFAULT_FG(&val->color));
+            break;
+        case VTERM_ATTR_BACKGROUND:
+            s->m_pen.bg = colour(s, val->color, VTERM_COLOR_IS_DEFAULT_BG(&val->color));
+            break;
+        default:
+            break;
+        }
+        return 1;
+    }
+
+    static int settermprop(VTermProp prop, VTermValue *val, void *user) {
         TerminalScreen *s = self(user);
         switch (prop) {
         case VTERM_PROP_CURSORVISIBLE:
             s->m_cursorVisible = val->boolean;
             break;
         case VTERM_PROP_ALTSCREEN:
+            // libvterm erases the alternate screen itself when it is entered.
             s->m_altScreen = val->boolean;
+            break;
+        case VTERM_PROP_REVERSE:
+            s->m_reverseScreen = val->boolean;
             break;
         case VTERM_PROP_TITLE:
             // Shown as plain text only; bounded like everything from the program.
@@ -110,63 +287,60 @@ struct VTermGlue {
         s->m_dirty = true;
         return 1;
     }
-    static int resize(int, int, void *user) {
-        self(user)->m_dirty = true;
-        return 1;
-    }
-    static int pushLine(int cols, const VTermScreenCell *cells, void *user) {
+
+    static int bell(void *) { return 1; }
+
+    // The state has its new size; the cells follow. Fewer rows on the main screen push the top
+    // lines to the scrollback (as far as the cursor's line allows, blank rows below it go
+    // first); more rows take lines back from it. Columns are cut or padded, not reflowed.
+    static int resize(int newRows, int newCols, VTermPos *delta, void *user) {
         TerminalScreen *s = self(user);
-        // Lines leaving the alternate screen (a full-screen program's) are not history.
-        if (s->m_altScreen)
-            return 0;
-        s->m_scrollback.push_back(convert(s->m_screen, cells, cols, true));
-        while (int(s->m_scrollback.size()) > s->m_scrollbackLimit) {
-            s->m_scrollback.pop_front();
-            ++s->m_dropped;
-        }
-        s->m_dirty = true;
-        return 1;
-    }
-    static int popLine(int cols, VTermScreenCell *cells, void *user) {
-        TerminalScreen *s = self(user);
-        if (s->m_altScreen || s->m_scrollback.empty())
-            return 0;
-        const TerminalLine line = std::move(s->m_scrollback.back());
-        s->m_scrollback.pop_back();
-        VTermColor defaultFg, defaultBg;
-        vterm_state_get_default_colors(s->m_state, &defaultFg, &defaultBg);
-        for (int i = 0; i < cols; ++i) {
-            VTermScreenCell &out = cells[i];
-            out = VTermScreenCell{};
-            out.fg = defaultFg;
-            out.bg = defaultBg;
-            out.width = 1;
-            if (size_t(i) >= line.cells.size())
-                continue;
-            const TerminalCell &in = line.cells[size_t(i)];
-            out.fg = unpackColour(in.fg, defaultFg);
-            out.bg = unpackColour(in.bg, defaultBg);
-            out.attrs.bold = in.has(TerminalCell::Bold);
-            out.attrs.italic = in.has(TerminalCell::Italic);
-            out.attrs.underline = in.has(TerminalCell::Underline) ? VTERM_UNDERLINE_SINGLE : 0;
-            out.attrs.reverse = in.has(TerminalCell::Reverse);
-            out.attrs.strike = in.has(TerminalCell::Strike);
-            out.attrs.blink = in.has(TerminalCell::Blink);
-            if (in.width == 0) {
-                out.chars[0] = uint32_t(-1);
-                continue;
+        const int oldRows = int(s->m_buffers[0].size());
+        if (!s->m_altScreen && newRows < oldRows) {
+            VTermPos cursor;
+            vterm_state_get_cursorpos(s->m_state, &cursor);
+            int firstBlank = oldRows;
+            for (int r = oldRows - 1; r >= newRows; --r) {
+                const auto &cells = s->m_buffers[0][size_t(r)].cells;
+                const bool blank = std::all_of(cells.begin(), cells.end(),
+                                               [](const TerminalCell &c) { return c.ch == 0; });
+                if (!blank || r == cursor.row)
+                    break;
+                firstBlank = r;
             }
-            out.width = char(in.width);
-            out.chars[0] = in.ch;
-            if (in.extra > 0 && in.extra <= line.combining.size()) {
-                const std::u32string &marks = line.combining[in.extra - 1];
-                for (size_t k = 0; k < marks.size() && k + 1 < VTERM_MAX_CHARS_PER_CELL; ++k)
-                    out.chars[k + 1] = marks[k];
+            if (firstBlank > newRows) {
+                scrollRows(s, 0, oldRows, firstBlank - newRows);
+                delta->row -= firstBlank - newRows;
+            }
+        }
+        const TerminalCell blank;
+        for (std::vector<TerminalLine> &buffer : s->m_buffers) {
+            buffer.resize(size_t(newRows));
+            for (TerminalLine &line : buffer) {
+                line.cells.resize(size_t(newCols), blank);
+                // A wide character cut in half leaves a blank, not half a glyph.
+                if (!line.cells.empty() && line.cells.back().width == 2)
+                    line.cells.back() = blank;
+            }
+        }
+        s->m_rows = newRows;
+        s->m_cols = newCols;
+        if (!s->m_altScreen) {
+            for (int r = oldRows; r < newRows && !s->m_scrollback.empty(); ++r) {
+                scrollRows(s, 0, newRows, -1);
+                TerminalLine back = std::move(s->m_scrollback.back());
+                s->m_scrollback.pop_back();
+                back.cells.resize(size_t(newCols), blank);
+                s->m_buffers[0][0] = std::move(back);
+                delta->row++;
             }
         }
         s->m_dirty = true;
         return 1;
     }
+
+    static int setlineinfo(int, const VTermLineInfo *, const VTermLineInfo *, void *) { return 1; }
+
     static void output(const char *bytes, size_t len, void *user) {
         TerminalScreen *s = self(user);
         if (s->m_probing)
@@ -175,23 +349,41 @@ struct VTermGlue {
             s->m_out.append(bytes, qsizetype(len));
     }
 
-    static constexpr VTermScreenCallbacks callbacks = {
-        damage, nullptr, moveCursor, setTermProp, nullptr, resize, pushLine, popLine,
+    static constexpr VTermStateCallbacks callbacks = {
+        putglyph,   movecursor,  scrollrect, moverect, erase,       initpen,
+        setpenattr, settermprop, bell,       resize,   setlineinfo,
     };
 };
 
+TerminalLine TerminalScreen::toScrollback(TerminalLine &&line) {
+    // The storage of the line that makes room is what the screen's new blank row reuses.
+    TerminalLine spare;
+    if (m_scrollbackLimit == 0) {
+        ++m_dropped;
+        return std::move(line);
+    }
+    if (int(m_scrollback.size()) >= m_scrollbackLimit) {
+        spare = std::move(m_scrollback.front());
+        m_scrollback.pop_front();
+        ++m_dropped;
+    }
+    trimForScrollback(line);
+    m_scrollback.push_back(std::move(line));
+    return spare;
+}
+
 TerminalScreen::TerminalScreen(int cols, int rows, QObject *parent)
     : QObject(parent), m_cols(clampCells(cols)), m_rows(clampCells(rows)) {
+    for (std::vector<TerminalLine> &buffer : m_buffers) {
+        buffer.resize(size_t(m_rows));
+        for (TerminalLine &line : buffer)
+            line.cells.resize(size_t(m_cols));
+    }
     m_vt = vterm_new(m_rows, m_cols);
     vterm_set_utf8(m_vt, 1);
     vterm_output_set_callback(m_vt, &VTermGlue::output, this);
-    m_screen = vterm_obtain_screen(m_vt);
     m_state = vterm_obtain_state(m_vt);
-    vterm_screen_set_callbacks(m_screen, &VTermGlue::callbacks, this);
-    // Scrolls arrive as one damaged rectangle rather than one per cell.
-    vterm_screen_set_damage_merge(m_screen, VTERM_DAMAGE_SCROLL);
-    vterm_screen_enable_altscreen(m_screen, 1);
-    vterm_screen_reset(m_screen, 1);
+    vterm_state_set_callbacks(m_state, &VTermGlue::callbacks, this);
     // The theme's ANSI colours rather than libvterm's, which are hard to read on a dark
     // background (its blue on ours).
     for (int i = 0; i < 16; ++i) {
@@ -200,6 +392,7 @@ TerminalScreen::TerminalScreen(int cols, int rows, QObject *parent)
         vterm_color_rgb(&colour, quint8(rgb >> 16), quint8(rgb >> 8), quint8(rgb));
         vterm_state_set_palette_color(m_state, i, &colour);
     }
+    vterm_state_reset(m_state, 1);
     m_dirty = false;
 }
 
@@ -226,7 +419,6 @@ void TerminalScreen::resize(int cols, int rows) {
 }
 
 void TerminalScreen::flush() {
-    vterm_screen_flush_damage(m_screen);
     if (!m_out.isEmpty()) {
         const QByteArray out = std::exchange(m_out, {});
         Q_EMIT output(out);
@@ -252,10 +444,14 @@ void TerminalScreen::setScrollbackLimit(int lines) {
 TerminalLine TerminalScreen::screenLine(int row) const {
     if (row < 0 || row >= m_rows)
         return {};
-    std::vector<VTermScreenCell> cells(static_cast<size_t>(m_cols));
-    for (int col = 0; col < m_cols; ++col)
-        vterm_screen_get_cell(m_screen, VTermPos{row, col}, &cells[size_t(col)]);
-    return convert(m_screen, cells.data(), m_cols, false);
+    TerminalLine line = buffer()[size_t(row)];
+    for (TerminalCell &c : line.cells) {
+        c.attrs &= shownAttrs;
+        // DECSCNM: the whole screen in reverse video.
+        if (m_reverseScreen)
+            c.attrs ^= TerminalCell::Reverse;
+    }
+    return line;
 }
 
 TerminalLine TerminalScreen::line(int index) const {

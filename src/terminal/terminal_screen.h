@@ -9,7 +9,6 @@
 #include <vector>
 
 struct VTerm;
-struct VTermScreen;
 struct VTermState;
 
 // One character cell as drawn: colours are resolved to RGB (0xFFRRGGBB) or 0 for the
@@ -50,11 +49,13 @@ struct TerminalLine {
     [[nodiscard]] QString text(int from, int to) const;
 };
 
-// The screen of a terminal: libvterm parses what the program writes and keeps the screen, the
-// alternate screen and the cursor; lines scrolled off the top of the main screen go to a
-// bounded scrollback (libvterm hands them back when the screen grows). What libvterm wants sent
-// to the program (key encodings, answers to queries) leaves by output(). changed() is emitted
-// at most once per feed() or resize(), however many cells moved.
+// The screen of a terminal: libvterm's state layer parses what the program writes and keeps the
+// cursor, modes and pen; the cells of the screen and of the alternate screen are our own rows,
+// so that a scroll moves rows rather than every cell (libvterm's own screen copies the whole
+// screen per line feed, which caps a flood at a few MB/s on a big window). Lines scrolled off the
+// top of the main screen move to a bounded scrollback, and come back when the screen grows. What
+// libvterm wants sent to the program (key encodings, answers to queries) leaves by output().
+// changed() is emitted at most once per feed() or resize(), however many cells moved.
 class TerminalScreen : public QObject {
     Q_OBJECT
 
@@ -143,10 +144,22 @@ private:
     friend struct VTermGlue;
 
     void flush();
+    // Moves a line leaving the screen into the scrollback; returns a line whose storage the
+    // screen may reuse (the oldest line dropped to make room, or an empty one).
+    TerminalLine toScrollback(TerminalLine &&line);
+    [[nodiscard]] std::vector<TerminalLine> &buffer() { return m_buffers[m_altScreen ? 1 : 0]; }
+    [[nodiscard]] const std::vector<TerminalLine> &buffer() const {
+        return m_buffers[m_altScreen ? 1 : 0];
+    }
 
     VTerm *m_vt = nullptr;
-    VTermScreen *m_screen = nullptr;
     VTermState *m_state = nullptr;
+    // The main screen and the alternate screen, m_rows lines of m_cols cells each.
+    std::vector<TerminalLine> m_buffers[2];
+    // What the program draws and erases with (colours, attributes; protected from a selective
+    // erase in the high bit of attrs, never shown).
+    TerminalCell m_pen;
+    bool m_reverseScreen = false;
     int m_cols = 0;
     int m_rows = 0;
     std::deque<TerminalLine> m_scrollback;

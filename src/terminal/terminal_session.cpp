@@ -18,6 +18,7 @@ TerminalSession::TerminalSession(const QStringList &argv, QObject *parent)
       m_process(new PtyProcess(this)) {
     connect(m_process, &PtyProcess::output, m_screen, &TerminalScreen::feed);
     connect(m_screen, &TerminalScreen::output, m_process, &PtyProcess::write);
+    connect(m_process, &PtyProcess::output, this, &TerminalSession::keepTail);
     connect(m_process, &PtyProcess::finished, this, &TerminalSession::onFinished);
 }
 
@@ -58,14 +59,32 @@ void TerminalSession::resize(int cols, int rows) {
     m_process->resize(m_screen->cols(), m_screen->rows());
 }
 
+void TerminalSession::keepTail(const QByteArray &bytes) {
+    if (!m_exitReader)
+        return;
+    m_outputBytes += bytes.size();
+    if (bytes.size() >= outputTailLimit) {
+        m_outputTail = bytes.right(outputTailLimit);
+        return;
+    }
+    const qsizetype over = m_outputTail.size() + bytes.size() - outputTailLimit;
+    if (over > 0)
+        m_outputTail.remove(0, over);
+    m_outputTail.append(bytes);
+}
+
 void TerminalSession::onFinished(int code, bool crashed) {
     m_ended = true;
     m_exitCode = code;
     m_crashed = crashed;
+    std::optional<QString> explained;
+    if (!crashed && m_exitReader)
+        explained = m_exitReader(m_outputTail, m_outputBytes <= outputTailLimit, code);
     m_exitText = crashed ? tr("Process ended by signal %1 (%2)")
                                .arg(code)
                                .arg(QString::fromLocal8Bit(::strsignal(code)))
-                         : tr("Process exited with code %1").arg(code);
+                 : explained ? *explained
+                             : tr("Process exited with code %1").arg(code);
     Q_EMIT changed();
     Q_EMIT finished(code, crashed);
 }

@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <optional>
+
 class PtyProcess;
 class TerminalScreen;
 
@@ -45,6 +48,15 @@ public:
     [[nodiscard]] bool crashed() const { return m_crashed; }
     [[nodiscard]] QString exitText() const { return m_exitText; }
 
+    // Reads how a program ended: the last bytes it wrote (at most outputTailLimit; `complete`
+    // when that is all it wrote) and its exit code. A text says better than the code what
+    // happened; none keeps the usual exit text. Asked only when the program exited (not when it
+    // was ended by a signal); set before start().
+    using ExitReader =
+        std::function<std::optional<QString>(const QByteArray &tail, bool complete, int code)>;
+    void setExitReader(ExitReader reader) { m_exitReader = std::move(reader); }
+    static constexpr qsizetype outputTailLimit = 8192;
+
 Q_SIGNALS:
     void changed();
     // Once, when the program has ended (or failed to start).
@@ -52,6 +64,7 @@ Q_SIGNALS:
 
 private:
     void onFinished(int code, bool crashed);
+    void keepTail(const QByteArray &bytes);
 
     QStringList m_argv;
     TerminalScreen *m_screen = nullptr;
@@ -61,4 +74,7 @@ private:
     int m_exitCode = 0;
     bool m_crashed = false;
     QString m_exitText;
+    ExitReader m_exitReader;
+    QByteArray m_outputTail;
+    qint64 m_outputBytes = 0;
 };

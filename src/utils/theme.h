@@ -24,6 +24,7 @@ namespace AppTheme {
     X(amber, "#D29922")         /* warnings, pending pods */                                       \
     X(cyan, "#56D4DD")          /* secondary, succeeded pods */                                    \
     X(accent, "#39C5CF")        /* progress indicators, accent details */                          \
+    X(violet, "#D2A8FF")        /* true, false and null in a manifest */                           \
     X(outline, "#30363D")       /* the border of the log find bar */                               \
     X(findMatch, "#5C4813")     /* background of a find match in the log */                        \
     X(findCurrent, "#B7791F")   /* background of the current find match */                         \
@@ -69,6 +70,9 @@ namespace AppTheme {
     X(spacingXXLarge, 24) /* card padding */                                                       \
     /* Heights of the heading bands: the top bar and the dialogs' titles. */                       \
     X(barHeight, 56)                                                                               \
+    /* The top bar's list of port forwards: its width and the height it grows to at most. */      \
+    X(forwardsListWidth, 460)                                                                      \
+    X(forwardsListMaxHeight, 420)                                                                  \
     /* Below this width the home screen's panes do not fit side by side: the lists stack above */  \
     /* the details. */                                                                             \
     X(sideBySideMinWidth, 1000)                                                                    \

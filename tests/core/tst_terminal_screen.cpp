@@ -107,6 +107,32 @@ void TestTerminalScreen::sequences_data() {
         << 0;
     QTest::newRow("erase line") << QByteArray("abcdef\x1b[3D\x1b[K\r\nghijkl\x1b[3D\x1b[1K")
                                 << QList<Check>{{0, -1, "abc"}, {1, -1, "    kl"}} << 1 << 3 << 0;
+    QTest::newRow("insert and delete characters")
+        << QByteArray("abcdef\x1b[1;3H\x1b[2@XY\r\n12345\x1b[2;2H\x1b[2P")
+        << QList<Check>{{0, -1, "abXYcdef"}, {1, -1, "145"}} << 1 << 1 << 0;
+    // Marks move with their cell; a scroll of whole rows keeps each row's own marks.
+    QTest::newRow("combining characters move with their cell")
+        << QByteArray("e\xcc\x81x\x1b[1;1H\x1b[@\r\na\xcc\x88\r\n\x1b[H\x1bM")
+        << QList<Check>{{0, -1, ""},
+                        {1, 1, QString::fromUtf8("e\xcc\x81")},
+                        {1, 2, "x"},
+                        {2, 0, QString::fromUtf8("a\xcc\x88")}}
+        << 0 << 0 << 0;
+    QTest::newRow("insert and delete lines")
+        << lines(1, 4) + "\x1b[2;1H\x1b[L\x1b[4;1H\x1b[2M"
+        << QList<Check>{{0, -1, "1"}, {1, -1, ""}, {2, -1, "2"}, {3, -1, ""}, {4, -1, ""}} << 3 << 0
+        << 0;
+    // An erase takes the pen's background (and a scroll's new rows too).
+    QTest::newRow("erase with the background colour")
+        << QByteArray("\x1b[44m\x1b[2K") + lines(1, 5) + "\r\n"
+        << QList<Check>{{4, 0, "", 0, ansi(4)}, {4, 9, "", 0, ansi(4)}, {3, 0, "5", 0, ansi(4)}}
+        << 4 << 0 << 1;
+    QTest::newRow("selective erase keeps protected cells")
+        << QByteArray("a\x1b[1\"qb\x1b[0\"qc\x1b[?2K")
+        << QList<Check>{{0, 0, ""}, {0, 1, "b"}, {0, 2, ""}} << 0 << 3 << 0;
+    QTest::newRow("reverse screen")
+        << QByteArray("\x1b[?5hA\x1b[7mB")
+        << QList<Check>{{0, 0, "A", 0, 0, TerminalCell::Reverse}, {0, 1, "B"}} << 0 << 2 << 0;
     QTest::newRow("erase display")
         << QByteArray("ab\r\ncd\r\nef\x1b[A\x1b[2J")
         << QList<Check>{{0, -1, ""}, {1, -1, ""}, {2, -1, ""}} << 1 << 2 << 0;

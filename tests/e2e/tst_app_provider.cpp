@@ -167,6 +167,27 @@ private Q_SLOTS:
         QVERIFY(!m_provider->error()); // logs never touch the shared error
     }
 
+    // The manifest and the description of a pod in its own namespace; the description holds
+    // its events.
+    void manifestAndDescription() {
+        const QString pod = QStringLiteral("web-frontend-7d9f8b6c4-x2k9p");
+        const CommandResult yaml = QCoro::waitFor(m_provider->getPodText(
+            pod, QStringLiteral("default"), KubectlService::PodTextKind::Yaml));
+        QVERIFY2(yaml.success, qPrintable(yaml.error));
+        QVERIFY(yaml.output.startsWith(QStringLiteral("apiVersion: v1\n")));
+        QVERIFY(yaml.output.contains(QStringLiteral("\n  name: ") + pod + u'\n'));
+        const CommandResult described = QCoro::waitFor(m_provider->getPodText(
+            pod, QStringLiteral("default"), KubectlService::PodTextKind::Describe));
+        QVERIFY2(described.success, qPrintable(described.error));
+        QVERIFY(described.output.startsWith(QStringLiteral("Name:")));
+        QVERIFY(described.output.contains(QStringLiteral("\nEvents:\n")));
+        QVERIFY(described.output.contains(QStringLiteral("Started container nginx")));
+        const CommandResult missing = QCoro::waitFor(m_provider->getPodText(
+            QStringLiteral("ghost"), QStringLiteral("default"), KubectlService::PodTextKind::Yaml));
+        QVERIFY(!missing.success);
+        QVERIFY(missing.error.contains(QStringLiteral("\"ghost\" not found")));
+    }
+
     // Each container of a pod with several, and the crashed instance before a restart: the
     // selected namespace is used, with every kubectl (1.20 needs the name, later ones accept it).
     void logsOfEachContainerAndThePreviousInstance() {
@@ -282,16 +303,15 @@ private Q_SLOTS:
         DemoClusterProcess cluster({"--pods", "200", "--churn", "60", "--seed", "11"});
         QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));
         QTemporaryDir dir;
-        auto provider = quillmar::test::providerWithConfig(
-            dir.path(), dir.path(),
-            "kube-configs:\n  - name: \"churn\"\n    path: \"" +
-                cluster.kubeconfigPath().toUtf8() + "\"\n");
+        auto provider =
+            quillmar::test::providerWithConfig(dir.path(), dir.path(),
+                                               "kube-configs:\n  - name: \"churn\"\n    path: \"" +
+                                                   cluster.kubeconfigPath().toUtf8() + "\"\n");
         QVERIFY(provider);
         QVERIFY2(!provider->error(), qPrintable(errorText(*provider)));
         provider->setLive(true);
-        QTRY_VERIFY_WITH_TIMEOUT(provider->podWatch().isWatching() &&
-                                     provider->namespaceWatch().isWatching(),
-                                 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            provider->podWatch().isWatching() && provider->namespaceWatch().isWatching(), 20000);
         const qint64 from = provider->podWatch().resourceVersion().toLongLong();
         // Changes arrive and are applied while the cluster keeps changing.
         QTRY_VERIFY_WITH_TIMEOUT(provider->podWatch().resourceVersion().toLongLong() > from + 30,
@@ -311,8 +331,8 @@ private Q_SLOTS:
                            version + QStringLiteral("&resourceVersionMatch=Exact")});
         QVERIFY(kubectl.waitForFinished(60000));
         QCOMPARE(kubectl.exitCode(), 0);
-        QList<Pod> truth =
-            KubectlService::parsePods(kubectl.readAllStandardOutput(), QDateTime::currentDateTimeUtc());
+        QList<Pod> truth = KubectlService::parsePods(kubectl.readAllStandardOutput(),
+                                                     QDateTime::currentDateTimeUtc());
         QVERIFY(truth.size() > 100);
         for (Pod &pod : shown)
             pod.age.clear();

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -94,63 +95,100 @@ QString fromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-// The spans of the values of a JSON object's members, in order, as written. `json` is an object
-// that the parser accepted, so the scan only steps over strings and brackets.
-void memberSpans(std::string_view json, std::vector<std::string_view> &spans) {
-    spans.clear();
-    const size_t n = json.size();
-    size_t i = json.find('{');
-    if (i == std::string_view::npos)
-        return;
-    ++i;
-    const auto blanks = [&] {
-        while (i < n && (json[i] == ' ' || json[i] == '\t' || json[i] == '\n' || json[i] == '\r'))
-            ++i;
-    };
-    const auto string = [&] { // from its opening quote to after its closing one
-        for (++i; i < n && json[i] != '"'; ++i) {
-            if (json[i] == '\\')
-                ++i;
+// The values of a JSON object's members as written, read one member at a time and only as far
+// as asked: the line is an object that the parser accepted, so the scan only steps over strings
+// and brackets.
+class MemberSpans {
+public:
+    void start(std::string_view json) {
+        m_json = json;
+        m_spans.clear();
+        m_at = json.find('{');
+        m_done = m_at == std::string_view::npos;
+        ++m_at;
+    }
+    // The value of member `index`, or nothing past the last one.
+    std::optional<std::string_view> at(size_t index) {
+        while (m_spans.size() <= index && !m_done)
+            next();
+        if (index >= m_spans.size())
+            return std::nullopt;
+        return m_spans[index];
+    }
+
+private:
+    void blanks() {
+        while (m_at < m_json.size() && isJsonBlank(m_json[m_at]))
+            ++m_at;
+    }
+    static bool isJsonBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+    // From a string's opening quote to after its closing one: the next quote behind an even
+    // number of backslashes.
+    void string() {
+        size_t from = m_at + 1;
+        while (true) {
+            const size_t quote = m_json.find('"', from);
+            if (quote == std::string_view::npos) {
+                m_at = m_json.size();
+                return;
+            }
+            size_t backslashes = 0;
+            while (quote - backslashes > m_at && m_json[quote - backslashes - 1] == '\\')
+                ++backslashes;
+            from = quote + 1;
+            if (backslashes % 2 == 0) {
+                m_at = from;
+                return;
+            }
         }
-        ++i;
-    };
-    while (true) {
+    }
+    void next() {
+        const size_t n = m_json.size();
         blanks();
-        if (i >= n || json[i] != '"')
+        if (m_at >= n || m_json[m_at] != '"') {
+            m_done = true;
             return;
+        }
         string(); // the key
         blanks();
-        ++i; // ':'
+        ++m_at; // ':'
         blanks();
-        const size_t start = i;
-        if (i < n && json[i] == '"') {
+        const size_t from = m_at;
+        if (m_at < n && m_json[m_at] == '"') {
             string();
-        } else if (i < n && (json[i] == '{' || json[i] == '[')) {
+        } else if (m_at < n && (m_json[m_at] == '{' || m_json[m_at] == '[')) {
             int depth = 0;
-            while (i < n) {
-                const char c = json[i];
+            while (m_at < n) {
+                const char c = m_json[m_at];
                 if (c == '"') {
                     string();
                     continue;
                 }
-                ++i;
+                ++m_at;
                 if (c == '{' || c == '[')
                     ++depth;
                 else if ((c == '}' || c == ']') && --depth == 0)
                     break;
             }
         } else {
-            while (i < n && json[i] != ',' && json[i] != '}' && json[i] != ' ' && json[i] != '\t' &&
-                   json[i] != '\n' && json[i] != '\r')
-                ++i;
+            while (m_at < n && m_json[m_at] != ',' && m_json[m_at] != '}' &&
+                   !isJsonBlank(m_json[m_at]))
+                ++m_at;
         }
-        spans.push_back(json.substr(start, std::min(i, n) - start));
+        m_at = std::min(m_at, n);
+        m_spans.push_back(m_json.substr(from, m_at - from));
         blanks();
-        if (i >= n || json[i] != ',')
-            return;
-        ++i;
+        if (m_at >= n || m_json[m_at] != ',')
+            m_done = true;
+        else
+            ++m_at;
     }
-}
+
+    std::string_view m_json;
+    std::vector<std::string_view> m_spans;
+    size_t m_at = 0;
+    bool m_done = true;
+};
 
 // A JSON value as written without the blanks between its tokens.
 void appendCompact(std::string &out, std::string_view raw) {
@@ -344,8 +382,7 @@ struct StructuredLineParser::State {
     QByteArray buffer;     // the line in UTF-8, with the parser's padding after it
     std::string_view utf8; // the line's UTF-8 in `buffer`
     std::vector<std::pair<std::string_view, simdjson::dom::element>> members;
-    std::vector<std::string_view> spans; // the members' values as written, once asked for
-    bool spansRead = false;
+    MemberSpans spans; // the members' values as written, as far as asked for
     std::string scratch;
     std::vector<LogfmtPair> pairs;
 
@@ -358,7 +395,6 @@ struct StructuredLineParser::State {
     QString memberText(size_t index);
     void appendMemberText(std::string &out, size_t index);
     size_t memberTextBound(size_t index); // at least what appendMemberText adds
-    void readSpans();
     QString rendered(std::string_view messageTemplate);
 };
 
@@ -369,17 +405,21 @@ void StructuredLineParser::State::appendMemberText(std::string &out, size_t inde
         out += text;
         return;
     }
-    readSpans();
-    if (spans.size() == members.size())
-        appendCompact(out, spans[index]);
-    else // not met for an object the parser accepted; kept so that a value always shows
+    // An integer reads back as its digits (JSON writes no leading zeros or signs but "-"); a
+    // fraction or an exponent is taken from the line, as its parsed double would print otherwise
+    // (0.00007314 as 7.314e-05).
+    int64_t integer = 0;
+    uint64_t unsignedInteger = 0;
+    std::array<char, 24> digits{};
+    const bool signedInteger = value.get_int64().get(integer) == simdjson::SUCCESS;
+    if (signedInteger && integer != 0) { // zero may be written "-0"
+        out.append(digits.data(), std::to_chars(digits.begin(), digits.end(), integer).ptr);
+    } else if (!signedInteger && value.get_uint64().get(unsignedInteger) == simdjson::SUCCESS) {
+        out.append(digits.data(), std::to_chars(digits.begin(), digits.end(), unsignedInteger).ptr);
+    } else if (const std::optional<std::string_view> raw = spans.at(index)) {
+        appendCompact(out, *raw);
+    } else { // not met for an object the parser accepted; kept so that a value always shows
         out += simdjson::to_string(value);
-}
-
-void StructuredLineParser::State::readSpans() {
-    if (!spansRead) {
-        memberSpans(utf8, spans);
-        spansRead = true;
     }
 }
 
@@ -387,8 +427,8 @@ size_t StructuredLineParser::State::memberTextBound(size_t index) {
     std::string_view text;
     if (members[index].second.get_string().get(text) == simdjson::SUCCESS)
         return text.size();
-    readSpans();
-    return spans.size() == members.size() ? spans[index].size() : utf8.size();
+    const std::optional<std::string_view> raw = spans.at(index);
+    return raw ? raw->size() : utf8.size();
 }
 
 QString StructuredLineParser::State::memberText(size_t index) {
@@ -451,7 +491,7 @@ std::optional<StructuredLine> StructuredLineParser::State::json(QStringView line
         buffer.resize(room + qsizetype(simdjson::SIMDJSON_PADDING));
     char *const end = encoder.appendToBuffer(buffer.data(), line);
     utf8 = std::string_view(buffer.constData(), size_t(end - buffer.constData()));
-    spansRead = false;
+    spans.start(utf8);
 
     simdjson::dom::element root;
     simdjson::dom::object object;

@@ -272,8 +272,8 @@ private Q_SLOTS:
         QTest::newRow("logfmt key with @") << R"(@timestamp="2024-11-12T05:13:36Z" msg="hello")"
                                            << "logfmt|2024-11-12T05:13:36Z|- ()|hello|";
         QTest::newRow("numbers as written")
-            << R"({"msg":"n","small":0.00007314,"exp":1E+3,"neg":-0.0,"u":18446744073709551615,"list":[ 1.50 , 2e-7 ],"s":"a  b"})"
-            << R"(json|-|- ()|n|small=0.00007314;exp=1E+3;neg=-0.0;u=18446744073709551615;list=[1.50,2e-7];s=a  b)";
+            << R"({"msg":"n","small":0.00007314,"exp":1E+3,"neg":-0.0,"z":-0,"i":-12,"u":18446744073709551615,"list":[ 1.50 , 2e-7 ],"s":"a  b"})"
+            << R"(json|-|- ()|n|small=0.00007314;exp=1E+3;neg=-0.0;z=-0;i=-12;u=18446744073709551615;list=[1.50,2e-7];s=a  b)";
     }
     void otherRecords() { readsAsWritten(); }
 

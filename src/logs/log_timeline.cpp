@@ -62,7 +62,7 @@ std::optional<LineTime> dated(QStringView s, qsizetype datePos, qsizetype timePo
 
 // ISO: date, "T" or a blank, time, optional fraction (read to the millisecond), optional zone.
 // Read from the text after the prefix as well: a zone without colon ("+0900") or a decimal comma
-// is not part of the highlighter's prefix, yet tells the time.
+// falls outside the highlighter's prefix, yet tells the time.
 std::optional<LineTime> isoTime(QStringView s) {
     const std::optional<rfc3339::Reading> t =
         rfc3339::read(s, {.blankSeparator = true, .zoneRequired = false});

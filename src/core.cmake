@@ -20,6 +20,7 @@ add_library(quillmar_core STATIC
     logs/log_controls.h logs/log_controls.cpp
     logs/log_filter.h logs/log_filter.cpp
     logs/log_find.h logs/log_find.cpp
+    logs/log_grep.h logs/log_grep.cpp
     logs/log_follow.h logs/log_follow.cpp
     logs/log_merge.h logs/log_merge.cpp
     logs/log_rows.h logs/log_rows.cpp

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QFuture>
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <QRegularExpression>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+// The log viewer's pattern row ("grep"): which of the shown lines stay, with how many lines of
+// context around them, and where the groups of lines break. Pure and line by line, so a followed
+// log's new lines go through the same rule as a whole text.
+namespace logview {
+
+// The most lines of context asked for on either side of a kept line.
+inline constexpr int kMaxGrepContext = 10;
+
+struct GrepOptions {
+    QString pattern; // empty: the grep is off
+    bool regex = false;
+    bool caseSensitive = false;
+    bool drop = false; // the matching lines go (and the others stay) instead of the reverse
+    int context = 0;   // lines shown before and after each kept line, 0..kMaxGrepContext
+
+    friend bool operator==(const GrepOptions &, const GrepOptions &) = default;
+};
+
+// Whether a line matches the pattern: literally, or as an expression anywhere in the line.
+class LineMatcher {
+public:
+    explicit LineMatcher(const GrepOptions &options);
+    // No pattern, or an expression that does not compile: the lines stay as they are.
+    [[nodiscard]] bool isOff() const { return m_pattern.isEmpty() || !m_error.isEmpty(); }
+    [[nodiscard]] const QString &error() const { return m_error; } // the expression's error
+    [[nodiscard]] bool matches(QStringView line) const;
+
+private:
+    QString m_pattern;
+    Qt::CaseSensitivity m_case = Qt::CaseInsensitive;
+    std::optional<QRegularExpression> m_regex;
+    QString m_error;
+};
+
+// A row of the grep's result that is no line but the break between two groups.
+inline constexpr qsizetype kGrepSeparator = -1;
+
+// The grep over lines that come in batches (a whole text is one batch): the shown rows, each the
+// index of its line among all lines given so far, or (with context) kGrepSeparator between two
+// groups that are not next to each other. A line kept later shows the lines before it as context
+// even when they came in an earlier batch, and the context after a kept line takes the lines of
+// later batches, so any cut into batches gives the rows of the whole text at once.
+class GrepStream {
+public:
+    explicit GrepStream(const GrepOptions &options);
+    [[nodiscard]] bool isOff() const { return m_matcher.isOff(); }
+    [[nodiscard]] const QString &error() const { return m_matcher.error(); }
+    // False when `cancel` was set before all lines were read (the rows are then incomplete).
+    bool append(const QList<QStringView> &lines, const std::atomic<bool> *cancel = nullptr);
+    [[nodiscard]] const QList<qsizetype> &rows() const { return m_rows; }
+    [[nodiscard]] qsizetype matchCount() const { return m_matchCount; } // lines the pattern matches
+    [[nodiscard]] qsizetype lineCount() const { return m_next; }
+
+private:
+    LineMatcher m_matcher;
+    bool m_drop = false;
+    qsizetype m_context = 0;
+    QList<qsizetype> m_rows;
+    qsizetype m_matchCount = 0;
+    qsizetype m_next = 0;        // index of the next line to come
+    qsizetype m_lastShown = -1;  // the last line put in the rows
+    qsizetype m_afterUntil = -1; // lines up to this one are context after a kept line
+};
+
+struct GrepResult {
+    QList<qsizetype> rows; // as GrepStream::rows
+    qsizetype matchCount = 0;
+    QString error;
+    bool off = true; // no pattern or an invalid one: every line shows
+};
+
+[[nodiscard]] GrepResult grepLines(const QList<QStringView> &lines, const GrepOptions &options,
+                                   const std::atomic<bool> *cancel = nullptr);
+
+// The rows as text: separators as empty lines (`withSeparators`), or left out (what is copied and
+// saved).
+[[nodiscard]] QString grepRowsText(const QList<QStringView> &lines, const QList<qsizetype> &rows,
+                                   bool withSeparators);
+
+// `text` as the grep shows it, without separators; `text` itself when the grep is off.
+[[nodiscard]] QString grepText(const QString &text, const GrepOptions &options);
+
+// grepLines over `text` on a worker thread; setting `cancel` ends it early (with an incomplete
+// result, to be dropped).
+[[nodiscard]] QFuture<GrepResult> grepInBackground(QString text, GrepOptions options,
+                                                   std::shared_ptr<std::atomic<bool>> cancel);
+
+} // namespace logview

@@ -33,6 +33,7 @@ set(QUILLMAR_QML_SOURCES
     logs/checkpoint_list.h logs/checkpoint_list.cpp
     logs/log_lines_model.h logs/log_lines_model.cpp
     logs/log_find_state.h logs/log_find_state.cpp
+    logs/log_grep_state.h logs/log_grep_state.cpp
     logs/log_saver.h logs/log_saver.cpp
     logs/log_session.h logs/log_session.cpp logs/log_session_follow.cpp
     logs/log_session_workload.cpp
@@ -88,6 +89,7 @@ set(QUILLMAR_QML_FILES
     logs/CheckpointTabRow.qml
     logs/LogArea.qml
     logs/LogFindBar.qml
+    logs/LogGrepRow.qml
     logs/LogLevelChip.qml
     logs/LogLine.qml
     logs/LogSourceRow.qml

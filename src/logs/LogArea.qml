@@ -284,6 +284,22 @@ Rectangle {
                            ? (row.index === area.selectionFirstRow ? area.selectionFirstColumn : 0)
                            : -1
             selectionTo: row.index === area.selectionLastRow ? area.selectionLastColumn : -1
+
+            // The pattern row's break between two groups of lines: a thin rule, no text.
+            required property bool separator
+
+            Rectangle {
+                objectName: "grepSeparator"
+                visible: row.separator
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                anchors.leftMargin: AppTheme.spacingMedium
+                anchors.rightMargin: AppTheme.spacingMedium
+                height: 1
+                color: AppTheme.mutedText
+                opacity: 0.6
+            }
         }
 
         ScrollBar.vertical: ScrollBar {

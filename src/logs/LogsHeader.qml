@@ -16,6 +16,7 @@ Rectangle {
     required property LogSession session
     signal copyRequested
     signal findRequested
+    signal grepRequested
     signal saveRequested
 
     // The chips side by side, as they are laid out on one row.
@@ -28,7 +29,7 @@ Rectangle {
         }
         return width;
     }
-    readonly property int buttonCount: 10
+    readonly property int buttonCount: 11
     readonly property real buttonWidth: 32
     // The width the row has, less the icon, the title (kept to a short start when tight) and
     // the spacing between them.
@@ -43,11 +44,11 @@ Rectangle {
     // refresh never do).
     readonly property var overflowOrder: ({
         "fieldsView": 1, "order": 2, "decreaseFont": 3, "increaseFont": 4, "checkpoint": 5,
-        "save": 6, "copy": 7, "find": 8
+        "save": 6, "copy": 7, "grep": 8, "find": 9
     })
     // How many buttons are in the menu instead (the first ones by their overflow order).
     readonly property int overflowCount: buttonRoom >= buttonCount * buttonWidth ? 0
-        : Math.min(8, buttonCount - Math.max(0, Math.floor(buttonRoom / buttonWidth) - 1))
+        : Math.min(9, buttonCount - Math.max(0, Math.floor(buttonRoom / buttonWidth) - 1))
 
     // Whether the button `key` stands in the "More" menu rather than in the row.
     function inMenu(key) {
@@ -69,6 +70,13 @@ Rectangle {
             height: visible ? implicitHeight : 0
             text: "Find (Ctrl+F)"
             onTriggered: header.findRequested()
+        }
+        AppMenuItem {
+            objectName: "menuGrep"
+            visible: header.inMenu("grep")
+            height: visible ? implicitHeight : 0
+            text: "Filter Lines (Ctrl+G)"
+            onTriggered: header.grepRequested()
         }
         AppMenuItem {
             objectName: "menuDecreaseFont"
@@ -211,6 +219,14 @@ Rectangle {
                     iconName: "search"
                     tint: AppTheme.text
                     onClicked: header.findRequested()
+                }
+                PanelIconButton {
+                    objectName: "grepButton"
+                    visible: !header.inMenu("grep")
+                    text: "Filter Lines (Ctrl+G)"
+                    iconName: "filter-lines"
+                    tint: AppTheme.text
+                    onClicked: header.grepRequested()
                 }
                 PanelIconButton {
                     objectName: "decreaseFontButton"

@@ -206,7 +206,11 @@ int LogLinesModel::rowCount(const QModelIndex &parent) const {
 }
 
 QHash<int, QByteArray> LogLinesModel::roleNames() const {
-    return {{LineRole, "line"}, {LookRole, "look"}};
+    return {{LineRole, "line"}, {LookRole, "look"}, {SeparatorRole, "separator"}};
+}
+
+bool LogLinesModel::isSeparator(int row) const {
+    return std::binary_search(m_separatorRows.cbegin(), m_separatorRows.cend(), row);
 }
 
 QVariant LogLinesModel::data(const QModelIndex &index, int role) const {
@@ -218,6 +222,8 @@ QVariant LogLinesModel::data(const QModelIndex &index, int role) const {
         return m_lines[index.row()];
     case LookRole:
         return look(index.row());
+    case SeparatorRole:
+        return isSeparator(index.row());
     default:
         return {};
     }
@@ -324,12 +330,18 @@ QString LogLinesModel::textRange(int firstRow, int firstColumn, int lastRow, int
         const qsizetype to = std::clamp<qsizetype>(lastColumn, from, line.size());
         return line.mid(from, to - from);
     }
-    QString text =
-        m_lines[firstRow].mid(std::clamp<qsizetype>(firstColumn, 0, m_lines[firstRow].size()));
-    for (int row = firstRow + 1; row < lastRow; ++row)
-        text += u'\n' + m_lines[row];
-    text += u'\n' + m_lines[lastRow].left(std::max(0, lastColumn));
-    return text;
+    // The pattern row's separators are no log text: they are left out.
+    QStringList parts;
+    if (!isSeparator(firstRow))
+        parts.append(
+            m_lines[firstRow].mid(std::clamp<qsizetype>(firstColumn, 0, m_lines[firstRow].size())));
+    for (int row = firstRow + 1; row < lastRow; ++row) {
+        if (!isSeparator(row))
+            parts.append(m_lines[row]);
+    }
+    if (!isSeparator(lastRow))
+        parts.append(m_lines[lastRow].left(std::max(0, lastColumn)));
+    return parts.join(u'\n');
 }
 
 void LogLinesModel::setSession(LogSession *state) {
@@ -349,6 +361,9 @@ void LogLinesModel::setSession(LogSession *state) {
             connect(view, &LogViewSettings::levelsChanged, this, &LogLinesModel::update),
             connect(view, &LogViewSettings::orderChanged, this, &LogLinesModel::update),
             connect(view, &LogViewSettings::fieldsViewChanged, this, &LogLinesModel::update),
+            // The pattern row's options, and a result a worker made.
+            connect(m_state->grep(), &LogGrep::optionsChanged, this, &LogLinesModel::update),
+            connect(m_state->grep(), &LogGrep::resultReady, this, &LogLinesModel::update),
         };
     }
     Q_EMIT sessionChanged();
@@ -417,18 +432,44 @@ void LogLinesModel::showFields(QStringList &lines,
 void LogLinesModel::update() {
     if (!m_state)
         return;
-    if (appendFollowed())
+    LogGrep &grep = *m_state->grep();
+    const bool grepOn = grep.isOn();
+    // Followed lines are edited in at the ends only without the pattern row: with it, a kept
+    // line's context (and so its group) may reach back into the rows before.
+    if (!grepOn && !m_builtGrepOn && appendFollowed())
         return;
     const LogViewSettings &view = *m_state->logView();
     const bool fields = view.fieldsView();
     const qsizetype prefixWidth = m_state->prefixWidth();
     const int checkpoint = m_state->checkpoints()->selectedIndex();
-    // Nothing the lines show has changed (a spinner, a pod count): the filter need not run.
-    if (m_built && m_builtRevision == m_state->logsRevision() && m_builtCheckpoint == checkpoint &&
+    const bool sameSource =
+        m_built && m_builtRevision == m_state->logsRevision() && m_builtCheckpoint == checkpoint &&
         m_builtLevels == view.selectedLogLevels() && m_builtNewestFirst == view.newestFirst() &&
-        m_builtFields == fields && m_builtPrefixWidth == prefixWidth)
+        m_builtFields == fields && m_builtPrefixWidth == prefixWidth;
+    // Nothing the lines show has changed (a spinner, a pod count): the filter need not run.
+    if (sameSource && grepOn == m_builtGrepOn && (!grepOn || grep.options() == m_builtGrepOptions))
         return;
-    QString source = m_state->filteredLogs();
+    // A keystroke in the pattern row: the level filter's text is the one the rows came from.
+    QString source = sameSource ? m_builtSource : m_state->filteredLogs();
+    // The pattern row takes the lines the level filter keeps; until a worker's result is in,
+    // the rows stay as they are (resultReady comes back here).
+    const logview::GrepResult *grepped =
+        grepOn && !isMessage(source) ? grep.resultFor(source) : nullptr;
+    if (grepOn && !isMessage(source) && !grepped)
+        return;
+    QString filtered = source;
+    QList<int> separators;
+    if (grepped) {
+        const QList<QStringView> all = QStringView(filtered).split(u'\n');
+        for (qsizetype row = 0; row < grepped->rows.size(); ++row) {
+            if (grepped->rows[row] == logview::kGrepSeparator)
+                separators.append(int(row));
+        }
+        source = grepped->rows.isEmpty() ? logview::noMatchingLogEntriesText()
+                                         : logview::grepRowsText(all, grepped->rows, true);
+    }
+    const bool wasGrepOn = std::exchange(m_builtGrepOn, grepOn);
+    m_builtGrepOptions = grep.options();
     m_builtRevision = m_state->logsRevision();
     m_builtLevels = view.selectedLogLevels();
     m_builtNewestFirst = view.newestFirst();
@@ -440,13 +481,21 @@ void LogLinesModel::update() {
     QStringList rawLines;
     if (const QString raw = m_state->shownSource(); !isMessage(source) && logview::hasEscape(raw)) {
         lines = source.split(u'\n');
-        rawLines = logview::escapedSourceLines(lines, QStringView(raw).split(u'\n'),
+        QStringList logLines = lines; // the separators are no lines of the source
+        for (auto at = separators.crbegin(); at != separators.crend(); ++at)
+            logLines.remove(*at);
+        rawLines = logview::escapedSourceLines(logLines, QStringView(raw).split(u'\n'),
                                                m_builtNewestFirst, logview::kMaxShownLineLength);
+        for (const int at : separators) {
+            if (!rawLines.isEmpty())
+                rawLines.insert(at, QString());
+        }
     }
-    if (m_built && source == m_builtSource && fields == m_builtFields &&
+    if (m_built && !grepOn && !wasGrepOn && source == m_builtSource && fields == m_builtFields &&
         prefixWidth == m_builtPrefixWidth && rawLines == m_rawLines)
         return; // spinner or tab changes that leave the text as it is
     beginResetModel();
+    m_separatorRows = std::move(separators);
     m_builtFields = fields;
     m_builtPrefixWidth = prefixWidth;
     m_lines = lines.isEmpty() ? source.split(u'\n') : std::move(lines);
@@ -458,7 +507,7 @@ void LogLinesModel::update() {
     } else {
         m_shown = source;
     }
-    m_builtSource = std::move(source);
+    m_builtSource = std::move(filtered);
     m_built = true;
     endResetModel();
     Q_EMIT rebuilt();

@@ -78,7 +78,8 @@ class LogLinesModel : public QAbstractListModel {
 public:
     enum Roles {
         LineRole = Qt::UserRole + 1, // the line, plain
-        LookRole, // what the find lays on the line ("" without matches); a change means refill
+        LookRole,      // what the find lays on the line ("" without matches); a change means refill
+        SeparatorRole, // the row is the pattern row's break between two groups, no line
     };
 
     using QAbstractListModel::QAbstractListModel;
@@ -151,4 +152,11 @@ private:
     bool m_builtFields = false;
     qsizetype m_builtPrefixWidth = 0;
     QString m_builtSource; // the state's shown text these rows were made from
+
+    // The pattern row: whether and with what options the rows went through it, and the rows
+    // that are breaks between its groups (ascending; an empty line each in m_lines).
+    bool m_builtGrepOn = false;
+    logview::GrepOptions m_builtGrepOptions;
+    QList<int> m_separatorRows;
+    [[nodiscard]] bool isSeparator(int row) const;
 };

@@ -232,6 +232,13 @@ void LogSession::showLogs(const QString &text) {
 // The current logs, whole and in fetch order, whichever tab is shown; without the control
 // sequences that a terminal they are pasted into would act on.
 bool LogSession::copyLogs() {
+    if (m_grep->isOn()) {
+        const QString shown = logsToSave(LogSaver::Form::Shown);
+        if (shown.isEmpty())
+            return false;
+        Clipboard::setText(shown);
+        return true;
+    }
     if (!m_logs || m_logs->isEmpty())
         return false;
     Clipboard::setText(logview::withoutControls(*m_logs));
@@ -256,7 +263,21 @@ QString LogSession::logsToSave(LogSaver::Form form) const {
     case LogSaver::Form::Shown:
         break;
     }
-    return logview::withoutControls(filteredLogs());
+    return logview::withoutControls(grepShown());
+}
+
+// The filtered text through the pattern row; its lines only, never the filter's messages.
+QString LogSession::grepShown() const {
+    QString filtered = filteredLogs();
+    if (!m_grep->isOn() || filtered == logview::noLogsAvailableText() ||
+        filtered == logview::noLogLevelsSelectedText() ||
+        filtered == logview::noMatchingLogEntriesText())
+        return filtered;
+    // The result the lines model asked for (a worker may have made it) when it is of this text.
+    const QList<QStringView> lines = QStringView(filtered).split(u'\n');
+    if (const logview::GrepResult *known = m_grep->knownResult(filtered))
+        return logview::grepRowsText(lines, known->rows, false);
+    return logview::grepRowsText(lines, logview::grepLines(lines, m_grep->options()).rows, false);
 }
 
 // The pod's (or workload's) name may be anything a listing held: only a safe part of it is used.

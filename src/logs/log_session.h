@@ -2,6 +2,7 @@
 
 #include "logs/checkpoint_list.h"
 #include "logs/log_follow.h"
+#include "logs/log_grep_state.h"
 #include "logs/log_merge.h"
 #include "logs/log_saver.h"
 #include "logs/log_view_settings.h"
@@ -61,6 +62,8 @@ class LogSession : public QObject {
     Q_PROPERTY(int workloadPodLimit READ workloadPodLimit CONSTANT)
     // The save-logs dialog seam (LogSaveDialog answers it; tests script it).
     Q_PROPERTY(LogSaver *logSaver READ logSaver CONSTANT)
+    // The pattern row over the lines the level filter keeps.
+    Q_PROPERTY(LogGrep *grep READ grep CONSTANT)
 
 public:
     explicit LogSession(QObject *parent = nullptr);
@@ -74,6 +77,7 @@ public:
     [[nodiscard]] LogViewSettings *logView() const { return m_logView; }
     [[nodiscard]] CheckpointList *checkpoints() const { return m_checkpoints; }
     [[nodiscard]] LogSaver *logSaver() const { return m_logSaver; }
+    [[nodiscard]] LogGrep *grep() const { return m_grep; }
 
     // --- the source ---
     // A pod chosen: its logs go, its checkpoints too; its default container and current
@@ -171,14 +175,18 @@ public:
     [[nodiscard]] bool isFetchingWorkload() const;
 
     // --- copy, save, checkpoints ---
-    Q_INVOKABLE bool copyLogs(); // true when something was copied (show the label)
+    // True when something was copied (show the label). While the pattern row acts, what it shows
+    // (as logsToSave(Shown)); else the current logs, whole.
+    Q_INVOKABLE bool copyLogs();
     // Asks where (and as shown, whole or raw), then writes; snack bars say where or why not.
     Q_INVOKABLE void saveLogs();
     QCoro::Task<> saveLogsFlow();
-    // The shown source (checkpoint or current logs): as shown (filtered, ordered) or whole and
+    // The shown source (checkpoint or current logs): as shown (filtered, ordered, and the
+    // pattern row's lines without its separators when it acts) or whole and
     // in fetch order, both without control sequences; or raw, as fetched. Empty when that
     // source is absent or empty.
     [[nodiscard]] QString logsToSave(LogSaver::Form form) const;
+    [[nodiscard]] QString grepShown() const; // filteredLogs() through the pattern row
     // "<pod>-<yyyyMMdd-HHmmss>.log" at the injected clock's time, of a safe part of the name.
     [[nodiscard]] Q_INVOKABLE QString defaultLogFileName() const;
     // Freezes the current logs as a new checkpoint (selection and removal: `checkpoints`).
@@ -225,6 +233,7 @@ private:
     LogViewSettings *m_logView = new LogViewSettings(this);
     CheckpointList *m_checkpoints = new CheckpointList(this);
     LogSaver *m_logSaver = new LogSaver(this);
+    LogGrep *m_grep = new LogGrep(this);
     quint64 m_logRequest = 0; // the latest log fetch wins
     QString m_selectedContainer;
     bool m_previousLogs = false;

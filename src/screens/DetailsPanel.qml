@@ -223,6 +223,7 @@ FocusScope {
                     session: panel.session
                     onCopyRequested: panel.copyLogs()
                     onFindRequested: logArea.openFind()
+                    onGrepRequested: grepRow.open()
                     onSaveRequested: panel.session.saveLogs()
                 }
 
@@ -255,11 +256,24 @@ FocusScope {
                     onLineRequested: (index) => logArea.revealLine(index)
                 }
 
+                // The pattern row (Ctrl+G): the lines below go through it while it is open.
+                LogGrepRow {
+                    id: grepRow
+
+                    objectName: "logGrepRow"
+                    anchors.top: timeline.bottom
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    height: implicitHeight
+                    grep: panel.session.grep
+                    onClosed: logArea.forceActiveFocus()
+                }
+
                 LogArea {
                     id: logArea
 
                     objectName: "logArea"
-                    anchors.top: timeline.bottom
+                    anchors.top: grepRow.bottom
                     anchors.left: parent.left
                     anchors.right: parent.right
                     anchors.bottom: parent.bottom
@@ -273,6 +287,17 @@ FocusScope {
                 sequence: "Ctrl+F"
                 enabled: detailsContent.showingLogs
                 onActivated: logArea.openFind()
+            }
+            Shortcut {
+                sequence: "Ctrl+G"
+                enabled: detailsContent.showingLogs
+                onActivated: grepRow.open()
+            }
+            // The find bar, when open, takes Esc first.
+            Shortcut {
+                sequence: "Esc"
+                enabled: grepRow.opened && !logArea.findBar.opened
+                onActivated: grepRow.close()
             }
             Shortcut {
                 sequences: ["F5", "Ctrl+R"]

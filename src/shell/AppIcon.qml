@@ -235,6 +235,11 @@ Canvas {
             circle(10, 10, 6, false);
             line([14.5, 14.5, 20, 20]);
             break;
+        case "filter-lines":
+            line([4, 7, 20, 7]);
+            line([7, 12, 17, 12]);
+            line([10, 17, 14, 17]);
+            break;
         case "more":
             circle(12, 5, 1.8, true);
             circle(12, 12, 1.8, true);

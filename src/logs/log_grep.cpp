@@ -1,15 +1,19 @@
 #include "logs/log_grep.h"
 
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
 namespace logview {
 
-LineMatcher::LineMatcher(const GrepOptions &options)
-    : m_pattern(options.pattern),
-      m_case(options.caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive) {
-    if (!options.regex || m_pattern.isEmpty())
+LineMatcher::LineMatcher(const GrepOptions &options) : m_pattern(options.pattern) {
+    if (!options.regex) {
+        m_plain = QStringMatcher(m_pattern,
+                                 options.caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
+        return;
+    }
+    if (m_pattern.isEmpty())
         return;
     QRegularExpression::PatternOptions flags = QRegularExpression::UseUnicodePropertiesOption;
     if (!options.caseSensitive)
@@ -26,21 +30,48 @@ LineMatcher::LineMatcher(const GrepOptions &options)
 bool LineMatcher::matches(QStringView line) const {
     if (m_regex)
         return m_regex->match(line).hasMatch();
-    return line.contains(m_pattern, m_case);
+    return m_plain.indexIn(line) >= 0;
 }
 
 GrepStream::GrepStream(const GrepOptions &options)
     : m_matcher(options), m_drop(options.drop),
       m_context(std::clamp(options.context, 0, kMaxGrepContext)) {}
 
+namespace {
+
+// Lines matched per task when a batch is matched on several threads.
+constexpr qsizetype kChunkLines = 16 * 1024;
+
+} // namespace
+
 bool GrepStream::append(const QList<QStringView> &lines, const std::atomic<bool> *cancel) {
+    // Whether each line matches; a big batch of a plain pattern in chunks on the thread pool
+    // (the matcher only reads). Expressions stay on one thread: their matches share state
+    // inside QRegularExpression and run slower side by side.
+    QList<bool> matched(lines.size());
+    const auto matchChunk = [&](qsizetype from) {
+        const qsizetype to = std::min(lines.size(), from + kChunkLines);
+        for (qsizetype i = from; i < to; ++i) {
+            if ((i & 0xfff) == 0 && cancel && cancel->load(std::memory_order_relaxed))
+                return;
+            matched[i] = m_matcher.matches(lines[i]);
+        }
+    };
+    if (lines.size() <= kChunkLines || m_matcher.isExpression()) {
+        for (qsizetype from = 0; from < lines.size(); from += kChunkLines)
+            matchChunk(from);
+    } else {
+        QList<qsizetype> chunks;
+        for (qsizetype from = 0; from < lines.size(); from += kChunkLines)
+            chunks.append(from);
+        QtConcurrent::blockingMap(chunks, [&](qsizetype from) { matchChunk(from); });
+    }
+    if (cancel && cancel->load())
+        return false;
     for (qsizetype i = 0; i < lines.size(); ++i, ++m_next) {
-        if (cancel && (i & 0xfff) == 0 && cancel->load(std::memory_order_relaxed))
-            return false;
-        const bool matched = m_matcher.matches(lines[i]);
-        if (matched)
+        if (matched[i])
             ++m_matchCount;
-        if (matched != m_drop) {
+        if (matched[i] != m_drop) {
             // The context before it, down to the line after the last one shown; a gap before
             // that is a break between groups (with context only, as grep -C marks them).
             const qsizetype from = std::max(m_lastShown + 1, m_next - m_context);
@@ -94,11 +125,23 @@ QString grepText(const QString &text, const GrepOptions &options) {
     return result.off ? text : grepRowsText(lines, result.rows, false);
 }
 
+GrepResult grepShown(const QString &text, const GrepOptions &options,
+                     const std::atomic<bool> *cancel) {
+    const QList<QStringView> lines = QStringView(text).split(u'\n');
+    GrepResult result = grepLines(lines, options, cancel);
+    if (result.off || (cancel && cancel->load()))
+        return result;
+    result.shown = grepRowsText(lines, result.rows, true);
+    if (!result.rows.isEmpty()) // no rows: no lines (an empty text still splits into one)
+        result.shownLines = result.shown.split(u'\n');
+    return result;
+}
+
 QFuture<GrepResult> grepInBackground(QString text, GrepOptions options,
                                      std::shared_ptr<std::atomic<bool>> cancel) {
     return QtConcurrent::run(
         [text = std::move(text), options = std::move(options), cancel = std::move(cancel)] {
-            return grepLines(QStringView(text).split(u'\n'), options, cancel.get());
+            return grepShown(text, options, cancel.get());
         });
 }
 

@@ -3,9 +3,11 @@
 #include <QFuture>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <QRegularExpression>
+#include <QStringMatcher>
 
 #include <atomic>
 #include <memory>
@@ -37,10 +39,11 @@ public:
     [[nodiscard]] bool isOff() const { return m_pattern.isEmpty() || !m_error.isEmpty(); }
     [[nodiscard]] const QString &error() const { return m_error; } // the expression's error
     [[nodiscard]] bool matches(QStringView line) const;
+    [[nodiscard]] bool isExpression() const { return m_regex.has_value(); }
 
 private:
     QString m_pattern;
-    Qt::CaseSensitivity m_case = Qt::CaseInsensitive;
+    QStringMatcher m_plain;
     std::optional<QRegularExpression> m_regex;
     QString m_error;
 };
@@ -58,7 +61,8 @@ public:
     explicit GrepStream(const GrepOptions &options);
     [[nodiscard]] bool isOff() const { return m_matcher.isOff(); }
     [[nodiscard]] const QString &error() const { return m_matcher.error(); }
-    // False when `cancel` was set before all lines were read (the rows are then incomplete).
+    // False when `cancel` was set before all lines were read (the rows are then incomplete). A
+    // big batch is matched on several threads; the rows are then put together in order.
     bool append(const QList<QStringView> &lines, const std::atomic<bool> *cancel = nullptr);
     [[nodiscard]] const QList<qsizetype> &rows() const { return m_rows; }
     [[nodiscard]] qsizetype matchCount() const { return m_matchCount; } // lines the pattern matches
@@ -80,6 +84,10 @@ struct GrepResult {
     qsizetype matchCount = 0;
     QString error;
     bool off = true; // no pattern or an invalid one: every line shows
+    // Filled by grepShown only: the rows as the log area takes them (separators as empty lines),
+    // and that text cut into lines, so that a worker does that part of the work too.
+    QString shown;
+    QStringList shownLines;
 };
 
 [[nodiscard]] GrepResult grepLines(const QList<QStringView> &lines, const GrepOptions &options,
@@ -93,7 +101,11 @@ struct GrepResult {
 // `text` as the grep shows it, without separators; `text` itself when the grep is off.
 [[nodiscard]] QString grepText(const QString &text, const GrepOptions &options);
 
-// grepLines over `text` on a worker thread; setting `cancel` ends it early (with an incomplete
+// grepLines over the lines of `text`, with `shown` and `shownLines` made.
+[[nodiscard]] GrepResult grepShown(const QString &text, const GrepOptions &options,
+                                   const std::atomic<bool> *cancel = nullptr);
+
+// grepShown over `text` on a worker thread; setting `cancel` ends it early (with an incomplete
 // result, to be dropped).
 [[nodiscard]] QFuture<GrepResult> grepInBackground(QString text, GrepOptions options,
                                                    std::shared_ptr<std::atomic<bool>> cancel);

@@ -107,7 +107,7 @@ const logview::GrepResult *LogGrep::resultFor(const QString &text) {
     m_running.reset();
     const quint64 ticket = ++m_ticket;
     if (!m_options.regex && text.size() <= m_inlineLimit) {
-        m_result = logview::grepLines(QStringView(text).split(u'\n'), m_options);
+        m_result = logview::grepShown(text, m_options);
         m_resultText = text;
         m_resultOptions = m_options;
         Q_EMIT resultsChanged();

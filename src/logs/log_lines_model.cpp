@@ -459,14 +459,15 @@ void LogLinesModel::update() {
         return;
     QString filtered = source;
     QList<int> separators;
+    QStringList lines; // split here only when needed (the grep's result comes split)
     if (grepped) {
-        const QList<QStringView> all = QStringView(filtered).split(u'\n');
         for (qsizetype row = 0; row < grepped->rows.size(); ++row) {
             if (grepped->rows[row] == logview::kGrepSeparator)
                 separators.append(int(row));
         }
-        source = grepped->rows.isEmpty() ? logview::noMatchingLogEntriesText()
-                                         : logview::grepRowsText(all, grepped->rows, true);
+        source = grepped->rows.isEmpty() ? logview::noMatchingLogEntriesText() : grepped->shown;
+        if (!grepped->rows.isEmpty())
+            lines = grepped->shownLines;
     }
     const bool wasGrepOn = std::exchange(m_builtGrepOn, grepOn);
     m_builtGrepOptions = grep.options();
@@ -477,10 +478,10 @@ void LogLinesModel::update() {
     m_builtCheckpoint = checkpoint;
     // The lines as fetched behind the rows, for their SGR styles (the filter read them without
     // their escapes).
-    QStringList lines; // split here only when needed for that
     QStringList rawLines;
     if (const QString raw = m_state->shownSource(); !isMessage(source) && logview::hasEscape(raw)) {
-        lines = source.split(u'\n');
+        if (lines.isEmpty())
+            lines = source.split(u'\n');
         QStringList logLines = lines; // the separators are no lines of the source
         for (auto at = separators.crbegin(); at != separators.crend(); ++at)
             logLines.remove(*at);

@@ -34,7 +34,7 @@ bool LineMatcher::matches(QStringView line) const {
 }
 
 GrepStream::GrepStream(const GrepOptions &options)
-    : m_matcher(options), m_drop(options.drop),
+    : m_options(options), m_matcher(options), m_drop(options.drop),
       m_context(std::clamp(options.context, 0, kMaxGrepContext)) {}
 
 namespace {
@@ -45,21 +45,24 @@ constexpr qsizetype kChunkLines = 16 * 1024;
 } // namespace
 
 bool GrepStream::append(const QList<QStringView> &lines, const std::atomic<bool> *cancel) {
-    // Whether each line matches; a big batch of a plain pattern in chunks on the thread pool
-    // (the matcher only reads). Expressions stay on one thread: their matches share state
-    // inside QRegularExpression and run slower side by side.
+    // Whether each line matches; a big batch in chunks on the thread pool. An expression gets a
+    // compiled copy per chunk: one QRegularExpression matched from several threads at once
+    // shares its state and runs slower than one thread.
     QList<bool> matched(lines.size());
     const auto matchChunk = [&](qsizetype from) {
         const qsizetype to = std::min(lines.size(), from + kChunkLines);
+        std::optional<LineMatcher> own;
+        if (m_matcher.isExpression() && lines.size() > kChunkLines)
+            own.emplace(m_options);
+        const LineMatcher &matcher = own ? *own : m_matcher;
         for (qsizetype i = from; i < to; ++i) {
             if ((i & 0xfff) == 0 && cancel && cancel->load(std::memory_order_relaxed))
                 return;
-            matched[i] = m_matcher.matches(lines[i]);
+            matched[i] = matcher.matches(lines[i]);
         }
     };
-    if (lines.size() <= kChunkLines || m_matcher.isExpression()) {
-        for (qsizetype from = 0; from < lines.size(); from += kChunkLines)
-            matchChunk(from);
+    if (lines.size() <= kChunkLines) {
+        matchChunk(0);
     } else {
         QList<qsizetype> chunks;
         for (qsizetype from = 0; from < lines.size(); from += kChunkLines)
@@ -132,9 +135,35 @@ GrepResult grepShown(const QString &text, const GrepOptions &options,
     if (result.off || (cancel && cancel->load()))
         return result;
     result.shown = grepRowsText(lines, result.rows, true);
-    if (!result.rows.isEmpty()) // no rows: no lines (an empty text still splits into one)
-        result.shownLines = result.shown.split(u'\n');
+    // The rows' strings, in chunks on the thread pool: a million of them take a while to make.
+    const qsizetype rows = result.rows.size();
+    QList<QStringList> chunks((rows + kChunkLines - 1) / kChunkLines);
+    const QStringList *first = chunks.data();
+    const auto makeChunk = [&](QStringList &chunk) {
+        const qsizetype from = (&chunk - first) * kChunkLines;
+        const qsizetype to = std::min(rows, from + kChunkLines);
+        chunk.reserve(to - from);
+        for (qsizetype row = from; row < to; ++row) {
+            const qsizetype line = result.rows[row];
+            chunk.append(line == kGrepSeparator ? QString() : lines[line].toString());
+        }
+    };
+    if (chunks.size() > 1)
+        QtConcurrent::blockingMap(chunks, makeChunk);
+    else if (!chunks.isEmpty())
+        makeChunk(chunks.first());
+    result.shownLines.reserve(rows);
+    for (QStringList &chunk : chunks)
+        result.shownLines.append(std::move(chunk));
     return result;
+}
+
+void releaseInBackground(QStringList lines) {
+    if (lines.size() < kChunkLines)
+        return; // freed here, at once
+    // Nothing waits for it: the future is dropped.
+    static_cast<void>(
+        QtConcurrent::run([lines = std::move(lines)]() mutable { lines = QStringList(); }));
 }
 
 QFuture<GrepResult> grepInBackground(QString text, GrepOptions options,

@@ -69,6 +69,7 @@ public:
     [[nodiscard]] qsizetype lineCount() const { return m_next; }
 
 private:
+    GrepOptions m_options;
     LineMatcher m_matcher;
     bool m_drop = false;
     qsizetype m_context = 0;
@@ -104,6 +105,10 @@ struct GrepResult {
 // grepLines over the lines of `text`, with `shown` and `shownLines` made.
 [[nodiscard]] GrepResult grepShown(const QString &text, const GrepOptions &options,
                                    const std::atomic<bool> *cancel = nullptr);
+
+// Lets go of `lines` on the thread pool when there are many: freeing a million strings would
+// hold the GUI thread for tens of milliseconds.
+void releaseInBackground(QStringList lines);
 
 // grepShown over `text` on a worker thread; setting `cancel` ends it early (with an incomplete
 // result, to be dropped).

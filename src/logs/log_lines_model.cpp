@@ -497,6 +497,8 @@ void LogLinesModel::update() {
         return; // spinner or tab changes that leave the text as it is
     beginResetModel();
     m_separatorRows = std::move(separators);
+    if (grepOn || wasGrepOn)
+        logview::releaseInBackground(std::exchange(m_lines, {}));
     m_builtFields = fields;
     m_builtPrefixWidth = prefixWidth;
     m_lines = lines.isEmpty() ? source.split(u'\n') : std::move(lines);

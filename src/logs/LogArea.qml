@@ -51,6 +51,9 @@ Rectangle {
     readonly property int selectionLastRow: selectionForward ? cursorRow : anchorRow
     readonly property int selectionLastColumn: selectionForward ? cursorColumn : anchorColumn
 
+    // The pattern row is asked for (it lies outside the area, over it in the panel).
+    signal grepRequested
+
     function openFind() {
         findBar.open();
     }
@@ -381,6 +384,11 @@ Rectangle {
             text: "Select All"
             onTriggered: area.selectAll()
         }
+        MenuItem {
+            objectName: "logGrep"
+            text: "Filter Lines (Ctrl+G)"
+            onTriggered: area.grepRequested()
+        }
     }
 
     // The state notifies every change with one signal; these pick out the ones that matter.
@@ -424,6 +432,7 @@ Rectangle {
         find: logFind
         // Focus goes back to the log area, so that the panel's keys keep working.
         onClosed: area.forceActiveFocus()
+        onGrepRequested: area.grepRequested()
     }
 
     // The selection's copy, as the lines themselves never hold the focus.

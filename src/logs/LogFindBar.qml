@@ -15,6 +15,8 @@ Rectangle {
     readonly property bool opened: visible
 
     signal closed
+    // The pattern row is asked for: the lines that match, rather than the matches among them.
+    signal grepRequested
 
     function open() {
         visible = true;
@@ -104,6 +106,13 @@ Rectangle {
             text: "Next Match (F3)"
             iconName: "arrow-downward"
             onClicked: bar.find.next()
+        }
+        PanelIconButton {
+            objectName: "findGrepButton"
+            focusPolicy: Qt.NoFocus
+            text: "Filter Lines (Ctrl+G)"
+            iconName: "filter-lines"
+            onClicked: bar.grepRequested()
         }
         PanelIconButton {
             objectName: "findClose"

@@ -29,7 +29,7 @@ Rectangle {
         }
         return width;
     }
-    readonly property int buttonCount: 11
+    readonly property int buttonCount: 10
     readonly property real buttonWidth: 32
     // The width the row has, less the icon, the title (kept to a short start when tight) and
     // the spacing between them.
@@ -44,11 +44,11 @@ Rectangle {
     // refresh never do).
     readonly property var overflowOrder: ({
         "fieldsView": 1, "order": 2, "decreaseFont": 3, "increaseFont": 4, "checkpoint": 5,
-        "save": 6, "copy": 7, "grep": 8, "find": 9
+        "save": 6, "copy": 7, "find": 8
     })
     // How many buttons are in the menu instead (the first ones by their overflow order).
     readonly property int overflowCount: buttonRoom >= buttonCount * buttonWidth ? 0
-        : Math.min(9, buttonCount - Math.max(0, Math.floor(buttonRoom / buttonWidth) - 1))
+        : Math.min(8, buttonCount - Math.max(0, Math.floor(buttonRoom / buttonWidth) - 1))
 
     // Whether the button `key` stands in the "More" menu rather than in the row.
     function inMenu(key) {
@@ -71,10 +71,10 @@ Rectangle {
             text: "Find (Ctrl+F)"
             onTriggered: header.findRequested()
         }
+        // The pattern row has no button of its own (the row of buttons is full at the smallest
+        // window): it is in this menu whenever the menu shows, and in the log area's menu.
         AppMenuItem {
             objectName: "menuGrep"
-            visible: header.inMenu("grep")
-            height: visible ? implicitHeight : 0
             text: "Filter Lines (Ctrl+G)"
             onTriggered: header.grepRequested()
         }
@@ -219,14 +219,6 @@ Rectangle {
                     iconName: "search"
                     tint: AppTheme.text
                     onClicked: header.findRequested()
-                }
-                PanelIconButton {
-                    objectName: "grepButton"
-                    visible: !header.inMenu("grep")
-                    text: "Filter Lines (Ctrl+G)"
-                    iconName: "filter-lines"
-                    tint: AppTheme.text
-                    onClicked: header.grepRequested()
                 }
                 PanelIconButton {
                     objectName: "decreaseFontButton"

@@ -279,6 +279,7 @@ FocusScope {
                     anchors.bottom: parent.bottom
                     session: panel.session
                     bottomClearance: panel.floatingClearance
+                    onGrepRequested: grepRow.open()
                 }
             }
 

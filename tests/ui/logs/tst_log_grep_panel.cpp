@@ -187,7 +187,11 @@ private Q_SLOTS:
 
     // Drop mode and the case toggle; a bad expression says why and leaves the lines as they were.
     void dropCaseAndBadExpression() {
-        key(Qt::Key_G, Qt::ControlModifier);
+        // Opened from the find bar's button this time.
+        key(Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(item("findField")->hasActiveFocus());
+        m_panel->click(QStringLiteral("findGrepButton"));
+        QTRY_VERIFY(rowOpen());
         QTRY_VERIFY(item("grepField")->hasActiveFocus());
         m_panel->typeText(QStringLiteral("NEEDLE"));
         QTRY_COMPARE(lines()->rowCount(), 3);

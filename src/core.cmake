@@ -2,10 +2,13 @@ add_library(quillmar_core STATIC
     models/command_result.h models/command_result.cpp
     models/kubernetes_resource.h
     models/pod_event.h
+    models/pod_metrics.h
+    models/quantity.h models/quantity.cpp
     models/kube_config.h models/kube_config.cpp
     models/resource_names.h models/resource_names.cpp
     services/kubectl_service.h services/kubectl_service.cpp services/kubectl_listing.h services/kubectl_listing.cpp
     services/kubectl_events.cpp
+    services/kubectl_metrics.cpp
     services/kubectl_watch.h services/kubectl_watch.cpp
     services/workload.h services/workload.cpp
     services/workload_logs.h services/workload_logs.cpp

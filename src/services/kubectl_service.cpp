@@ -309,7 +309,8 @@ void KubectlService::stop(quint64 runId) {
 
 void KubectlService::stopListings() {
     for (const auto &[id, run] : m_runs) {
-        if (run->kind == RunKind::Listing || run->kind == RunKind::Watch)
+        if (run->kind == RunKind::Listing || run->kind == RunKind::Watch ||
+            run->kind == RunKind::Poll)
             endRun(*run, kClusterChanged);
     }
 }
@@ -657,6 +658,57 @@ QCoro::Task<PodEvents> KubectlService::getPodEvents(QString podName, std::option
     if (parsed.failure)
         throw Exception(QStringLiteral("Failed to parse events: ") + *parsed.failure);
     co_return std::move(parsed.items);
+}
+
+QString KubectlService::metricsPath(const QString &ns) {
+    return QStringLiteral("/apis/metrics.k8s.io/v1beta1/namespaces/") + ns +
+           QStringLiteral("/pods");
+}
+
+bool KubectlService::isAbsentApi(const QString &error) {
+    return error.contains(QLatin1String("(NotFound)")) ||
+           error.contains(QLatin1String("the server could not find the requested resource")) ||
+           error.contains(QLatin1String("404 page not found"));
+}
+
+QCoro::Task<PodMetricsResult> KubectlService::getPodMetrics(std::optional<QString> ns,
+                                                            std::function<void(quint64)> started) {
+    using Outcome = PodMetricsResult::Outcome;
+    PodMetricsResult result;
+    if (const auto refused = refusal({{Kind::Namespace, ns}})) {
+        result.error = *refused;
+        co_return result;
+    }
+    QString listed;
+    if (ns && !ns->isEmpty())
+        listed = *ns;
+    else
+        listed = co_await contextNamespace();
+    QStringList arguments{QStringLiteral("get"), QStringLiteral("--raw"), metricsPath(listed)};
+    RawRun raw = co_await run(std::move(arguments), RunKind::Poll, {}, std::move(started), {},
+                              kMaxMetricsBytes);
+    if (!raw.succeeded() || raw.truncated) {
+        const CommandResult failed = raw.result(false);
+        result.error = raw.truncated ? QStringLiteral("the answer is larger than %1 MB")
+                                           .arg(kMaxMetricsBytes / (1024 * 1024))
+                                     : failed.error;
+        if (!raw.failure && isAbsentApi(failed.error))
+            result.outcome = Outcome::Absent;
+        else if (!raw.failure && isForbidden(failed.error))
+            result.outcome = Outcome::Forbidden;
+        co_return result;
+    }
+    WorkerParse<SharedPodUsage> parsed =
+        co_await tracked(parsePodMetricsInBackground(std::move(raw.out)));
+    if (parsed.failure) {
+        result.error = QStringLiteral("Failed to parse pod metrics: ") + *parsed.failure;
+        co_return result;
+    }
+    result.outcome = Outcome::Read;
+    result.usage = std::move(parsed.items);
+    for (const auto &pods : *result.usage)
+        result.pods += pods.size();
+    co_return result;
 }
 
 QCoro::Task<CommandResult> KubectlService::deletePod(QString podName, QString ns) {

@@ -3,6 +3,7 @@
 #include "models/command_result.h"
 #include "models/kubernetes_resource.h"
 #include "models/pod_event.h"
+#include "models/pod_metrics.h"
 #include "services/kubectl_listing.h"
 
 #include <QByteArrayView>
@@ -175,6 +176,18 @@ public:
     // `get events --field-selector involvedObject.name=POD`, read on a worker.
     // Throws Exception("Failed to get events: {error}" / "Failed to parse events: {cause}").
     QCoro::Task<PodEvents> getPodEvents(QString podName, std::optional<QString> ns);
+    // The usage of the pods of one namespace (given, or contextNamespace()) from the metrics API:
+    // `get --raw /apis/metrics.k8s.io/v1beta1/namespaces/NS/pods`, read on a worker. The run ends
+    // with a cluster change (stopListings()) and at quit; `started` gets its id, for stop().
+    // Never throws: how it ended is in the result.
+    QCoro::Task<PodMetricsResult> getPodMetrics(std::optional<QString> ns,
+                                                std::function<void(quint64 runId)> started = {});
+    [[nodiscard]] static QString metricsPath(const QString &ns);
+    static constexpr qsizetype kMaxMetricsPods = 1'000'000;
+    static constexpr qsizetype kMaxMetricsContainers = 100; // of one pod
+    static constexpr qint64 kMaxMetricsBytes = 512 * 1024 * 1024;
+    // kubectl's failure says the cluster serves no such API (404 NotFound).
+    [[nodiscard]] static bool isAbsentApi(const QString &error);
     // A pod's manifest as YAML (`get pod -n NS -o yaml -- POD`) or its description (`describe
     // pod -n NS -- POD`), read-only; at most kMaxManifestBytes are kept (`truncated` past them).
     enum class PodTextKind { Yaml, Describe };
@@ -221,6 +234,10 @@ public:
     // The newest `limit` events, newest first, and the count of all. Lenient: entries or fields
     // of an unexpected type are skipped; only a document that is not a JSON object (or whose
     // "items" is not a list) fails. Texts are cut at a few thousand characters.
+    // A PodMetricsList: pods by namespace and name. Lenient inside an item (a pod or container
+    // with a bad name is left out, a figure that is not a quantity is absent); only a document
+    // that is not a JSON object with a list "items" fails.
+    [[nodiscard]] static PodUsageMap parsePodMetrics(const QByteArray &json);
     [[nodiscard]] static PodEvents parsePodEvents(const QByteArray &json, const QDateTime &now,
                                                   qsizetype limit = kMaxEvents);
 
@@ -235,9 +252,10 @@ private:
     struct RawRun;
     struct Run;
     class RunEnd;
-    // Listings and watches are stopped on a cluster change; listings and commands are offered in
-    // the loading view; others (logs, pod deletion) only end with the service.
-    enum class RunKind { Listing, Watch, Command, Background };
+    // Listings, watches and polls are stopped on a cluster change; listings and commands are
+    // offered in the loading view; others (logs, pod deletion) only end with the service. Polls
+    // (metrics) end with the cluster like listings but are never offered.
+    enum class RunKind { Listing, Watch, Poll, Command, Background };
 
     // Runs kubectl with the common options and the given arguments; never throws. `input`, when
     // not null, is written to the child's standard input (otherwise it is closed at once).

@@ -60,6 +60,9 @@ HttpResponse ApiServer::handle(const HttpRequest &request) {
     }
 
     const qsizetype n = segments.size();
+    if (n >= 3 && segments[0] == QLatin1String("apis") &&
+        segments[1] == QLatin1String("metrics.k8s.io") && segments[2] == QLatin1String("v1beta1"))
+        return podMetrics(segments, get);
     if (n <= 2 || segments[0] != QLatin1String("api") || segments[1] != QLatin1String("v1")) {
         HttpResponse found = discovery(segments);
         return get || found.status == 404 ? found : reply::methodNotAllowed();

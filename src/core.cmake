@@ -33,6 +33,9 @@ add_library(quillmar_core STATIC
     terminal/terminal_session.h terminal/terminal_session.cpp
     terminal/pod_shell.h terminal/pod_shell.cpp
     terminal/shell_tabs.h terminal/shell_tabs.cpp
+    # pod usage from the metrics API: the poller and each container's history
+    metrics/usage_history.h metrics/usage_history.cpp
+    metrics/metrics_poller.h metrics/metrics_poller.cpp
     # a pod's manifest and description as read for display
     manifest/manifest_text.h manifest/manifest_text.cpp
     utils/exception.h utils/exception.cpp

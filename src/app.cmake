@@ -43,6 +43,9 @@ set(QUILLMAR_QML_SOURCES
     terminal/terminal_session_foreign.h
     terminal/shell_tabs_foreign.h
     terminal/terminal_item.h terminal/terminal_item.cpp
+    # pod usage: the poller for QML and the charts (the poller itself is in the core)
+    metrics/metrics_poller_foreign.h
+    metrics/usage_chart.h metrics/usage_chart.cpp
     # dialogs
     widgets/dialogs/validators.h widgets/dialogs/validators.cpp
 )
@@ -92,6 +95,10 @@ set(QUILLMAR_QML_FILES
     logs/LogsCopiedLabel.qml
     logs/LogsHeader.qml
     logs/NewLinesChip.qml
+    # pod usage
+    metrics/PodSortControl.qml
+    metrics/ContainerUsageCharts.qml
+    metrics/usage_format.js
     # the terminal
     manifest/ManifestView.qml
     terminal/TerminalView.qml
@@ -144,6 +151,7 @@ target_include_directories(quillmar_qml PRIVATE
     ${CMAKE_CURRENT_SOURCE_DIR}/shell ${CMAKE_CURRENT_SOURCE_DIR}/platform
     ${CMAKE_CURRENT_SOURCE_DIR}/screens ${CMAKE_CURRENT_SOURCE_DIR}/logs
     ${CMAKE_CURRENT_SOURCE_DIR}/terminal ${CMAKE_CURRENT_SOURCE_DIR}/manifest
+    ${CMAKE_CURRENT_SOURCE_DIR}/metrics
     ${CMAKE_CURRENT_SOURCE_DIR}/widgets/dialogs
     ${CMAKE_CURRENT_SOURCE_DIR}/providers ${CMAKE_CURRENT_SOURCE_DIR}/models)
 target_link_libraries(quillmar_qml PUBLIC

@@ -26,8 +26,14 @@ void MetricsPoller::setProvider(AppProvider *provider) {
         disconnect(m_provider, nullptr, this, nullptr);
     m_provider = provider;
     m_seen = false;
-    if (provider)
+    if (provider) {
         connect(provider, &AppProvider::changed, this, &MetricsPoller::followProvider);
+        // The first ask of a cluster whose listing names no namespace waits for kubectl's own.
+        connect(provider, &AppProvider::contextNamespaceChanged, this, [this] {
+            if (!m_askedCluster)
+                tick();
+        });
+    }
     followProvider();
     Q_EMIT providerChanged();
 }
@@ -38,7 +44,9 @@ void MetricsPoller::setActive(bool active) {
     m_active = active;
     if (active) {
         m_timer.start();
-        tick();
+        // Shown again after a load: the next tick asks. Only a cluster not asked yet is asked now.
+        if (!m_askedCluster)
+            tick();
     } else {
         m_timer.stop();
     }
@@ -60,6 +68,7 @@ void MetricsPoller::followProvider() {
     if (!m_seen || cluster != m_cluster) {
         // Another cluster: its own answer to whether it serves the metrics API.
         m_seen = true;
+        m_askedCluster = false;
         m_cluster = cluster;
         m_namespace = m_provider->currentNamespace();
         stopRun();
@@ -69,10 +78,12 @@ void MetricsPoller::followProvider() {
         return;
     }
     if (m_provider->currentNamespace() != m_namespace) {
+        // The new namespace's listing goes first; its usage comes with the next tick.
         m_namespace = m_provider->currentNamespace();
         stopRun();
         forget();
-        tick();
+        if (m_active)
+            m_timer.start();
         return;
     }
     // A load with the loading view (a refresh, a namespace chosen again) asks the cluster again.
@@ -91,6 +102,8 @@ void MetricsPoller::tick() {
     if (!m_active || m_inFlight || !m_provider || !m_provider->currentConfig() ||
         m_availability == Availability::Absent || m_availability == Availability::Forbidden)
         return;
+    if ((!m_namespace || m_namespace->isEmpty()) && m_provider->contextNamespaceVariant().isNull())
+        return; // not read yet: the next tick asks
     poll();
 }
 
@@ -120,6 +133,7 @@ void MetricsPoller::setAvailability(Availability availability, QString reason) {
 QCoro::Task<> MetricsPoller::poll() {
     const quint64 ticket = ++m_ticket;
     m_inFlight = true;
+    m_askedCluster = true;
     const QPointer<MetricsPoller> self = this;
     const QPointer<AppProvider> provider = m_provider;
     // (Named, not temporaries in the co_await expression: GCC 12 destroys those twice.)
@@ -127,7 +141,11 @@ QCoro::Task<> MetricsPoller::poll() {
         if (self && self->m_ticket == ticket)
             self->m_runId = id;
     };
+    // Where the listing names no namespace, kubectl's own as the provider has read it (never a
+    // read of our own: the provider reads it once per cluster).
     std::optional<QString> ns = m_namespace;
+    if (!ns || ns->isEmpty())
+        ns = provider->contextNamespaceVariant().toString();
     const PodMetricsResult result =
         co_await provider->kubectlService().getPodMetrics(std::move(ns), std::move(started));
     // The poller or the provider went, or a newer poll (another cluster, namespace) took over.

@@ -18,7 +18,8 @@
 // it into the pod rows and keeps each container's history. A cluster without the API, or a user
 // who may not read it, is asked no more (the reason is kept for the sort control's tooltip)
 // until another cluster is chosen or the pods are loaded again (a refresh). The run ends with a
-// cluster change, a namespace change and the poller.
+// cluster change, a namespace change and the poller. A namespace chosen gets its usage at the
+// next tick, after its listing.
 class MetricsPoller : public QObject {
     Q_OBJECT
     Q_PROPERTY(AppProvider *provider READ provider WRITE setProvider NOTIFY providerChanged)
@@ -89,4 +90,5 @@ private:
     std::optional<QString> m_namespace;
     bool m_wasLoading = false;
     bool m_seen = false;
+    bool m_askedCluster = false; // a poll of the current cluster has started
 };

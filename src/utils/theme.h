@@ -14,9 +14,9 @@ namespace AppTheme {
 
 // The palette, then colours beside it, each for one use: X(name, "#RRGGBB" or "#AARRGGBB").
 #define QUILLMAR_THEME_COLOURS(X)                                                                  \
-    X(background, "#0D1117")    /* page, text on filled buttons, output/log text */                \
-    X(surface, "#161B22")       /* panels: top bar, cards, dialogs, heading bands */               \
-    X(field, "#21262D")         /* text field fill, thin dividers */                               \
+    X(background, "#0D1117") /* page, text on filled buttons, output/log text */                   \
+    X(surface, "#161B22")    /* panels: top bar, cards, dialogs, heading bands */                  \
+    X(field, "#21262D")      /* text field fill, thin dividers */                                  \
     X(text, "#F0F6FC")                                                                             \
     X(mutedText, "#B1BAC4")     /* small text, labels, hints, field borders */                     \
     X(green, "#3FB950")         /* primary: filled buttons, focus, success, running */             \
@@ -25,6 +25,8 @@ namespace AppTheme {
     X(cyan, "#56D4DD")          /* secondary, succeeded pods */                                    \
     X(accent, "#39C5CF")        /* progress indicators, accent details */                          \
     X(violet, "#D2A8FF")        /* true, false and null in a manifest */                           \
+    X(chartCpu, "#58A6FF")      /* a container's CPU over time */                                  \
+    X(chartMemory, "#F778BA")   /* a container's memory over time */                               \
     X(outline, "#30363D")       /* the border of the log find bar */                               \
     X(findMatch, "#5C4813")     /* background of a find match in the log */                        \
     X(findCurrent, "#B7791F")   /* background of the current find match */                         \

@@ -14,9 +14,9 @@ namespace AppTheme {
 
 // The palette, then colours beside it, each for one use: X(name, "#RRGGBB" or "#AARRGGBB").
 #define QUILLMAR_THEME_COLOURS(X)                                                                  \
-    X(background, "#0D1117") /* page, text on filled buttons, output/log text */                   \
-    X(surface, "#161B22")    /* panels: top bar, cards, dialogs, heading bands */                  \
-    X(field, "#21262D")      /* text field fill, thin dividers */                                  \
+    X(background, "#0D1117")    /* page, text on filled buttons, output/log text */                \
+    X(surface, "#161B22")       /* panels: top bar, cards, dialogs, heading bands */               \
+    X(field, "#21262D")         /* text field fill, thin dividers */                               \
     X(text, "#F0F6FC")                                                                             \
     X(mutedText, "#B1BAC4")     /* small text, labels, hints, field borders */                     \
     X(green, "#3FB950")         /* primary: filled buttons, focus, success, running */             \

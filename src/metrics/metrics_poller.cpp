@@ -3,7 +3,22 @@
 #include "providers/app_provider.h"
 #include "services/kubectl_service.h"
 
+#include <QThreadPool>
 #include <QtNumeric>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace {
+// The freed records of an answer lie scattered in the heaps; handed back, the RSS stays flat
+// from one answer to the next.
+void releaseFreedMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+} // namespace
 
 MetricsPoller::MetricsPoller(QObject *parent) : QObject(parent) {
     m_timer.setInterval(kInterval);
@@ -155,13 +170,21 @@ QCoro::Task<> MetricsPoller::poll() {
     m_runId.reset();
     using Outcome = PodMetricsResult::Outcome;
     switch (result.outcome) {
-    case Outcome::Read:
+    case Outcome::Read: {
+        // The previous answer (tens of thousands of records) is freed on a worker, not here.
+        SharedPodUsage previous = provider->podModel()->usage();
         provider->podModel()->setUsage(result.usage);
+        if (previous && previous.use_count() == 1)
+            QThreadPool::globalInstance()->start([old = std::move(previous)]() mutable {
+                old.reset();
+                releaseFreedMemory();
+            });
         m_history.record(*result.usage, provider->kubectlService().now().toMSecsSinceEpoch());
         ++m_revision;
         setAvailability(Availability::Available);
         Q_EMIT historyChanged();
         break;
+    }
     case Outcome::Absent:
         forget();
         setAvailability(Availability::Absent,

@@ -28,6 +28,7 @@ Item {
     MetricsPoller {
         id: podMetrics
 
+        objectName: "podMetrics"
         provider: body.provider
         active: body.bodyState === "panes"
     }

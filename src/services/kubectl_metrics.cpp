@@ -5,6 +5,8 @@
 #include "services/kubectl_listing.h"
 #include "utils/exception.h"
 
+#include <QSet>
+
 #include <simdjson.h>
 
 #include <string_view>
@@ -115,7 +117,8 @@ public:
             return;
         PodUsage usage;
         usage.name = *pod;
-        usage.namespaceName = *ns;
+        // The namespace and container names repeat in every pod: kept once for the whole answer.
+        usage.namespaceName = shared(*ns);
         if (const auto time = text(item, "timestamp"); time && time->size() <= 64)
             usage.timeMSecs =
                 isoTimeMSecs(QString::fromUtf8(time->data(), qsizetype(time->size())));
@@ -134,7 +137,7 @@ public:
                 if (!containerName)
                     continue;
                 ContainerUsage one;
-                one.name = *containerName;
+                one.name = shared(*containerName);
                 if (const auto figures = child(container, "usage")) {
                     one.cpuMillis = figure(*figures, "cpu", true);
                     one.memoryBytes = figure(*figures, "memory", false);
@@ -149,6 +152,7 @@ public:
             }
         }
         QHash<QString, PodUsage> &inNamespace = m_map[usage.namespaceName];
+        usage.containers.squeeze();
         if (!inNamespace.contains(usage.name))
             ++m_pods;
         inNamespace.insert(usage.name, std::move(usage));
@@ -156,6 +160,7 @@ public:
 
     void clear() {
         m_map.clear();
+        m_texts.clear();
         m_pods = 0;
     }
     [[nodiscard]] PodUsageMap take() {
@@ -166,7 +171,15 @@ public:
 private:
     // A pod's sum stays far from overflow: no figure counts above a million cores or an exabyte.
     static constexpr qint64 kCap = qint64(1) << 60;
+    QString shared(const QString &text) {
+        const auto found = m_texts.constFind(text);
+        if (found != m_texts.cend())
+            return *found;
+        m_texts.insert(text);
+        return text;
+    }
     PodUsageMap m_map;
+    QSet<QString> m_texts;
     qsizetype m_pods = 0;
 };
 

@@ -7,7 +7,10 @@
 #include <QUrlQuery>
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+class AppsApi;
 
 // The Kubernetes API surface kubectl needs for our commands: discovery, namespaces, pods, pod
 // logs, secrets, and the nodes and events that "get" and "describe" show. Every reply is JSON
@@ -23,6 +26,7 @@ public:
 
     // Every request must carry `token` as its bearer token (see the kubeconfig written for it).
     ApiServer(ClusterState &state, Clock clock, QByteArray token);
+    ~ApiServer();
 
     [[nodiscard]] HttpResponse handle(const HttpRequest &request);
 
@@ -56,8 +60,7 @@ private:
     HttpResponse podLog(const QString &ns, const QString &name, const Query &query);
     HttpResponse podExec(const QString &ns, const QString &name, const HttpRequest &request,
                          const Query &query);
-    HttpResponse podPortForward(const QString &ns, const QString &name,
-                                const HttpRequest &request);
+    HttpResponse podPortForward(const QString &ns, const QString &name, const HttpRequest &request);
     // The checks exec and port-forward share: the pod runs, and the request is an upgrade to
     // SPDY/3.1 with a channel protocol we speak (`protocol` is set to the chosen one).
     std::optional<HttpResponse> refuseStreaming(const PodRecord &pod, const HttpRequest &request,
@@ -80,4 +83,5 @@ private:
     int m_openFollowers = 0; // log followers alive (their connections are open)
     int m_openPodWatches = 0;
     int m_openNamespaceWatches = 0;
+    std::unique_ptr<AppsApi> m_apps; // /apis/apps (apps_api.h)
 };

@@ -1,6 +1,7 @@
 #include "seed_data.h"
 
 #include "cluster_state.h"
+#include "workloads.h"
 
 #include <QHash>
 
@@ -455,6 +456,7 @@ void seedCluster(ClusterState &state) {
         for (const ContainerRecord &c : stored.containers)
             events.container(c, false, start);
     }
+    state.workloads().deriveFromPods();
 }
 
 void addGeneratedPods(ClusterState &state, int count) {

@@ -40,6 +40,8 @@ set(QUILLMAR_QML_SOURCES
     # the terminal (its engine is in the core)
     # a pod's manifest and description
     manifest/pod_manifest.h manifest/pod_manifest.cpp
+    # restarting and scaling a pod's workload
+    workload_ops/workload_actions.h workload_ops/workload_actions.cpp
     terminal/terminal_session_foreign.h
     terminal/shell_tabs_foreign.h
     terminal/terminal_item.h terminal/terminal_item.cpp
@@ -94,6 +96,11 @@ set(QUILLMAR_QML_FILES
     logs/NewLinesChip.qml
     # the terminal
     manifest/ManifestView.qml
+    # restarting and scaling a pod's workload
+    workload_ops/WorkloadActionButtons.qml
+    workload_ops/RolloutPanel.qml
+    workload_ops/WorkloadConfirmDialog.qml
+    workload_ops/ScaleWorkloadDialog.qml
     terminal/TerminalView.qml
     terminal/TerminalDock.qml
     terminal/TerminalTab.qml
@@ -144,6 +151,7 @@ target_include_directories(quillmar_qml PRIVATE
     ${CMAKE_CURRENT_SOURCE_DIR}/shell ${CMAKE_CURRENT_SOURCE_DIR}/platform
     ${CMAKE_CURRENT_SOURCE_DIR}/screens ${CMAKE_CURRENT_SOURCE_DIR}/logs
     ${CMAKE_CURRENT_SOURCE_DIR}/terminal ${CMAKE_CURRENT_SOURCE_DIR}/manifest
+    ${CMAKE_CURRENT_SOURCE_DIR}/workload_ops
     ${CMAKE_CURRENT_SOURCE_DIR}/widgets/dialogs
     ${CMAKE_CURRENT_SOURCE_DIR}/providers ${CMAKE_CURRENT_SOURCE_DIR}/models)
 target_link_libraries(quillmar_qml PUBLIC

@@ -32,6 +32,8 @@ add_library(quillmar_core STATIC
     terminal/shell_tabs.h terminal/shell_tabs.cpp
     # a pod's manifest and description as read for display
     manifest/manifest_text.h manifest/manifest_text.cpp
+    # restarting and scaling a pod's workload (its screen part is in app.cmake)
+    workload_ops/kubectl_workload_ops.cpp
     utils/exception.h utils/exception.cpp
     utils/theme.h utils/theme.cpp
     utils/rfc3339.h utils/rfc3339.cpp

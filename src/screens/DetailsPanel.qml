@@ -170,6 +170,7 @@ FocusScope {
                     width: upper.width
                     pod: panel.homeState.selectedPod
                     gone: panel.homeState.selectedPodGone
+                    provider: panel.provider
                     workloadPodCount: panel.session.workloadPodCount
                     showingWorkload: panel.session.showingWorkload
                     onDeleteRequested: panel.openDeleteDialog()

@@ -669,6 +669,20 @@ QCoro::Task<CommandResult> KubectlService::deletePod(QString podName, QString ns
     co_return co_await executeCommand(std::move(arguments), RunKind::Background);
 }
 
+QCoro::Task<CommandResult>
+KubectlService::followRolloutStatus(QString kind, QString name, QString ns,
+                                    std::function<void(quint64 runId)> started,
+                                    std::function<void(QByteArray chunk)> output) {
+    auto arguments = workloadArguments(WorkloadOp::RolloutStatus, kind, name, ns);
+    if (const auto *refused = std::get_if<QString>(&arguments))
+        co_return CommandResult::failure(*refused);
+    if (!output)
+        output = [](QByteArray) {};
+    const RawRun raw = co_await run(std::get<QStringList>(std::move(arguments)), RunKind::Watch, {},
+                                    std::move(started), std::move(output));
+    co_return raw.result(false);
+}
+
 QStringList KubectlService::logsArguments(const QString &podName, const std::optional<QString> &ns,
                                           const LogOptions &options, LogsMode mode) {
     QStringList arguments{QStringLiteral("logs")};

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <variant>
 
 // The bytes a log fetch keeps at most: a log of megabyte lines (the kubelet rotates at 10 MB)
 // stays whole; a longer one would cost the GUI thread more than it shows.
@@ -183,6 +184,20 @@ public:
                                           PodTextKind kind);
     [[nodiscard]] static QStringList
     podTextArguments(const QString &podName, const std::optional<QString> &ns, PodTextKind kind);
+    // A pod's workload (workload_ops/kubectl_workload_ops.cpp): kind "Deployment", "StatefulSet"
+    // or "DaemonSet" (a DaemonSet has no scale). The options first, then "--" and KIND/NAME; a
+    // kind or name that may not be used comes back as the "Not run: …" text instead.
+    enum class WorkloadOp { Restart, Scale, RolloutStatus };
+    [[nodiscard]] static std::variant<QStringList, QString>
+    workloadArguments(WorkloadOp op, const QString &kind, const QString &name, const QString &ns,
+                      int replicas = 0);
+    QCoro::Task<CommandResult> restartWorkload(QString kind, QString name, QString ns);
+    QCoro::Task<CommandResult> scaleWorkload(QString kind, QString name, QString ns, int replicas);
+    // `rollout status -w` streamed like a followed log (`output` gets kubectl's text as it
+    // comes); a watch, so it also ends on a change of cluster. Never throws.
+    QCoro::Task<CommandResult> followRolloutStatus(QString kind, QString name, QString ns,
+                                                   std::function<void(quint64 runId)> started,
+                                                   std::function<void(QByteArray chunk)> output);
     QCoro::Task<CommandResult> executeCustomCommand(QString command);
     QCoro::Task<CommandResult> createDockerRegistrySecret(QString name, QString server,
                                                           QString username, QString password,

@@ -9,10 +9,12 @@ import Quillmar
 Popup {
     id: panel
 
-    required property RolloutProgress progress
+    property WorkloadActions actions: null
+    // The close button and Escape: the owner ends the progress (and kubectl with it).
+    signal closeRequested
 
     objectName: "rolloutPanel"
-    visible: progress.active
+    visible: actions !== null && actions.rolloutActive
     closePolicy: Popup.NoAutoClose
     modal: false
     margins: AppTheme.spacingSmall
@@ -22,15 +24,15 @@ Popup {
 
     background: Rectangle {
         color: AppTheme.surface
-        border.color: panel.progress.running ? AppTheme.accent
-                                             : panel.progress.succeeded ? AppTheme.green : AppTheme.amber
+        border.color: panel.actions.rolloutRunning ? AppTheme.accent
+                                             : panel.actions.rolloutSucceeded ? AppTheme.green : AppTheme.amber
         border.width: 1
         radius: AppTheme.radiusSmall
     }
 
     onClosed: {
-        if (progress.active) // Escape or the like: the panel and kubectl end together
-            progress.close();
+        if (actions && actions.rolloutActive) // Escape or the like: the panel and kubectl end together
+            panel.closeRequested();
     }
 
     ColumnLayout {
@@ -44,16 +46,16 @@ Popup {
             AppIcon {
                 Layout.preferredWidth: 16
                 Layout.preferredHeight: 16
-                name: panel.progress.running ? "refresh"
-                                             : panel.progress.succeeded ? "check-circle" : "warning"
-                spinning: panel.progress.running
-                color: panel.progress.running ? AppTheme.accent
-                                              : panel.progress.succeeded ? AppTheme.green : AppTheme.amber
+                name: panel.actions.rolloutRunning ? "refresh"
+                                             : panel.actions.rolloutSucceeded ? "check-circle" : "warning"
+                spinning: panel.actions.rolloutRunning
+                color: panel.actions.rolloutRunning ? AppTheme.accent
+                                              : panel.actions.rolloutSucceeded ? AppTheme.green : AppTheme.amber
             }
             AppLabel {
                 objectName: "rolloutTitle"
                 Layout.fillWidth: true
-                text: "Rollout of " + panel.progress.title
+                text: "Rollout of " + panel.actions.rolloutTitle
                 elide: Text.ElideRight
                 color: AppTheme.text
                 font.pixelSize: AppTheme.textSizeSmall
@@ -61,9 +63,9 @@ Popup {
             }
             PanelIconButton {
                 objectName: "rolloutClose"
-                text: panel.progress.running ? "Close (stops following the rollout)" : "Close"
+                text: panel.actions.rolloutRunning ? "Close (stops following the rollout)" : "Close"
                 iconName: "close"
-                onClicked: panel.progress.close()
+                onClicked: panel.closeRequested()
             }
         }
 
@@ -79,7 +81,7 @@ Popup {
 
                 objectName: "rolloutText"
                 width: scroll.availableWidth
-                text: panel.progress.text
+                text: panel.actions.rolloutText
                 wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                 color: AppTheme.text
                 font.family: AppTheme.fontFamily

@@ -13,44 +13,44 @@ RowLayout {
     property AppProvider provider: null
     property var pod: null
     property bool actionsEnabled: true
-    readonly property alias actions: actions
+    readonly property alias actions: workload
     readonly property alias dialogs: dialogs
     readonly property alias rolloutPanel: rolloutPanel
     // "deployment "web" in namespace "default"" for the questions.
-    readonly property string workloadText: actions.kind.toLowerCase() + " \"" + actions.name
-                                           + "\" in namespace \"" + actions.namespaceName + "\""
+    readonly property string workloadText: workload.kind.toLowerCase() + " \"" + workload.name
+                                           + "\" in namespace \"" + workload.namespaceName + "\""
     function podsText(count) {
         return count === 1 ? "1 pod" : count + " pods";
     }
 
     function openRestart() {
-        if (!actions.available)
+        if (!workload.available)
             return null;
         return dialogs.show(confirmComponent, {
-            "title": "Restart " + actions.kind,
+            "title": "Restart " + workload.kind,
             "question": "Restart " + root.workloadText + "?",
-            "detail": "Its " + root.podsText(actions.podCount()) + " are replaced one by one (kubectl rollout restart).",
+            "detail": "Its " + root.podsText(workload.podCount()) + " are replaced one by one (kubectl rollout restart).",
             "confirmText": "Restart"
         }, function (confirmed) {
             if (confirmed === true)
-                actions.restart();
+                workload.restart();
         });
     }
 
     function openScale() {
-        if (!actions.canScale)
+        if (!workload.canScale)
             return null;
         return dialogs.show(scaleComponent, {
-            "workloadLabel": actions.kind + " \"" + actions.name + "\" in namespace \""
-                             + actions.namespaceName + "\"",
-            "currentCount": actions.podCount()
+            "workloadLabel": workload.kind + " \"" + workload.name + "\" in namespace \""
+                             + workload.namespaceName + "\"",
+            "currentCount": workload.podCount()
         }, function (count) {
             if (!dialogs.isValue(count))
                 return;
             if (count === 0)
                 root.confirmScaleToZero();
             else
-                actions.scale(count);
+                workload.scale(count);
         });
     }
 
@@ -58,20 +58,20 @@ RowLayout {
         return dialogs.show(confirmComponent, {
             "title": "Scale to zero",
             "question": "Scale " + root.workloadText + " to 0 replicas?",
-            "detail": "All of its " + root.podsText(actions.podCount()) + " are deleted and none take their place.",
+            "detail": "All of its " + root.podsText(workload.podCount()) + " are deleted and none take their place.",
             "confirmText": "Scale to 0",
             "confirmColor": AppTheme.red
         }, function (confirmed) {
             if (confirmed === true)
-                actions.scale(0);
+                workload.scale(0);
         });
     }
 
-    visible: actions.available
+    visible: workload.available
     spacing: 0
 
     WorkloadActions {
-        id: actions
+        id: workload
 
         provider: root.provider
         pod: root.pod
@@ -82,28 +82,29 @@ RowLayout {
 
     PanelIconButton {
         objectName: "restartWorkloadButton"
-        text: "Restart " + actions.kind + ": replace its pods one by one"
+        text: "Restart " + workload.kind + ": replace its pods one by one"
         iconName: "refresh"
         tint: AppTheme.accent
-        busy: actions.busy || actions.rollout.running
-        enabled: root.actionsEnabled && !actions.busy
+        busy: workload.busy || workload.rolloutRunning
+        enabled: root.actionsEnabled && !workload.busy
         onClicked: root.openRestart()
     }
 
     PanelIconButton {
         objectName: "scaleWorkloadButton"
-        visible: actions.canScale
-        text: "Scale " + actions.kind + ": set its number of pods"
+        visible: workload.canScale
+        text: "Scale " + workload.kind + ": set its number of pods"
         iconName: "arrow-upward"
         tint: AppTheme.accent
-        enabled: root.actionsEnabled && !actions.busy
+        enabled: root.actionsEnabled && !workload.busy
         onClicked: root.openScale()
     }
 
     RolloutPanel {
         id: rolloutPanel
 
-        progress: actions.rollout
+        actions: workload
+        onCloseRequested: workload.closeRollout()
         x: root.width - width
         y: root.height + AppTheme.spacingTiny
     }

@@ -62,19 +62,22 @@ QCoro::Task<> RolloutProgress::follow(QPointer<AppProvider> provider, Workload w
         Q_EMIT changed();
         co_return;
     }
+    // Named, not temporaries of the awaited call: GCC 12 mishandles temporaries that live
+    // across a co_await.
+    std::function<void(quint64)> started = [self, ticket](quint64 id) {
+        if (!self || self->m_ticket != ticket)
+            return;
+        self->m_runId = id;
+        self->m_starting = false;
+        Q_EMIT self->changed();
+    };
+    std::function<void(QByteArray)> output = [self, ticket](const QByteArray &chunk) {
+        if (self && self->m_ticket == ticket)
+            self->append(chunk);
+    };
     const CommandResult result = co_await provider->kubectlService().followRolloutStatus(
-        workload.kind, workload.name, workload.namespaceName,
-        [self, ticket](quint64 id) {
-            if (!self || self->m_ticket != ticket)
-                return;
-            self->m_runId = id;
-            self->m_starting = false;
-            Q_EMIT self->changed();
-        },
-        [self, ticket](QByteArray chunk) {
-            if (self && self->m_ticket == ticket)
-                self->append(chunk);
-        });
+        workload.kind, workload.name, workload.namespaceName, std::move(started),
+        std::move(output));
     if (!self || m_ticket != ticket)
         co_return;
     if (!m_partial.isEmpty())
@@ -112,7 +115,9 @@ void RolloutProgress::addLine(QString line) {
         m_lines.remove(0, m_lines.size() - kMaxLines);
 }
 
-WorkloadActions::WorkloadActions(QObject *parent) : QObject(parent) {}
+WorkloadActions::WorkloadActions(QObject *parent) : QObject(parent) {
+    connect(m_rollout, &RolloutProgress::changed, this, &WorkloadActions::changed);
+}
 
 void WorkloadActions::setProvider(AppProvider *provider) {
     if (m_provider == provider)

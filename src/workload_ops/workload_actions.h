@@ -83,6 +83,12 @@ class WorkloadActions : public QObject {
     Q_PROPERTY(QString namespaceName READ namespaceName NOTIFY changed)
     Q_PROPERTY(bool busy READ isBusy NOTIFY changed) // a restart or scale is under way
     Q_PROPERTY(RolloutProgress *rollout READ rollout CONSTANT)
+    // The rollout's progress, read through for the panel (its notifications come as changed()).
+    Q_PROPERTY(bool rolloutActive READ rolloutActive NOTIFY changed)
+    Q_PROPERTY(bool rolloutRunning READ rolloutRunning NOTIFY changed)
+    Q_PROPERTY(bool rolloutSucceeded READ rolloutSucceeded NOTIFY changed)
+    Q_PROPERTY(QString rolloutTitle READ rolloutTitle NOTIFY changed)
+    Q_PROPERTY(QString rolloutText READ rolloutText NOTIFY changed)
 
 public:
     explicit WorkloadActions(QObject *parent = nullptr);
@@ -102,6 +108,11 @@ public:
     }
     [[nodiscard]] bool isBusy() const { return m_busy; }
     [[nodiscard]] RolloutProgress *rollout() const { return m_rollout; }
+    [[nodiscard]] bool rolloutActive() const { return m_rollout->isActive(); }
+    [[nodiscard]] bool rolloutRunning() const { return m_rollout->isRunning(); }
+    [[nodiscard]] bool rolloutSucceeded() const { return m_rollout->succeeded(); }
+    [[nodiscard]] QString rolloutTitle() const { return m_rollout->title(); }
+    [[nodiscard]] QString rolloutText() const { return m_rollout->text(); }
 
     // The pods of the workload in the cluster's list now (for the confirmations).
     Q_INVOKABLE int podCount() const;
@@ -109,6 +120,8 @@ public:
     Q_INVOKABLE void restart();
     // After the confirmation(s): `kubectl scale --replicas=N`.
     Q_INVOKABLE void scale(int replicas);
+    // Closes the rollout's panel, ending its kubectl.
+    Q_INVOKABLE void closeRollout() { m_rollout->close(); }
     QCoro::Task<> restartFlow();
     QCoro::Task<> scaleFlow(int replicas);
 

@@ -95,6 +95,10 @@ set(QUILLMAR_QML_FILES
     logs/LogsCopiedLabel.qml
     logs/LogsHeader.qml
     logs/NewLinesChip.qml
+    logs/LogRangeButton.qml
+    logs/LogStartTimeDialog.qml
+    logs/LogFetchProgress.qml
+    logs/LogOlderLinesChip.qml
     # the terminal
     manifest/ManifestView.qml
     terminal/TerminalView.qml

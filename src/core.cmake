@@ -9,6 +9,7 @@ add_library(quillmar_core STATIC
     services/kubectl_watch.h services/kubectl_watch.cpp
     services/workload.h services/workload.cpp
     services/workload_logs.h services/workload_logs.cpp
+    services/log_range.h services/log_range.cpp
     services/config_service.h services/config_service.cpp
     services/config_consent.h services/config_consent.cpp
     providers/list_models.h providers/list_models.cpp

@@ -28,7 +28,7 @@ Rectangle {
         }
         return width;
     }
-    readonly property int buttonCount: 10
+    readonly property int buttonCount: 11
     readonly property real buttonWidth: 32
     // The width the row has, less the icon, the title (kept to a short start when tight) and
     // the spacing between them.
@@ -273,6 +273,11 @@ Rectangle {
                     tint: AppTheme.green
                     onClicked: header.session.createCheckpoint()
                 }
+                LogRangeButton {
+                    id: rangeButton
+
+                    session: header.session
+                }
                 PanelIconButton {
                     objectName: "followButton"
                     text: header.session.isFollowing ? "Stop Following Logs (Ctrl+Shift+F)"
@@ -320,6 +325,12 @@ Rectangle {
                 Layout.alignment: Qt.AlignVCenter | Qt.AlignRight
                 session: header.session
             }
+        }
+
+        LogFetchProgress {
+            objectName: "logFetchProgressRow"
+            Layout.fillWidth: true
+            session: header.session
         }
     }
 }

@@ -28,7 +28,7 @@ Rectangle {
         }
         return width;
     }
-    readonly property int buttonCount: 11
+    readonly property int buttonCount: 10
     readonly property real buttonWidth: 32
     // The width the row has, less the icon, the title (kept to a short start when tight) and
     // the spacing between them.
@@ -194,6 +194,11 @@ Rectangle {
                         onClicked: header.session.logView.toggleLogLevel(modelData.key)
                     }
                 }
+
+                // How far back the log reaches, after the chips that choose its levels.
+                LogRangeButton {
+                    session: header.session
+                }
             }
 
             Row {
@@ -272,11 +277,6 @@ Rectangle {
                     iconName: "bookmark-add"
                     tint: AppTheme.green
                     onClicked: header.session.createCheckpoint()
-                }
-                LogRangeButton {
-                    id: rangeButton
-
-                    session: header.session
                 }
                 PanelIconButton {
                     objectName: "followButton"

@@ -47,6 +47,9 @@ set(QUILLMAR_QML_SOURCES
     terminal/terminal_item.h terminal/terminal_item.cpp
     # dialogs
     widgets/dialogs/validators.h widgets/dialogs/validators.cpp
+    # port forwards (their engine is in the core)
+    portforward/port_forward_foreign.h
+    portforward/port_fields.h portforward/port_fields.cpp
 )
 
 set(QUILLMAR_QML_FILES
@@ -94,6 +97,10 @@ set(QUILLMAR_QML_FILES
     logs/LogsCopiedLabel.qml
     logs/LogsHeader.qml
     logs/NewLinesChip.qml
+    logs/LogRangeButton.qml
+    logs/LogStartTimeDialog.qml
+    logs/LogFetchProgress.qml
+    logs/LogOlderLinesChip.qml
     # the terminal
     manifest/ManifestView.qml
     # restarting and scaling a pod's workload
@@ -102,6 +109,11 @@ set(QUILLMAR_QML_FILES
     workload_ops/WorkloadConfirmDialog.qml
     workload_ops/ScaleWorkloadDialog.qml
     terminal/TerminalView.qml
+    # port forwards
+    portforward/PortForwardButton.qml
+    portforward/PortForwardsButton.qml
+    portforward/PortForwardsPopup.qml
+    portforward/PortForwardRow.qml
     terminal/TerminalDock.qml
     terminal/TerminalTab.qml
     # shared controls
@@ -133,6 +145,7 @@ set(QUILLMAR_QML_FILES
     widgets/dialogs/WorkloadPodPicker.qml
     widgets/dialogs/FilePickerDialog.qml
     widgets/dialogs/FileOpenDialog.qml
+    widgets/dialogs/PortForwardDialog.qml
 )
 
 qt_add_qml_module(quillmar_qml
@@ -152,6 +165,7 @@ target_include_directories(quillmar_qml PRIVATE
     ${CMAKE_CURRENT_SOURCE_DIR}/screens ${CMAKE_CURRENT_SOURCE_DIR}/logs
     ${CMAKE_CURRENT_SOURCE_DIR}/terminal ${CMAKE_CURRENT_SOURCE_DIR}/manifest
     ${CMAKE_CURRENT_SOURCE_DIR}/workload_ops
+    ${CMAKE_CURRENT_SOURCE_DIR}/portforward
     ${CMAKE_CURRENT_SOURCE_DIR}/widgets/dialogs
     ${CMAKE_CURRENT_SOURCE_DIR}/providers ${CMAKE_CURRENT_SOURCE_DIR}/models)
 target_link_libraries(quillmar_qml PUBLIC

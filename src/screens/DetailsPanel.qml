@@ -171,6 +171,7 @@ FocusScope {
                     pod: panel.homeState.selectedPod
                     gone: panel.homeState.selectedPodGone
                     provider: panel.provider
+                    portForwards: panel.provider ? panel.provider.portForwards : null
                     workloadPodCount: panel.session.workloadPodCount
                     showingWorkload: panel.session.showingWorkload
                     onDeleteRequested: panel.openDeleteDialog()

@@ -18,6 +18,8 @@ Rectangle {
     property bool gone: false
     // Runs the workload's restart and scale (WorkloadActionButtons).
     property AppProvider provider: null
+    // Where "Forward a port" starts its forwards (the provider's list); the button waits for it.
+    property PortForwardList portForwards: null
     signal deleteRequested
     signal shellRequested
     signal workloadLogsRequested
@@ -60,6 +62,11 @@ Rectangle {
                 provider: section.provider
                 pod: section.pod
                 actionsEnabled: !section.gone
+            }
+
+            PortForwardButton {
+                pod: section.pod
+                forwards: section.portForwards
             }
 
             PanelIconButton {

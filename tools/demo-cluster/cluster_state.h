@@ -31,6 +31,7 @@ enum class LogFormat {
     JsonNested,   // {"ts":"…","level":"info","msg":"…","user":{"id":…,…},"latency_ms":…}
     LogfmtValues, // time=… level=warn msg="…" request_id=… user=… latency=…ms
     Live,         // ISO timestamps and levels, a Python traceback now and then
+    AnsiColours,  // a CI job: a colourful logger's styled lines and a test runner's PASS/FAIL
     Empty,        // prints nothing
 };
 
@@ -79,8 +80,11 @@ struct PodRecord {
     bool reportsContainerStatuses = true; // false: status has no containerStatuses (0/0)
     QMap<QString, QString> labels;
     LogFormat logFormat = LogFormat::IsoLevels;
-    int logLines = 20;                   // a fixed log: how many lines it has
-    qint64 lineIntervalMs = 0;           // set: the log keeps growing, a line about this often
+    int logLines = 20;         // a fixed log: how many lines it has
+    qint64 lineIntervalMs = 0; // set: the log keeps growing, a line about this often
+    // Set: a log this many lines long, too big to be made whole, each line made when it is sent
+    // (streamed_log.h).
+    qint64 streamedLogLines = 0;
     std::optional<OwnerReference> owner; // the controller that made the pod, if any
     // The API object, rendered once: a stored record never changes, a change stores a new one.
     QByteArray json;

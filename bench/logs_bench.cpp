@@ -58,6 +58,31 @@ QString realisticLogs(int lines) {
     return text;
 }
 
+// The same lines as a program that colours its output writes them: the times dimmed, the level
+// words coloured, some values bold, with the resets after each.
+QString colouredLogs(int lines) {
+    QString text = realisticLogs(lines);
+    const std::pair<const char *, const char *> styles[] = {
+        {" INFO ", " \x1b[32mINFO\x1b[0m "},
+        {" ERROR ", " \x1b[1;31mERROR\x1b[0m "},
+        {" DEBUG ", " \x1b[2mDEBUG\x1b[22m "},
+        {" WARN ", " \x1b[33mWARN\x1b[39m "},
+        {"2024-01-15", "\x1b[2m2024-01-15\x1b[0m"},
+        {" 200 ", " \x1b[38;5;34m200\x1b[39m "},
+        {"FAILED", "\x1b[1;38;2;255;80;80mFAILED\x1b[0m"}};
+    for (const auto &[word, styled] : styles)
+        text.replace(QLatin1String(word), QLatin1String(styled));
+    return text;
+}
+
+QString benchLogs(const benchmark::State &state, int lines) {
+    return state.range(0) ? colouredLogs(lines) : realisticLogs(lines);
+}
+
+const char *logsLabel(const benchmark::State &state) {
+    return state.range(0) ? "coloured lines" : "lines without escapes";
+}
+
 const QStringList kStart{"debug", "error", "fail"};
 const QStringList kAll{"info", "debug", "error", "fail", "warning"};
 
@@ -79,13 +104,39 @@ void BM_LinesForChipToggle(benchmark::State &state) {
     HomeScreenState home;
     LogLinesModel lines;
     lines.setSession(home.logSession());
-    home.logSession()->showLogs(realisticLogs(1000));
+    home.logSession()->showLogs(benchLogs(state, 1000));
     for (auto _ : state) {
         home.logView()->toggleLogLevel(QStringLiteral("info"));
         benchmark::DoNotOptimize(lines.rowCount());
     }
+    state.SetLabel(logsLabel(state));
 }
-BENCHMARK(BM_LinesForChipToggle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LinesForChipToggle)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The styled runs of every one of the 1,000 rows, as the delegates ask for them when they fill
+// their documents (highlighter, the line's own styles, symbols).
+void BM_RowRuns(benchmark::State &state) {
+    HomeScreenState home;
+    LogLinesModel lines;
+    lines.setSession(home.logSession());
+    // All levels on: every row shows, and each new text below rebuilds the rows.
+    home.logView()->toggleLogLevel(QStringLiteral("info"));
+    home.logView()->toggleLogLevel(QStringLiteral("warning"));
+    home.logSession()->showLogs(benchLogs(state, 1000));
+    for (auto _ : state) {
+        // A new text each round (not timed), so the highlighter's runs are built again.
+        state.PauseTiming();
+        home.logSession()->showLogs(benchLogs(state, 1000) +
+                                    QString(1 + state.iterations() % 2, u' '));
+        state.ResumeTiming();
+        for (int row = 0; row < lines.rowCount(); ++row) {
+            auto runs = lines.rowRuns(row);
+            benchmark::DoNotOptimize(runs);
+        }
+    }
+    state.SetLabel(logsLabel(state));
+}
+BENCHMARK(BM_RowRuns)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The log area as the panel builds it, in a window the size of a desktop's third pane.
 const char *kLogAreaQml = R"(
@@ -129,15 +180,16 @@ void BM_ChipToggleRerender(benchmark::State &state) {
         state.SkipWithError("log area did not load");
         return;
     }
-    view.home.logSession()->showLogs(realisticLogs(1000));
+    view.home.logSession()->showLogs(benchLogs(state, 1000));
     (void)view.window->grabWindow();
     for (auto _ : state) {
         view.home.logView()->toggleLogLevel(QStringLiteral("info"));
         const QImage frame = view.window->grabWindow(); // layout, sync and render one frame
         benchmark::DoNotOptimize(frame);
     }
+    state.SetLabel(logsLabel(state));
 }
-BENCHMARK(BM_ChipToggleRerender)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_ChipToggleRerender)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 // Find, the matching alone: one keystroke's search of the 1,000 shown lines.
 void BM_FindMatches(benchmark::State &state) {

@@ -40,6 +40,8 @@ set(QUILLMAR_QML_SOURCES
     # the terminal (its engine is in the core)
     # a pod's manifest and description
     manifest/pod_manifest.h manifest/pod_manifest.cpp
+    # restarting and scaling a pod's workload
+    workload_ops/workload_actions.h workload_ops/workload_actions.cpp
     terminal/terminal_session_foreign.h
     terminal/shell_tabs_foreign.h
     terminal/terminal_item.h terminal/terminal_item.cpp
@@ -48,6 +50,9 @@ set(QUILLMAR_QML_SOURCES
     metrics/usage_chart.h metrics/usage_chart.cpp
     # dialogs
     widgets/dialogs/validators.h widgets/dialogs/validators.cpp
+    # port forwards (their engine is in the core)
+    portforward/port_forward_foreign.h
+    portforward/port_fields.h portforward/port_fields.cpp
 )
 
 set(QUILLMAR_QML_FILES
@@ -99,9 +104,23 @@ set(QUILLMAR_QML_FILES
     metrics/PodSortControl.qml
     metrics/ContainerUsageCharts.qml
     metrics/usage_format.js
+    logs/LogRangeButton.qml
+    logs/LogStartTimeDialog.qml
+    logs/LogFetchProgress.qml
+    logs/LogOlderLinesChip.qml
     # the terminal
     manifest/ManifestView.qml
+    # restarting and scaling a pod's workload
+    workload_ops/WorkloadActionButtons.qml
+    workload_ops/RolloutPanel.qml
+    workload_ops/WorkloadConfirmDialog.qml
+    workload_ops/ScaleWorkloadDialog.qml
     terminal/TerminalView.qml
+    # port forwards
+    portforward/PortForwardButton.qml
+    portforward/PortForwardsButton.qml
+    portforward/PortForwardsPopup.qml
+    portforward/PortForwardRow.qml
     terminal/TerminalDock.qml
     terminal/TerminalTab.qml
     # shared controls
@@ -133,6 +152,7 @@ set(QUILLMAR_QML_FILES
     widgets/dialogs/WorkloadPodPicker.qml
     widgets/dialogs/FilePickerDialog.qml
     widgets/dialogs/FileOpenDialog.qml
+    widgets/dialogs/PortForwardDialog.qml
 )
 
 qt_add_qml_module(quillmar_qml
@@ -152,6 +172,8 @@ target_include_directories(quillmar_qml PRIVATE
     ${CMAKE_CURRENT_SOURCE_DIR}/screens ${CMAKE_CURRENT_SOURCE_DIR}/logs
     ${CMAKE_CURRENT_SOURCE_DIR}/terminal ${CMAKE_CURRENT_SOURCE_DIR}/manifest
     ${CMAKE_CURRENT_SOURCE_DIR}/metrics
+    ${CMAKE_CURRENT_SOURCE_DIR}/workload_ops
+    ${CMAKE_CURRENT_SOURCE_DIR}/portforward
     ${CMAKE_CURRENT_SOURCE_DIR}/widgets/dialogs
     ${CMAKE_CURRENT_SOURCE_DIR}/providers ${CMAKE_CURRENT_SOURCE_DIR}/models)
 target_link_libraries(quillmar_qml PUBLIC

@@ -12,6 +12,7 @@ add_library(quillmar_core STATIC
     services/kubectl_watch.h services/kubectl_watch.cpp
     services/workload.h services/workload.cpp
     services/workload_logs.h services/workload_logs.cpp
+    services/log_range.h services/log_range.cpp
     services/config_service.h services/config_service.cpp
     services/config_consent.h services/config_consent.cpp
     providers/list_models.h providers/list_models.cpp
@@ -19,6 +20,7 @@ add_library(quillmar_core STATIC
     providers/app_provider.h providers/app_provider.cpp providers/app_provider_live.cpp
     providers/list_watch.h providers/list_watch.cpp
     # the log viewer's engine: what the lines are, how they are read, filtered, found and merged
+    logs/log_ansi.h logs/log_ansi.cpp
     logs/log_controls.h logs/log_controls.cpp
     logs/log_filter.h logs/log_filter.cpp
     logs/log_find.h logs/log_find.cpp
@@ -32,12 +34,17 @@ add_library(quillmar_core STATIC
     terminal/terminal_screen.h terminal/terminal_screen.cpp
     terminal/terminal_session.h terminal/terminal_session.cpp
     terminal/pod_shell.h terminal/pod_shell.cpp
+    # port forwards: a kubectl port-forward run and the list of those the user started
+    portforward/port_forward.h portforward/port_forward.cpp
+    portforward/port_forward_list.h portforward/port_forward_list.cpp
     terminal/shell_tabs.h terminal/shell_tabs.cpp
     # pod usage from the metrics API: the poller and each container's history
     metrics/usage_history.h metrics/usage_history.cpp
     metrics/metrics_poller.h metrics/metrics_poller.cpp
     # a pod's manifest and description as read for display
     manifest/manifest_text.h manifest/manifest_text.cpp
+    # restarting and scaling a pod's workload (its screen part is in app.cmake)
+    workload_ops/kubectl_workload_ops.cpp
     utils/exception.h utils/exception.cpp
     utils/theme.h utils/theme.cpp
     utils/rfc3339.h utils/rfc3339.cpp

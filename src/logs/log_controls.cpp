@@ -1,5 +1,7 @@
 #include "logs/log_controls.h"
 
+#include "logs/log_ansi.h"
+
 namespace logview {
 
 namespace {
@@ -15,12 +17,7 @@ constexpr bool isDropped(char16_t c) {
            c != 0xFDD1;
 }
 
-// ESC and these 8-bit introducers start a string that runs to its terminator: OSC, DCS, SOS, PM,
-// APC.
-constexpr bool opensString(char16_t afterEsc) {
-    return afterEsc == u']' || afterEsc == u'P' || afterEsc == u'X' || afterEsc == u'^' ||
-           afterEsc == u'_';
-}
+// These 8-bit introducers start a string that runs to its terminator: OSC, DCS, SOS, PM, APC.
 constexpr bool opensStringC1(char16_t c) {
     return c == 0x9D || c == 0x90 || c == 0x98 || c == 0x9E || c == 0x9F;
 }
@@ -57,30 +54,15 @@ qsizetype skipString(QStringView text, qsizetype at) {
 
 // Past the control sequence or acting character at `at`.
 qsizetype skipControl(QStringView text, qsizetype at) {
-    const qsizetype n = text.size();
     const char16_t c = text[at].unicode();
     if (c == 0x9B)
         return skipCsi(text, at + 1);
     if (opensStringC1(c))
         return skipString(text, at + 1);
-    if (c != kEsc || at + 1 == n)
+    if (c != kEsc)
         return at + 1;
-    const char16_t next = text[at + 1].unicode();
-    if (next == u'[')
-        return skipCsi(text, at + 2);
-    if (opensString(next))
-        return skipString(text, at + 2);
-    if (next >= 0x20 && next <= 0x2F) { // intermediates, then a final byte: ESC ( B
-        qsizetype end = at + 1;
-        while (end < n && text[end].unicode() >= 0x20 && text[end].unicode() <= 0x2F)
-            ++end;
-        if (end < n && text[end].unicode() >= 0x30 && text[end].unicode() <= 0x7E)
-            ++end;
-        return end;
-    }
-    if (next >= 0x30 && next <= 0x7E) // ESC 7, ESC c, ESC =
-        return at + 2;
-    return at + 1; // a lone ESC
+    // The log area reads the same sequences, so what it drops is what a copy loses.
+    return escapeSequenceEnd(text, at);
 }
 
 } // namespace

@@ -32,8 +32,9 @@ namespace logview {
 // sequences are dropped whole (CSI such as ESC [201~, the end of a bracketed paste; OSC, DCS, SOS,
 // PM and APC strings; the short ESC forms; their 8-bit C1 forms), and so are the other C0 and C1
 // controls but tab and line feed, a CR that does not end a line, DEL and the bidirectional
-// formatting characters. A string (OSC, DCS…) without its terminator ends at the line's end. Text
-// that holds none of these comes back as it is (shared, not copied).
+// formatting characters. A string (OSC, DCS…) without its terminator ends at the line's end; one
+// that ESC starts, also after kMaxEscapeLength characters, as the log area reads it
+// (escapeSequenceEnd). Text that holds none of these comes back as it is (shared, not copied).
 [[nodiscard]] QString withoutControls(const QString &text);
 
 } // namespace logview

@@ -302,17 +302,19 @@ bool LineFilter::keeps(QStringView line) const {
     line = line.sliced(std::min(m_prefixWidth, line.size()));
     if (line.isEmpty())
         return false;
-    if (m_keepRecords && startsLikeRecord(line))
-        return true;
-    // A record's declared level is the answer; the parser is asked only about lines that can
-    // be records (a JSON object, behind blanks as the parser reads it, or with a "=").
+    // A record's declared level is the answer under every selection, before the rule for lines
+    // that look like records; the parser is asked only about lines that can be records (a JSON
+    // object, behind blanks as the parser reads it, or with a "=").
     if (m_parser && (startsWithObject(line) || line.contains(u'='))) {
-        if (const std::optional<StructuredLine> record = m_parser->parse(line);
+        if (const std::optional<StructuredLine> record =
+                m_parser->parse(line, RecordParts::TimeAndLevel);
             record && !record->levelKey.isEmpty())
             return std::any_of(m_active.cbegin(), m_active.cend(), [&](const LogLevel *level) {
                 return level->key == record->levelKey;
             });
     }
+    if (m_keepRecords && startsLikeRecord(line))
+        return true;
     return std::any_of(m_active.cbegin(), m_active.cend(),
                        [&](const LogLevel *level) { return viewHasLevel(line, *level); });
 }

@@ -51,10 +51,10 @@ class StructuredLineParser;
 
 // The text to show for `source` (the current logs or a checkpoint's; empty when absent): the
 // lines of the selected levels, in fetch order or newest first. With all five levels on, the
-// text is shown whole (empty lines included); with exactly four, lines that start like a
-// structured log record (a date, "[" and a digit, "time=", "level=") are kept as well.
-// Otherwise a JSON or logfmt line that declares a level the filter knows belongs to that level
-// alone.
+// text is shown whole (empty lines included). A JSON or logfmt line that declares a level the
+// filter knows belongs to that level alone; of the other lines, with exactly four levels on,
+// those that start like a structured log record (a date, "[" and a digit, "time=", "level=") are
+// kept as well.
 // `prefixWidth`: every line starts with that many characters that are not the line's own (the
 // pod tag and kubelet time of a workload's merged logs), which the filter skips.
 [[nodiscard]] QString filteredLogs(const QString &source, const QStringList &selectedLevels,

@@ -48,6 +48,48 @@ QList<StyledRun> styledRuns(const QList<HighlightRun> &lineRuns, const QList<Tex
     return out;
 }
 
+QList<StyledRun> withAnsiStyles(const QList<StyledRun> &runs, const QList<AnsiRun> &ansi) {
+    if (ansi.isEmpty())
+        return runs;
+    QList<AnsiLook> looks;
+    looks.reserve(ansi.size());
+    for (const AnsiRun &run : ansi)
+        looks.append(ansiLook(run.style));
+    const QLatin1String current(AppTheme::findCurrent);
+    QList<StyledRun> out;
+    out.reserve(runs.size() + 2 * ansi.size());
+    qsizetype at = 0; // offset of the run in the line
+    qsizetype a = 0;  // the first ANSI run that ends after `from`
+    for (const StyledRun &run : runs) {
+        const qsizetype end = at + run.text.size();
+        qsizetype from = at;
+        while (from < end) {
+            while (a < ansi.size() && ansi[a].start + ansi[a].length <= from)
+                ++a;
+            StyledRun piece = run;
+            qsizetype to = end;
+            if (a < ansi.size() && ansi[a].start <= from) {
+                to = std::min(end, ansi[a].start + ansi[a].length);
+                const AnsiLook &look = looks[a];
+                if (!look.color.isEmpty() && run.background != current)
+                    piece.color = look.color;
+                if (run.background.isEmpty())
+                    piece.background = look.background;
+                piece.bold = run.bold || look.bold;
+                piece.italic = run.italic || look.italic;
+                piece.underline = run.underline || look.underline;
+            } else if (a < ansi.size()) {
+                to = std::min(end, ansi[a].start); // up to the next styled stretch
+            }
+            piece.text = run.text.mid(from - at, to - from);
+            out.append(std::move(piece));
+            from = to;
+        }
+        at = end;
+    }
+    return out;
+}
+
 void fillLine(QTextDocument &document, const QList<StyledRun> &runs) {
     document.clear();
     QTextCursor cursor(&document);
@@ -60,7 +102,8 @@ void fillLine(QTextDocument &document, const QList<StyledRun> &runs) {
     const QTextCharFormat plain;
     cursor.setBlockCharFormat(plain);
     for (const StyledRun &run : runs) {
-        if (run.color.isEmpty() && !run.bold && run.background.isEmpty()) {
+        if (run.color.isEmpty() && !run.bold && run.background.isEmpty() && !run.italic &&
+            !run.underline) {
             cursor.insertText(run.text, plain);
             continue;
         }
@@ -70,6 +113,10 @@ void fillLine(QTextDocument &document, const QList<StyledRun> &runs) {
         if (!run.background.isEmpty())
             styled.setBackground(QColor(run.background));
         styled.setFontWeight(run.bold ? QFont::Bold : QFont::Normal);
+        if (run.italic)
+            styled.setFontItalic(true);
+        if (run.underline)
+            styled.setFontUnderline(true);
         cursor.insertText(run.text, styled);
     }
     cursor.endEditBlock();
@@ -101,9 +148,12 @@ QList<StyledRun> drawnRuns(const QList<StyledRun> &runs, QStringView line,
             const bool acting = i < text.size() && isActingCharacter(text[i].unicode());
             if (!acting && i < text.size())
                 continue;
-            if (i > from)
-                out.append(StyledRun{text.sliced(from, i - from).toString(), run.color, run.bold,
-                                     run.background});
+            if (i > from) {
+                StyledRun piece = run;
+                if (i - from < run.text.size()) // else the run's own text, shared
+                    piece.text = text.sliced(from, i - from).toString();
+                out.append(std::move(piece));
+            }
             if (!acting)
                 break;
             qsizetype end = i;
@@ -217,8 +267,17 @@ QList<logview::StyledRun> LogLinesModel::rowRuns(int row) const {
     const QList<logview::TextRange> matches =
         finding ? m_find->lineMatches(row) : QList<logview::TextRange>();
     const qsizetype current = finding ? m_find->currentOffsetInLine(row) : -1;
-    return logview::drawnRuns(logview::styledRuns(highlighted(row), matches, current), m_lines[row],
-                              matches, current);
+    QList<logview::StyledRun> runs = logview::styledRuns(highlighted(row), matches, current);
+    if (!m_rawLines.isEmpty() && !m_rawLines[row].isEmpty()) {
+        // The line's own styles, read from what is drawn of it; a row shown as its fields reads
+        // otherwise and keeps the fields' styles.
+        const QString &line = m_lines[row];
+        const qsizetype drawn = logview::shownLength(line);
+        const logview::AnsiLine ansi = logview::readAnsiLine(m_rawLines[row], drawn);
+        if (ansi.text == QStringView(line).first(drawn))
+            runs = logview::withAnsiStyles(runs, ansi.runs);
+    }
+    return logview::drawnRuns(runs, m_lines[row], matches, current);
 }
 
 void LogLinesModel::fillRow(QQuickTextDocument *document, int row) const {
@@ -375,13 +434,23 @@ void LogLinesModel::update() {
     m_builtNewestFirst = view.newestFirst();
     m_builtCurrent = showsCurrentLogs(*m_state);
     m_builtCheckpoint = checkpoint;
+    // The lines as fetched behind the rows, for their SGR styles (the filter read them without
+    // their escapes).
+    QStringList lines; // split here only when needed for that
+    QStringList rawLines;
+    if (const QString raw = m_state->shownSource(); !isMessage(source) && logview::hasEscape(raw)) {
+        lines = source.split(u'\n');
+        rawLines = logview::escapedSourceLines(lines, QStringView(raw).split(u'\n'),
+                                               m_builtNewestFirst, logview::kMaxShownLineLength);
+    }
     if (m_built && source == m_builtSource && fields == m_builtFields &&
-        prefixWidth == m_builtPrefixWidth)
+        prefixWidth == m_builtPrefixWidth && rawLines == m_rawLines)
         return; // spinner or tab changes that leave the text as it is
     beginResetModel();
     m_builtFields = fields;
     m_builtPrefixWidth = prefixWidth;
-    m_lines = source.split(u'\n');
+    m_lines = lines.isEmpty() ? source.split(u'\n') : std::move(lines);
+    m_rawLines = std::move(rawLines);
     m_runs = QList<QList<logview::HighlightRun>>(m_lines.size());
     if (fields && !isMessage(source)) {
         showFields();
@@ -406,13 +475,30 @@ bool LogLinesModel::appendFollowed() {
         m_state->logView()->selectedLogLevels() != m_builtLevels ||
         m_state->logView()->newestFirst() != m_builtNewestFirst || isMessage(m_shown))
         return false;
+    // The filter reads the arriving lines without their escapes, as the rows show them.
+    const logview::FollowChange clean{logview::withoutEscapes(append.change.dropped),
+                                      logview::withoutEscapes(append.change.added)};
     std::optional<logview::ShownEdit> edit = logview::followEdit(
-        append.change, m_builtLevels, m_builtNewestFirst, m_lines.size(), m_builtPrefixWidth);
+        clean, m_builtLevels, m_builtNewestFirst, m_lines.size(), m_builtPrefixWidth);
     if (!edit)
         return false;
     m_builtRevision = append.revision;
     if (edit->isEmpty())
         return true;
+    // The inserted rows' lines as fetched, when any held escapes (in step with the rows, once
+    // any row has them).
+    const QList<QStringView> added(append.change.added.cbegin(), append.change.added.cend());
+    // Only their drawn part is kept: a followed line may have megabytes.
+    QStringList frontRaw =
+        logview::escapedSourceLines(edit->insertFront, added, true, logview::kMaxShownLineLength);
+    QStringList backRaw =
+        logview::escapedSourceLines(edit->insertBack, added, false, logview::kMaxShownLineLength);
+    if (m_rawLines.isEmpty() && (!frontRaw.isEmpty() || !backRaw.isEmpty()))
+        m_rawLines = QStringList(m_lines.size());
+    if (!m_rawLines.isEmpty()) {
+        frontRaw.resize(edit->insertFront.size());
+        backRaw.resize(edit->insertBack.size());
+    }
     m_builtSource = logview::applyEdit(m_builtSource, *edit);
     // In the fields view the arriving records become their fields before they are shown; the
     // rows' runs come with them.
@@ -432,6 +518,8 @@ bool LogLinesModel::appendFollowed() {
         beginRemoveRows({}, count - removeBack, count - 1);
         m_lines.remove(count - removeBack, removeBack);
         m_runs.remove(count - removeBack, removeBack);
+        if (!m_rawLines.isEmpty())
+            m_rawLines.remove(count - removeBack, removeBack);
         endRemoveRows();
     }
     if (!edit->insertBack.isEmpty()) {
@@ -439,18 +527,24 @@ bool LogLinesModel::appendFollowed() {
         beginInsertRows({}, at, at + int(edit->insertBack.size()) - 1);
         m_lines += edit->insertBack;
         m_runs += std::move(backRuns);
+        if (!m_rawLines.isEmpty())
+            m_rawLines += std::move(backRaw);
         endInsertRows();
     }
     if (removeFront > 0) {
         beginRemoveRows({}, 0, removeFront - 1);
         m_lines.remove(0, removeFront);
         m_runs.remove(0, removeFront);
+        if (!m_rawLines.isEmpty())
+            m_rawLines.remove(0, removeFront);
         endRemoveRows();
     }
     if (!edit->insertFront.isEmpty()) {
         beginInsertRows({}, 0, int(edit->insertFront.size()) - 1);
         m_lines = edit->insertFront + m_lines;
         m_runs = std::move(frontRuns) + m_runs;
+        if (!m_rawLines.isEmpty())
+            m_rawLines = std::move(frontRaw) + m_rawLines;
         endInsertRows();
     }
     // The find moves its matches with the lines; the rows in view then re-read their looks.

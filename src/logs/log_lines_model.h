@@ -1,5 +1,6 @@
 #pragma once
 
+#include "logs/log_ansi.h"
 #include "logs/log_filter.h"
 #include "logs/log_find_state.h"
 #include "logs/log_follow.h"
@@ -15,14 +16,16 @@ class QTextDocument;
 
 namespace logview {
 
-// One piece of a shown line as drawn: the highlighter's colour and weight, and the find's
-// background where a match covers it (the current match also takes the page colour as its
-// text colour, so that it reads on the brighter background).
+// One piece of a shown line as drawn: the highlighter's colour and weight, the line's own SGR
+// styles, and the find's background where a match covers it (the current match also takes the
+// page colour as its text colour, so that it reads on the brighter background).
 struct StyledRun {
     QString text;
     QString color; // "#RRGGBB", or empty for the base style
     bool bold = false;
     QString background; // "#RRGGBB", or empty: none
+    bool italic = false;
+    bool underline = false;
 
     friend bool operator==(const StyledRun &, const StyledRun &) = default;
 };
@@ -31,6 +34,12 @@ struct StyledRun {
 // `matches` (offsets in the line), each match with the find's background.
 [[nodiscard]] QList<StyledRun> styledRuns(const QList<HighlightRun> &lineRuns,
                                           const QList<TextRange> &matches, qsizetype current);
+
+// `runs` (a line's, from styledRuns) with the line's SGR styles laid under them (`ansi`: runs over
+// the same text): a colour the line chose wins over the highlighter's, a find match keeps its
+// background (and the current one its text colour); weights add up.
+[[nodiscard]] QList<StyledRun> withAnsiStyles(const QList<StyledRun> &runs,
+                                              const QList<AnsiRun> &ansi);
 
 // Replaces the content of `document` with the runs as one left-to-right paragraph; runs without
 // a colour and weight take the document's default format (the item's base style).
@@ -127,6 +136,10 @@ private:
     // The highlighter's runs per row, built when first asked for (empty: not yet built; a
     // built row has at least one run, an empty line's "\n").
     mutable QList<QList<logview::HighlightRun>> m_runs;
+    // Per row, the line as fetched when it held escape sequences (m_lines holds it without
+    // them), up to the end of its drawn part; else empty; no list at all while no row held any.
+    // Rows shown as fields keep it, unused.
+    QStringList m_rawLines;
     bool m_built = false;
     // What the rows were built from: the logs revision, filter, order and whether they show
     // the current logs.

@@ -1,6 +1,7 @@
 #include "logs/log_timeline.h"
 
 #include "logs/log_filter.h"
+#include "logs/log_structured.h"
 #include "utils/rfc3339.h"
 
 #include <QDate>
@@ -60,6 +61,8 @@ std::optional<LineTime> dated(QStringView s, qsizetype datePos, qsizetype timePo
 }
 
 // ISO: date, "T" or a blank, time, optional fraction (read to the millisecond), optional zone.
+// Read from the text after the prefix as well: a zone without colon ("+0900") or a decimal comma
+// falls outside the highlighter's prefix, yet tells the time.
 std::optional<LineTime> isoTime(QStringView s) {
     const std::optional<rfc3339::Reading> t =
         rfc3339::read(s, {.blankSeparator = true, .zoneRequired = false});
@@ -68,14 +71,16 @@ std::optional<LineTime> isoTime(QStringView s) {
     return LineTime{t->wallSeconds * kSecond + t->nanos / 1'000'000, true, t->offsetSeconds};
 }
 
-// One recognised prefix; a time="…" field holds one of the other forms.
-std::optional<LineTime> prefixTime(QStringView p, bool inField) {
+// One recognised prefix of `length` at the start of `s` (which runs on to the line's end); a
+// time="…" field holds one of the other forms.
+std::optional<LineTime> prefixTime(QStringView s, qsizetype length, bool inField) {
+    const QStringView p = s.first(length);
     if (p.startsWith(u"time=\"")) {
         if (inField)
             return std::nullopt;
         const QStringView value = p.sliced(6, p.size() - 7);
-        const qsizetype length = timestampPrefixLength(value);
-        return length > 0 ? prefixTime(value.first(length), true) : std::nullopt;
+        const qsizetype valueLength = timestampPrefixLength(value);
+        return valueLength > 0 ? prefixTime(value, valueLength, true) : std::nullopt;
     }
     if (p.startsWith(u'[')) {
         qsizetype timePos = 11;
@@ -84,7 +89,7 @@ std::optional<LineTime> prefixTime(QStringView p, bool inField) {
         return dated(p, 1, timePos);
     }
     if (p.size() > 4 && p[4] == u'-')
-        return isoTime(p);
+        return isoTime(s);
     const qint64 tod = timeOfDay(p, 0);
     if (tod < 0)
         return std::nullopt;
@@ -219,68 +224,80 @@ TimelineLevel timelineLevelOf(QStringView line) {
     return best;
 }
 
-// A time written as a record's value: a timestamp in one of the prefix forms, or seconds (with
-// a fraction) or milliseconds since the epoch, as structured loggers write "ts".
-std::optional<LineTime> valueTime(QStringView value) {
-    if (value.startsWith(u'"')) {
-        value = value.sliced(1);
-        const qsizetype length = timestampPrefixLength(value);
-        return length > 0 ? prefixTime(value.first(length), true) : std::nullopt;
-    }
-    qsizetype end = 0;
-    while (end < value.size() && (value[end].isDigit() || value[end] == u'.'))
-        ++end;
-    // A number ends at the value's end; digits going on into a date are a timestamp.
-    const bool number = end > 0 && (end == value.size() || value[end] == u',' ||
-                                    value[end] == u'}' || value[end].isSpace());
-    if (!number) {
-        const qsizetype length = timestampPrefixLength(value);
-        return length > 0 ? prefixTime(value.first(length), true) : std::nullopt;
-    }
-    bool ok = false;
-    const double epoch = value.first(end).toDouble(&ok);
-    // From 2001 on, in seconds (1e9) or milliseconds (1e12), to the year 2286.
-    if (!ok || epoch < 1e9 || epoch >= 1e13 || (epoch >= 1e10 && epoch < 1e12))
+namespace {
+
+// A count since the epoch as structured loggers write it, told apart by its size: seconds (with
+// a fraction), milliseconds, microseconds or nanoseconds, each from 2001 on to 2286 (2262 for
+// nanoseconds, the most 64 bits hold).
+std::optional<LineTime> epochTime(QStringView value) {
+    qsizetype dot = value.indexOf(u'.');
+    if (dot < 0)
+        dot = value.size();
+    const QStringView whole = value.first(dot);
+    const QStringView fraction = value.sliced(std::min(dot + 1, value.size()));
+    const auto digits = [](QStringView v) {
+        return std::all_of(v.begin(), v.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    };
+    if (whole.isEmpty() || whole.size() > 19 || !digits(whole) || !digits(fraction) ||
+        (dot < value.size() && fraction.isEmpty()))
         return std::nullopt;
-    const auto msecs = qint64(epoch >= 1e12 ? epoch : epoch * 1000.0);
+    const qint64 count = whole.toLongLong();
+    const qint64 s = 1'000'000'000; // 2001-09-09 in seconds
+    qint64 msecs = 0;
+    if (count >= s && count < 10 * s) {
+        qint64 millis = 0;
+        for (qsizetype i = 0; i < 3; ++i)
+            millis = millis * 10 + (i < fraction.size() ? fraction[i].unicode() - u'0' : 0);
+        msecs = count * kSecond + millis;
+    } else if (count >= s * 1000 && count < 10 * s * 1000) {
+        msecs = count;
+    } else if (count >= s * 1'000'000 && count < 10 * s * 1'000'000) {
+        msecs = count / 1000;
+    } else if (count >= s * 1'000'000'000) { // 19 digits fit no further than 9.2e18
+        msecs = count / 1'000'000;
+    } else {
+        return std::nullopt;
+    }
     return LineTime{msecs, true, 0};
 }
 
-// The line's own time when it has no timestamp prefix: the first time key of a JSON record
-// ("ts", "time", "timestamp", "@timestamp") or of a logfmt line (ts=, time=, timestamp=), looked
-// for near the start where loggers put it; or the time of a klog header ("I1216 10:00:00.123456
-// 1 file.go:12] …", whose day has no year: taken as a bare time).
-std::optional<LineTime> recordTime(QStringView line) {
+// A record's time as the record reader has it (the one the fields view shows): a count since
+// the epoch, a timestamp of the highlighter's forms or one it does not take whole ("…,123",
+// "…+0900").
+std::optional<LineTime> valueTime(QStringView value) {
+    value = value.trimmed();
+    if (const std::optional<LineTime> epoch = epochTime(value))
+        return epoch;
+    const qsizetype length = timestampPrefixLength(value);
+    if (length > 0)
+        return prefixTime(value, length, true);
+    return isoTime(value);
+}
+
+// The time of a klog header ("I1216 10:00:00.123456 1 file.go:12] …", whose day has no year:
+// taken as a bare time).
+std::optional<LineTime> klogTime(QStringView line) {
     if (line.size() > 6 && QStringView(u"IWEF").contains(line[0]) && line[5] == u' ' &&
         std::all_of(line.begin() + 1, line.begin() + 5, [](QChar c) { return c.isDigit(); })) {
         const QStringView rest = line.sliced(6);
         const qsizetype length = timestampPrefixLength(rest);
-        return length > 0 ? prefixTime(rest.first(length), false) : std::nullopt;
-    }
-    const QStringView head = line.first(std::min<qsizetype>(line.size(), 256));
-    static constexpr std::array<std::u16string_view, 4> jsonKeys{
-        u"\"ts\":", u"\"time\":", u"\"timestamp\":", u"\"@timestamp\":"};
-    static constexpr std::array<std::u16string_view, 3> logfmtKeys{u"ts=", u"time=", u"timestamp="};
-    if (head.trimmed().startsWith(u'{')) {
-        for (const std::u16string_view key : jsonKeys) {
-            const qsizetype at = head.indexOf(QStringView(key));
-            if (at < 0)
-                continue;
-            return valueTime(line.sliced(at + qsizetype(key.size())).trimmed());
-        }
-        return std::nullopt;
-    }
-    for (const std::u16string_view key : logfmtKeys) {
-        for (qsizetype at = head.indexOf(QStringView(key)); at >= 0;
-             at = head.indexOf(QStringView(key), at + 1)) {
-            if (at == 0 || head[at - 1] == u' ')
-                return valueTime(line.sliced(at + qsizetype(key.size())));
-        }
+        return length > 0 ? prefixTime(rest, length, false) : std::nullopt;
     }
     return std::nullopt;
 }
 
-std::optional<LineTime> lineTime(QStringView line) {
+// How one line is placed: its time and the record it is, when it is one.
+struct LineReading {
+    std::optional<LineTime> time;
+    std::optional<StructuredLine> record; // its time and level only
+    qsizetype ownStart = 0;               // where the line's own text starts (after a pod tag)
+};
+
+// The instant of a line's timestamp prefix (after a pod tag field), else of the time of the
+// record it is (wherever the key stands, read as the fields view reads it), else of a klog
+// header. The record is read either way: its level is the line's.
+LineReading readLine(QStringView line, StructuredLineParser &parser) {
+    LineReading reading;
     qsizetype start = 0;
     qsizetype length = timestampPrefixLength(line);
     if (length == 0) {
@@ -288,15 +305,60 @@ std::optional<LineTime> lineTime(QStringView line) {
         if (start > 0)
             length = timestampPrefixLength(line.sliced(start));
     }
-    if (length == 0)
-        return recordTime(line.sliced(start));
-    return prefixTime(line.sliced(start, length), false);
+    // The line's own text: in a workload's merged logs it follows the pod tag and time fields.
+    if (start > 0)
+        reading.ownStart = start + length;
+    const QStringView own = line.sliced(reading.ownStart);
+    reading.record = parser.parse(own, RecordParts::TimeAndLevel);
+    if (length > 0)
+        reading.time = prefixTime(line.sliced(start), length, false);
+    else if (reading.record && reading.record->time)
+        reading.time = valueTime(*reading.record->time);
+    else if (!reading.record)
+        reading.time = klogTime(own);
+    return reading;
+}
+
+TimelineLevel timelineLevelOfKey(const QString &key) {
+    if (key == u"error" || key == u"fail")
+        return TimelineLevel::Error;
+    if (key == u"warning")
+        return TimelineLevel::Warning;
+    if (key == u"info")
+        return TimelineLevel::Info;
+    return TimelineLevel::Debug;
+}
+
+// The level the line shows with, as the filter has it: a record's declared level, else the
+// chips' words in its drawn part. The filter reads the drawn part only, so a longer line's
+// record is read again as cut.
+TimelineLevel lineLevel(QStringView line, const LineReading &reading,
+                        StructuredLineParser &parser) {
+    const QStringView shown = line.first(shownLength(line));
+    if (shown.size() == line.size()) {
+        if (reading.record && !reading.record->levelKey.isEmpty())
+            return timelineLevelOfKey(reading.record->levelKey);
+    } else if (const std::optional<StructuredLine> cut =
+                   parser.parse(shown.sliced(std::min(reading.ownStart, shown.size())),
+                                RecordParts::TimeAndLevel);
+               cut && !cut->levelKey.isEmpty()) {
+        return timelineLevelOfKey(cut->levelKey);
+    }
+    return timelineLevelOf(shown);
+}
+
+} // namespace
+
+std::optional<LineTime> lineTime(QStringView line) {
+    StructuredLineParser parser;
+    return readLine(line, parser).time;
 }
 
 Timeline computeTimeline(QStringView text) {
     Timeline timeline;
     std::vector<Entry> entries;
     LocalOffsets local;
+    StructuredLineParser parser;
     auto offsetOf = [&](qint64 wall, const std::optional<int> &written) {
         return written ? *written : local.at(wall);
     };
@@ -330,13 +392,13 @@ Timeline computeTimeline(QStringView text) {
         pos = end + 1;
         if (line.trimmed().isEmpty())
             continue;
-        const std::optional<LineTime> t = lineTime(line);
+        const LineReading reading = readLine(line, parser);
+        const std::optional<LineTime> &t = reading.time;
         if (!t) {
             ++timeline.linesWithoutTime;
             continue;
         }
-        // The level the line shows with: from its drawn part, as the filter has it.
-        Entry entry{0, lineIndex, 0, timelineLevelOf(line.first(shownLength(line)))};
+        Entry entry{0, lineIndex, 0, lineLevel(line, reading, parser)};
         if (t->hasDate) {
             timeline.datesKnown = true;
             dated = Dated{t->msecs, t->offsetSeconds};

@@ -22,8 +22,9 @@ inline constexpr int kTimelineLevelCount = 5;
 // optional fraction and zone, a bracketed date-time, a bare hh:mm:ss, time="…" holding one of
 // the first or the third). In a workload's merged logs the time follows the pod tag field
 // ("[x7k2p] 2026-12-16T11:00:00.123Z …"), which is skipped. A line without such a prefix may
-// still carry its time: a JSON or logfmt record's time key (a timestamp, or epoch seconds or
-// milliseconds) or a klog header's time of day.
+// still carry its time: a JSON or logfmt record's time as the record reader picks it, wherever
+// it stands (a timestamp, or a count since the epoch in seconds, milliseconds, microseconds or
+// nanoseconds), or a klog header's time of day. A record's declared level is its bar's level.
 struct LineTime {
     qint64 msecs = 0; // ms since the epoch as written (zone not applied); a bare time: of its day
     bool hasDate = false;             // false for a bare time

@@ -17,6 +17,28 @@ struct KubernetesResource {
     friend bool operator==(const KubernetesResource &, const KubernetesResource &) = default;
 };
 
+// A port a container of a pod declares (spec.containers[].ports[]): its container, a number
+// from 1 to 65535, its name (may be empty) and its protocol ("TCP" when the pod says none, "UDP"
+// or "SCTP").
+struct ContainerPort {
+    Q_GADGET
+    Q_PROPERTY(QString container MEMBER container CONSTANT)
+    Q_PROPERTY(int containerPort MEMBER containerPort CONSTANT)
+    Q_PROPERTY(QString name MEMBER name CONSTANT)
+    Q_PROPERTY(QString protocol MEMBER protocol CONSTANT)
+
+public:
+    // The ports a container keeps at most: more are not a real pod.
+    static constexpr qsizetype kMaxPerContainer = 100;
+
+    QString container;
+    int containerPort = 0;
+    QString name;
+    QString protocol;
+
+    friend bool operator==(const ContainerPort &, const ContainerPort &) = default;
+};
+
 // One container of a pod as its status reports it. `state` is "Running", "Waiting",
 // "Terminated" or "" (no status yet); `reason` is the waiting or terminated reason, if any.
 struct ContainerInfo {
@@ -60,6 +82,7 @@ struct Pod : KubernetesResource {
     Q_PROPERTY(QString defaultContainer MEMBER defaultContainer CONSTANT)
     Q_PROPERTY(QString ownerKind MEMBER ownerKind CONSTANT)
     Q_PROPERTY(QString ownerName MEMBER ownerName CONSTANT)
+    Q_PROPERTY(QVariantList ports READ portsVariant CONSTANT) // ContainerPort
 
 public:
     QString status;
@@ -79,6 +102,9 @@ public:
     // "ReplicaSet" and "web-7d9f8b6c4"; both empty when no controller owns it.
     QString ownerKind;
     QString ownerName;
+    // The ports its containers declare, in the containers' order (numbers checked, at most
+    // ContainerPort::kMaxPerContainer a container).
+    QList<ContainerPort> ports;
 
     // null when absent, for QML
     [[nodiscard]] QVariant hostIPVariant() const { return hostIP ? QVariant(*hostIP) : QVariant(); }
@@ -87,6 +113,13 @@ public:
         list.reserve(containers.size());
         for (const ContainerInfo &c : containers)
             list.append(QVariant::fromValue(c));
+        return list;
+    }
+    [[nodiscard]] QVariantList portsVariant() const {
+        QVariantList list;
+        list.reserve(ports.size());
+        for (const ContainerPort &port : ports)
+            list.append(QVariant::fromValue(port));
         return list;
     }
     // App containers only: these are the ones with logs worth choosing between.
@@ -109,10 +142,12 @@ public:
 };
 
 // Moved by memcpy when rows are inserted or removed in a list of tens of thousands.
+Q_DECLARE_TYPEINFO(ContainerPort, Q_RELOCATABLE_TYPE);
 Q_DECLARE_TYPEINFO(ContainerInfo, Q_RELOCATABLE_TYPE);
 Q_DECLARE_TYPEINFO(Pod, Q_RELOCATABLE_TYPE);
 Q_DECLARE_TYPEINFO(Namespace, Q_RELOCATABLE_TYPE);
 
+Q_DECLARE_METATYPE(ContainerPort)
 Q_DECLARE_METATYPE(ContainerInfo)
 Q_DECLARE_METATYPE(Pod)
 Q_DECLARE_METATYPE(Namespace)

@@ -28,6 +28,8 @@ AppProvider::AppProvider(std::unique_ptr<ConfigService> configService, QObject *
     if (!m_configService)
         m_configService = std::make_unique<ConfigService>();
     m_kubectlService->setSlowRunsChanged([this] { Q_EMIT slowCommandsChanged(); });
+    m_portForwards = std::make_unique<PortForwardList>(
+        *m_kubectlService, [this] { return m_currentConfig.has_value() && !m_quitting; });
     setUpLive();
     // Without an event loop turn after this, kubectl children would outlive the application.
     if (QCoreApplication *app = QCoreApplication::instance())
@@ -51,6 +53,7 @@ void AppProvider::quit() {
     // Loads ended now must not empty the lists or set an error.
     ++m_namespacesRequest;
     ++m_podsRequest;
+    m_portForwards->stopAll();
     m_kubectlService->shutdown();
 }
 
@@ -178,6 +181,7 @@ QCoro::Task<> AppProvider::setKubeConfig(KubeConfig config) {
         ++m_podsRequest;
         stopWatches();
         m_kubectlService->stopListings();
+        m_portForwards->stopAll();
         m_quietError.reset();
         // Another cluster may allow watches.
         if (std::exchange(m_watchRefused, false) | bool(std::exchange(m_liveNotice, std::nullopt)))
@@ -375,12 +379,15 @@ QCoro::Task<CommandResult> AppProvider::deletePod(QString podName, QString ns) {
     }
 }
 
-QCoro::Task<CommandResult> AppProvider::getPodLogs(QString podName, LogOptions options) {
+QCoro::Task<CommandResult> AppProvider::getPodLogs(QString podName, LogOptions options,
+                                                   std::function<void(quint64)> started,
+                                                   KubectlService::LogProgress progress) {
     if (!m_currentConfig)
         co_return CommandResult::failure(QStringLiteral("No cluster selected"));
     try {
         co_return co_await m_kubectlService->getLogs(podName, m_currentNamespace,
-                                                     std::move(options));
+                                                     std::move(options), std::move(started),
+                                                     std::move(progress));
     } catch (...) {
         co_return CommandResult::failure(currentExceptionText());
     }
@@ -500,6 +507,7 @@ QCoro::Task<> AppProvider::removeKubeConfig(QString name) {
             ++m_podsRequest;
             stopWatches();
             m_kubectlService->stopListings();
+            m_portForwards->stopAll();
             m_quietError.reset();
             setNamespaces({});
             setPods({});

@@ -3,6 +3,7 @@
 #include "models/command_result.h"
 #include "models/kube_config.h"
 #include "models/kubernetes_resource.h"
+#include "portforward/port_forward_list.h"
 #include "providers/list_models.h"
 #include "providers/list_watch.h"
 #include "services/kubectl_service.h"
@@ -65,6 +66,9 @@ class AppProvider : public QObject {
     Q_PROPERTY(QVariant liveNotice READ liveNoticeVariant NOTIFY liveChanged)
     Q_PROPERTY(PodListModel *podModel READ podModel CONSTANT)
     Q_PROPERTY(NamespaceListModel *namespaceModel READ namespaceModel CONSTANT)
+    // The port forwards of the selected cluster: they outlive a change of pod or namespace and
+    // end with a change of cluster and at quit.
+    Q_PROPERTY(PortForwardList *portForwards READ portForwards CONSTANT)
 
 public:
     explicit AppProvider(QObject *parent = nullptr);
@@ -89,7 +93,10 @@ public:
     // quietError. Latest request wins with loadPods. Gives false when it ran nothing.
     QCoro::Task<bool> reloadPodsQuietly();
     QCoro::Task<CommandResult> deletePod(QString podName, QString ns);
-    QCoro::Task<CommandResult> getPodLogs(QString podName, LogOptions options = {});
+    // `started` and `progress` as KubectlService::getLogs has them.
+    QCoro::Task<CommandResult> getPodLogs(QString podName, LogOptions options = {},
+                                          std::function<void(quint64 runId)> started = {},
+                                          KubectlService::LogProgress progress = {});
     // Follows a pod's log in the selected namespace (KubectlService::followLogs); gives the
     // failure form "No cluster selected" without a cluster. stopCommand(runId) ends it.
     QCoro::Task<CommandResult> followPodLogs(QString podName, LogOptions options,
@@ -166,6 +173,7 @@ public:
     [[nodiscard]] int podCount() const { return int(m_podModel.size()); }
     [[nodiscard]] PodListModel *podModel() { return &m_podModel; }
     [[nodiscard]] NamespaceListModel *namespaceModel() { return &m_namespaceModel; }
+    [[nodiscard]] PortForwardList *portForwards() { return m_portForwards.get(); }
     [[nodiscard]] QVariantList slowCommandsVariant() const;
     [[nodiscard]] const std::optional<QString> &quietError() const { return m_quietError; }
     [[nodiscard]] QVariant quietErrorVariant() const;
@@ -256,4 +264,7 @@ private:
     CommandRecord record(const CommandResult &result);
     // The rest of initialize: the configuration in force, its default (or first) cluster.
     QCoro::Task<> selectStartCluster();
+
+    // Last: gone before the service that runs its forwards.
+    std::unique_ptr<PortForwardList> m_portForwards;
 };

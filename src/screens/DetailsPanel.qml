@@ -172,6 +172,8 @@ FocusScope {
                     width: upper.width
                     pod: panel.homeState.selectedPod
                     gone: panel.homeState.selectedPodGone
+                    provider: panel.provider
+                    portForwards: panel.provider ? panel.provider.portForwards : null
                     workloadPodCount: panel.session.workloadPodCount
                     showingWorkload: panel.session.showingWorkload
                     onDeleteRequested: panel.openDeleteDialog()

@@ -16,12 +16,9 @@ Row {
 
     Repeater {
         model: [
-            { "view": DetailsPanel.Logs, "label": "Logs", "name": "viewLogs",
-              "tip": "The pod's logs" },
-            { "view": DetailsPanel.Yaml, "label": "YAML", "name": "viewYaml",
-              "tip": "The pod's manifest as kubectl get -o yaml gives it" },
-            { "view": DetailsPanel.Describe, "label": "Describe", "name": "viewDescribe",
-              "tip": "kubectl describe of the pod, its events among it" }
+            { "view": DetailsPanel.Logs, "label": "Logs", "name": "viewLogs" },
+            { "view": DetailsPanel.Yaml, "label": "YAML", "name": "viewYaml" },
+            { "view": DetailsPanel.Describe, "label": "Describe", "name": "viewDescribe" }
         ]
 
         delegate: AbstractButton {
@@ -35,12 +32,6 @@ Row {
             implicitHeight: 28
             hoverEnabled: true
             onClicked: viewSwitch.panel.showView(modelData.view)
-
-            AppToolTip {
-                visible: button.hovered
-                delay: 500
-                text: button.modelData.tip
-            }
 
             background: Rectangle {
                 radius: AppTheme.radiusSmall

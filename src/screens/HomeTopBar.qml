@@ -54,6 +54,10 @@ Rectangle {
         RowLayout {
             spacing: 0
 
+            PortForwardsButton {
+                forwards: bar.provider.portForwards
+            }
+
             LiveControl {
                 provider: bar.provider
             }

@@ -476,9 +476,46 @@ ContainerInfo containerStatus(const json::object &entry, Interner &shared) {
     return info;
 }
 
-// Names the pod declares under `key` (its "spec" field), in order.
+// The ports one container declares, read leniently: an entry whose number is not a port
+// (1-65535) or whose protocol is none of Kubernetes' three is left out, and a container keeps at
+// most ContainerPort::kMaxPerContainer of them. A name past the longest Kubernetes allows is
+// dropped.
+void readDeclaredPorts(const json::object &container, const QString &containerName,
+                       QList<ContainerPort> &ports, Interner &shared) {
+    simdjson::dom::array list;
+    if (const auto value = json::field(container, "ports"); !value || value->get_array().get(list))
+        return;
+    qsizetype kept = 0;
+    for (const json::element entry : list) {
+        if (kept == ContainerPort::kMaxPerContainer)
+            break;
+        json::object obj;
+        int64_t number = 0;
+        if (entry.get_object().get(obj))
+            continue;
+        if (const auto value = json::field(obj, "containerPort");
+            !value || value->get_int64().get(number) || number < 1 || number > 65535)
+            continue;
+        ContainerPort port;
+        port.container = containerName;
+        port.containerPort = int(number);
+        port.protocol = lenientText(obj, "protocol", shared);
+        if (port.protocol.isEmpty())
+            port.protocol = shared.shared(QStringLiteral("TCP"));
+        else if (port.protocol != QLatin1String("TCP") && port.protocol != QLatin1String("UDP") &&
+                 port.protocol != QLatin1String("SCTP"))
+            continue;
+        port.name = lenientText(obj, "name", shared);
+        if (port.name.size() > 63)
+            port.name.clear();
+        ports.append(std::move(port));
+        ++kept;
+    }
+}
+
+// Names the pod declares under `key` (its "spec" field), in order; their ports go to `ports`.
 QStringList declaredContainerNames(const json::object &item, std::string_view key,
-                                   Interner &shared) {
+                                   QList<ContainerPort> &ports, Interner &shared) {
     QStringList names;
     json::object podSpec;
     simdjson::dom::array list;
@@ -488,18 +525,21 @@ QStringList declaredContainerNames(const json::object &item, std::string_view ke
         return names;
     for (const json::element entry : list) {
         json::object obj;
-        if (!entry.get_object().get(obj))
-            names.append(lenientText(obj, "name", shared));
+        if (entry.get_object().get(obj))
+            continue;
+        names.append(lenientText(obj, "name", shared));
+        readDeclaredPorts(obj, names.last(), ports, shared);
     }
     return names;
 }
 
 // The pod's containers: init containers, then app containers, each in the order the pod
 // declares them, with its status when the status reports one. A pod that declares none takes
-// the order of its statuses.
+// the order of its statuses. The ports they declare go to `ports`, init containers' first.
 QList<ContainerInfo> podContainers(const json::object &item, const json::object &status,
                                    const json::object &metadata, QList<ContainerInfo> statuses,
-                                   QString &defaultContainer, Interner &shared) {
+                                   QString &defaultContainer, QList<ContainerPort> &ports,
+                                   Interner &shared) {
     QList<ContainerInfo> initStatuses;
     if (const auto value = json::field(status, "initContainerStatuses")) {
         simdjson::dom::array list;
@@ -532,9 +572,9 @@ QList<ContainerInfo> podContainers(const json::object &item, const json::object 
         return merged;
     };
     QList<ContainerInfo> containers =
-        merge(declaredContainerNames(item, "initContainers", shared), initStatuses, true);
+        merge(declaredContainerNames(item, "initContainers", ports, shared), initStatuses, true);
     const QList<ContainerInfo> app =
-        merge(declaredContainerNames(item, "containers", shared), statuses, false);
+        merge(declaredContainerNames(item, "containers", ports, shared), statuses, false);
     defaultContainer.clear();
     json::object annotations;
     if (const auto value = json::field(metadata, "annotations");
@@ -618,8 +658,8 @@ Pod parsePod(const json::object &item, qsizetype index, const QDateTime &now, In
             ++total;
         }
     }
-    pod.containers =
-        podContainers(item, status, metadata, std::move(statuses), pod.defaultContainer, shared);
+    pod.containers = podContainers(item, status, metadata, std::move(statuses),
+                                   pod.defaultContainer, pod.ports, shared);
     pod.ready =
         shared.shared(QString::number(readyCount) + QLatin1Char('/') + QString::number(total));
     pod.restarts = qint64(restarts);

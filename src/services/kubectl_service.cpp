@@ -148,6 +148,7 @@ struct KubectlService::Run {
     qint64 outputLimit = -1; // the bytes of standard output kept; -1: all
     bool truncated = false;  // output went past the limit: the child was ended there
     QByteArray err;          // standard error so far, at most kMaxErrorBytes
+    std::function<void(QByteArrayView)> collected; // sees each piece of `out` as it is kept
 
     // Output past the limit ends the child (terminate, then kill): what it would still write
     // is not wanted.
@@ -156,7 +157,12 @@ struct KubectlService::Run {
             process.readAllStandardOutput();
             return;
         }
+        const qsizetype before = out.size();
         appendAvailableOutput(process, out);
+        const qsizetype kept =
+            outputLimit < 0 ? out.size() : std::min<qsizetype>(out.size(), outputLimit);
+        if (collected && kept > before)
+            collected(QByteArrayView(out).sliced(before, kept - before));
         if (outputLimit < 0 || out.size() <= outputLimit)
             return;
         out.resize(outputLimit);
@@ -310,7 +316,7 @@ void KubectlService::stop(quint64 runId) {
 void KubectlService::stopListings() {
     for (const auto &[id, run] : m_runs) {
         if (run->kind == RunKind::Listing || run->kind == RunKind::Watch ||
-            run->kind == RunKind::Poll)
+            run->kind == RunKind::Poll || run->kind == RunKind::Forward)
             endRun(*run, kClusterChanged);
     }
 }
@@ -357,11 +363,11 @@ void KubectlService::finishParses() {
     }
 }
 
-QCoro::Task<KubectlService::RawRun> KubectlService::run(QStringList arguments, RunKind kind,
-                                                        QByteArray input,
-                                                        std::function<void(quint64)> started,
-                                                        std::function<void(QByteArray)> sink,
-                                                        qint64 outputLimit) {
+QCoro::Task<KubectlService::RawRun>
+KubectlService::run(QStringList arguments, RunKind kind, QByteArray input,
+                    std::function<void(quint64)> started, std::function<void(QByteArray)> sink,
+                    qint64 outputLimit, std::function<void(QByteArray)> errorSink,
+                    std::function<void(QByteArrayView)> collected) {
     RawRun raw;
     if (m_shutDown) {
         raw.failure = kQuitting;
@@ -383,6 +389,7 @@ QCoro::Task<KubectlService::RawRun> KubectlService::run(QStringList arguments, R
         entry->id = m_nextRunId++;
         entry->kind = kind;
         entry->outputLimit = outputLimit;
+        entry->collected = std::move(collected);
         const bool offered = kind == RunKind::Listing || kind == RunKind::Command;
         if (offered)
             entry->display = displayLine(line);
@@ -410,9 +417,17 @@ QCoro::Task<KubectlService::RawRun> KubectlService::run(QStringList arguments, R
                                  sink(std::move(chunk));
                          });
         QObject::connect(&process, &QProcess::readyReadStandardError, &process,
-                         [weak = std::weak_ptr<Run>(entry)] {
-                             if (const auto run = weak.lock())
+                         [weak = std::weak_ptr<Run>(entry), errorSink] {
+                             const auto run = weak.lock();
+                             if (!run)
+                                 return;
+                             if (!errorSink) {
                                  run->takeError();
+                                 return;
+                             }
+                             QByteArray chunk = run->process.readAllStandardError();
+                             if (!run->endedBy && !chunk.isEmpty())
+                                 errorSink(std::move(chunk));
                          });
         if (started)
             started(entry->id);
@@ -436,6 +451,10 @@ QCoro::Task<KubectlService::RawRun> KubectlService::run(QStringList arguments, R
             raw.failure = kCommandFailure + process.errorString();
         } else if (entry->endedBy) {
             raw.failure = *entry->endedBy;
+            if (!sink) {
+                entry->takeOutput();
+                raw.out = std::move(entry->out);
+            }
         } else {
             if (sink) {
                 if (QByteArray rest = process.readAllStandardOutput(); !rest.isEmpty())
@@ -444,8 +463,13 @@ QCoro::Task<KubectlService::RawRun> KubectlService::run(QStringList arguments, R
                 entry->takeOutput();
                 raw.out = std::move(entry->out);
             }
-            entry->takeError();
-            raw.err = std::move(entry->err);
+            if (errorSink) {
+                if (QByteArray rest = process.readAllStandardError(); !rest.isEmpty())
+                    errorSink(std::move(rest));
+            } else {
+                entry->takeError();
+                raw.err = std::move(entry->err);
+            }
             // Ended at its output limit: what came is the answer, not a failure.
             raw.truncated = entry->truncated;
             raw.crashed = !raw.truncated && process.exitStatus() == QProcess::CrashExit;
@@ -721,6 +745,20 @@ QCoro::Task<CommandResult> KubectlService::deletePod(QString podName, QString ns
     co_return co_await executeCommand(std::move(arguments), RunKind::Background);
 }
 
+QCoro::Task<CommandResult>
+KubectlService::followRolloutStatus(QString kind, QString name, QString ns,
+                                    std::function<void(quint64 runId)> started,
+                                    std::function<void(QByteArray chunk)> output) {
+    auto arguments = workloadArguments(WorkloadOp::RolloutStatus, kind, name, ns);
+    if (const auto *refused = std::get_if<QString>(&arguments))
+        co_return CommandResult::failure(*refused);
+    if (!output)
+        output = [](QByteArray) {};
+    const RawRun raw = co_await run(std::get<QStringList>(std::move(arguments)), RunKind::Watch, {},
+                                    std::move(started), std::move(output));
+    co_return raw.result(false);
+}
+
 QStringList KubectlService::logsArguments(const QString &podName, const std::optional<QString> &ns,
                                           const LogOptions &options, LogsMode mode) {
     QStringList arguments{QStringLiteral("logs")};
@@ -732,10 +770,11 @@ QStringList KubectlService::logsArguments(const QString &podName, const std::opt
         arguments << QStringLiteral("-f")
                   << QStringLiteral("--tail=%1").arg(options.tailLines.value_or(1000));
     } else {
-        // The usual fetch keeps kubectl's two-word form of its first release.
+        // The usual fetch keeps kubectl's two-word form of its first release; one that reaches
+        // back by time takes every line of that time.
         if (options.tailLines)
             arguments << QStringLiteral("--tail=%1").arg(*options.tailLines);
-        else
+        else if (!options.since && !options.sinceTime)
             arguments << QStringLiteral("--tail") << QStringLiteral("1000");
         // One byte more than is kept: a log of exactly the bound is not taken for a cut one.
         arguments << QStringLiteral("--limit-bytes=%1").arg(options.limitBytes + 1);
@@ -745,6 +784,8 @@ QStringList KubectlService::logsArguments(const QString &podName, const std::opt
     }
     if (options.timestamps)
         arguments << QStringLiteral("--timestamps");
+    if (options.since)
+        arguments << QStringLiteral("--since=") + *options.since;
     if (options.sinceTime)
         arguments << QStringLiteral("--since-time=") + *options.sinceTime;
     arguments << QStringLiteral("--") << podName;
@@ -753,14 +794,31 @@ QStringList KubectlService::logsArguments(const QString &podName, const std::opt
 
 QCoro::Task<CommandResult> KubectlService::getLogs(QString podName, std::optional<QString> ns,
                                                    LogOptions options,
-                                                   std::function<void(quint64)> started) {
+                                                   std::function<void(quint64)> started,
+                                                   LogProgress progress) {
     if (const auto refused = refusal(
             {{Kind::Pod, podName}, {Kind::Namespace, ns}, {Kind::Container, options.container}}))
         co_return CommandResult::failure(*refused);
     QStringList arguments = logsArguments(podName, ns, options, LogsMode::Fetch);
+    std::function<void(QByteArrayView)> collected;
+    if (progress)
+        collected = [progress, bytes = qint64(0), lines = qint64(0)](QByteArrayView piece) mutable {
+            bytes += piece.size();
+            lines += std::count(piece.begin(), piece.end(), '\n');
+            progress(bytes, lines);
+        };
     // The runner holds to the bound too, for a server or a kubectl that does not.
-    const RawRun raw = co_await run(std::move(arguments), RunKind::Background, {},
-                                    std::move(started), {}, options.limitBytes);
+    RawRun raw = co_await run(std::move(arguments), RunKind::Background, {}, std::move(started), {},
+                              options.limitBytes, {}, std::move(collected));
+    if (raw.failure == kStoppedByUser) {
+        // What arrived is kept, up to its last whole line.
+        CommandResult stopped;
+        stopped.success = true;
+        stopped.exitCode = 0;
+        stopped.stopped = true;
+        stopped.output = decode(raw.out.first(raw.out.lastIndexOf('\n') + 1));
+        co_return stopped;
+    }
     co_return raw.result(true);
 }
 
@@ -888,5 +946,48 @@ KubectlService::followLogs(QString podName, std::optional<QString> ns, LogOption
         output = [](QByteArray) {};
     const RawRun raw = co_await run(std::move(arguments), RunKind::Background, {},
                                     std::move(started), std::move(output));
+    co_return raw.result(false);
+}
+
+QStringList KubectlService::portForwardArguments(const QString &podName,
+                                                 const std::optional<QString> &ns,
+                                                 std::optional<int> localPort, int remotePort) {
+    // "pod/NAME" can never read as an option, and the address keeps the port off the network:
+    // kubectl's default would also listen on [::1], reported as a second line.
+    QStringList arguments{QStringLiteral("port-forward"), QStringLiteral("pod/") + podName};
+    if (ns && !ns->isEmpty())
+        arguments << QStringLiteral("-n") << *ns;
+    arguments << (localPort ? QString::number(*localPort) : QString()) + QLatin1Char(':') +
+                     QString::number(remotePort)
+              << QStringLiteral("--address") << QStringLiteral("127.0.0.1");
+    return arguments;
+}
+
+std::optional<QString> KubectlService::portProblem(const QString &what, int port) {
+    if (port >= 1 && port <= 65535)
+        return std::nullopt;
+    return QStringLiteral("the %1 port %2 is not a port from 1 to 65535").arg(what).arg(port);
+}
+
+QCoro::Task<CommandResult> KubectlService::portForward(
+    QString podName, std::optional<QString> ns, std::optional<int> localPort, int remotePort,
+    std::function<void(quint64)> started, std::function<void(QByteArray)> output,
+    std::function<void(QByteArray)> errorOutput) {
+    if (const auto refused = refusal({{Kind::Pod, podName}, {Kind::Namespace, ns}}))
+        co_return CommandResult::failure(*refused);
+    std::optional<QString> badPort = portProblem(QStringLiteral("remote"), remotePort);
+    if (!badPort && localPort)
+        badPort = portProblem(QStringLiteral("local"), *localPort);
+    if (badPort)
+        co_return CommandResult::failure(QStringLiteral("Not run: ") + *badPort);
+    QStringList arguments = portForwardArguments(podName, ns, localPort, remotePort);
+    QByteArray noInput;
+    if (!output)
+        output = [](QByteArray) {};
+    if (!errorOutput)
+        errorOutput = [](QByteArray) {};
+    const RawRun raw =
+        co_await run(std::move(arguments), RunKind::Forward, std::move(noInput), std::move(started),
+                     std::move(output), -1, std::move(errorOutput));
     co_return raw.result(false);
 }

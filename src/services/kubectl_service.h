@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <variant>
 
 // The bytes a log fetch keeps at most: a log of megabyte lines (the kubelet rotates at 10 MB)
 // stays whole; a longer one would cost the GUI thread more than it shows.
@@ -30,7 +31,10 @@ struct LogOptions {
     std::optional<QString> container; // adds "-c NAME"
     bool previous = false;            // adds "--previous": the crashed instance's log
     bool timestamps = false;          // adds "--timestamps": each line led by the kubelet's time
-    std::optional<int> tailLines;     // adds "--tail=N" in place of the usual last 1000 lines
+    // adds "--tail=N" in place of the usual last 1000 lines (-1: the whole log)
+    std::optional<int> tailLines;
+    // adds "--since=D" (a kubectl duration: "5m", "1h"): only lines of that last stretch of time
+    std::optional<QString> since;
     // adds "--since-time=T" (RFC 3339, whole seconds): only lines written from then on
     std::optional<QString> sinceTime;
     // A fetch (not a follow) keeps at most this many bytes of the log ("--limit-bytes"); the
@@ -82,7 +86,8 @@ public:
     }
     // The run ends as the failure form with kStoppedByUser.
     void stop(quint64 runId);
-    // Ends the listings under way: they belong to a cluster that is no longer selected.
+    // Ends the listings, watches and port forwards under way: they belong to a cluster that is
+    // no longer selected.
     void stopListings();
     // Ends every run and waits for the children; runs asked for afterwards fail at once.
     // Waiting coroutines are resumed before this returns.
@@ -169,9 +174,14 @@ public:
     QCoro::Task<CommandResult> deletePod(QString podName, QString ns);
     // `started`, when given, gets the run's id (for stop()) before kubectl starts. At most
     // options.limitBytes bytes of the log are kept (`truncated` when there were more).
+    // `progress`, when given, gets the bytes and lines read so far as output arrives. A run
+    // stopped by the user (stop()) comes back successful and `stopped`, with the whole lines
+    // that arrived before it.
+    using LogProgress = std::function<void(qint64 bytes, qint64 lines)>;
     QCoro::Task<CommandResult> getLogs(QString podName, std::optional<QString> ns,
                                        LogOptions options = {},
-                                       std::function<void(quint64 runId)> started = {});
+                                       std::function<void(quint64 runId)> started = {},
+                                       LogProgress progress = {});
     // A pod's newest kMaxEvents events, newest first, and how many there are:
     // `get events --field-selector involvedObject.name=POD`, read on a worker.
     // Throws Exception("Failed to get events: {error}" / "Failed to parse events: {cause}").
@@ -196,6 +206,20 @@ public:
                                           PodTextKind kind);
     [[nodiscard]] static QStringList
     podTextArguments(const QString &podName, const std::optional<QString> &ns, PodTextKind kind);
+    // A pod's workload (workload_ops/kubectl_workload_ops.cpp): kind "Deployment", "StatefulSet"
+    // or "DaemonSet" (a DaemonSet has no scale). The options first, then "--" and KIND/NAME; a
+    // kind or name that may not be used comes back as the "Not run: …" text instead.
+    enum class WorkloadOp { Restart, Scale, RolloutStatus };
+    [[nodiscard]] static std::variant<QStringList, QString>
+    workloadArguments(WorkloadOp op, const QString &kind, const QString &name, const QString &ns,
+                      int replicas = 0);
+    QCoro::Task<CommandResult> restartWorkload(QString kind, QString name, QString ns);
+    QCoro::Task<CommandResult> scaleWorkload(QString kind, QString name, QString ns, int replicas);
+    // `rollout status -w` streamed like a followed log (`output` gets kubectl's text as it
+    // comes); a watch, so it also ends on a change of cluster. Never throws.
+    QCoro::Task<CommandResult> followRolloutStatus(QString kind, QString name, QString ns,
+                                                   std::function<void(quint64 runId)> started,
+                                                   std::function<void(QByteArray chunk)> output);
     QCoro::Task<CommandResult> executeCustomCommand(QString command);
     QCoro::Task<CommandResult> createDockerRegistrySecret(QString name, QString server,
                                                           QString username, QString password,
@@ -213,9 +237,33 @@ public:
                                           std::function<void(quint64 runId)> started,
                                           std::function<void(QByteArray chunk)> output);
 
+    // Forwards a local port to a pod's port until it is ended:
+    // `port-forward pod/POD -n NS LOCAL:REMOTE --address 127.0.0.1` (without a local port
+    // ":REMOTE", any free one, which kubectl then reports). `started` gets the run's id, for
+    // stop(), before kubectl starts; `output` and `errorOutput` get standard output and standard
+    // error as they arrive (kubectl's "Forwarding from 127.0.0.1:PORT -> REMOTE" and its
+    // failures), until the run is ended. Ends when kubectl ends (a failure to listen, a pod that
+    // is gone, a lost connection), or when the run is ended (stop(), a cluster change:
+    // stopListings(), quit). The result carries neither output. Names and ports are checked
+    // first ("Not run: …"). Never throws.
+    QCoro::Task<CommandResult> portForward(QString podName, std::optional<QString> ns,
+                                           std::optional<int> localPort, int remotePort,
+                                           std::function<void(quint64 runId)> started,
+                                           std::function<void(QByteArray chunk)> output,
+                                           std::function<void(QByteArray chunk)> errorOutput);
+    // Its arguments (before the common options); the names and ports are not checked here.
+    [[nodiscard]] static QStringList portForwardArguments(const QString &podName,
+                                                          const std::optional<QString> &ns,
+                                                          std::optional<int> localPort,
+                                                          int remotePort);
+    // Why a number is not a TCP port ("the local port 0 is not a port from 1 to 65535"), or
+    // nothing. `what` names it: "local", "remote".
+    [[nodiscard]] static std::optional<QString> portProblem(const QString &what, int port);
+
     // The one builder of `logs` arguments, for a fetch and for a follow: namespace, container,
-    // the tail (the fetch's usual one as "--tail 1000"), the byte bound and previous instance
-    // (fetch only), timestamps and start time, then "--" and the pod.
+    // the tail (the fetch's usual one as "--tail 1000"; none for a fetch that reaches back by
+    // time), the byte bound and previous instance (fetch only), timestamps and start time,
+    // then "--" and the pod.
     enum class LogsMode { Fetch, Follow };
     [[nodiscard]] static QStringList logsArguments(const QString &podName,
                                                    const std::optional<QString> &ns,
@@ -252,10 +300,10 @@ private:
     struct RawRun;
     struct Run;
     class RunEnd;
-    // Listings, watches and polls are stopped on a cluster change; listings and commands are
-    // offered in the loading view; others (logs, pod deletion) only end with the service. Polls
-    // (metrics) end with the cluster like listings but are never offered.
-    enum class RunKind { Listing, Watch, Poll, Command, Background };
+    // Listings, watches, polls (metrics) and forwards are stopped on a cluster change; listings
+    // and commands are offered in the loading view; others (logs, pod deletion) only end with
+    // the service.
+    enum class RunKind { Listing, Watch, Poll, Forward, Command, Background };
 
     // Runs kubectl with the common options and the given arguments; never throws. `input`, when
     // not null, is written to the child's standard input (otherwise it is closed at once).
@@ -264,11 +312,16 @@ private:
                                               QByteArray input = {},
                                               std::function<void(quint64)> started = {});
     // `sink`, when given, takes standard output as it arrives (while the run has not been
-    // ended) instead of the run collecting it. Collected output past `outputLimit` bytes (when
-    // not negative) ends the child; the run keeps the first `outputLimit` bytes and says so.
+    // ended) instead of the run collecting it; `errorSink` the same for standard error. Collected
+    // output past `outputLimit` bytes (when not negative) ends the child; the run keeps the first
+    // `outputLimit` bytes and says so. `collected`, when given, sees each piece of collected
+    // output as it is kept. A collecting run that the service ended still hands back what it
+    // had collected (`out`, beside the failure).
     QCoro::Task<RawRun> run(QStringList arguments, RunKind kind, QByteArray input = {},
                             std::function<void(quint64)> started = {},
-                            std::function<void(QByteArray)> sink = {}, qint64 outputLimit = -1);
+                            std::function<void(QByteArray)> sink = {}, qint64 outputLimit = -1,
+                            std::function<void(QByteArray)> errorSink = {},
+                            std::function<void(QByteArrayView)> collected = {});
     void endRun(Run &run, const QString &message);
     // Every page of the listing of Ts (pods or namespaces) at `collection`, pods aged at `now`;
     // `what` names the records in the failure texts ("pods"). Pages go to `sink` when given.

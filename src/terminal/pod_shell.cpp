@@ -40,7 +40,7 @@ bool saysShellNotFound(const QString &line) {
     return notFound.match(line).hasMatch();
 }
 
-QString tr(const char *text) {
+QString shellText(const char *text) {
     return QCoreApplication::translate("PodShell", text);
 }
 
@@ -62,9 +62,9 @@ std::optional<QString> podShellExitText(const QByteArray &tail, bool complete, i
         terminated = terminated || line.startsWith(QLatin1String("command terminated"));
     }
     if (notFound || (terminated && exitCode == 127))
-        return tr("This container has no shell (neither bash nor sh was found in its image).");
+        return shellText("This container has no shell (neither bash nor sh was found in its image).");
     if (terminated && exitCode == 126)
-        return tr("The shell of this container could not be started (it is not executable).");
+        return shellText("The shell of this container could not be started (it is not executable).");
     return std::nullopt;
 }
 

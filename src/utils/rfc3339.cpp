@@ -27,6 +27,33 @@ qint64 floorDiv(qint64 a, qint64 b) {
     return a % b != 0 && (a < 0) != (b < 0) ? q - 1 : q;
 }
 
+struct Zone {
+    int offsetSeconds;
+    qsizetype length;
+};
+
+// "+hh:mm", "+hhmm" (ISO 8601's basic form, as some encoders write it) or "+hh" at `at`, with
+// "-" for zones west of UTC.
+std::optional<Zone> numericZone(QStringView text, qsizetype at) {
+    if (!charAt(text, at, u'+') && !charAt(text, at, u'-'))
+        return std::nullopt;
+    const int sign = text[at] == u'-' ? -1 : 1;
+    const int hours = digits(text, at + 1, 2);
+    if (hours < 0 || hours > 23)
+        return std::nullopt;
+    const bool colon = charAt(text, at + 3, u':');
+    const int minutes = digits(text, at + (colon ? 4 : 3), 2);
+    if (minutes < 0) {
+        // Hours alone, when nothing that could be half of a zone follows.
+        if (colon || digits(text, at + 3, 1) >= 0)
+            return std::nullopt;
+        return Zone{sign * hours * 3600, 3};
+    }
+    if (minutes > 59 || digits(text, at + (colon ? 6 : 5), 1) >= 0)
+        return std::nullopt;
+    return Zone{sign * (hours * 60 + minutes) * 60, colon ? 6 : 5};
+}
+
 } // namespace
 
 qint64 daysFromCivil(int year, int month, int day) {
@@ -71,7 +98,8 @@ std::optional<Reading> read(QStringView text, Form form) {
         return std::nullopt;
     Reading reading;
     qsizetype at = 19;
-    if (charAt(text, at, u'.') && digits(text, at + 1, 1) >= 0) {
+    // ISO 8601's decimal comma as well: Python's logging writes "10:00:00,123".
+    if ((charAt(text, at, u'.') || charAt(text, at, u',')) && digits(text, at + 1, 1) >= 0) {
         ++at;
         int places = 0;
         for (; at < text.size() && text[at].unicode() >= u'0' && text[at].unicode() <= u'9'; ++at) {
@@ -86,13 +114,9 @@ std::optional<Reading> read(QStringView text, Form form) {
     if (charAt(text, at, u'Z')) {
         reading.offsetSeconds = 0;
         ++at;
-    } else if (charAt(text, at, u'+') || charAt(text, at, u'-')) {
-        const int zoneHours = digits(text, at + 1, 2), zoneMinutes = digits(text, at + 4, 2);
-        if (zoneHours < 0 || zoneHours > 23 || zoneMinutes < 0 || zoneMinutes > 59 ||
-            !charAt(text, at + 3, u':'))
-            return std::nullopt;
-        reading.offsetSeconds = (zoneHours * 60 + zoneMinutes) * 60 * (text[at] == u'-' ? -1 : 1);
-        at += 6;
+    } else if (const std::optional<Zone> zone = numericZone(text, at)) {
+        reading.offsetSeconds = zone->offsetSeconds;
+        at += zone->length;
     } else if (form.zoneRequired) {
         return std::nullopt;
     }

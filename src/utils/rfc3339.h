@@ -7,8 +7,8 @@
 
 // The one reader of written dates and times: RFC 3339 as the API server and the kubelet write
 // it ("2026-12-16T11:00:00.123456789Z", "…+02:00"), and the near forms that logs use (a blank in
-// place of the "T", no zone). Listings, events, the merged logs and the timeline all read
-// through it.
+// place of the "T", no zone, a zone without colon, a decimal comma). Listings, events, the merged
+// logs and the timeline all read through it.
 namespace rfc3339 {
 
 // Days since 1970-01-01 of a proleptic Gregorian date, and back (H. Hinnant's algorithms).
@@ -33,8 +33,9 @@ struct Reading {
 
 // The date and time at the start of `text` (what follows is not looked at), or none when the
 // text does not start with one: "YYYY-MM-DDTHH:MM:SS", an optional fraction of at least one
-// digit, then "Z" or "+HH:MM"/"-HH:MM". Dates are checked against the calendar; a leap second
-// (":60") is let through.
+// digit (after "." or ","), then "Z" or "+HH:MM", "+HHMM", "+HH" (or "-"). Dates are checked
+// against the calendar; a leap second (":60") is let through. When the zone is not required, a
+// sign that starts no zone ends the reading before it, as a time without zone.
 [[nodiscard]] std::optional<Reading> read(QStringView text, Form form = {});
 
 } // namespace rfc3339

@@ -72,6 +72,9 @@ namespace AppTheme {
     X(spacingXXLarge, 24) /* card padding */                                                       \
     /* Heights of the heading bands: the top bar and the dialogs' titles. */                       \
     X(barHeight, 56)                                                                               \
+    /* The top bar's list of port forwards: its width and the height it grows to at most. */      \
+    X(forwardsListWidth, 460)                                                                      \
+    X(forwardsListMaxHeight, 420)                                                                  \
     /* Below this width the home screen's panes do not fit side by side: the lists stack above */  \
     /* the details. */                                                                             \
     X(sideBySideMinWidth, 1000)                                                                    \
@@ -103,8 +106,8 @@ QUILLMAR_THEME_METRICS(QUILLMAR_THEME_METRIC_NAME)
 inline constexpr const char *podTagColours[] = {"#79C0FF", "#D2A8FF", "#FFA657",
                                                 "#7EE787", "#F778BA", "#A5D6FF"};
 
-// The terminal's sixteen ANSI colours, normal then bright, readable on the background (the
-// terminal's default colours are text and background).
+// The sixteen ANSI colours, normal then bright, readable on the background: the terminal's and
+// those of coloured log lines (the default colours of both are text and background).
 inline constexpr const char *terminalPalette[16] = {
     "#484F58", "#FF7B72", "#3FB950", "#D29922", "#58A6FF", "#BC8CFF", "#39C5CF", "#B1BAC4",
     "#6E7681", "#FFA198", "#56D364", "#E3B341", "#79C0FF", "#D2A8FF", "#56D4DD", "#F0F6FC"};

@@ -56,14 +56,12 @@ QString declaredLevel(const QString &line) {
 bool keptByFilter(const QString &line, const QStringList &levels) {
     if (line.isEmpty())
         return false;
-    // With exactly four levels, a line that starts like a record is kept before its declared
-    // level is asked: a logfmt record of the unticked level still shows. (A declared level is
-    // meant to decide under every combination; this branch goes when the filter does so.)
-    if (levels.size() == logview::logLevels().size() - 1 && startsLikeRecord(line))
-        return true;
-    // A declared level the filter knows decides alone ...
+    // A declared level the filter knows decides alone, under every selection ...
     if (const QString declared = declaredLevel(line); !declared.isEmpty())
         return levels.contains(declared);
+    // ... with exactly four levels, another line that starts like a record is kept ...
+    if (levels.size() == logview::logLevels().size() - 1 && startsLikeRecord(line))
+        return true;
     // ... every other line belongs to each level whose words its lower-cased text contains.
     const QString lower = line.toLower();
     return std::any_of(levels.cbegin(), levels.cend(), [&](const QString &key) {

@@ -1,7 +1,8 @@
 // Log lines from pods on any bytes: each line read as a structured record (JSON or logfmt) and
 // for the kubelet's time (whose shown form reads back as the same millisecond), and the lines
 // dealt to three pods (by their first byte) merged by time. A record comes only from an object or
-// from pairs, a reused parser answers as a fresh one, and the merge keeps every line once, each
+// from pairs, a reused parser answers as a fresh one, its time and level read alone are those of
+// the whole record, a rendered message stays bounded, and the merge keeps every line once, each
 // pod's in its order; the timeline of the text accounts for every line. The text without its
 // control sequences holds nothing a terminal acts on and only characters of the text, and the
 // bytes fed to a followed stream's line assembler in two reads give the lines up to the first
@@ -109,6 +110,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             }
             if (!record->levelKey.isEmpty())
                 FUZZ_CHECK(record->level.has_value());
+            // A message template's holes add at most the line's size again.
+            if (record->message)
+                FUZZ_CHECK(record->message->size() <= 2 * line.toUtf8().size());
+        }
+        // The filter's and the timeline's read of a record: the same time and level.
+        static logview::StructuredLineParser brief;
+        const auto timeAndLevel = brief.parse(line, logview::RecordParts::TimeAndLevel);
+        FUZZ_CHECK(timeAndLevel.has_value() == record.has_value());
+        if (record) {
+            FUZZ_CHECK(timeAndLevel->time == record->time && timeAndLevel->level == record->level &&
+                       timeAndLevel->levelKey == record->levelKey);
+            FUZZ_CHECK(!timeAndLevel->message && timeAndLevel->fields.isEmpty());
         }
         if (const auto time = logview::kubeletTimePrefix(line)) {
             FUZZ_CHECK(time->length >= 20 && time->length <= line.size());

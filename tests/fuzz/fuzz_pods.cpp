@@ -8,6 +8,7 @@
 #include "services/kubectl_service.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QTimeZone>
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -47,6 +48,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             FUZZ_CHECK(!hasAppContainer || defaultIsAppContainer);
         else
             FUZZ_CHECK(defaultIsAppContainer);
+        // Declared ports are ports of a known protocol, of a declared container, at most
+        // kMaxPerContainer a container (containers of one name, which no cluster admits, share
+        // their names' count).
+        QHash<QString, qsizetype> portsOf;
+        QHash<QString, qsizetype> containersNamed;
+        for (const ContainerInfo &container : pod.containers)
+            ++containersNamed[container.name];
+        for (const ContainerPort &port : pod.ports) {
+            FUZZ_CHECK(port.containerPort >= 1 && port.containerPort <= 65535);
+            FUZZ_CHECK(port.protocol == QLatin1String("TCP") ||
+                       port.protocol == QLatin1String("UDP") ||
+                       port.protocol == QLatin1String("SCTP"));
+            FUZZ_CHECK(port.name.size() <= 63);
+            FUZZ_CHECK(containersNamed.value(port.container) > 0);
+            FUZZ_CHECK(++portsOf[port.container] <=
+                       ContainerPort::kMaxPerContainer * containersNamed.value(port.container));
+        }
         // Init containers come first.
         bool seenApp = false;
         for (const ContainerInfo &container : pod.containers) {

@@ -7,7 +7,10 @@
 #include <QUrlQuery>
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+class AppsApi;
 
 // The Kubernetes API surface kubectl needs for our commands: discovery, namespaces, pods, pod
 // logs, secrets, and the nodes and events that "get" and "describe" show. Every reply is JSON
@@ -23,6 +26,7 @@ public:
 
     // Every request must carry `token` as its bearer token (see the kubeconfig written for it).
     ApiServer(ClusterState &state, Clock clock, QByteArray token);
+    ~ApiServer();
 
     [[nodiscard]] HttpResponse handle(const HttpRequest &request);
 
@@ -87,4 +91,5 @@ private:
     int m_openFollowers = 0; // log followers alive (their connections are open)
     int m_openPodWatches = 0;
     int m_openNamespaceWatches = 0;
+    std::unique_ptr<AppsApi> m_apps; // /apis/apps (apps_api.h)
 };

@@ -59,6 +59,11 @@ ExecSession::ExecSession(Options options, QObject *parent)
             close(); // the client never opened what it asked for
     });
     m_streamWait.start(streamWaitMs);
+    m_sizeWait.setSingleShot(true);
+    connect(&m_sizeWait, &QTimer::timeout, this, [this] {
+        m_sizeWaitOver = true;
+        startIfReady();
+    });
 }
 
 bool ExecSession::streamOpened(quint32 id, const spdy::Frame &synStream) {
@@ -90,6 +95,12 @@ void ExecSession::startIfReady() {
         (!m_options.stderrWanted || m_options.tty || m_stderr) && (!m_options.tty || m_resize);
     if (!ready)
         return;
+    if (m_options.tty && m_columns == 0 && !m_sizeWaitOver) {
+        if (!m_sizeWait.isActive())
+            m_sizeWait.start(sizeWaitMs);
+        return;
+    }
+    m_sizeWait.stop();
     m_started = true;
     m_streamWait.stop();
     run();
@@ -200,6 +211,8 @@ void ExecSession::applyResize(const QByteArray &line) {
     m_rows = height;
     if (m_process)
         m_process->resize(width, height);
+    else if (!m_started)
+        QMetaObject::invokeMethod(this, &ExecSession::startIfReady, Qt::QueuedConnection);
 }
 
 void ExecSession::streamClosed(quint32 id, bool reset) {

@@ -32,6 +32,10 @@ public:
 
     // How long the client has to open its streams, as the kubelet waits.
     static constexpr int streamWaitMs = 30000;
+    // With a terminal, how long the command waits for the client's first size: kubectl sends
+    // it right after the streams, and a shell started before it would take 80x24 for its first
+    // prompt and answers.
+    static constexpr int sizeWaitMs = 2000;
     // A resize message longer than this is not one.
     static constexpr qsizetype maxResizeLine = 256;
 
@@ -61,4 +65,6 @@ private:
     bool m_started = false;
     bool m_ended = false;
     QTimer m_streamWait;
+    QTimer m_sizeWait;
+    bool m_sizeWaitOver = false;
 };

@@ -166,6 +166,90 @@ struct Writer {
         }
         isoLine(i);
     }
+    // A CI job's output as a terminal would get it: a logger that styles its time, level and
+    // fields, and a test runner's coloured PASS/FAIL badges, with the other sequences such tools
+    // write (progress lines redrawn in place, a window title, file links).
+    void ansiLine(int i) {
+        static constexpr std::array suites{"orders/checkout", "orders/refund", "cart/totals",
+                                           "items/search",    "auth/session",  "payments/retry"};
+        const char *suite = suites[(seed + quint32(i)) % suites.size()];
+        const QByteArray time = at(i).toUTC().toString(Qt::ISODateWithMs).toLatin1();
+        const auto logger = [&](const char *level, const char *style, const char *text) {
+            out.append("\x1b[2m").append(time).append("\x1b[0m ");
+            out.append(style).append(level).append("\x1b[0m \x1b[1m").append(text);
+            out.append("\x1b[0m \x1b[36mjob\x1b[0m=\x1b[35m")
+                .append(QByteArray::number(4821 + i / 12));
+            out.append("\x1b[0m\n");
+        };
+        if (fixed) {
+            const char level0 = fixed->level[0];
+            logger(fixed->level,
+                   level0 == 'E'   ? "\x1b[1;31m"
+                   : level0 == 'W' ? "\x1b[33m"
+                                   : "\x1b[32m",
+                   fixed->text);
+            return;
+        }
+        switch (i % 12) {
+        case 0:
+            out.append("\x1b]0;ci: npm test\x07");
+            logger("INFO", "\x1b[32m", "Starting test run");
+            break;
+        case 1:
+        case 4:
+        case 8:
+            out.append(" \x1b[30;42;1m PASS \x1b[0m \x1b[2mtests/\x1b[22m\x1b[1m").append(suite);
+            out.append(".test.ts\x1b[0m \x1b[2m(").append(QByteArray::number(8 + (i * 37) % 900));
+            out.append(" ms)\x1b[0m\n");
+            break;
+        case 2:
+            out.append("\x1b[2K\x1b[1G\x1b[7m RUNS \x1b[27m ").append(suite).append(".test.ts ");
+            out.append("\x1b[38;5;244m[").append(QByteArray(1 + i % 20, '#'));
+            out.append(QByteArray(20 - (1 + i % 20), '.')).append("]\x1b[39m\n");
+            break;
+        case 3:
+            logger("DEBUG", "\x1b[2;37m", "Fixtures loaded from tests/fixtures/orders.json");
+            break;
+        case 5:
+            out.append(" \x1b[97;41;1m FAIL \x1b[0m \x1b[2mtests/\x1b[22m\x1b[1m").append(suite);
+            out.append(".test.ts\x1b[0m\n");
+            out.append("   \x1b[31m\xE2\x97\x8F ")
+                .append(suite)
+                .append(" \xE2\x80\xBA rejects an expired card\x1b[39m\n");
+            out.append("     Expected: \x1b[32m\"declined\"\x1b[39m\n");
+            out.append("     Received: \x1b[31m\"approved\"\x1b[39m\n");
+            out.append("     at \x1b]8;;file:///app/tests/")
+                .append(suite)
+                .append(".test.ts\x1b\\\x1b[36mtests/");
+            out.append(suite).append(".test.ts:42:17\x1b[39m\x1b]8;;\x1b\\\n");
+            break;
+        case 6:
+            logger("WARN", "\x1b[33m", "Slow test: a retry took 1843ms");
+            break;
+        case 7:
+            out.append("\x1b[38;5;208m\xE2\x9A\xA0 snapshot obsolete\x1b[0m \x1b[3m");
+            out.append(suite).append(
+                ".test.ts.snap\x1b[23m \x1b[4mrun with -u to remove it\x1b[24m\n");
+            break;
+        case 9:
+            logger("ERROR", "\x1b[1;31m",
+                   "Connection refused by postgres://db.test:5432 (retrying)");
+            break;
+        case 10:
+            out.append(
+                "\x1b[38;2;255;105;180mcoverage\x1b[39m \x1b[38:2::86:212:221mstatements\x1b[39m ");
+            out.append(QByteArray::number(80 + i % 17))
+                .append(".")
+                .append(QByteArray::number(i % 10));
+            out.append("% \x1b[48;5;22m \x1b[48;5;28m \x1b[48;5;34m \x1b[49m\n");
+            break;
+        default:
+            out.append("\x1b[1mTests:\x1b[22m \x1b[1;31m1 failed\x1b[0m, \x1b[1;32m");
+            out.append(QByteArray::number(40 + i % 9)).append(" passed\x1b[0m, ");
+            out.append(QByteArray::number(41 + i % 9)).append(" total\n");
+            break;
+        }
+    }
     void javaLine(int i) {
         if (!fixed && i % 25 == 12) {
             out.append(
@@ -296,6 +380,9 @@ void writeLine(Writer &w, LogFormat format, int i, int lines) {
         break;
     case LogFormat::Live:
         w.liveLine(i);
+        break;
+    case LogFormat::AnsiColours:
+        w.ansiLine(i);
         break;
     case LogFormat::Empty:
         break;

@@ -235,9 +235,10 @@ private Q_SLOTS:
                                 " 2024-01-02 indented\n"
                                 "\n"
                                 "2024-1-02 short date";
+        // "level=info" declares the unticked level: its level decides, not the look of a record.
         QTest::newRow("four levels keep record lines")
             << records << kAllButInfo << false
-            << "2024-01-02 INFO dated\nlevel=info msg=x\ntime=now msg=y\n[1] numbered";
+            << "2024-01-02 INFO dated\ntime=now msg=y\n[1] numbered";
         QTest::newRow("three levels drop record lines")
             << records << kStart << false << "No matching log entries found";
         QTest::newRow("four levels without error keep a dated error line")
@@ -247,6 +248,44 @@ private Q_SLOTS:
         QTest::newRow("four levels, newest first")
             << "[2] b\nplain\n[1] a" << kAllButInfo << true << "[1] a\n[2] b";
     }
+    // A record that declares a level belongs to that level alone under every selection of the
+    // chips: four on included, where lines that start like records are kept for their look.
+    void declaredLevelDecides_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("go-kit logfmt") << "level=info ts=2024-11-12T05:13:36Z msg=\"all fine\""
+                                       << "info";
+        QTest::newRow("logrus text") << "time=\"2024-11-12T05:13:36Z\" level=debug msg=\"tick\""
+                                     << "debug";
+        QTest::newRow("Grafana") << "t=2024-11-12T14:13:36+0900 lvl=eror msg=\"lookup failed\""
+                                 << "error";
+        QTest::newRow("logfmt, @timestamp")
+            << "@timestamp=\"2024-11-12T05:13:36Z\" level=warn msg=\"error budget low\""
+            << "warning";
+        QTest::newRow("bunyan")
+            << R"({"level":30,"msg":"retrying after error","time":"2024-11-12T05:13:36Z"})"
+            << "info";
+        QTest::newRow("Serilog, default level")
+            << R"({"@t":"2024-11-12T05:13:36Z","@mt":"Exception in {Job}","Job":"sync"})"
+            << "info";
+        QTest::newRow("MongoDB") << R"({"t":{"$date":"2024-11-12T05:13:36Z"},"s":"F","msg":"m"})"
+                                 << "fail";
+    }
+
+    void declaredLevelDecides() {
+        QFETCH(QString, line);
+        QFETCH(QString, key);
+        for (int bits = 1; bits < 1 << kAll.size(); ++bits) {
+            QStringList levels;
+            for (int i = 0; i < kAll.size(); ++i) {
+                if (bits & (1 << i))
+                    levels << kAll[i];
+            }
+            const bool kept = logview::filteredLogs(line, levels, false) == line;
+            QVERIFY2(kept == levels.contains(key), qPrintable(levels.join(u',')));
+        }
+    }
+
     void filteredLogs() {
         QFETCH(QString, source);
         QFETCH(QStringList, levels);

@@ -10,6 +10,7 @@
 #include "logs/log_follow.h"
 #include "logs/log_lines_model.h"
 #include "platform/clipboard.h"
+#include "utils/theme.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -472,6 +473,13 @@ private Q_SLOTS:
             QTest::addRow("fields view, errors, %s", order)
                 << QStringList{"error"} << newestFirst << QByteArray("level=error msg=step")
                 << true;
+            // Coloured lines: the filter reads them without their escapes, the rows draw their
+            // colours.
+            QTest::addRow("coloured, all levels, %s", order)
+                << kAllLevels << newestFirst << QByteArray("\x1b[1;31mERROR\x1b[0m step ") << false;
+            QTest::addRow("coloured, errors, %s", order)
+                << QStringList{"error"} << newestFirst
+                << QByteArray("\x1b[38;5;196mERROR\x1b[39m step ") << false;
         }
     }
 
@@ -509,7 +517,8 @@ private Q_SLOTS:
         m_state->logSession()->toggleFollow();
         QTRY_VERIFY(!m_state->logSession()->isFollowing());
 
-        if (fields) {
+        const bool coloured = prefix.contains('\x1b');
+        if (fields || coloured) {
             // The rows edited batch by batch are the rows built whole from the final text.
             LogLinesModel whole;
             LogFind wholeFind;
@@ -525,7 +534,21 @@ private Q_SLOTS:
                 QCOMPARE(lines.lineText(row), whole.lineText(row));
                 QVERIFY(lines.rowRuns(row) == whole.rowRuns(row));
             }
-            QVERIFY(whole.lineText(newestFirst ? 1 : whole.rowCount() - 2)
+        }
+        if (coloured) {
+            // A streamed line, drawn in its own red.
+            const int newest = newestFirst ? 1 : lines.rowCount() - 2;
+            QVERIFY(lines.lineText(newest).startsWith(QStringLiteral("ERROR step ")));
+            const logview::StyledRun first = lines.rowRuns(newest).first();
+            QCOMPARE(first.text, QStringLiteral("ERROR"));
+            QCOMPARE(first.color, prefix.contains("196")
+                                      ? QStringLiteral("#FF0000")
+                                      : QString::fromLatin1(AppTheme::terminalPalette[1]));
+            QVERIFY(first.bold);
+            QVERIFY(!appended.isEmpty()); // the stream reached the view by edits
+        }
+        if (fields) {
+            QVERIFY(lines.lineText(newestFirst ? 1 : lines.rowCount() - 2)
                         .startsWith(QStringLiteral("error step")));
             QVERIFY(!appended.isEmpty());
             return;

@@ -6,6 +6,7 @@
 #include "fake_kubectl_control.h"
 #include "kube_json.h"
 #include "log_panel_harness.h"
+#include "logs/log_ansi.h"
 #include "logs/log_controls.h"
 #include "logs/log_find_state.h"
 #include "logs/log_follow.h"
@@ -132,12 +133,14 @@ private Q_SLOTS:
             QCOMPARE(once.constData(), text.constData());
     }
 
-    // Copy Logs and a selection's copy take the clean text; the view keeps the text as fetched.
+    // Copy Logs and a selection's copy take the clean text; the view keeps the text as fetched
+    // but its escape sequences.
     void copiesAreClean() {
         const QString fetched =
             QStringLiteral("ok \x1b[201~whoami\r\n\x07\u202Eevil\n10%\r20%\x1b]0;t\x07\n");
         Rows rows(fetched);
-        QCOMPARE(rows.lines.lineText(0), QStringLiteral("ok \x1b[201~whoami\r"));
+        QCOMPARE(rows.lines.lineText(0), QStringLiteral("ok whoami\r"));
+        QCOMPARE(rows.lines.lineText(1), QStringLiteral("\x07\u202Eevil"));
         QCOMPARE(rows.lines.copyText(0, 0, 2, 100), QStringLiteral("ok whoami\r\nevil\n10%20%"));
         QCOMPARE(rows.lines.copyText(1, 2, 1, 6), QStringLiteral("evil"));
 
@@ -152,8 +155,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("drawn");
         QTest::newRow("plain, tab kept") << QStringLiteral("a\tb") << QStringLiteral("a\tb");
-        QTest::newRow("escape sequence and bell")
-            << QStringLiteral("a\x1b[31mb\x07") << QStringLiteral("a\u241B[31mb\u2407");
+        QTest::newRow("escape sequence dropped, bell shown")
+            << QStringLiteral("a\x1b[2Kb\x07") << QStringLiteral("ab\u2407");
         QTest::newRow("lone CR is no line break")
             << QStringLiteral("10%\r20%") << QStringLiteral("10%\u240D20%");
         QTest::newRow("CR of a CR LF end is not drawn")
@@ -182,9 +185,9 @@ private Q_SLOTS:
             << QString(logview::kMaxShownLineLength - 1, u'x') +
                    QStringLiteral(" \u2026 12 more characters");
         QTest::newRow("a control at the cut")
-            << QString(logview::kMaxShownLineLength - 1, u'x') + QStringLiteral("\x1b[0m")
+            << QString(logview::kMaxShownLineLength - 1, u'x') + QStringLiteral("\x7f[0m")
             << QString(logview::kMaxShownLineLength - 1, u'x') +
-                   QStringLiteral("\u241B \u2026 3 more characters");
+                   QStringLiteral("\u2421 \u2026 3 more characters");
     }
 
     void drawnLine() {
@@ -204,7 +207,8 @@ private Q_SLOTS:
             QCOMPARE(run.color,
                      symbol || marker ? QString::fromLatin1(AppTheme::mutedText) : QString());
         }
-        QCOMPARE(rows.lines.lineText(0), line); // the line itself, whole
+        // The line itself, whole, but its escape sequences.
+        QCOMPARE(rows.lines.lineText(0), logview::withoutEscapes(line));
     }
 
     // Find, copy and the level of a long line look at all of it or at what is drawn, as said.
@@ -444,7 +448,8 @@ private Q_SLOTS:
                 ->textDocument()
                 ->toPlainText();
         };
-        const QString longText = QString::fromUtf8(longLine);
+        // Cut after 10,000 characters of its text without escapes, which the marker counts.
+        const QString longText = logview::withoutEscapes(QString::fromUtf8(longLine));
         const QString drawn = documentText(1);
         QVERIFY(drawn.endsWith(
             QStringLiteral(" \u2026 %1 more characters")
@@ -452,7 +457,7 @@ private Q_SLOTS:
                          .toString(longText.size() - logview::kMaxShownLineLength))));
         QVERIFY(!drawn.contains(u'\x1b'));
         QVERIFY(!drawn.contains(u'\u202E'));
-        QVERIFY(drawn.contains(QStringLiteral("\u241B[31mERROR")));
+        QVERIFY(drawn.contains(QStringLiteral("payload ERROR \u2190evil")));
         QCOMPARE(documentText(0), QStringLiteral("10:00:00 ERROR first"));
         // The long line wraps over more than the view: its end, with the marker, is at the
         // bottom, and the next lines after it.

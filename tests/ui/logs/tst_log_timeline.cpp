@@ -50,6 +50,28 @@ QString lines(const QStringList &l) {
     return l.join(u'\n');
 }
 
+// Where the timeline puts one line: "instant level" with the instant in UTC to the millisecond
+// ("…L" for a time without zone, as written), the level of its bar; "untimed" for none.
+QString placed(const QString &line) {
+    const std::optional<logview::LineTime> t = logview::lineTime(line);
+    if (!t)
+        return QStringLiteral("untimed");
+    const qint64 utc = t->msecs - t->offsetSeconds.value_or(0) * 1000LL;
+    const QString instant = QDateTime::fromMSecsSinceEpoch(utc, Qt::UTC)
+                                .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) +
+                            (t->offsetSeconds ? QStringLiteral("Z") : QStringLiteral("L"));
+    const Timeline timeline = logview::computeTimeline(line + u'\n' + line);
+    static const char *const names[] = {"error", "warning", "info", "debug", "other"};
+    QString level = QStringLiteral("?");
+    for (const logview::TimelineBucket &b : timeline.buckets) {
+        for (int i = 0; i < logview::kTimelineLevelCount; ++i) {
+            if (b.counts[size_t(i)] == 2)
+                level = QLatin1StringView(names[i]);
+        }
+    }
+    return instant + u' ' + level;
+}
+
 using quillmar::test::kEmptyList;
 
 // Two minutes of a service's log, long enough to scroll: errors at 10:00:05 and 10:01:30, a
@@ -240,6 +262,95 @@ private Q_SLOTS:
         QTEST(int(t.buckets.size()), "bucketCount");
         QTEST(bars(t), "bars");
         QTEST(t.linesWithoutTime, "withoutTime");
+    }
+
+    // Records of the loggers' families are placed at the instant they name, wherever the time
+    // key stands and however the time is written, with the level they declare: one reader for
+    // the fields view and the timeline.
+    void placesRecords_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("expected");
+        const QString pad(300, u'p'); // puts a key past the start of the line
+
+        QTest::newRow("zap: epoch seconds")
+            << R"({"level":"info","ts":1731388416.5741234,"msg":"listening"})"
+            << "2024-11-12T05:13:36.574Z info";
+        QTest::newRow("zap ISO 8601: zone without colon")
+            << R"({"level":"warn","ts":"2024-11-12T14:13:36.574+0900","msg":"slow"})"
+            << "2024-11-12T05:13:36.574Z warning";
+        QTest::newRow("zap console: a prefix with a zone without colon")
+            << "2024-11-12T14:13:36.574+0900\tINFO\tserver/main.go:42\tlistening"
+            << "2024-11-12T05:13:36.574Z info";
+        QTest::newRow("zerolog: epoch ms")
+            << R"({"level":"error","time":1731388416574,"message":"upstream"})"
+            << "2024-11-12T05:13:36.574Z error";
+        QTest::newRow("logrus text: time field")
+            << R"(time="2024-11-12T14:13:36+09:00" level=debug msg="Started")"
+            << "2024-11-12T05:13:36.000Z debug";
+        QTest::newRow("slog text") << "time=2024-11-12T14:13:36.574+09:00 level=WARN msg=slow"
+                                   << "2024-11-12T05:13:36.574Z warning";
+        QTest::newRow("Grafana: t= and lvl=, zone without colon")
+            << R"(t=2024-11-12T14:13:36+0900 lvl=eror msg="Failed to look up user")"
+            << "2024-11-12T05:13:36.000Z error";
+        QTest::newRow("bunyan: time last, past the line's start, numeric level")
+            << QStringLiteral(
+                   R"({"name":"orders","pid":1,"level":30,"msg":"%1","time":"2024-11-12T05:13:36.574Z","v":0})")
+                   .arg(pad)
+            << "2024-11-12T05:13:36.574Z info";
+        QTest::newRow("bunyan: numeric error level, no level word")
+            << R"({"level":50,"msg":"boom","time":"2024-11-12T05:13:36.574Z"})"
+            << "2024-11-12T05:13:36.574Z error";
+        QTest::newRow("pino: epoch ms, numeric level over a level word")
+            << R"({"level":20,"time":1731388416574,"msg":"retrying after error"})"
+            << "2024-11-12T05:13:36.574Z debug";
+        QTest::newRow("Traefik: time last")
+            << QStringLiteral(R"({"level":"info","msg":"%1","time":"2024-11-12T05:13:36Z"})")
+                   .arg(pad)
+            << "2024-11-12T05:13:36.000Z info";
+        QTest::newRow("CloudEvents: time last, no level")
+            << QStringLiteral(R"({"specversion":"1.0","id":"%1","time":"2024-11-12T05:13:36Z"})")
+                   .arg(pad)
+            << "2024-11-12T05:13:36.000Z other";
+        QTest::newRow("Serilog compact: @t, default level")
+            << R"({"@t":"2024-11-12T05:13:36.5741234Z","@mt":"Hello {User}","User":"ann"})"
+            << "2024-11-12T05:13:36.574Z info";
+        QTest::newRow("Serilog compact: @l")
+            << R"({"@t":"2024-11-12T05:13:36Z","@l":"FTL","@m":"gone"})"
+            << "2024-11-12T05:13:36.000Z error";
+        QTest::newRow("Microsoft JSON console: keys in another case")
+            << R"({"Timestamp":"2024-11-12T05:13:36.574Z","LogLevel":"Warning","Message":"m"})"
+            << "2024-11-12T05:13:36.574Z warning";
+        QTest::newRow("structlog")
+            << R"({"event":"login","level":"info","timestamp":"2024-11-12T05:13:36.574123Z"})"
+            << "2024-11-12T05:13:36.574Z info";
+        QTest::newRow("python-json-logger: asctime with a decimal comma, local")
+            << R"({"asctime":"2024-11-12 14:13:36,574","levelname":"WARNING","message":"m"})"
+            << "2024-11-12T14:13:36.574L warning";
+        QTest::newRow("loguru: the record's time")
+            << R"({"text":"ready\n","record":{"level":{"name":"ERROR"},"message":"ready","time":{"repr":"2024-11-12 14:13:36.574000+09:00","timestamp":1731388416.574}}})"
+            << "2024-11-12T05:13:36.574Z error";
+        QTest::newRow("OpenTelemetry: nanoseconds")
+            << R"({"Timestamp":"1731388416574000000","SeverityText":"INFO","Body":"b"})"
+            << "2024-11-12T05:13:36.574Z info";
+        QTest::newRow("microseconds") << R"({"ts":1731388416574123,"msg":"m"})"
+                                      << "2024-11-12T05:13:36.574Z other";
+        QTest::newRow("MongoDB")
+            << R"({"t":{"$date":"2024-11-12T14:13:36.574+09:00"},"s":"W","c":"NETWORK","msg":"m"})"
+            << "2024-11-12T05:13:36.574Z warning";
+        QTest::newRow("logfmt key with @") << R"(@timestamp="2024-11-12T05:13:36Z" msg="hello")"
+                                           << "2024-11-12T05:13:36.000Z other";
+        QTest::newRow("between the magnitudes: no time") << R"({"ts":17313884165,"msg":"m"})"
+                                                         << "untimed";
+        QTest::newRow("before 2001: no time") << R"({"ts":99999999,"msg":"m"})"
+                                              << "untimed";
+        QTest::newRow("a time key in prose is no record's")
+            << "Starting with ts=2024-11-12T05:13:36Z"
+            << "untimed";
+    }
+
+    void placesRecords() {
+        QFETCH(QString, line);
+        QTEST(placed(line), "expected");
     }
 
     // A bar's level is the gravest level whose chip would show the line.

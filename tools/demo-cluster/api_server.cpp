@@ -63,12 +63,13 @@ HttpResponse ApiServer::handle(const HttpRequest &request) {
         watch = true;
     }
 
-    if (segments.size() >= 2 && segments[0] == QLatin1String("apis"))
-        return m_apps->handle(request, segments, query, watch);
     const qsizetype n = segments.size();
+    // The metrics group first: every other /apis path is the apps group's (or its 404).
     if (n >= 3 && segments[0] == QLatin1String("apis") &&
         segments[1] == QLatin1String("metrics.k8s.io") && segments[2] == QLatin1String("v1beta1"))
         return podMetrics(segments, get);
+    if (n >= 2 && segments[0] == QLatin1String("apis"))
+        return m_apps->handle(request, segments, query, watch);
     if (n <= 2 || segments[0] != QLatin1String("api") || segments[1] != QLatin1String("v1")) {
         HttpResponse found = discovery(segments);
         return get || found.status == 404 ? found : reply::methodNotAllowed();

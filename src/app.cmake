@@ -41,9 +41,14 @@ set(QUILLMAR_QML_SOURCES
     # the terminal (its engine is in the core)
     # a pod's manifest and description
     manifest/pod_manifest.h manifest/pod_manifest.cpp
+    # restarting and scaling a pod's workload
+    workload_ops/workload_actions.h workload_ops/workload_actions.cpp
     terminal/terminal_session_foreign.h
     terminal/shell_tabs_foreign.h
     terminal/terminal_item.h terminal/terminal_item.cpp
+    # pod usage: the poller for QML and the charts (the poller itself is in the core)
+    metrics/metrics_poller_foreign.h
+    metrics/usage_chart.h metrics/usage_chart.cpp
     # dialogs
     widgets/dialogs/validators.h widgets/dialogs/validators.cpp
     # port forwards (their engine is in the core)
@@ -97,8 +102,21 @@ set(QUILLMAR_QML_FILES
     logs/LogsCopiedLabel.qml
     logs/LogsHeader.qml
     logs/NewLinesChip.qml
+    # pod usage
+    metrics/PodSortControl.qml
+    metrics/ContainerUsageCharts.qml
+    metrics/usage_format.js
+    logs/LogRangeButton.qml
+    logs/LogStartTimeDialog.qml
+    logs/LogFetchProgress.qml
+    logs/LogOlderLinesChip.qml
     # the terminal
     manifest/ManifestView.qml
+    # restarting and scaling a pod's workload
+    workload_ops/WorkloadActionButtons.qml
+    workload_ops/RolloutPanel.qml
+    workload_ops/WorkloadConfirmDialog.qml
+    workload_ops/ScaleWorkloadDialog.qml
     terminal/TerminalView.qml
     # port forwards
     portforward/PortForwardButton.qml
@@ -155,6 +173,8 @@ target_include_directories(quillmar_qml PRIVATE
     ${CMAKE_CURRENT_SOURCE_DIR}/shell ${CMAKE_CURRENT_SOURCE_DIR}/platform
     ${CMAKE_CURRENT_SOURCE_DIR}/screens ${CMAKE_CURRENT_SOURCE_DIR}/logs
     ${CMAKE_CURRENT_SOURCE_DIR}/terminal ${CMAKE_CURRENT_SOURCE_DIR}/manifest
+    ${CMAKE_CURRENT_SOURCE_DIR}/metrics
+    ${CMAKE_CURRENT_SOURCE_DIR}/workload_ops
     ${CMAKE_CURRENT_SOURCE_DIR}/portforward
     ${CMAKE_CURRENT_SOURCE_DIR}/widgets/dialogs
     ${CMAKE_CURRENT_SOURCE_DIR}/providers ${CMAKE_CURRENT_SOURCE_DIR}/models)

@@ -2,13 +2,17 @@ add_library(quillmar_core STATIC
     models/command_result.h models/command_result.cpp
     models/kubernetes_resource.h
     models/pod_event.h
+    models/pod_metrics.h
+    models/quantity.h models/quantity.cpp
     models/kube_config.h models/kube_config.cpp
     models/resource_names.h models/resource_names.cpp
     services/kubectl_service.h services/kubectl_service.cpp services/kubectl_listing.h services/kubectl_listing.cpp
     services/kubectl_events.cpp
+    services/kubectl_metrics.cpp
     services/kubectl_watch.h services/kubectl_watch.cpp
     services/workload.h services/workload.cpp
     services/workload_logs.h services/workload_logs.cpp
+    services/log_range.h services/log_range.cpp
     services/config_service.h services/config_service.cpp
     services/config_consent.h services/config_consent.cpp
     providers/list_models.h providers/list_models.cpp
@@ -35,8 +39,13 @@ add_library(quillmar_core STATIC
     portforward/port_forward.h portforward/port_forward.cpp
     portforward/port_forward_list.h portforward/port_forward_list.cpp
     terminal/shell_tabs.h terminal/shell_tabs.cpp
+    # pod usage from the metrics API: the poller and each container's history
+    metrics/usage_history.h metrics/usage_history.cpp
+    metrics/metrics_poller.h metrics/metrics_poller.cpp
     # a pod's manifest and description as read for display
     manifest/manifest_text.h manifest/manifest_text.cpp
+    # restarting and scaling a pod's workload (its screen part is in app.cmake)
+    workload_ops/kubectl_workload_ops.cpp
     utils/exception.h utils/exception.cpp
     utils/theme.h utils/theme.cpp
     utils/rfc3339.h utils/rfc3339.cpp

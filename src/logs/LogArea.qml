@@ -115,6 +115,8 @@ Rectangle {
     // line if it kept to it before (the tail that replaces the fetched text, a new filter).
     function settleAfterReset() {
         area.adjustingScroll = false;
+        if (area.olderPlace)
+            area.restoreOlderPlace();
         if (!area.session.isFollowing)
             return;
         if (area.stickToNewest) {
@@ -418,6 +420,56 @@ Rectangle {
         count: area.unseenLines
         upward: area.session.logView.newestFirst
         onClicked: area.scrollToNewest()
+    }
+
+    // "Load older lines": the line at the top of the view stays there once the older lines
+    // came (they go before it; newest first, after it). It is looked for by its text near
+    // where it should be, as the log may have grown meanwhile.
+    property var olderPlace: null
+
+    function loadOlderLines() {
+        const top = list.indexAt(list.contentX + 1, list.contentY + 1);
+        const item = top >= 0 ? list.itemAtIndex(top) : null;
+        area.olderPlace = top < 0 ? null : {
+            "fromEnd": lineModel.count - top,
+            "index": top,
+            "text": lineModel.lineText(top),
+            "offset": item ? list.contentY - item.y : 0,
+            "newestFirst": area.session.logView.newestFirst
+        };
+        area.session.loadOlderLines();
+    }
+
+    function restoreOlderPlace() {
+        const place = area.olderPlace;
+        area.olderPlace = null;
+        const count = lineModel.count;
+        const expected = place.newestFirst ? place.index : count - place.fromEnd;
+        let found = -1;
+        for (let d = 0; d < 5000 && found < 0; ++d) {
+            if (expected - d >= 0 && expected - d < count
+                    && lineModel.lineText(expected - d) === place.text)
+                found = expected - d;
+            else if (expected + d < count && expected + d >= 0
+                     && lineModel.lineText(expected + d) === place.text)
+                found = expected + d;
+        }
+        if (found < 0)
+            found = Math.max(0, Math.min(expected, count - 1));
+        list.positionViewAtIndex(found, ListView.Beginning);
+        list.contentY += place.offset;
+    }
+
+    LogOlderLinesChip {
+        objectName: "loadOlderLines"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: area.session.logView.newestFirst ? undefined : parent.top
+        anchors.bottom: area.session.logView.newestFirst ? parent.bottom : undefined
+        anchors.margins: AppTheme.spacingMedium
+        upward: !area.session.logView.newestFirst
+        visible: area.session.canLoadOlder && !area.session.isLoadingLogs && list.visible
+                 && (area.session.logView.newestFirst ? list.atYEnd : list.atYBeginning)
+        onClicked: area.loadOlderLines()
     }
 
     LogFindBar {

@@ -202,6 +202,11 @@ Rectangle {
                         onClicked: header.session.logView.toggleLogLevel(modelData.key)
                     }
                 }
+
+                // How far back the log reaches, after the chips that choose its levels.
+                LogRangeButton {
+                    session: header.session
+                }
             }
 
             Row {
@@ -328,6 +333,12 @@ Rectangle {
                 Layout.alignment: Qt.AlignVCenter | Qt.AlignRight
                 session: header.session
             }
+        }
+
+        LogFetchProgress {
+            objectName: "logFetchProgressRow"
+            Layout.fillWidth: true
+            session: header.session
         }
     }
 }

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 
 LogSession::LogSession(QObject *parent) : QObject(parent) {
     setUpFollowBatch();
@@ -43,9 +44,12 @@ void LogSession::setPod(const std::optional<Pod> &pod) {
     ++m_podRevision;
     m_logs.reset();
     ++m_logsRevision;
+    m_mayHaveOlder = false;
     if (!pod) {
+        m_range = LogRange();
         m_isLoadingLogs = false;
         ++m_logRequest; // a fetch still under way for the old pod no longer applies
+        endFetch();
         updateWorkloadPodCount();
         notify();
         return;
@@ -56,6 +60,7 @@ void LogSession::setPod(const std::optional<Pod> &pod) {
         m_selectedContainer =
             pod->defaultContainer.isEmpty() ? pod->containers.first().name : pod->defaultContainer;
     m_previousLogs = false;
+    m_range = LogRange();
     m_checkpoints->clear();
     updateWorkloadPodCount();
     notify();
@@ -91,9 +96,18 @@ QVariant LogSession::logsVariant() const {
 // One changed() per state update, as the home screen's state has it; before it, the signals of
 // the properties whose value differs from the last notification.
 void LogSession::notify() {
-    Notified now{m_logsRevision,        m_isLoadingLogs, m_selectedContainer, m_previousLogs,
-                 canShowPreviousLogs(), m_following,     m_workloadPodCount,  m_showingWorkload,
-                 m_workloadName,        m_podRevision};
+    Notified now{m_logsRevision,
+                 m_isLoadingLogs,
+                 m_selectedContainer,
+                 m_previousLogs,
+                 canShowPreviousLogs(),
+                 m_following,
+                 m_workloadPodCount,
+                 m_showingWorkload,
+                 m_workloadName,
+                 m_podRevision,
+                 m_range,
+                 canLoadOlder()};
     Notified before = std::exchange(m_notified, now);
     if (now.podRevision != before.podRevision)
         Q_EMIT podChanged();
@@ -115,6 +129,10 @@ void LogSession::notify() {
         Q_EMIT showingWorkloadChanged();
     if (now.workloadName != before.workloadName)
         Q_EMIT workloadNameChanged();
+    if (!(now.range == before.range))
+        Q_EMIT rangeChanged();
+    if (now.canLoadOlder != before.canLoadOlder)
+        Q_EMIT canLoadOlderChanged();
     Q_EMIT changed();
 }
 
@@ -185,28 +203,135 @@ QCoro::Task<> LogSession::loadPodLogs(Pod pod) {
     leaveWorkload(); // the one pod's log replaces the merged view
     const quint64 ticket = ++m_logRequest;
     m_isLoadingLogs = true;
+    m_mayHaveOlder = false;
+    endFetch();
+    setFetchProgress(0, 0, true);
     m_checkpoints->select(-1);
     notify();
 
+    LogOptions options = logOptions();
+    const LogRange range = m_range;
+    range.applyTo(options);
+    const auto current = [screen, ticket] { return screen && ticket == screen->m_logRequest; };
     QString text;
     bool truncated = false;
+    bool stopped = false;
+    // Named, not temporaries of the co_await's expression: GCC 12 destroys those twice.
+    std::function<void(quint64)> started = [screen, current](quint64 runId) {
+        if (current()) {
+            screen->m_fetchRun = runId;
+            Q_EMIT screen->fetchProgressChanged();
+        }
+    };
+    KubectlService::LogProgress progress = [screen, current](qint64 bytes, qint64 lines) {
+        if (current())
+            screen->setFetchProgress(bytes, lines, false);
+    };
     try {
-        const CommandResult result = co_await provider->getPodLogs(pod.name, logOptions());
+        const CommandResult result = co_await provider->getPodLogs(
+            pod.name, options, std::move(started), std::move(progress));
         text = result.success ? result.output : QStringLiteral("Error: ") + result.error;
         truncated = result.success && result.truncated;
+        stopped = result.success && result.stopped;
     } catch (...) {
         text = QStringLiteral("Error loading logs: ") + currentExceptionText();
     }
-    if (!screen || ticket != screen->m_logRequest)
+    if (!current())
         co_return;
-    m_logs = text;
+    const qsizetype lines = text.count(u'\n');
+    m_logs = std::move(text);
     ++m_logsRevision;
     m_isLoadingLogs = false;
+    m_fetchRun.reset();
+    setFetchProgress(0, 0, true);
+    // A count that filled the tail may have older lines before it; a cut or stopped one has
+    // not even its newest lines.
+    m_mayHaveOlder = !truncated && !stopped && range.older() &&
+                     range.kind == LogRange::Kind::Tail && lines >= range.tailLines &&
+                     !m_logs->startsWith(QStringLiteral("Error"));
     notify();
     if (truncated)
         Q_EMIT snackBar(QStringLiteral("Log cut at %1: its newer lines were not fetched")
                             .arg(logview::byteSizeText(m_logFetchBytes)),
                         QStringLiteral("warning"));
+    else if (stopped)
+        Q_EMIT snackBar(QStringLiteral("Loading stopped: %1 lines kept")
+                            .arg(QLocale(QLocale::English).toString(lines)),
+                        QStringLiteral("warning"));
+}
+
+// --- the range ---
+
+void LogSession::chooseRange(const QString &key) {
+    const std::optional<LogRange> range = LogRange::ofKey(key);
+    if (!range || !m_pod)
+        return;
+    m_range = *range;
+    notify();
+    refreshLogs();
+}
+
+QString LogSession::startTimeProblem(const QString &text) const {
+    const QDateTime now = m_now ? m_now() : QDateTime::currentDateTime();
+    return LogRange::startProblem(text, now.toUTC()).value_or(QString());
+}
+
+QString LogSession::chooseStartTime(const QString &text) {
+    const QDateTime now = m_now ? m_now() : QDateTime::currentDateTime();
+    QDateTime start;
+    if (const std::optional<QString> problem = LogRange::startProblem(text, now.toUTC(), &start))
+        return *problem;
+    if (m_pod) {
+        m_range = LogRange::from(start);
+        notify();
+        refreshLogs();
+    }
+    return {};
+}
+
+QString LogSession::suggestedStartTime() const {
+    const QDateTime now = m_now ? m_now() : QDateTime::currentDateTime();
+    return now.toLocalTime().addSecs(-3600).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+void LogSession::loadOlderLines() {
+    const std::optional<LogRange> older = m_range.older();
+    if (!canLoadOlder() || !older || !m_pod)
+        return;
+    m_range = *older;
+    notify();
+    if (m_showingWorkload)
+        loadWorkloadLogs();
+    else
+        loadPodLogs(*m_pod);
+}
+
+void LogSession::stopFetch() {
+    if (m_fetchRun && m_provider)
+        m_provider->stopCommand(*m_fetchRun);
+}
+
+void LogSession::endFetch() {
+    if (const std::optional<quint64> run = std::exchange(m_fetchRun, std::nullopt);
+        run && m_provider)
+        m_provider->stopCommand(*run);
+}
+
+void LogSession::setFetchProgress(qint64 bytes, qint64 lines, bool force) {
+    m_fetchedBytes = bytes;
+    m_fetchedLines = lines;
+    if (!force && m_progressClock.isValid() &&
+        m_progressClock.elapsed() < m_progressInterval.count())
+        return;
+    m_progressClock.start();
+    Q_EMIT fetchProgressChanged();
+}
+
+QString LogSession::fetchProgress() const {
+    if (!m_isLoadingLogs || m_fetchedBytes == 0)
+        return {};
+    return QStringLiteral("Loading… %1, %2 lines")
+        .arg(readSizeText(m_fetchedBytes), QLocale(QLocale::English).toString(m_fetchedLines));
 }
 
 // The unfiltered text of the tab on view: the chosen checkpoint's, else the current logs.

@@ -8,6 +8,7 @@
 #include "logs/log_view_settings.h"
 #include "models/kubernetes_resource.h"
 #include "services/kubectl_service.h"
+#include "services/log_range.h"
 #include "services/workload_logs.h"
 
 #include <QCoroTask>
@@ -64,6 +65,16 @@ class LogSession : public QObject {
     Q_PROPERTY(LogSaver *logSaver READ logSaver CONSTANT)
     // The pattern row over the lines the level filter keeps.
     Q_PROPERTY(LogGrep *grep READ grep CONSTANT)
+    // How far back the fetch reaches (LogRange): the menu's key of it and the header's label.
+    Q_PROPERTY(QString rangeKey READ rangeKey NOTIFY rangeChanged)
+    Q_PROPERTY(QString rangeLabel READ rangeLabel NOTIFY rangeChanged)
+    // The fetched lines filled the range's count: the log may hold older ones.
+    Q_PROPERTY(bool canLoadOlder READ canLoadOlder NOTIFY canLoadOlderChanged)
+    // While a pod's fetch runs: "Loading… 3.2 MB, 41,200 lines" (empty before anything came),
+    // and whether Stop can end it. Told by fetchProgressChanged alone (not by changed()): it
+    // moves many times a second on a long fetch.
+    Q_PROPERTY(QString fetchProgress READ fetchProgress NOTIFY fetchProgressChanged)
+    Q_PROPERTY(bool canStopFetch READ canStopFetch NOTIFY fetchProgressChanged)
 
 public:
     explicit LogSession(QObject *parent = nullptr);
@@ -106,6 +117,33 @@ public:
     [[nodiscard]] QVariant logsVariant() const;
     // Seam for benchmarks: shows `text` as the current logs, as if a fetch had brought it.
     void showLogs(const QString &text);
+
+    // --- the range ---
+    // A menu choice by key (LogRange::ofKey); the logs are fetched again (a follow restarts
+    // from the range). A new pod starts at the default range.
+    Q_INVOKABLE void chooseRange(const QString &key);
+    // "Since…": why the text is no start time (LogRange::startProblem), or "" once it is
+    // chosen and the logs are fetched from it.
+    Q_INVOKABLE QString chooseStartTime(const QString &text);
+    [[nodiscard]] Q_INVOKABLE QString startTimeProblem(const QString &text) const;
+    // The start the dialog proposes: an hour ago, local time, "yyyy-MM-dd HH:mm".
+    [[nodiscard]] Q_INVOKABLE QString suggestedStartTime() const;
+    // Fetches further back (LogRange::older) when canLoadOlder.
+    Q_INVOKABLE void loadOlderLines();
+    // Ends the pod's fetch under way; the whole lines that came are shown.
+    Q_INVOKABLE void stopFetch();
+    [[nodiscard]] const LogRange &range() const { return m_range; }
+    [[nodiscard]] QString rangeKey() const { return m_range.key(); }
+    [[nodiscard]] QString rangeLabel() const { return m_range.label(); }
+    [[nodiscard]] bool canLoadOlder() const { return m_mayHaveOlder && !m_following; }
+    [[nodiscard]] QString fetchProgress() const;
+    [[nodiscard]] bool canStopFetch() const { return m_fetchRun && m_isLoadingLogs; }
+    [[nodiscard]] qint64 fetchedBytes() const { return m_fetchedBytes; }
+    [[nodiscard]] qint64 fetchedLines() const { return m_fetchedLines; }
+    // Seam for tests: how often the progress is told at most.
+    void setFetchProgressInterval(std::chrono::milliseconds interval) {
+        m_progressInterval = interval;
+    }
 
     // --- following the log live ---
     // On: streams the pod's log (the tail replaces `logs`, then lines are appended, the newest
@@ -203,6 +241,9 @@ Q_SIGNALS:
     void workloadPodCountChanged();
     void showingWorkloadChanged();
     void workloadNameChanged();
+    void rangeChanged();
+    void canLoadOlderChanged();
+    void fetchProgressChanged();
     // Once after every state change, after the signals of the properties it changed.
     void changed();
     // kind: "success" (green), "warning" (amber) or "error" (red); shown for 4 seconds.
@@ -222,6 +263,8 @@ private:
         bool showingWorkload = false;
         QString workloadName;
         quint64 podRevision = 0;
+        LogRange range;
+        bool canLoadOlder = false;
     } m_notified;
 
     QPointer<AppProvider> m_provider;
@@ -238,6 +281,16 @@ private:
     QString m_selectedContainer;
     bool m_previousLogs = false;
     qint64 m_logFetchBytes = kLogFetchBytes;
+    LogRange m_range;
+    bool m_mayHaveOlder = false;
+    // The pod's fetch under way: its run (for Stop) and what it has read so far.
+    std::optional<quint64> m_fetchRun;
+    qint64 m_fetchedBytes = 0;
+    qint64 m_fetchedLines = 0;
+    QElapsedTimer m_progressClock;
+    std::chrono::milliseconds m_progressInterval{100};
+    void setFetchProgress(qint64 bytes, qint64 lines, bool force);
+    void endFetch(); // a fetch that no longer applies ends its kubectl
 
     // Following: the streams' ticket (a stream whose ticket is no longer the latest is
     // ignored), one stream per followed pod (one for the pod; one per merged pod of a

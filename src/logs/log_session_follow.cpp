@@ -92,11 +92,15 @@ void LogSession::startFollowing() {
         return;
     }
     ++m_logRequest; // a plain fetch under way no longer applies
+    endFetch();
     m_followReplaces = true;
     m_streams.resize(1);
     m_streams.front().assembler = logview::LineAssembler(m_followLineBytes);
     notify();
-    followFlow(*m_pod, logOptions(), ticket, 0);
+    LogOptions options = logOptions();
+    m_range.applyToFollow(options,
+                          int(std::min<qsizetype>(m_followCap, std::numeric_limits<int>::max())));
+    followFlow(*m_pod, std::move(options), ticket, 0);
 }
 
 void LogSession::startWorkloadStreams(quint64 ticket) {

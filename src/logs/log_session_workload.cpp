@@ -95,6 +95,7 @@ void LogSession::checkWorkloadSource() {
         return;
     leaveWorkload();
     ++m_logRequest;
+    endFetch();
     m_isLoadingLogs = false;
     notify();
 }
@@ -141,7 +142,9 @@ QCoro::Task<> LogSession::loadWorkloadLogs(std::optional<QStringList> podNames) 
     m_logs.reset();
     ++m_logsRevision;
     const quint64 ticket = ++m_logRequest;
+    endFetch();
     m_isLoadingLogs = true;
+    m_mayHaveOlder = false;
     m_checkpoints->select(-1);
     notify();
 
@@ -157,7 +160,9 @@ QCoro::Task<> LogSession::loadWorkloadLogs(std::optional<QStringList> podNames) 
             }});
     }
     const QStringList tags = m_workloadTags;
-    const std::optional<QList<PodLogFetch>> fetched = co_await m_workloadFetcher->fetch(pods);
+    const LogRange range = m_range;
+    const std::optional<QList<PodLogFetch>> fetched =
+        co_await m_workloadFetcher->fetch(pods, range);
     // Nothing: cancelled or superseded, and whoever did that set the state.
     if (!screen || !fetched || ticket != screen->m_logRequest)
         co_return;
@@ -171,6 +176,11 @@ QCoro::Task<> LogSession::loadWorkloadLogs(std::optional<QStringList> podNames) 
     setShownTimes(merged);
     ++m_logsRevision;
     m_isLoadingLogs = false;
+    // A pod whose lines filled the tail may have older ones.
+    m_mayHaveOlder = range.kind == LogRange::Kind::Tail && range.older() &&
+                     std::any_of(fetched->cbegin(), fetched->cend(), [&](const PodLogFetch &pod) {
+                         return !pod.truncated && pod.lines.size() >= range.tailLines;
+                     });
     notify();
     const auto cut = std::count_if(fetched->cbegin(), fetched->cend(),
                                    [](const PodLogFetch &pod) { return pod.truncated; });

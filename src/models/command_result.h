@@ -18,6 +18,7 @@ public:
     QString error;
     qint64 exitCode = 1;
     bool truncated = false; // the output stops at a bound of the operation (a log fetch's)
+    bool stopped = false;   // the user stopped the run; the output is what came before
 
     // The failure form: a run that did not happen, or a refusal of the state object.
     [[nodiscard]] static CommandResult failure(const QString &message);

@@ -379,12 +379,15 @@ QCoro::Task<CommandResult> AppProvider::deletePod(QString podName, QString ns) {
     }
 }
 
-QCoro::Task<CommandResult> AppProvider::getPodLogs(QString podName, LogOptions options) {
+QCoro::Task<CommandResult> AppProvider::getPodLogs(QString podName, LogOptions options,
+                                                   std::function<void(quint64)> started,
+                                                   KubectlService::LogProgress progress) {
     if (!m_currentConfig)
         co_return CommandResult::failure(QStringLiteral("No cluster selected"));
     try {
         co_return co_await m_kubectlService->getLogs(podName, m_currentNamespace,
-                                                     std::move(options));
+                                                     std::move(options), std::move(started),
+                                                     std::move(progress));
     } catch (...) {
         co_return CommandResult::failure(currentExceptionText());
     }

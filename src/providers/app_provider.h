@@ -93,7 +93,10 @@ public:
     // quietError. Latest request wins with loadPods. Gives false when it ran nothing.
     QCoro::Task<bool> reloadPodsQuietly();
     QCoro::Task<CommandResult> deletePod(QString podName, QString ns);
-    QCoro::Task<CommandResult> getPodLogs(QString podName, LogOptions options = {});
+    // `started` and `progress` as KubectlService::getLogs has them.
+    QCoro::Task<CommandResult> getPodLogs(QString podName, LogOptions options = {},
+                                          std::function<void(quint64 runId)> started = {},
+                                          KubectlService::LogProgress progress = {});
     // Follows a pod's log in the selected namespace (KubectlService::followLogs); gives the
     // failure form "No cluster selected" without a cluster. stopCommand(runId) ends it.
     QCoro::Task<CommandResult> followPodLogs(QString podName, LogOptions options,

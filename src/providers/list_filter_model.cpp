@@ -25,7 +25,8 @@ QVariant ListFilterModel::data(const QModelIndex &index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid) ||
         !m_source || m_resetting)
         return {};
-    return m_source->data(m_source->index(m_rows.at(index.row()), 0), role);
+    const int row = m_rows.at(index.row());
+    return row < 0 ? QVariant() : m_source->data(m_source->index(row, 0), role);
 }
 
 QHash<int, QByteArray> ListFilterModel::roleNames() const {
@@ -59,8 +60,8 @@ void ListFilterModel::setSourceModel(QAbstractItemModel *source) {
         connect(source, &QAbstractItemModel::rowsRemoved, this,
                 [this](const QModelIndex &, int first, int last) { sourceRemoved(first, last); });
         connect(source, &QAbstractItemModel::dataChanged, this,
-                [this](const QModelIndex &top, const QModelIndex &bottom) {
-                    sourceChanged(top.row(), bottom.row());
+                [this](const QModelIndex &top, const QModelIndex &bottom, const QList<int> &roles) {
+                    sourceChanged(top.row(), bottom.row(), roles);
                 });
         connect(source, &QAbstractItemModel::rowsMoved, this, &ListFilterModel::rebuild);
         connect(source, &QAbstractItemModel::layoutChanged, this, &ListFilterModel::rebuild);
@@ -101,10 +102,98 @@ void ListFilterModel::readSource() {
             }
         }
     }
+    readSortValues();
     if (counts != m_phaseCounts) {
         m_phaseCounts = std::move(counts);
         Q_EMIT phaseCountsChanged();
     }
+}
+
+namespace {
+qint64 sortValue(const QVariant &value) {
+    bool ok = false;
+    const qint64 number = value.toLongLong(&ok);
+    return value.isNull() || !ok ? std::numeric_limits<qint64>::min() : number;
+}
+} // namespace
+
+void ListFilterModel::readSortValues() {
+    m_sortValues.clear();
+    m_sortRoleId =
+        m_source && !m_sortRole.isEmpty() ? roleNamed(*m_source, m_sortRole.toUtf8()) : -1;
+    if (!isSorted())
+        return;
+    const int rows = m_source->rowCount();
+    m_sortValues.reserve(rows);
+    for (int row = 0; row < rows; ++row)
+        m_sortValues.append(sortValue(m_source->index(row, 0).data(m_sortRoleId)));
+}
+
+bool ListFilterModel::sortsBefore(int a, int b) const {
+    const qint64 va = m_sortValues.at(a);
+    const qint64 vb = m_sortValues.at(b);
+    if ((va == kNoValue) != (vb == kNoValue))
+        return vb == kNoValue;
+    if (va != vb)
+        return m_sortDescending ? va > vb : va < vb;
+    return a < b;
+}
+
+qsizetype ListFilterModel::sortedPlace(int row) const {
+    if (!isSorted())
+        return std::lower_bound(m_rows.cbegin(), m_rows.cend(), row) - m_rows.cbegin();
+    return std::lower_bound(m_rows.cbegin(), m_rows.cend(), row,
+                            [this](int a, int b) { return sortsBefore(a, b); }) -
+           m_rows.cbegin();
+}
+
+qsizetype ListFilterModel::positionOf(int sourceRow) const {
+    if (!isSorted()) {
+        const auto at = std::lower_bound(m_rows.cbegin(), m_rows.cend(), sourceRow);
+        return at != m_rows.cend() && *at == sourceRow ? at - m_rows.cbegin() : -1;
+    }
+    return m_rows.indexOf(sourceRow);
+}
+
+void ListFilterModel::resort() {
+    QList<int> rows = m_rows;
+    std::sort(rows.begin(), rows.end(), [this](int a, int b) { return sortsBefore(a, b); });
+    if (std::equal(rows.cbegin(), rows.cend(), m_rows.cbegin(), m_rows.cend()))
+        return;
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    QList<int> sourceRows;
+    sourceRows.reserve(before.size());
+    for (const QModelIndex &index : before)
+        sourceRows.append(m_rows.at(index.row()));
+    m_rows = std::move(rows);
+    QList<int> placeOf(m_sortValues.size(), -1);
+    for (qsizetype i = 0; i < m_rows.size(); ++i)
+        placeOf[m_rows.at(i)] = int(i);
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const int row : sourceRows)
+        after.append(index(placeOf.at(row)));
+    changePersistentIndexList(before, after);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void ListFilterModel::setSortRole(const QString &role) {
+    if (role == m_sortRole)
+        return;
+    m_sortRole = role;
+    readSortValues();
+    Q_EMIT sortChanged();
+    refilter(false);
+}
+
+void ListFilterModel::setSortDescending(bool descending) {
+    if (descending == m_sortDescending)
+        return;
+    m_sortDescending = descending;
+    Q_EMIT sortChanged();
+    if (isSorted())
+        refilter(false);
 }
 
 bool ListFilterModel::matches(int sourceRow) const {
@@ -113,8 +202,17 @@ bool ListFilterModel::matches(int sourceRow) const {
            (m_foldedText.isEmpty() || m_foldedNames.at(sourceRow).contains(m_foldedText));
 }
 
-void ListFilterModel::readRow(int sourceRow, QList<int> &counts, bool replace) {
+void ListFilterModel::readRow(int sourceRow, QList<int> &counts, bool replace, bool filterRoles) {
     const QModelIndex index = m_source->index(sourceRow, 0);
+    if (isSorted()) {
+        const qint64 value = sortValue(index.data(m_sortRoleId));
+        if (replace)
+            m_sortValues[sourceRow] = value;
+        else
+            m_sortValues.insert(sourceRow, value);
+    }
+    if (!filterRoles)
+        return;
     const QString name = index.data(roleNamed(*m_source, "name")).toString().toCaseFolded();
     const int statusRole = roleNamed(*m_source, "status");
     if (replace) {
@@ -162,6 +260,22 @@ void ListFilterModel::sourceInserted(int first, int last) {
     QList<int> counts = m_phaseCounts;
     for (int row = first; row <= last; ++row)
         readRow(row, counts, false);
+    if (isSorted()) {
+        for (int &row : m_rows) {
+            if (row >= first)
+                row += added;
+        }
+        for (int row = first; row <= last; ++row) {
+            if (!matches(row))
+                continue;
+            const int position = int(sortedPlace(row));
+            beginInsertRows({}, position, position);
+            m_rows.insert(position, row);
+            endInsertRows();
+        }
+        setCounts(std::move(counts), before);
+        return;
+    }
     const auto at = std::lower_bound(m_rows.begin(), m_rows.end(), first);
     const qsizetype position = at - m_rows.begin();
     for (auto it = at; it != m_rows.end(); ++it)
@@ -192,34 +306,94 @@ void ListFilterModel::sourceRemoved(int first, int last) {
         m_phaseOfRow.remove(first, removed);
     }
     m_foldedNames.remove(first, removed);
+    if (isSorted()) {
+        m_sortValues.remove(first, removed);
+        // The other rows take their new numbers first: views read them while rows go.
+        for (int &row : m_rows)
+            row = row > last ? row - removed : row >= first ? -1 : row;
+        // The removed rows, from the end: each run of neighbours goes in one removal.
+        for (qsizetype at = m_rows.size() - 1; at >= 0; --at) {
+            if (m_rows.at(at) >= 0)
+                continue;
+            qsizetype from = at;
+            while (from > 0 && m_rows.at(from - 1) < 0)
+                --from;
+            beginRemoveRows({}, int(from), int(at));
+            m_rows.remove(from, at - from + 1);
+            endRemoveRows();
+            at = from;
+        }
+        setCounts(std::move(counts), before);
+        return;
+    }
     const auto from = std::lower_bound(m_rows.begin(), m_rows.end(), first);
     const auto to = std::upper_bound(from, m_rows.end(), last);
     const qsizetype lo = from - m_rows.begin();
     const qsizetype hi = to - m_rows.begin();
+    // The rows after take their new numbers first: views read them while the rows go.
+    for (auto it = m_rows.begin() + hi; it != m_rows.end(); ++it)
+        *it -= removed;
     if (lo < hi) {
         beginRemoveRows({}, int(lo), int(hi - 1));
         m_rows.remove(lo, hi - lo);
         endRemoveRows();
     }
-    for (auto it = m_rows.begin() + lo; it != m_rows.end(); ++it)
-        *it -= removed;
     setCounts(std::move(counts), before);
 }
 
-void ListFilterModel::sourceChanged(int first, int last) {
+void ListFilterModel::sourceChanged(int first, int last, const QList<int> &roles) {
     if (!m_source || m_resetting || first < 0 || last >= m_foldedNames.size())
         return;
+    const auto touches = [&roles](int role) { return role >= 0 && roles.contains(role); };
+    // Changes of other roles (a row's usage) leave the filter's rows as they are.
+    const bool filterRoles = roles.isEmpty() || touches(roleNamed(*m_source, "name")) ||
+                             touches(roleNamed(*m_source, "status"));
+    const bool sortRole = isSorted() && (roles.isEmpty() || touches(m_sortRoleId));
+    if (!filterRoles) {
+        if (sortRole) {
+            for (int row = first; row <= last; ++row)
+                readRow(row, m_phaseCounts, true, false);
+        }
+        if (m_rows.isEmpty())
+            return;
+        if (isSorted()) {
+            // The rows' new values (a poll's usage, for many rows at once) put them in order in
+            // one layout change; one notice then covers the changed figures wherever they are.
+            if (sortRole)
+                resort();
+            Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1), roles);
+            return;
+        }
+        const auto lo = std::lower_bound(m_rows.cbegin(), m_rows.cend(), first);
+        const auto hi = std::upper_bound(lo, m_rows.cend(), last);
+        if (lo != hi)
+            Q_EMIT dataChanged(index(int(lo - m_rows.cbegin())),
+                               index(int(hi - m_rows.cbegin()) - 1), roles);
+        return;
+    }
     const qsizetype before = m_rows.size();
     QList<int> counts = m_phaseCounts;
     for (int row = first; row <= last; ++row) {
         readRow(row, counts, true);
-        const auto at = std::lower_bound(m_rows.begin(), m_rows.end(), row);
-        const int position = int(at - m_rows.begin());
-        const bool shown = at != m_rows.end() && *at == row;
+        qsizetype found = positionOf(row);
+        const bool shown = found >= 0;
         const bool keep = matches(row);
+        if (isSorted() && shown) {
+            // Out of order now: the row leaves its place, to come back where it belongs.
+            m_rows.remove(found);
+            const qsizetype to = sortedPlace(row);
+            m_rows.insert(found, row);
+            if (keep && to != found) {
+                beginMoveRows({}, int(found), int(found), {}, int(to > found ? to + 1 : to));
+                m_rows.move(found, to);
+                endMoveRows();
+                found = to;
+            }
+        }
+        const int position = int(shown ? found : sortedPlace(row));
         if (shown && keep) {
             const QModelIndex changed = index(position);
-            Q_EMIT dataChanged(changed, changed);
+            Q_EMIT dataChanged(changed, changed, roles);
         } else if (shown) {
             beginRemoveRows({}, position, position);
             m_rows.remove(position);
@@ -302,6 +476,9 @@ QList<int> ListFilterModel::matchingRows(bool narrowing) const {
             if (matches(row))
                 rows.append(row);
         }
+        // (A narrowed list keeps the order it had.)
+        if (isSorted())
+            std::sort(rows.begin(), rows.end(), [this](int a, int b) { return sortsBefore(a, b); });
     }
     return rows;
 }

@@ -6,11 +6,16 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <limits>
+
 // A filtered view of a list model whose rows have a "name" role (pods, namespaces): a
 // case-insensitive substring of the name and, when the source has a "status" role, one phase.
 // Each filter change rebuilds the row vector and resets once: a view takes one reset far better
 // than thousands of scattered row removals, and a keystroke stays a single pass over the names.
 // Row changes of the source (a quiet reload) pass on as row changes.
+// The rows can be sorted by a number role (descending or not; rows without a value last, ties in
+// the source's order); the order holds under the source's row changes: an inserted or changed
+// row goes to its place with a row insert or move, never a reset, so a view keeps its rows.
 class ListFilterModel : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(QAbstractItemModel *sourceModel READ sourceModel WRITE setSourceModel NOTIFY
@@ -19,6 +24,9 @@ class ListFilterModel : public QAbstractListModel {
     // "" or one of phases(); statuses outside the four known phases count as "Unknown".
     Q_PROPERTY(QString phase READ phase WRITE setPhase NOTIFY filterChanged)
     Q_PROPERTY(bool active READ isActive NOTIFY filterChanged)
+    // The role (by name) whose numbers order the rows; "" keeps the source's order.
+    Q_PROPERTY(QString sortRole READ sortRole WRITE setSortRole NOTIFY sortChanged)
+    Q_PROPERTY(bool sortDescending READ sortDescending WRITE setSortDescending NOTIFY sortChanged)
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
     Q_PROPERTY(int sourceCount READ sourceCount NOTIFY countChanged)
     // Over the whole source, in phases() order: [{phase, count}].
@@ -38,6 +46,11 @@ public:
     [[nodiscard]] const QString &phase() const { return m_phase; }
     void setPhase(const QString &phase);
     [[nodiscard]] bool isActive() const { return !m_text.isEmpty() || !m_phase.isEmpty(); }
+    [[nodiscard]] const QString &sortRole() const { return m_sortRole; }
+    void setSortRole(const QString &role);
+    [[nodiscard]] bool sortDescending() const { return m_sortDescending; }
+    void setSortDescending(bool descending);
+
     [[nodiscard]] int sourceCount() const;
 
     // The source row shown at `row`, -1 when out of range.
@@ -58,6 +71,7 @@ public:
 Q_SIGNALS:
     void sourceModelChanged();
     void filterChanged();
+    void sortChanged();
     void countChanged();
     void phaseCountsChanged();
     // A filter change gave other rows (after the reset): views go to the first match.
@@ -72,9 +86,16 @@ private:
     // Fine changes of the source, passed on as row changes.
     void sourceInserted(int first, int last);
     void sourceRemoved(int first, int last);
-    void sourceChanged(int first, int last);
+    void sourceChanged(int first, int last, const QList<int> &roles);
+    // Sorted: whether source row `a` goes before `b`, and where `row` belongs among m_rows.
+    [[nodiscard]] bool sortsBefore(int a, int b) const;
+    [[nodiscard]] qsizetype sortedPlace(int row) const;
+    [[nodiscard]] bool isSorted() const { return m_sortRoleId >= 0; }
+    [[nodiscard]] qsizetype positionOf(int sourceRow) const;
+    void resort(); // one layout change: the rows in order again, persistent indexes kept
+    void readSortValues();
     // Reads one source row into the per-row caches (replacing or inserting), counting phases.
-    void readRow(int sourceRow, QList<int> &counts, bool replace);
+    void readRow(int sourceRow, QList<int> &counts, bool replace, bool filterRoles = true);
     void setCounts(QList<int> counts, qsizetype rowsBefore);
 
     QPointer<QAbstractItemModel> m_source;
@@ -87,6 +108,11 @@ private:
     QString m_phase;
     int m_phaseFilter = -1; // index of m_phase in phases(), -1 for any
     QList<int> m_rows;
+    QString m_sortRole;
+    int m_sortRoleId = -1; // of m_sortRole in the source; -1: the source's order
+    bool m_sortDescending = false;
+    QList<qint64> m_sortValues; // per source row while sorted; kNoValue where the role is null
+    static constexpr qint64 kNoValue = std::numeric_limits<qint64>::min();
     QList<int> m_phaseCounts = QList<int>(5, 0);
     bool m_resetting = false; // between the source's aboutToReset and reset
     // Fine changes come in bursts (a live list's batch): their count notifications go out once,

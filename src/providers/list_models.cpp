@@ -52,15 +52,65 @@ QVariant PodListModel::data(const QModelIndex &index, int role) const {
         return pod.age;
     case HostIPRole:
         return pod.hostIPVariant();
+    case CreatedRole:
+        return pod.createdMSecs ? QVariant(*pod.createdMSecs) : QVariant();
+    case CpuRole:
+    case MemoryRole: {
+        const PodUsage *usage = usageOf(pod);
+        const std::optional<qint64> figure = !usage            ? std::nullopt
+                                             : role == CpuRole ? usage->cpuMillis
+                                                               : usage->memoryBytes;
+        return figure ? QVariant(*figure) : QVariant();
+    }
     default:
         return {};
     }
 }
 
 QHash<int, QByteArray> PodListModel::roleNames() const {
-    return {{NameRole, "name"},    {NamespaceRole, "namespace"}, {StatusRole, "status"},
-            {ReadyRole, "ready"},  {RestartsRole, "restarts"},   {AgeRole, "age"},
-            {HostIPRole, "hostIP"}};
+    return {{NameRole, "name"},     {NamespaceRole, "namespace"},  {StatusRole, "status"},
+            {ReadyRole, "ready"},   {RestartsRole, "restarts"},    {AgeRole, "age"},
+            {HostIPRole, "hostIP"}, {CreatedRole, "createdMSecs"}, {CpuRole, "cpu"},
+            {MemoryRole, "memory"}};
+}
+
+const PodUsage *PodListModel::usageOf(const Pod &pod) const {
+    return m_usage ? findUsage(*m_usage, pod.namespaceName, pod.name) : nullptr;
+}
+
+void PodListModel::setUsage(SharedPodUsage usage) {
+    const SharedPodUsage before = std::exchange(m_usage, std::move(usage));
+    const auto figures = [](const PodUsage *u) {
+        return u ? std::pair{u->cpuMillis, u->memoryBytes}
+                 : std::pair<std::optional<qint64>, std::optional<qint64>>{};
+    };
+    // The runs of changed rows; past a few, one notice from the first to the last changed row
+    // costs the views (and a sorted filter) less than hundreds of scattered ones.
+    QList<std::pair<qsizetype, qsizetype>> runs;
+    qsizetype first = -1;
+    const qsizetype rows = size();
+    for (qsizetype row = 0; row <= rows; ++row) {
+        bool same = true;
+        if (row < rows) {
+            const Pod &pod = *m_rows[size_t(row)];
+            const PodUsage *old =
+                before ? findUsage(*before, pod.namespaceName, pod.name) : nullptr;
+            same = figures(old) == figures(usageOf(pod));
+        }
+        if (!same && first < 0)
+            first = row;
+        if (same && first >= 0) {
+            runs.append({first, row - 1});
+            first = -1;
+        }
+    }
+    const QList<int> roles{CpuRole, MemoryRole};
+    if (runs.size() > kUsageRuns) {
+        Q_EMIT dataChanged(index(int(runs.first().first)), index(int(runs.last().second)), roles);
+        return;
+    }
+    for (const auto &[from, to] : runs)
+        Q_EMIT dataChanged(index(int(from)), index(int(to)), roles);
 }
 
 void PodListModel::reset(const QList<Pod> &pods) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/kubernetes_resource.h"
+#include "models/pod_metrics.h"
 #include "services/kubectl_watch.h"
 
 #include <QAbstractListModel>
@@ -27,6 +28,10 @@ public:
         RestartsRole,
         AgeRole,
         HostIPRole, // null when absent
+        // Milliseconds since the epoch, millicores and bytes; null when not known.
+        CreatedRole, // role name "createdMSecs"
+        CpuRole,     // role name "cpu"
+        MemoryRole,  // role name "memory"
     };
     Q_ENUM(Roles)
 
@@ -61,6 +66,13 @@ public:
     // The rows are exactly `pods`, in order.
     [[nodiscard]] bool holds(const QList<Pod> &pods) const;
 
+    // The pods' usage (from the metrics API), kept beside the records and found by namespace and
+    // name, so it survives new listings and watch changes. Rows whose figures change get one
+    // dataChanged per run of rows, for the usage roles only; null clears it.
+    void setUsage(SharedPodUsage usage);
+    [[nodiscard]] const SharedPodUsage &usage() const { return m_usage; }
+    static constexpr qsizetype kUsageRuns = 8;
+
 Q_SIGNALS:
     void countChanged();
 
@@ -69,6 +81,8 @@ private:
     // records (at 50,000 rows 0.4 MB instead of 15 MB a change).
     std::vector<std::unique_ptr<Pod>> m_rows;
     mutable std::optional<QList<Pod>> m_podsCopy;
+    SharedPodUsage m_usage;
+    [[nodiscard]] const PodUsage *usageOf(const Pod &pod) const;
     void rowsChanging();
     // The rows are in the server's order: found by binary search (else one by one).
     bool m_sorted = true;

@@ -15,6 +15,8 @@ FocusScope {
     // The selected pod's logs.
     readonly property LogSession session: homeState ? homeState.logSession : null
     property AppProvider provider: null
+    // The pods' usage: each container's CPU and memory under the pod's facts.
+    property MetricsPoller metrics: null
     property FilePicker filePicker: null
     // Room under the last log line for the floating refresh button.
     property real floatingClearance: 0
@@ -153,7 +155,7 @@ FocusScope {
                 height: Math.min(contentHeight,
                                  Math.max(72, detailsContent.height - detailsContent.logsMinimumHeight))
                 contentWidth: width
-                contentHeight: facts.height + events.height
+                contentHeight: facts.height + usage.height + events.height
                 clip: true
                 interactive: contentHeight > height
                 boundsBehavior: Flickable.StopAtBounds
@@ -170,6 +172,7 @@ FocusScope {
                     width: upper.width
                     pod: panel.homeState.selectedPod
                     gone: panel.homeState.selectedPodGone
+                    provider: panel.provider
                     portForwards: panel.provider ? panel.provider.portForwards : null
                     workloadPodCount: panel.session.workloadPodCount
                     showingWorkload: panel.session.showingWorkload
@@ -179,11 +182,21 @@ FocusScope {
                     onPodLogsRequested: panel.session.showPodLogs()
                 }
 
+                ContainerUsageCharts {
+                    id: usage
+
+                    y: facts.height
+                    width: upper.width
+                    height: implicitHeight
+                    pod: panel.homeState.selectedPod
+                    poller: panel.metrics
+                }
+
                 EventsSection {
                     id: events
 
                     objectName: "eventsSection"
-                    y: facts.height
+                    y: usage.y + usage.height
                     width: upper.width
                     homeState: panel.homeState
                 }

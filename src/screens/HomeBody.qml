@@ -24,6 +24,15 @@ Item {
     readonly property bool dialogOpen: details.dialogs.openCount > 0
     readonly property bool detailsHaveFocus: details.activeFocus
 
+    // The pods' usage, asked for while the pod list is shown.
+    MetricsPoller {
+        id: podMetrics
+
+        objectName: "podMetrics"
+        provider: body.provider
+        active: body.bodyState === "panes"
+    }
+
     function groupedNumber(n: int): string {
         return Number(n).toLocaleString(Qt.locale("en_US"), "f", 0);
     }
@@ -250,6 +259,8 @@ Item {
             PodList {
                 id: podList
 
+                metrics: podMetrics
+
                 width: parent.width
                 height: parent.height - podHeader.height
                 provider: body.provider
@@ -335,6 +346,7 @@ Item {
                         - (detailsPane.hasTerminals ? detailsPane.terminalHeight + 1 : 0)
                 homeState: body.homeState
                 provider: body.provider
+                metrics: podMetrics
                 filePicker: body.filePicker
                 floatingClearance: detailsPane.hasTerminals ? 0 : body.floatingClearance
                 onShellRequested: body.openShell()

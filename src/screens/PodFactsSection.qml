@@ -16,6 +16,8 @@ Rectangle {
     property bool showingWorkload: false
     // The pod is no longer in the cluster's list: said in the section, the rest stays readable.
     property bool gone: false
+    // Runs the workload's restart and scale (WorkloadActionButtons).
+    property AppProvider provider: null
     // Where "Forward a port" starts its forwards (the provider's list); the button waits for it.
     property PortForwardList portForwards: null
     signal deleteRequested
@@ -52,6 +54,14 @@ Rectangle {
                 font.pixelSize: AppTheme.textSizeBody
                 font.bold: true
                 Layout.fillWidth: true
+            }
+
+            // Restart and scale of the pod's workload.
+            WorkloadActionButtons {
+                objectName: "workloadActions"
+                provider: section.provider
+                pod: section.pod
+                actionsEnabled: !section.gone
             }
 
             PortForwardButton {

@@ -15,6 +15,8 @@ Item {
 
     required property AppProvider provider
     required property HomeScreenState homeState
+    // The pods' usage (the sort control and the rows show it when the cluster gives it).
+    property MetricsPoller metrics: null
     readonly property ListFilterModel filterModel: podFilterModel
     // For the pane header: "12 of 20009" while a filter narrows the list, else the count alone.
     readonly property bool filtering: podFilterModel.active
@@ -70,9 +72,18 @@ Item {
 
         objectName: "podFilter"
         anchors.top: summary.bottom
-        width: parent.width
+        width: parent.width - sortControl.width
         placeholderText: "Filter pods"
         shortcutHint: "Filter pods by name (Ctrl+L)"
+    }
+
+    PodSortControl {
+        id: sortControl
+
+        anchors.top: summary.bottom
+        anchors.right: parent.right
+        filter: podFilterModel
+        poller: pane.metrics
     }
 
     Item {

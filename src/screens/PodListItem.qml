@@ -3,6 +3,8 @@ import QtQuick.Controls
 
 import Quillmar
 
+import "../metrics/usage_format.js" as UsageFormat
+
 // One pod row: status-coloured icon; name (+ copy button at the line's end while hovered); status badge, Ready
 // and Restarts; "Age: … | Namespace: …"; a check mark when selected. The model's roles come in
 // as required properties.
@@ -15,6 +17,9 @@ Rectangle {
     required property string ready
     required property int restarts
     required property string age
+    // Millicores and bytes from the metrics API, null when not known.
+    required property var cpu
+    required property var memory
     property bool isSelected: false
     // The keyboard's row in a focused list: drawn as a hovered row, with a bar at its left.
     property bool isCurrent: false
@@ -144,6 +149,16 @@ Rectangle {
                 objectName: "restartsText"
                 text: "Restarts: " + row.restarts
                 color: row.restartsColor
+                font.pixelSize: AppTheme.textSizeSmall
+            }
+
+            AppLabel {
+                objectName: "usageText"
+                visible: row.cpu !== null || row.memory !== null
+                text: (row.cpu !== null ? "CPU: " + UsageFormat.cpuText(row.cpu) : "")
+                      + (row.cpu !== null && row.memory !== null ? "  " : "")
+                      + (row.memory !== null ? "Mem: " + UsageFormat.memoryText(row.memory) : "")
+                color: AppTheme.mutedText
                 font.pixelSize: AppTheme.textSizeSmall
             }
         }

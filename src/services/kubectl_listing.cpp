@@ -833,6 +833,12 @@ QFuture<WorkerParse<PodEvents>> parsePodEventsInBackground(QByteArray json, QDat
     });
 }
 
+QFuture<WorkerParse<SharedPodUsage>> parsePodMetricsInBackground(QByteArray json) {
+    return onWorker<SharedPodUsage>(std::move(json), [](const QByteArray &bytes) {
+        return std::make_shared<const PodUsageMap>(KubectlService::parsePodMetrics(bytes));
+    });
+}
+
 ListMeta readListMeta(const QByteArray &bytes) {
     ListMeta meta;
     QByteArray padded;

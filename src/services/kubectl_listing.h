@@ -2,6 +2,7 @@
 
 #include "models/kubernetes_resource.h"
 #include "models/pod_event.h"
+#include "models/pod_metrics.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -24,6 +25,8 @@ template <typename Items> struct WorkerParse {
 };
 // A pod's events the same way (KubectlService::parsePodEvents: the newest ones, bounded).
 QFuture<WorkerParse<PodEvents>> parsePodEventsInBackground(QByteArray json, QDateTime now);
+// Pod usage the same way (KubectlService::parsePodMetrics).
+QFuture<WorkerParse<SharedPodUsage>> parsePodMetricsInBackground(QByteArray json);
 
 // What a list says of itself (its "metadata"): where the next page starts (empty: this was the
 // last), how many items the server counts after this page (when it says), and its version.

@@ -148,6 +148,7 @@ struct KubectlService::Run {
     qint64 outputLimit = -1; // the bytes of standard output kept; -1: all
     bool truncated = false;  // output went past the limit: the child was ended there
     QByteArray err;          // standard error so far, at most kMaxErrorBytes
+    std::function<void(QByteArrayView)> collected; // sees each piece of `out` as it is kept
 
     // Output past the limit ends the child (terminate, then kill): what it would still write
     // is not wanted.
@@ -156,7 +157,12 @@ struct KubectlService::Run {
             process.readAllStandardOutput();
             return;
         }
+        const qsizetype before = out.size();
         appendAvailableOutput(process, out);
+        const qsizetype kept =
+            outputLimit < 0 ? out.size() : std::min<qsizetype>(out.size(), outputLimit);
+        if (collected && kept > before)
+            collected(QByteArrayView(out).sliced(before, kept - before));
         if (outputLimit < 0 || out.size() <= outputLimit)
             return;
         out.resize(outputLimit);
@@ -310,7 +316,7 @@ void KubectlService::stop(quint64 runId) {
 void KubectlService::stopListings() {
     for (const auto &[id, run] : m_runs) {
         if (run->kind == RunKind::Listing || run->kind == RunKind::Watch ||
-            run->kind == RunKind::Forward)
+            run->kind == RunKind::Poll || run->kind == RunKind::Forward)
             endRun(*run, kClusterChanged);
     }
 }
@@ -360,7 +366,8 @@ void KubectlService::finishParses() {
 QCoro::Task<KubectlService::RawRun>
 KubectlService::run(QStringList arguments, RunKind kind, QByteArray input,
                     std::function<void(quint64)> started, std::function<void(QByteArray)> sink,
-                    qint64 outputLimit, std::function<void(QByteArray)> errorSink) {
+                    qint64 outputLimit, std::function<void(QByteArray)> errorSink,
+                    std::function<void(QByteArrayView)> collected) {
     RawRun raw;
     if (m_shutDown) {
         raw.failure = kQuitting;
@@ -382,6 +389,7 @@ KubectlService::run(QStringList arguments, RunKind kind, QByteArray input,
         entry->id = m_nextRunId++;
         entry->kind = kind;
         entry->outputLimit = outputLimit;
+        entry->collected = std::move(collected);
         const bool offered = kind == RunKind::Listing || kind == RunKind::Command;
         if (offered)
             entry->display = displayLine(line);
@@ -443,6 +451,10 @@ KubectlService::run(QStringList arguments, RunKind kind, QByteArray input,
             raw.failure = kCommandFailure + process.errorString();
         } else if (entry->endedBy) {
             raw.failure = *entry->endedBy;
+            if (!sink) {
+                entry->takeOutput();
+                raw.out = std::move(entry->out);
+            }
         } else {
             if (sink) {
                 if (QByteArray rest = process.readAllStandardOutput(); !rest.isEmpty())
@@ -672,6 +684,57 @@ QCoro::Task<PodEvents> KubectlService::getPodEvents(QString podName, std::option
     co_return std::move(parsed.items);
 }
 
+QString KubectlService::metricsPath(const QString &ns) {
+    return QStringLiteral("/apis/metrics.k8s.io/v1beta1/namespaces/") + ns +
+           QStringLiteral("/pods");
+}
+
+bool KubectlService::isAbsentApi(const QString &error) {
+    return error.contains(QLatin1String("(NotFound)")) ||
+           error.contains(QLatin1String("the server could not find the requested resource")) ||
+           error.contains(QLatin1String("404 page not found"));
+}
+
+QCoro::Task<PodMetricsResult> KubectlService::getPodMetrics(std::optional<QString> ns,
+                                                            std::function<void(quint64)> started) {
+    using Outcome = PodMetricsResult::Outcome;
+    PodMetricsResult result;
+    if (const auto refused = refusal({{Kind::Namespace, ns}})) {
+        result.error = *refused;
+        co_return result;
+    }
+    QString listed;
+    if (ns && !ns->isEmpty())
+        listed = *ns;
+    else
+        listed = co_await contextNamespace();
+    QStringList arguments{QStringLiteral("get"), QStringLiteral("--raw"), metricsPath(listed)};
+    RawRun raw = co_await run(std::move(arguments), RunKind::Poll, {}, std::move(started), {},
+                              kMaxMetricsBytes);
+    if (!raw.succeeded() || raw.truncated) {
+        const CommandResult failed = raw.result(false);
+        result.error = raw.truncated ? QStringLiteral("the answer is larger than %1 MB")
+                                           .arg(kMaxMetricsBytes / (1024 * 1024))
+                                     : failed.error;
+        if (!raw.failure && isAbsentApi(failed.error))
+            result.outcome = Outcome::Absent;
+        else if (!raw.failure && isForbidden(failed.error))
+            result.outcome = Outcome::Forbidden;
+        co_return result;
+    }
+    WorkerParse<SharedPodUsage> parsed =
+        co_await tracked(parsePodMetricsInBackground(std::move(raw.out)));
+    if (parsed.failure) {
+        result.error = QStringLiteral("Failed to parse pod metrics: ") + *parsed.failure;
+        co_return result;
+    }
+    result.outcome = Outcome::Read;
+    result.usage = std::move(parsed.items);
+    for (const auto &pods : *result.usage)
+        result.pods += pods.size();
+    co_return result;
+}
+
 QCoro::Task<CommandResult> KubectlService::deletePod(QString podName, QString ns) {
     if (const auto refused = refusal({{Kind::Pod, podName}, {Kind::Namespace, ns}}))
         co_return CommandResult::failure(*refused);
@@ -680,6 +743,20 @@ QCoro::Task<CommandResult> KubectlService::deletePod(QString podName, QString ns
                           QStringLiteral("-n"),     ns,
                           QStringLiteral("--"),     podName};
     co_return co_await executeCommand(std::move(arguments), RunKind::Background);
+}
+
+QCoro::Task<CommandResult>
+KubectlService::followRolloutStatus(QString kind, QString name, QString ns,
+                                    std::function<void(quint64 runId)> started,
+                                    std::function<void(QByteArray chunk)> output) {
+    auto arguments = workloadArguments(WorkloadOp::RolloutStatus, kind, name, ns);
+    if (const auto *refused = std::get_if<QString>(&arguments))
+        co_return CommandResult::failure(*refused);
+    if (!output)
+        output = [](QByteArray) {};
+    const RawRun raw = co_await run(std::get<QStringList>(std::move(arguments)), RunKind::Watch, {},
+                                    std::move(started), std::move(output));
+    co_return raw.result(false);
 }
 
 QStringList KubectlService::logsArguments(const QString &podName, const std::optional<QString> &ns,
@@ -693,10 +770,11 @@ QStringList KubectlService::logsArguments(const QString &podName, const std::opt
         arguments << QStringLiteral("-f")
                   << QStringLiteral("--tail=%1").arg(options.tailLines.value_or(1000));
     } else {
-        // The usual fetch keeps kubectl's two-word form of its first release.
+        // The usual fetch keeps kubectl's two-word form of its first release; one that reaches
+        // back by time takes every line of that time.
         if (options.tailLines)
             arguments << QStringLiteral("--tail=%1").arg(*options.tailLines);
-        else
+        else if (!options.since && !options.sinceTime)
             arguments << QStringLiteral("--tail") << QStringLiteral("1000");
         // One byte more than is kept: a log of exactly the bound is not taken for a cut one.
         arguments << QStringLiteral("--limit-bytes=%1").arg(options.limitBytes + 1);
@@ -706,6 +784,8 @@ QStringList KubectlService::logsArguments(const QString &podName, const std::opt
     }
     if (options.timestamps)
         arguments << QStringLiteral("--timestamps");
+    if (options.since)
+        arguments << QStringLiteral("--since=") + *options.since;
     if (options.sinceTime)
         arguments << QStringLiteral("--since-time=") + *options.sinceTime;
     arguments << QStringLiteral("--") << podName;
@@ -714,14 +794,31 @@ QStringList KubectlService::logsArguments(const QString &podName, const std::opt
 
 QCoro::Task<CommandResult> KubectlService::getLogs(QString podName, std::optional<QString> ns,
                                                    LogOptions options,
-                                                   std::function<void(quint64)> started) {
+                                                   std::function<void(quint64)> started,
+                                                   LogProgress progress) {
     if (const auto refused = refusal(
             {{Kind::Pod, podName}, {Kind::Namespace, ns}, {Kind::Container, options.container}}))
         co_return CommandResult::failure(*refused);
     QStringList arguments = logsArguments(podName, ns, options, LogsMode::Fetch);
+    std::function<void(QByteArrayView)> collected;
+    if (progress)
+        collected = [progress, bytes = qint64(0), lines = qint64(0)](QByteArrayView piece) mutable {
+            bytes += piece.size();
+            lines += std::count(piece.begin(), piece.end(), '\n');
+            progress(bytes, lines);
+        };
     // The runner holds to the bound too, for a server or a kubectl that does not.
-    const RawRun raw = co_await run(std::move(arguments), RunKind::Background, {},
-                                    std::move(started), {}, options.limitBytes);
+    RawRun raw = co_await run(std::move(arguments), RunKind::Background, {}, std::move(started), {},
+                              options.limitBytes, {}, std::move(collected));
+    if (raw.failure == kStoppedByUser) {
+        // What arrived is kept, up to its last whole line.
+        CommandResult stopped;
+        stopped.success = true;
+        stopped.exitCode = 0;
+        stopped.stopped = true;
+        stopped.output = decode(raw.out.first(raw.out.lastIndexOf('\n') + 1));
+        co_return stopped;
+    }
     co_return raw.result(true);
 }
 

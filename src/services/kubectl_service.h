@@ -3,6 +3,7 @@
 #include "models/command_result.h"
 #include "models/kubernetes_resource.h"
 #include "models/pod_event.h"
+#include "models/pod_metrics.h"
 #include "services/kubectl_listing.h"
 
 #include <QByteArrayView>
@@ -18,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <variant>
 
 // The bytes a log fetch keeps at most: a log of megabyte lines (the kubelet rotates at 10 MB)
 // stays whole; a longer one would cost the GUI thread more than it shows.
@@ -29,7 +31,10 @@ struct LogOptions {
     std::optional<QString> container; // adds "-c NAME"
     bool previous = false;            // adds "--previous": the crashed instance's log
     bool timestamps = false;          // adds "--timestamps": each line led by the kubelet's time
-    std::optional<int> tailLines;     // adds "--tail=N" in place of the usual last 1000 lines
+    // adds "--tail=N" in place of the usual last 1000 lines (-1: the whole log)
+    std::optional<int> tailLines;
+    // adds "--since=D" (a kubectl duration: "5m", "1h"): only lines of that last stretch of time
+    std::optional<QString> since;
     // adds "--since-time=T" (RFC 3339, whole seconds): only lines written from then on
     std::optional<QString> sinceTime;
     // A fetch (not a follow) keeps at most this many bytes of the log ("--limit-bytes"); the
@@ -169,13 +174,30 @@ public:
     QCoro::Task<CommandResult> deletePod(QString podName, QString ns);
     // `started`, when given, gets the run's id (for stop()) before kubectl starts. At most
     // options.limitBytes bytes of the log are kept (`truncated` when there were more).
+    // `progress`, when given, gets the bytes and lines read so far as output arrives. A run
+    // stopped by the user (stop()) comes back successful and `stopped`, with the whole lines
+    // that arrived before it.
+    using LogProgress = std::function<void(qint64 bytes, qint64 lines)>;
     QCoro::Task<CommandResult> getLogs(QString podName, std::optional<QString> ns,
                                        LogOptions options = {},
-                                       std::function<void(quint64 runId)> started = {});
+                                       std::function<void(quint64 runId)> started = {},
+                                       LogProgress progress = {});
     // A pod's newest kMaxEvents events, newest first, and how many there are:
     // `get events --field-selector involvedObject.name=POD`, read on a worker.
     // Throws Exception("Failed to get events: {error}" / "Failed to parse events: {cause}").
     QCoro::Task<PodEvents> getPodEvents(QString podName, std::optional<QString> ns);
+    // The usage of the pods of one namespace (given, or contextNamespace()) from the metrics API:
+    // `get --raw /apis/metrics.k8s.io/v1beta1/namespaces/NS/pods`, read on a worker. The run ends
+    // with a cluster change (stopListings()) and at quit; `started` gets its id, for stop().
+    // Never throws: how it ended is in the result.
+    QCoro::Task<PodMetricsResult> getPodMetrics(std::optional<QString> ns,
+                                                std::function<void(quint64 runId)> started = {});
+    [[nodiscard]] static QString metricsPath(const QString &ns);
+    static constexpr qsizetype kMaxMetricsPods = 1'000'000;
+    static constexpr qsizetype kMaxMetricsContainers = 100; // of one pod
+    static constexpr qint64 kMaxMetricsBytes = 512 * 1024 * 1024;
+    // kubectl's failure says the cluster serves no such API (404 NotFound).
+    [[nodiscard]] static bool isAbsentApi(const QString &error);
     // A pod's manifest as YAML (`get pod -n NS -o yaml -- POD`) or its description (`describe
     // pod -n NS -- POD`), read-only; at most kMaxManifestBytes are kept (`truncated` past them).
     enum class PodTextKind { Yaml, Describe };
@@ -184,6 +206,20 @@ public:
                                           PodTextKind kind);
     [[nodiscard]] static QStringList
     podTextArguments(const QString &podName, const std::optional<QString> &ns, PodTextKind kind);
+    // A pod's workload (workload_ops/kubectl_workload_ops.cpp): kind "Deployment", "StatefulSet"
+    // or "DaemonSet" (a DaemonSet has no scale). The options first, then "--" and KIND/NAME; a
+    // kind or name that may not be used comes back as the "Not run: …" text instead.
+    enum class WorkloadOp { Restart, Scale, RolloutStatus };
+    [[nodiscard]] static std::variant<QStringList, QString>
+    workloadArguments(WorkloadOp op, const QString &kind, const QString &name, const QString &ns,
+                      int replicas = 0);
+    QCoro::Task<CommandResult> restartWorkload(QString kind, QString name, QString ns);
+    QCoro::Task<CommandResult> scaleWorkload(QString kind, QString name, QString ns, int replicas);
+    // `rollout status -w` streamed like a followed log (`output` gets kubectl's text as it
+    // comes); a watch, so it also ends on a change of cluster. Never throws.
+    QCoro::Task<CommandResult> followRolloutStatus(QString kind, QString name, QString ns,
+                                                   std::function<void(quint64 runId)> started,
+                                                   std::function<void(QByteArray chunk)> output);
     QCoro::Task<CommandResult> executeCustomCommand(QString command);
     QCoro::Task<CommandResult> createDockerRegistrySecret(QString name, QString server,
                                                           QString username, QString password,
@@ -225,8 +261,9 @@ public:
     [[nodiscard]] static std::optional<QString> portProblem(const QString &what, int port);
 
     // The one builder of `logs` arguments, for a fetch and for a follow: namespace, container,
-    // the tail (the fetch's usual one as "--tail 1000"), the byte bound and previous instance
-    // (fetch only), timestamps and start time, then "--" and the pod.
+    // the tail (the fetch's usual one as "--tail 1000"; none for a fetch that reaches back by
+    // time), the byte bound and previous instance (fetch only), timestamps and start time,
+    // then "--" and the pod.
     enum class LogsMode { Fetch, Follow };
     [[nodiscard]] static QStringList logsArguments(const QString &podName,
                                                    const std::optional<QString> &ns,
@@ -245,6 +282,10 @@ public:
     // The newest `limit` events, newest first, and the count of all. Lenient: entries or fields
     // of an unexpected type are skipped; only a document that is not a JSON object (or whose
     // "items" is not a list) fails. Texts are cut at a few thousand characters.
+    // A PodMetricsList: pods by namespace and name. Lenient inside an item (a pod or container
+    // with a bad name is left out, a figure that is not a quantity is absent); only a document
+    // that is not a JSON object with a list "items" fails.
+    [[nodiscard]] static PodUsageMap parsePodMetrics(const QByteArray &json);
     [[nodiscard]] static PodEvents parsePodEvents(const QByteArray &json, const QDateTime &now,
                                                   qsizetype limit = kMaxEvents);
 
@@ -259,9 +300,10 @@ private:
     struct RawRun;
     struct Run;
     class RunEnd;
-    // Listings, watches and forwards are stopped on a cluster change; listings and commands are
-    // offered in the loading view; others (logs, pod deletion) only end with the service.
-    enum class RunKind { Listing, Watch, Forward, Command, Background };
+    // Listings, watches, polls (metrics) and forwards are stopped on a cluster change; listings
+    // and commands are offered in the loading view; others (logs, pod deletion) only end with
+    // the service.
+    enum class RunKind { Listing, Watch, Poll, Forward, Command, Background };
 
     // Runs kubectl with the common options and the given arguments; never throws. `input`, when
     // not null, is written to the child's standard input (otherwise it is closed at once).
@@ -272,11 +314,14 @@ private:
     // `sink`, when given, takes standard output as it arrives (while the run has not been
     // ended) instead of the run collecting it; `errorSink` the same for standard error. Collected
     // output past `outputLimit` bytes (when not negative) ends the child; the run keeps the first
-    // `outputLimit` bytes and says so.
+    // `outputLimit` bytes and says so. `collected`, when given, sees each piece of collected
+    // output as it is kept. A collecting run that the service ended still hands back what it
+    // had collected (`out`, beside the failure).
     QCoro::Task<RawRun> run(QStringList arguments, RunKind kind, QByteArray input = {},
                             std::function<void(quint64)> started = {},
                             std::function<void(QByteArray)> sink = {}, qint64 outputLimit = -1,
-                            std::function<void(QByteArray)> errorSink = {});
+                            std::function<void(QByteArray)> errorSink = {},
+                            std::function<void(QByteArrayView)> collected = {});
     void endRun(Run &run, const QString &message);
     // Every page of the listing of Ts (pods or namespaces) at `collection`, pods aged at `now`;
     // `what` names the records in the failure texts ("pods"). Pages go to `sink` when given.

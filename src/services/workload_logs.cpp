@@ -16,6 +16,7 @@ struct WorkloadLogFetcher::Request {
     qsizetype next = 0; // the next pod to start
     QSet<quint64> running;
     bool cancelled = false;
+    LogRange range;
 
     void cancel() {
         if (cancelled)
@@ -63,12 +64,14 @@ bool WorkloadLogFetcher::isFetching() const {
     return m_current != nullptr;
 }
 
-LogOptions WorkloadLogFetcher::optionsFor(const Pod &pod, qsizetype podCount) {
+LogOptions WorkloadLogFetcher::optionsFor(const Pod &pod, qsizetype podCount,
+                                          const LogRange &range) {
     LogOptions options;
     if (pod.appContainerCount() > 1 && !pod.defaultContainer.isEmpty())
         options.container = pod.defaultContainer;
     options.timestamps = true;
     options.tailLines = kTailLines;
+    range.applyTo(options);
     // Whole megabytes: the share is said to the user when a log is cut there.
     constexpr qint64 megabyte = 1024 * 1024;
     const qint64 share = kLogFetchBytes / std::max<qsizetype>(podCount, 1) / megabyte * megabyte;
@@ -84,7 +87,7 @@ QCoro::Task<> WorkloadLogFetcher::runPods(std::shared_ptr<Request> request) {
         std::optional<quint64> runId;
         CommandResult result;
         try {
-            const LogOptions options = optionsFor(pod, request->pods.size());
+            const LogOptions options = optionsFor(pod, request->pods.size(), request->range);
             result = co_await request->source.fetch(pod, options, [&](quint64 id) {
                 runId = id;
                 request->running.insert(id);
@@ -110,10 +113,12 @@ QCoro::Task<> WorkloadLogFetcher::runPods(std::shared_ptr<Request> request) {
     }
 }
 
-QCoro::Task<std::optional<QList<PodLogFetch>>> WorkloadLogFetcher::fetch(QList<Pod> pods) {
+QCoro::Task<std::optional<QList<PodLogFetch>>> WorkloadLogFetcher::fetch(QList<Pod> pods,
+                                                                         LogRange range) {
     cancel();
     auto request = std::make_shared<Request>();
     request->source = m_source;
+    request->range = std::move(range);
     request->pods = pods.mid(0, kMaxPods);
     for (const Pod &pod : std::as_const(request->pods))
         request->results.append(PodLogFetch{pod.name, {}, std::nullopt});

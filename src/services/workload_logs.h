@@ -3,6 +3,7 @@
 #include "models/command_result.h"
 #include "models/kubernetes_resource.h"
 #include "services/kubectl_service.h"
+#include "services/log_range.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -55,15 +56,18 @@ public:
 
     // The logs of the first kMaxPods of `pods`, in the order of `pods`; nothing when the fetch
     // was cancelled or a newer one started before it ended. Never throws. The pods share one
-    // fetch's byte bound (kLogFetchBytes), each keeping at least kMinPodFetchBytes.
-    QCoro::Task<std::optional<QList<PodLogFetch>>> fetch(QList<Pod> pods);
+    // fetch's byte bound (kLogFetchBytes), each keeping at least kMinPodFetchBytes. Each pod's
+    // fetch reaches back as `range` says.
+    QCoro::Task<std::optional<QList<PodLogFetch>>> fetch(QList<Pod> pods, LogRange range = {});
     // Ends the fetch under way, if any: its runs are stopped and it gives nothing.
     void cancel();
     [[nodiscard]] bool isFetching() const;
 
     // The options of one pod's run: its default container (when it has several), timestamps,
-    // the last kTailLines lines, and its share of the byte bound among `podCount` pods.
-    [[nodiscard]] static LogOptions optionsFor(const Pod &pod, qsizetype podCount = 1);
+    // the last kTailLines lines (or as far back as `range` says), and its share of the byte
+    // bound among `podCount` pods.
+    [[nodiscard]] static LogOptions optionsFor(const Pod &pod, qsizetype podCount = 1,
+                                               const LogRange &range = {});
     static constexpr qint64 kMinPodFetchBytes = 1024 * 1024;
 
 private:

@@ -250,6 +250,10 @@ Canvas {
             line([8, 3, 8, 8, 15, 8, 15, 3]);
             line([8, 21, 8, 14, 17, 14, 17, 21]);
             break;
+        case "schedule":
+            circle(12, 12, 9, false);
+            line([12, 7, 12, 12, 15.5, 14]);
+            break;
         default:
             circle(12, 12, 4, true);
         }

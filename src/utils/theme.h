@@ -25,6 +25,8 @@ namespace AppTheme {
     X(cyan, "#56D4DD")          /* secondary, succeeded pods */                                    \
     X(accent, "#39C5CF")        /* progress indicators, accent details */                          \
     X(violet, "#D2A8FF")        /* true, false and null in a manifest */                           \
+    X(chartCpu, "#58A6FF")      /* a container's CPU over time */                                  \
+    X(chartMemory, "#F778BA")   /* a container's memory over time */                               \
     X(outline, "#30363D")       /* the border of the log find bar */                               \
     X(findMatch, "#5C4813")     /* background of a find match in the log */                        \
     X(findCurrent, "#B7791F")   /* background of the current find match */                         \

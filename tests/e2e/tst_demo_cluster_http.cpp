@@ -94,7 +94,7 @@ private Q_SLOTS:
             << QByteArray("GET /api HTTP/1.1\r\nX-Big: " + QByteArray(70 * 1024, 'a') + "\r\n\r\n")
             << 431 << "BadRequest";
         QTest::newRow("unknown path")
-            << QByteArray("GET /apis/apps/v1/deployments HTTP/1.1\r\n\r\n") << 404 << "NotFound";
+            << QByteArray("GET /apis/batch/v1/jobs HTTP/1.1\r\n\r\n") << 404 << "NotFound";
         QTest::newRow("unknown resource")
             << QByteArray("GET /api/v1/configmaps HTTP/1.1\r\n\r\n") << 404 << "NotFound";
         QTest::newRow("huge body")

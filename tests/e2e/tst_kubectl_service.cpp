@@ -412,8 +412,8 @@ private Q_SLOTS:
             << "get pods -n default --field-selector=status.phase=Pending" << true
             << QStringList{"image-resizer-pending-8kq2d"} << "";
         QTest::newRow("unknown resource type")
-            << "get deployments" << false << QStringList{}
-            << "the server doesn't have a resource type \"deployments\"";
+            << "get cronjobs" << false << QStringList{}
+            << "the server doesn't have a resource type \"cronjobs\"";
         QTest::newRow("missing pod") << "get pod ghost -n dev" << false << QStringList{}
                                      << "Error from server (NotFound): pods \"ghost\" not found";
         QTest::newRow("nodes, wide")

@@ -1,6 +1,7 @@
 // Discovery, namespaces, secrets, nodes and events (pods are in pod_handlers.cpp).
 #include "api_reply.h"
 #include "api_server.h"
+#include "apps_api.h"
 #include "collection_api.h"
 #include "request_body.h"
 #include "selectors.h"
@@ -57,7 +58,8 @@ HttpResponse ApiServer::discovery(const QList<QString> &segments) const {
                            "\"serverAddress\":\"127.0.0.1\"}]}");
     }
     if (path == QLatin1String("apis"))
-        return reply::json("{\"kind\":\"APIGroupList\",\"apiVersion\":\"v1\",\"groups\":[]}");
+        return reply::json("{\"kind\":\"APIGroupList\",\"apiVersion\":\"v1\",\"groups\":[" +
+                           workload_json::appsGroup() + "]}");
     if (path == QLatin1String("api/v1")) {
         return reply::json(
             "{\"kind\":\"APIResourceList\",\"apiVersion\":\"v1\",\"groupVersion\":\"v1\","
@@ -103,6 +105,10 @@ HttpResponse ApiServer::metrics() const {
             "\",scope=\"\",subresource=\"\",verb=\"WATCH\",version=\"v1\"} ");
         out.append(QByteArray::number(count)).append('\n');
     }
+    out.append(
+        "apiserver_longrunning_requests{component=\"apiserver\",group=\"apps\",resource=\"\","
+        "scope=\"\",subresource=\"\",verb=\"WATCH\",version=\"v1\"} ");
+    out.append(QByteArray::number(m_apps->openWatches())).append('\n');
     return HttpResponse{200, "text/plain; version=0.0.4; charset=utf-8", out};
 }
 

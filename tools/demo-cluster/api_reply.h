@@ -27,9 +27,11 @@ namespace reply {
 // A "<kind>List" of records whose JSON was rendered once when they were stored. The records'
 // JSON goes out as it is stored (shared, not copied), so a big listing costs the server little.
 template <typename Record>
-HttpResponse list(const char *kind, const QList<const Record *> &records, const ListMeta &meta) {
+HttpResponse list(const char *kind, const QList<const Record *> &records, const ListMeta &meta,
+                  const char *apiVersion = "v1") {
     static const QByteArray comma(",");
-    QByteArray head = QByteArray("{\"kind\":\"") + kind + "\",\"apiVersion\":\"v1\",";
+    QByteArray head =
+        QByteArray("{\"kind\":\"") + kind + "\",\"apiVersion\":\"" + apiVersion + "\",";
     appendListMeta(head, meta);
     head.append(",\"items\":[");
     HttpResponse response = json(head);

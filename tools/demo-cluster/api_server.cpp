@@ -1,6 +1,7 @@
 #include "api_server.h"
 
 #include "api_reply.h"
+#include "apps_api.h"
 #include "collection_api.h"
 
 std::optional<QString> ApiServer::Query::value(const char *key) const {
@@ -19,7 +20,10 @@ ApiServer::Query ApiServer::Query::forName(const QString &name) const {
 }
 
 ApiServer::ApiServer(ClusterState &state, Clock clock, QByteArray token)
-    : m_state(state), m_clock(std::move(clock)), m_token(std::move(token)) {}
+    : m_state(state), m_clock(std::move(clock)), m_token(std::move(token)),
+      m_apps(std::make_unique<AppsApi>(state, m_clock)) {}
+
+ApiServer::~ApiServer() = default;
 
 // "Authorization: Bearer <token>", the scheme in any case, as the API server reads it. The
 // comparison takes the same time wherever the first difference is.
@@ -60,6 +64,12 @@ HttpResponse ApiServer::handle(const HttpRequest &request) {
     }
 
     const qsizetype n = segments.size();
+    // The metrics group first: every other /apis path is the apps group's (or its 404).
+    if (n >= 3 && segments[0] == QLatin1String("apis") &&
+        segments[1] == QLatin1String("metrics.k8s.io") && segments[2] == QLatin1String("v1beta1"))
+        return podMetrics(segments, get);
+    if (n >= 2 && segments[0] == QLatin1String("apis"))
+        return m_apps->handle(request, segments, query, watch);
     if (n <= 2 || segments[0] != QLatin1String("api") || segments[1] != QLatin1String("v1")) {
         HttpResponse found = discovery(segments);
         return get || found.status == 404 ? found : reply::methodNotAllowed();

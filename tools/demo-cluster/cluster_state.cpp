@@ -1,5 +1,7 @@
 #include "cluster_state.h"
 
+#include "workloads.h"
+
 #include <type_traits>
 #include <utility>
 
@@ -17,6 +19,11 @@ void stamp(NamespaceRecord &ns, qint64 version) {
 }
 
 } // namespace
+
+ClusterState::ClusterState(QDateTime start)
+    : m_start(std::move(start)), m_workloads(std::make_unique<Workloads>(*this)) {}
+
+ClusterState::~ClusterState() = default;
 
 bool ClusterState::addNamespace(const QString &name, const QDateTime &created) {
     if (m_namespaces.contains(name))
@@ -160,11 +167,13 @@ std::shared_ptr<const NamespaceRecord> ClusterState::removeNamespace(const QStri
 void ClusterState::startHistory() {
     m_podChanges.reset(m_resourceVersion);
     m_namespaceChanges.reset(m_resourceVersion);
+    m_workloads->startHistory(m_resourceVersion);
 }
 
 void ClusterState::setHistoryCapacity(qsizetype changes) {
     m_podChanges.setCapacity(changes);
     m_namespaceChanges.setCapacity(changes);
+    m_workloads->setHistoryCapacity(changes);
 }
 
 const NamespaceRecord *ClusterState::findNamespace(const QString &name) const {

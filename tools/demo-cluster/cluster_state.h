@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 
+class Workloads;
+
 // The kinds of log text a pod prints; the text itself is produced on demand (log_generator).
 enum class LogFormat {
     IsoLevels,    // 2026-01-01T12:00:00.000Z INFO …
@@ -78,8 +80,11 @@ struct PodRecord {
     bool reportsContainerStatuses = true; // false: status has no containerStatuses (0/0)
     QMap<QString, QString> labels;
     LogFormat logFormat = LogFormat::IsoLevels;
-    int logLines = 20;                   // a fixed log: how many lines it has
-    qint64 lineIntervalMs = 0;           // set: the log keeps growing, a line about this often
+    int logLines = 20;         // a fixed log: how many lines it has
+    qint64 lineIntervalMs = 0; // set: the log keeps growing, a line about this often
+    // Set: a log this many lines long, too big to be made whole, each line made when it is sent
+    // (streamed_log.h).
+    qint64 streamedLogLines = 0;
     std::optional<OwnerReference> owner; // the controller that made the pod, if any
     // The API object, rendered once: a stored record never changes, a change stores a new one.
     QByteArray json;
@@ -146,7 +151,8 @@ class ClusterState : public QObject {
     Q_OBJECT
 
 public:
-    explicit ClusterState(QDateTime start) : m_start(std::move(start)) {}
+    explicit ClusterState(QDateTime start);
+    ~ClusterState() override;
 
     [[nodiscard]] const QDateTime &start() const { return m_start; }
     [[nodiscard]] qint64 resourceVersion() const { return m_resourceVersion; }
@@ -196,8 +202,14 @@ public:
 
     [[nodiscard]] QString newUid();
 
+    // The apps/v1 objects (workloads.h): their versions come from the same counter.
+    [[nodiscard]] Workloads &workloads() { return *m_workloads; }
+    [[nodiscard]] const Workloads &workloads() const { return *m_workloads; }
+    qint64 nextResourceVersion() { return ++m_resourceVersion; }
+    void notifyChanged() { Q_EMIT changed(); }
+
 Q_SIGNALS:
-    // A pod or a namespace changed (see podChanges() and namespaceChanges()).
+    // A pod, a namespace or a workload changed (see podChanges() and namespaceChanges()).
     void changed();
 
 private:
@@ -211,6 +223,7 @@ private:
     std::map<QString, std::map<QString, EventRecord>> m_events;
     ChangeLog<PodRecord> m_podChanges;
     ChangeLog<NamespaceRecord> m_namespaceChanges;
+    std::unique_ptr<Workloads> m_workloads;
 };
 
 // JSON renderings of the records (resource_json.cpp).

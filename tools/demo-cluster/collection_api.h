@@ -46,7 +46,8 @@ HttpResponse list(const ClusterState &state, const std::optional<QString> &ns,
     const Page<Record> &shown = std::get<Page<Record>>(page);
     if (query.table)
         return reply::json(Traits<Record>::table(shown.items, now, shown.meta));
-    return reply::list(Traits<Record>::listKind, shown.items, shown.meta);
+    return reply::list(Traits<Record>::listKind, shown.items, shown.meta,
+                       Traits<Record>::apiVersion);
 }
 
 // A watch: without a version (or "0"), the objects as they are now as ADDED events, then the

@@ -123,16 +123,21 @@ int main(int argc, char *argv[]) {
         QStringLiteral("RATE"), QStringLiteral("0"));
     const QCommandLineOption seedOption(
         QStringLiteral("seed"),
-        QStringLiteral("Seed of the churn: the same seed, the same changes."), QStringLiteral("N"),
-        QStringLiteral("1"));
+        QStringLiteral(
+            "Seed of the churn and of the pods' usage: the same seed, the same changes."),
+        QStringLiteral("N"), QStringLiteral("1"));
     const QCommandLineOption historyOption(
         QStringLiteral("history"),
         QStringLiteral("Changes of pods, and of namespaces, kept for watches and paged lists; "
                        "older versions get 410 Gone."),
         QStringLiteral("N"), QStringLiteral("10000"));
+    const QCommandLineOption noMetricsOption(
+        QStringLiteral("no-metrics"),
+        QStringLiteral("Serve no metrics API (metrics.k8s.io answers 404, as a cluster without a "
+                       "metrics server). Otherwise pod usage moves with time, after --seed."));
     parser.addOptions({portOption, kubeconfigOption, podsOption, verboseOption, headerTimeoutOption,
                        idleTimeoutOption, maxConnectionsOption, churnOption, seedOption,
-                       historyOption});
+                       historyOption, noMetricsOption});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty()) {
         printError(QStringLiteral("unexpected argument %1 (see --help)")
@@ -205,6 +210,7 @@ int main(int argc, char *argv[]) {
     ApiServer api(
         state, [] { return QDateTime::currentDateTimeUtc(); }, token);
     api.setScratchRoot(scratch.path());
+    api.setPodMetrics(!parser.isSet(noMetricsOption), quint64(*seed));
 
     HttpServer server(
         [&api, verbose](const HttpRequest &request) {

@@ -5,6 +5,7 @@
 #include "log_follower.h"
 #include "log_generator.h"
 #include "selectors.h"
+#include "streamed_log.h"
 #include "table_output.h"
 
 #include <array>
@@ -129,6 +130,21 @@ HttpResponse ApiServer::podLog(const QString &ns, const QString &name, const Que
             return reply::status(
                 400, QStringLiteral("limitBytes: Invalid value: %1: must be greater than 0")
                          .arg(*limitText));
+    }
+
+    if (pod->streamedLogLines > 0 && !previous && !isInit) {
+        StreamedLogSender::Options options;
+        options.to = pod->streamedLogLines;
+        if (selection.sinceNanos)
+            options.from = streamedlog::firstLineFrom(*pod, m_state.start(), *selection.sinceNanos);
+        if (selection.tailLines >= 0)
+            options.from = std::max(options.from, options.to - selection.tailLines);
+        options.timestamps = selection.timestamps;
+        options.follow = flag("follow");
+        options.bytesLeft = limit;
+        HttpResponse response{200, "text/plain", {}};
+        response.stream = new StreamedLogSender(*pod, m_state.start(), options);
+        return response;
     }
 
     // A fixed log is the same at every request (made as of the server's start); a growing one

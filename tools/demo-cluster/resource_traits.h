@@ -20,6 +20,7 @@ using ObjectKey = std::pair<QString, QString>; // namespace (empty: cluster-scop
 template <> struct ResourceTraits<PodRecord> {
     static constexpr const char *kind = "Pod";
     static constexpr const char *listKind = "PodList";
+    static constexpr const char *apiVersion = "v1";
     // The empty object a BOOKMARK event carries, as the API server writes it.
     static constexpr const char *bookmarkBody = "\"spec\":{\"containers\":null},\"status\":{}";
 
@@ -55,6 +56,7 @@ template <> struct ResourceTraits<PodRecord> {
 template <> struct ResourceTraits<NamespaceRecord> {
     static constexpr const char *kind = "Namespace";
     static constexpr const char *listKind = "NamespaceList";
+    static constexpr const char *apiVersion = "v1";
     static constexpr const char *bookmarkBody = "\"spec\":{},\"status\":{}";
 
     static constexpr std::array<SelectableField<NamespaceRecord>, 2> fields{{

@@ -1,6 +1,7 @@
 #include "seed_data.h"
 
 #include "cluster_state.h"
+#include "workloads.h"
 
 #include <QHash>
 
@@ -79,6 +80,7 @@ constexpr PodSeed pods[] = {
     {"monitoring", "grafana-7f8d9c6b5-m2n3b", "rs", "Running", 15 * day, "grafana:grafana/grafana:11.3.0:true:0", true, true, LogFormat::Logfmt, 300},
     {"monitoring", "node-exporter-h4j5k", "ds", "Running", 15 * day, "node-exporter:prom/node-exporter:v1.8.2:true:0", true, true, LogFormat::Logfmt, 50},
     {"monitoring", "alertmanager-0", "sts", "Unknown", 9 * day, "alertmanager:prom/alertmanager:v0.27.0:false:3", false, true, LogFormat::Logfmt, 30},
+    {"monitoring", "log-archive-0", "sts", "Running", 6 * day, "archiver:registry.example.com/log-archiver:2.1:true:0", true, true, LogFormat::IsoLevels, 0},
 
     {"payments", "payments-gateway-68c9d-p0o9i", "rs", "Running", 8 * day, "vault-agent-init:hashicorp/vault:1.18:true:0 init exit=Completed/0|gateway:registry.example.com/payments-gateway:5.2:true:0|vault-agent:hashicorp/vault:1.18:true:0", true, true, LogFormat::JavaStack, 1100},
     {"payments", "ledger-0", "sts", "Running", 8 * day, "ledger:registry.example.com/ledger:5.2:true:1", true, true, LogFormat::Bracketed, 600},
@@ -100,6 +102,10 @@ constexpr GrowingSeed growing[] = {
     {"storefront-6d8b4f7c95-h9vbn", 2900},
     {"storefront-6d8b4f7c95-tw5mz", 3700},
 };
+
+// The pod whose log is a million lines over six days (streamed_log.h), for the log ranges.
+constexpr const char *kStreamedLogPod = "log-archive-0";
+constexpr qint64 kStreamedLogLines = 1'000'000;
 
 struct NamespaceSeed {
     const char *name;
@@ -427,6 +433,8 @@ void seedCluster(ClusterState &state) {
             if (pod.name == QLatin1String(g.name))
                 pod.lineIntervalMs = g.intervalMs;
         }
+        if (pod.name == QLatin1String(kStreamedLogPod))
+            pod.streamedLogLines = kStreamedLogLines;
         const QString ns = pod.namespaceName, name = pod.name;
         state.addPod(std::move(pod));
         ++index;
@@ -455,6 +463,7 @@ void seedCluster(ClusterState &state) {
         for (const ContainerRecord &c : stored.containers)
             events.container(c, false, start);
     }
+    state.workloads().deriveFromPods();
 }
 
 void addGeneratedPods(ClusterState &state, int count) {

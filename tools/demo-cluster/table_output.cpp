@@ -1,6 +1,7 @@
 #include "table_output.h"
 
 #include "json_writer.h"
+#include "workloads.h"
 
 using json::appendString;
 
@@ -240,6 +241,113 @@ QByteArray events(const QList<const EventRecord *> &records, const QDateTime &no
         out.append(',').append(QByteArray::number(event->count)).append(',');
         appendString(out, event->name);
         appendRowObject(out, event->name, event->namespaceName, event->uid, event->firstTimestamp);
+    }
+    endTable(out);
+    return out;
+}
+
+} // namespace table
+
+namespace table {
+
+QByteArray workloads(WorkloadKind kind, const QList<const WorkloadRecord *> &records,
+                     const QDateTime &now, const ListMeta &meta, bool columns) {
+    QByteArray out;
+    switch (kind) {
+    case WorkloadKind::Deployment:
+        appendTableHead(out,
+                        {{"Name", "string", 0, "name"},
+                         {"Ready", "string", 0},
+                         {"Up-to-date", "integer", 0},
+                         {"Available", "integer", 0},
+                         {"Age", "string", 0},
+                         {"Containers", "string", 1},
+                         {"Images", "string", 1},
+                         {"Selector", "string", 1}},
+                        meta, columns);
+        break;
+    case WorkloadKind::ReplicaSet:
+        appendTableHead(out,
+                        {{"Name", "string", 0, "name"},
+                         {"Desired", "integer", 0},
+                         {"Current", "integer", 0},
+                         {"Ready", "integer", 0},
+                         {"Age", "string", 0},
+                         {"Containers", "string", 1},
+                         {"Images", "string", 1},
+                         {"Selector", "string", 1}},
+                        meta, columns);
+        break;
+    case WorkloadKind::StatefulSet:
+        appendTableHead(out,
+                        {{"Name", "string", 0, "name"},
+                         {"Ready", "string", 0},
+                         {"Age", "string", 0},
+                         {"Containers", "string", 1},
+                         {"Images", "string", 1}},
+                        meta, columns);
+        break;
+    case WorkloadKind::DaemonSet:
+        appendTableHead(out,
+                        {{"Name", "string", 0, "name"},
+                         {"Desired", "integer", 0},
+                         {"Current", "integer", 0},
+                         {"Ready", "integer", 0},
+                         {"Up-to-date", "integer", 0},
+                         {"Available", "integer", 0},
+                         {"Node Selector", "string", 0},
+                         {"Age", "string", 0},
+                         {"Containers", "string", 1},
+                         {"Images", "string", 1},
+                         {"Selector", "string", 1}},
+                        meta, columns);
+        break;
+    }
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const WorkloadRecord &w = *records[i];
+        QStringList names, images, selector;
+        for (const ContainerRecord &c : w.podTemplate.containers) {
+            names.append(c.name);
+            images.append(c.image);
+        }
+        for (auto it = w.selector.cbegin(); it != w.selector.cend(); ++it)
+            selector.append(it.key() + QLatin1Char('=') + it.value());
+        const auto number = [&out](qint64 n) { out.append(',').append(QByteArray::number(n)); };
+        const auto text = [&out](const QString &s) {
+            out.append(',');
+            appendString(out, s);
+        };
+        beginRow(out, i);
+        appendString(out, w.name);
+        switch (kind) {
+        case WorkloadKind::Deployment:
+            text(QStringLiteral("%1/%2").arg(w.readyReplicas).arg(w.replicas));
+            number(w.updatedReplicas);
+            number(w.availableReplicas);
+            break;
+        case WorkloadKind::ReplicaSet:
+            number(w.replicas);
+            number(w.statusReplicas);
+            number(w.readyReplicas);
+            break;
+        case WorkloadKind::StatefulSet:
+            text(QStringLiteral("%1/%2").arg(w.readyReplicas).arg(w.replicas));
+            break;
+        case WorkloadKind::DaemonSet:
+            number(w.replicas);
+            number(w.statusReplicas);
+            number(w.readyReplicas);
+            number(w.updatedReplicas);
+            number(w.availableReplicas);
+            text(QStringLiteral("<none>"));
+            break;
+        }
+        text(ageAt(w.created, now));
+        text(names.join(QLatin1Char(',')));
+        text(images.join(QLatin1Char(',')));
+        if (kind != WorkloadKind::StatefulSet)
+            text(selector.join(QLatin1Char(',')));
+        appendRowObject(out, w.name, w.namespaceName, w.uid, w.created, w.labels);
     }
     endTable(out);
     return out;

@@ -122,7 +122,8 @@ public:
 
     [[nodiscard]] QByteArray bookmark() const override {
         return QByteArray("{\"type\":\"BOOKMARK\",\"object\":{\"kind\":\"") + Traits::kind +
-               "\",\"apiVersion\":\"v1\",\"metadata\":{\"resourceVersion\":\"" +
+               "\",\"apiVersion\":\"" + Traits::apiVersion +
+               "\",\"metadata\":{\"resourceVersion\":\"" +
                QByteArray::number(m_state.resourceVersion()) + "\",\"creationTimestamp\":null}," +
                Traits::bookmarkBody + "}}\n";
     }

@@ -3,8 +3,8 @@ import QtQuick
 import Quillmar
 
 // One shown line of the log area: the row's styled runs (LogLinesModel fills the text document:
-// the highlighter's colours and weights, the find's backgrounds), wrapped at the view's width,
-// and the part of the area's selection that falls on it.
+// the highlighter's colours and weights, the find's backgrounds), wrapped at the view's width
+// or on one line, and the part of the area's selection that falls on it.
 TextEdit {
     id: line
 
@@ -15,6 +15,8 @@ TextEdit {
     // line's end.
     property int selectionFrom: -1
     property int selectionTo: -1
+    // Off: the line stays on one row (no line breaking to work out, so it lays out faster).
+    property bool wrap: true
 
     function refill() {
         line.lines.fillRow(line.textDocument, line.index);
@@ -40,7 +42,7 @@ TextEdit {
     activeFocusOnPress: false
     // The content comes from the model, which fills the text document directly.
     textFormat: TextEdit.PlainText
-    wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
+    wrapMode: line.wrap ? TextEdit.WrapAtWordBoundaryOrAnywhere : TextEdit.NoWrap
     color: AppTheme.text
     selectionColor: AppTheme.accent
     selectedTextColor: AppTheme.background

@@ -195,26 +195,20 @@ Rectangle {
 
     // A row laid out anew (unwrapped) may widen the content.
     function noteRowWidth(line) {
-        if (area.wrap)
-            return;
-        const width = line.contentWidth + line.leftPadding + line.rightPadding;
-        if (width > area.widestRow)
-            area.widestRow = width;
+        if (!area.wrap && line.unwrappedWidth > area.widestRow)
+            area.widestRow = line.unwrappedWidth;
     }
 
     // The widest of the rows that exist now, after the text, the font or the wrap changed.
     function measureRows() {
-        area.widestRow = 0;
-        if (area.wrap) {
-            list.contentX = 0;
-            return;
-        }
+        let widest = 0;
         const rows = list.contentItem.children;
-        for (let i = 0; i < rows.length; ++i) {
+        for (let i = 0; i < rows.length && !area.wrap; ++i) {
             const line = rows[i] as LogLine;
             if (line && line.visible)
-                area.noteRowWidth(line);
+                widest = Math.max(widest, line.unwrappedWidth);
         }
+        area.widestRow = widest;
         area.scrollSidewaysTo(list.contentX);
     }
 
@@ -225,7 +219,8 @@ Rectangle {
             return null;
         const cy = list.contentY + Math.max(0, Math.min(y, list.height - 1));
         const cx = list.contentX + x;
-        const line = list.itemAt(cx, cy) as LogLine;
+        // (At the content's left edge: unwrapped, a row may end left of the point.)
+        const line = list.itemAt(0, cy) as LogLine;
         if (!line) {
             const last = list.count - 1;
             if (cy < list.originY)
@@ -342,11 +337,12 @@ Rectangle {
         delegate: LogLine {
             id: row
 
-            // Unwrapped, every row spans the content, so that a press right of a short line's
-            // end still finds its row.
-            width: area.wrap ? list.width : list.contentWidth
+            // Unwrapped too: the text runs on past the item's right edge (a TextEdit lays its
+            // whole text out again when its width changes, so a row that grew with its text
+            // would be laid out twice).
+            width: list.width
             wrap: area.wrap
-            onContentWidthChanged: area.noteRowWidth(row)
+            onUnwrappedWidthChanged: area.noteRowWidth(row)
             lines: lineModel
             font.pixelSize: Math.round(area.session.logView.logFontSize)
             selectionFrom: area.hasSelection && row.index >= area.selectionFirstRow

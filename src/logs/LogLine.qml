@@ -17,6 +17,10 @@ TextEdit {
     property int selectionTo: -1
     // Off: the line stays on one row (no line breaking to work out, so it lays out faster).
     property bool wrap: true
+    // The width the line takes on one row (its text's, with the padding); read from the laid
+    // out text, as asking a wrapped TextEdit for its implicit width lays the text out again.
+    readonly property real unwrappedWidth: line.wrap ? 0 : line.contentWidth + line.leftPadding
+                                                           + line.rightPadding
 
     function refill() {
         line.lines.fillRow(line.textDocument, line.index);

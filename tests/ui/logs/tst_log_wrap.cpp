@@ -167,10 +167,8 @@ private Q_SLOTS:
         QCOMPARE(contentWidth(), list()->width());
 
         unwrap();
-        for (int row = 0; row < 5; ++row) {
+        for (int row = 0; row < 5; ++row)
             QTRY_COMPARE(rowHeight(row), lineHeight);
-            QCOMPARE(lineItem(row)->width(), contentWidth());
-        }
         QTRY_VERIFY(sideBar()->isVisible());
         // The cut row is the widest: its marker's end is the content's end, less the padding.
         const int drawnEnd =

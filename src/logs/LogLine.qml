@@ -17,6 +17,8 @@ TextEdit {
     property int selectionTo: -1
     // Off: the line stays on one row (no line breaking to work out, so it lays out faster).
     property bool wrap: true
+    // Set once the item is complete: a wrap set while it is made waits for its first fill.
+    property bool filled: false
     // The width the line takes on one row (its text's, with the padding); read from the laid
     // out text, as asking a wrapped TextEdit for its implicit width lays the text out again.
     readonly property real unwrappedWidth: line.wrap ? 0 : line.contentWidth + line.leftPadding
@@ -57,9 +59,18 @@ TextEdit {
     font.kerning: false
 
     onLookChanged: refill()
+    // A new wrap mode re-lays the text but leaves what the item drew before (Qt 6.4): filled
+    // anew, it draws the new layout.
+    onWrapChanged: {
+        if (line.filled)
+            line.refill();
+    }
     // Reused for another row (its index and look were set anew, the look maybe to the same).
     ListView.onReused: refill()
     onSelectionFromChanged: showSelection()
     onSelectionToChanged: showSelection()
-    Component.onCompleted: refill()
+    Component.onCompleted: {
+        line.filled = true;
+        line.refill();
+    }
 }

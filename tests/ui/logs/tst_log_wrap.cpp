@@ -9,6 +9,7 @@
 #include "logs/log_lines_model.h"
 #include "platform/clipboard.h"
 #include "screens/home_screen_state.h"
+#include "utils/theme.h"
 
 #include <QQuickItem>
 #include <QWheelEvent>
@@ -76,6 +77,23 @@ private:
     bool columnInView(int row, int column) const {
         const QRectF r = columnRect(row, column);
         return r.isValid() && r.left() >= 0 && r.right() <= list()->width();
+    }
+    // The pixels other than the page's colour in shown row `row`'s band, from x `from` (in
+    // the window) to the list's right edge less the scroll bar.
+    int inkRightOf(int row, int from) const {
+        QQuickItem *line = lineItem(row);
+        if (!line)
+            return -1;
+        const QImage shot = m_window->grabWindow();
+        const QRectF band = line->mapRectToScene(QRectF(0, 0, line->width(), line->height()));
+        const QRectF view = list()->mapRectToScene(QRectF(0, 0, list()->width(), 1));
+        const QColor page(QString::fromLatin1(AppTheme::background));
+        int ink = 0;
+        for (int y = int(band.top()) + 1; y < int(band.bottom()) - 1; ++y) {
+            for (int x = from; x < int(view.right()) - 20; ++x)
+                ink += shot.pixelColor(x, y) != page ? 1 : 0;
+        }
+        return ink;
     }
     QPoint pointIn(int row, int column) const {
         const QRectF r = columnRect(row, column);
@@ -170,6 +188,9 @@ private Q_SLOTS:
         for (int row = 0; row < 5; ++row)
             QTRY_COMPARE(rowHeight(row), lineHeight);
         QTRY_VERIFY(sideBar()->isVisible());
+        // What is drawn follows: right of short row 2's text lies only the page (where the
+        // wide row above would run on if it were still drawn wrapped).
+        QTRY_COMPARE(inkRightOf(2, 400), 0);
         // The cut row is the widest: its marker's end is the content's end, less the padding.
         const int drawnEnd =
             int(logview::kMaxShownLineLength + logview::moreCharactersText(10000).size());

@@ -36,8 +36,10 @@ Rectangle {
     readonly property bool chipsInline: rowRoom >= title.implicitWidth + header.chipsWidth + 8
                                                   + header.buttonCount * header.buttonWidth
     // Under buttons of their own, the chips share their row with the log source when both fit.
+    // The source stands in the buttons' column, which is as wide as the wider of the two.
     readonly property bool sourceBesideChips: !chipsInline
-                                              && rowRoom + 3 * 8 + 16 >= chipsWidth + 8 + source.implicitWidth
+                                              && rowRoom + 3 * 8 + 16 >= chipsWidth + 8
+                                                 + Math.max(source.implicitWidth, buttons.implicitWidth)
     readonly property real buttonRoom: rowRoom - Math.min(title.implicitWidth, 60)
     // The order in which buttons go into the menu when the row is short of room (follow and
     // refresh never do).

@@ -359,7 +359,10 @@ Rectangle {
             id: sideBar
 
             objectName: "logHorizontalScrollBar"
+            // Shown for as long as there is something beside the view, not only while scrolling:
+            // nothing else tells that the rows go on to the right.
             visible: !area.wrap && list.contentWidth > list.width + 0.5
+            policy: ScrollBar.AlwaysOn
         }
 
         // The user's scrolling decides whether the view keeps to the newest end; growth of the

@@ -7,6 +7,7 @@
 //   --stream-mb N   following a stream that writes one line of N MB between ordinary lines
 //   --no-newline S  following a stream that writes bytes and never a line break, for S seconds:
 //                   RSS along the way, whether following ended and what the user was told
+//   --no-wrap       any of these with wrap off (each line one row, scrolled sideways)
 // A stand-in kubectl prints the text; it ignores --limit-bytes, as a server or a kubectl that does
 // not honour it would. A watchdog gives up after --deadline seconds (default 30) and says the GUI
 // thread was still busy. Prints figures only; nothing is asserted.
@@ -169,6 +170,7 @@ int main(int argc, char **argv) {
     const int streamMb = option("--stream-mb");
     const int noNewlineSeconds = option("--no-newline");
     const int deadline = option("--deadline") > 0 ? option("--deadline") : 30;
+    const bool noWrap = args.contains(QStringLiteral("--no-wrap"));
 
     if (lineMb > 0)
         qputenv("BENCH_LINE_MB", QByteArray::number(lineMb));
@@ -183,6 +185,9 @@ int main(int argc, char **argv) {
     QCoro::waitFor(provider.initialize());
     HomeScreenState state;
     state.setProvider(&provider);
+    if (noWrap)
+        state.logView()->toggleWrap();
+    const char *wrapping = noWrap ? "wrap off" : "wrap on";
     QStringList told;
     QObject::connect(&state, &HomeScreenState::snackBar,
                      [&told](const QString &text, const QString &) { told.append(text); });
@@ -220,18 +225,20 @@ int main(int argc, char **argv) {
         const double shownMs = double(clock.elapsed());
         runFor(200);
         const double fetchStall = stalls.takeWorstMs();
-        std::printf("fetch: %d MB line: lines drawn after %.0f ms, longest GUI-thread stall %.1f "
-                    "ms (target <= 50 ms)\n",
-                    lineMb, shownMs, fetchStall);
+        std::printf(
+            "fetch (%s): %d MB line: lines drawn after %.0f ms, longest GUI-thread stall %.1f "
+            "ms (target <= 50 ms)\n",
+            wrapping, lineMb, shownMs, fetchStall);
 
         watchdog.step("chip", " after a chip press");
         (void)stalls.takeWorstMs();
         state.logView()->toggleLogLevel(QStringLiteral("warning")); // the long line is WARN
         (void)window->grabWindow();
         runFor(100);
-        std::printf("fetch: %d MB line: chip press, longest GUI-thread stall %.1f ms (target <= "
-                    "50 ms)\n",
-                    lineMb, stalls.takeWorstMs());
+        std::printf(
+            "fetch (%s): %d MB line: chip press, longest GUI-thread stall %.1f ms (target <= "
+            "50 ms)\n",
+            wrapping, lineMb, stalls.takeWorstMs());
 
         watchdog.step("find", " after a find keystroke");
         (void)stalls.takeWorstMs();
@@ -239,10 +246,11 @@ int main(int argc, char **argv) {
         find->setPattern(QStringLiteral("segment"));
         (void)window->grabWindow();
         runFor(100);
-        std::printf("fetch: %d MB line: find keystroke (%d matches%s), longest GUI-thread stall "
-                    "%.1f ms (target <= 50 ms)\n",
-                    lineMb, find->count(), find->capped() ? "+" : "", stalls.takeWorstMs());
-        std::printf("fetch: %d MB line: RSS %.0f MB, peak RSS %.0f MB%s%s\n", lineMb,
+        std::printf(
+            "fetch (%s): %d MB line: find keystroke (%d matches%s), longest GUI-thread stall "
+            "%.1f ms (target <= 50 ms)\n",
+            wrapping, lineMb, find->count(), find->capped() ? "+" : "", stalls.takeWorstMs());
+        std::printf("fetch (%s): %d MB line: RSS %.0f MB, peak RSS %.0f MB%s%s\n", wrapping, lineMb,
                     procStatusMb("VmRSS"), procStatusMb("VmHWM"),
                     told.isEmpty() ? "" : "; told: ", qPrintable(told.join(QStringLiteral(" / "))));
         return 0;
@@ -267,12 +275,13 @@ int main(int argc, char **argv) {
         (void)window->grabWindow();
         const double arrivedMs = double(clock.elapsed());
         runFor(1000); // lines keep coming after it
-        std::printf("follow: %d MB line: arrived and drawn after %.0f ms, longest GUI-thread stall "
-                    "%.1f ms (target <= 50 ms), still following: %s\n",
-                    streamMb, arrivedMs, stalls.takeWorstMs(),
-                    state.logSession()->isFollowing() ? "yes" : "no");
-        std::printf("follow: %d MB line: RSS %.0f MB, peak RSS %.0f MB%s%s\n", streamMb,
-                    procStatusMb("VmRSS"), procStatusMb("VmHWM"),
+        std::printf(
+            "follow (%s): %d MB line: arrived and drawn after %.0f ms, longest GUI-thread stall "
+            "%.1f ms (target <= 50 ms), still following: %s\n",
+            wrapping, streamMb, arrivedMs, stalls.takeWorstMs(),
+            state.logSession()->isFollowing() ? "yes" : "no");
+        std::printf("follow (%s): %d MB line: RSS %.0f MB, peak RSS %.0f MB%s%s\n", wrapping,
+                    streamMb, procStatusMb("VmRSS"), procStatusMb("VmHWM"),
                     told.isEmpty() ? "" : "; told: ", qPrintable(told.join(QStringLiteral(" / "))));
         state.logSession()->toggleFollow();
         return 0;
@@ -290,16 +299,17 @@ int main(int argc, char **argv) {
             if (!state.logSession()->isFollowing() && endedAt < 0)
                 endedAt = clock.elapsed();
         }
-        std::printf("no-newline: RSS each second (MB): %s (target: bounded)\n",
+        std::printf("no-newline (%s): RSS each second (MB): %s (target: bounded)\n", wrapping,
                     qPrintable(samples.join(u' ')));
-        std::printf("no-newline: longest GUI-thread stall %.1f ms (target <= 50 ms), peak RSS "
+        std::printf("no-newline (%s): longest GUI-thread stall %.1f ms (target <= 50 ms), peak RSS "
                     "%.0f MB\n",
-                    stalls.takeWorstMs(), procStatusMb("VmHWM"));
+                    wrapping, stalls.takeWorstMs(), procStatusMb("VmHWM"));
         if (endedAt >= 0)
-            std::printf("no-newline: following stopped after %.1f s; told: %s\n",
+            std::printf("no-newline (%s): following stopped after %.1f s; told: %s\n", wrapping,
                         double(endedAt) / 1000.0, qPrintable(told.join(QStringLiteral(" / "))));
         else
-            std::printf("no-newline: still following after %d s\n", noNewlineSeconds);
+            std::printf("no-newline (%s): still following after %d s\n", wrapping,
+                        noNewlineSeconds);
         if (state.logSession()->isFollowing())
             state.logSession()->toggleFollow();
         return 0;

@@ -9,7 +9,8 @@ import Quillmar
 // The log text: the spinner while a fetch runs, else the highlighted lines in a virtualised
 // list (only the lines in view exist as items, so a change costs the visible lines, not the
 // whole text). A selection by mouse runs across lines and is copied with Ctrl+C; PageUp,
-// PageDown, Home and End scroll while the area has the focus.
+// PageDown, Home and End scroll while the area has the focus. With wrap off every line is one
+// row and all rows scroll sideways together (Shift with the wheel, or the bottom scroll bar).
 Rectangle {
     id: area
 
@@ -35,6 +36,12 @@ Rectangle {
     property bool stickToNewest: true
     property int unseenLines: 0
     property bool adjustingScroll: false
+
+    // Wrap off: the rows are as wide as the widest one laid out since the shown text last
+    // changed (measuring a row out of view would mean laying it out just for that), so what was
+    // seen stays reachable and the scroll bar does not shrink under the user.
+    readonly property bool wrap: session.logView.wrap
+    property real widestRow: 0
 
     // The selection: where the press was (anchor) and where the mouse is (cursor), as row and
     // column; anchorRow -1: nothing selected.
@@ -117,6 +124,7 @@ Rectangle {
         area.adjustingScroll = false;
         if (area.olderPlace)
             area.restoreOlderPlace();
+        area.measureRows();
         if (!area.session.isFollowing)
             return;
         if (area.stickToNewest) {
@@ -147,17 +155,66 @@ Rectangle {
         area.unseenLines = 0;
     }
 
-    // Scrolls so that shown line `index` (0-based, in the shown order) is at the top.
+    // Scrolls so that shown line `index` (0-based, in the shown order) is at the top, from its
+    // start.
     function revealLine(index) {
         if (index < 0 || index >= list.count)
             return;
         list.positionViewAtIndex(index, ListView.Beginning);
+        list.contentX = 0;
     }
 
-    // The line of the current match, brought into view unless it is already there.
+    // The line of the current match, brought into view unless it is already there; unwrapped,
+    // also the match within it.
     function revealCurrentMatch() {
-        if (logFind.currentLine >= 0)
-            list.positionViewAtIndex(logFind.currentLine, ListView.Contain);
+        const row = logFind.currentLine;
+        if (row < 0)
+            return;
+        list.positionViewAtIndex(row, ListView.Contain);
+        if (!area.wrap)
+            area.revealColumns(row, logFind.currentColumn, logFind.currentLength);
+    }
+
+    // Unwrapped: scrolls sideways, as little as it takes, so that columns [column, column +
+    // length) of row `row` (which is in view) show, their start first when they do not all fit;
+    // to the line's start when they fit from there.
+    function revealColumns(row, column, length) {
+        const line = list.itemAtIndex(row) as LogLine;
+        if (!line)
+            return;
+        area.noteRowWidth(line);
+        const from = line.positionToRectangle(lineModel.drawnColumn(row, column)).x;
+        const to = line.positionToRectangle(lineModel.drawnColumn(row, column + length)).x;
+        const margin = 2 * AppTheme.spacingLarge;
+        let x = list.contentX;
+        if (to + margin > x + list.width)
+            x = to + margin - list.width;
+        if (from - margin < x)
+            x = to + margin <= list.width ? 0 : from - margin;
+        area.scrollSidewaysTo(x);
+    }
+
+    function scrollSidewaysTo(x) {
+        list.contentX = Math.max(0, Math.min(x, list.contentWidth - list.width));
+    }
+
+    // A row laid out anew (unwrapped) may widen the content.
+    function noteRowWidth(line) {
+        if (!area.wrap && line.unwrappedWidth > area.widestRow)
+            area.widestRow = line.unwrappedWidth;
+    }
+
+    // The widest of the rows that exist now, after the text, the font or the wrap changed.
+    function measureRows() {
+        let widest = 0;
+        const rows = list.contentItem.children;
+        for (let i = 0; i < rows.length && !area.wrap; ++i) {
+            const line = rows[i] as LogLine;
+            if (line && line.visible)
+                widest = Math.max(widest, line.unwrappedWidth);
+        }
+        area.widestRow = widest;
+        area.scrollSidewaysTo(list.contentX);
     }
 
     // The row and column under a point of the view; above the first or below the last line:
@@ -167,7 +224,8 @@ Rectangle {
             return null;
         const cy = list.contentY + Math.max(0, Math.min(y, list.height - 1));
         const cx = list.contentX + x;
-        const line = list.itemAt(cx, cy) as LogLine;
+        // (At the content's left edge: unwrapped, a row may end left of the point.)
+        const line = list.itemAt(0, cy) as LogLine;
         if (!line) {
             const last = list.count - 1;
             if (cy < list.originY)
@@ -276,12 +334,20 @@ Rectangle {
         // A line scrolled or trimmed out of view is kept and given the next row that comes in:
         // a followed log brings rows all the time, and a TextEdit is costly to create.
         reuseItems: true
-        bottomMargin: area.bottomClearance
+        bottomMargin: area.bottomClearance + (sideBar.visible ? sideBar.height : 0)
+        // Unwrapped, the rows scroll sideways together.
+        contentWidth: area.wrap ? list.width : Math.max(list.width, area.widestRow)
+        flickableDirection: area.wrap ? Flickable.VerticalFlick : Flickable.HorizontalAndVerticalFlick
 
         delegate: LogLine {
             id: row
 
+            // Unwrapped too: the text runs on past the item's right edge (a TextEdit lays its
+            // whole text out again when its width changes, so a row that grew with its text
+            // would be laid out twice).
             width: list.width
+            wrap: area.wrap
+            onUnwrappedWidthChanged: area.noteRowWidth(row)
             lines: lineModel
             font.pixelSize: Math.round(area.session.logView.logFontSize)
             selectionFrom: area.hasSelection && row.index >= area.selectionFirstRow
@@ -310,6 +376,15 @@ Rectangle {
         ScrollBar.vertical: ScrollBar {
             objectName: "logScrollBar"
         }
+        ScrollBar.horizontal: ScrollBar {
+            id: sideBar
+
+            objectName: "logHorizontalScrollBar"
+            // Shown for as long as there is something beside the view, not only while scrolling:
+            // nothing else tells that the rows go on to the right.
+            visible: !area.wrap && list.contentWidth > list.width + 0.5
+            policy: ScrollBar.AlwaysOn
+        }
 
         // The user's scrolling decides whether the view keeps to the newest end; growth of the
         // lines while it does moves the view along.
@@ -331,10 +406,24 @@ Rectangle {
         objectName: "logMouse"
         anchors.fill: list
         anchors.rightMargin: AppTheme.spacingMedium // the scroll bar stays draggable
+        anchors.bottomMargin: sideBar.visible ? sideBar.height : 0 // and the one at the bottom
         visible: list.visible
         acceptedButtons: Qt.LeftButton | Qt.RightButton
         cursorShape: Qt.IBeamCursor
         preventStealing: true
+
+        // Shift with the wheel scrolls the unwrapped rows sideways; a plain wheel goes on to the
+        // list (which takes a touchpad's sideways swipe itself).
+        WheelHandler {
+            enabled: !area.wrap
+            acceptedModifiers: Qt.ShiftModifier
+            target: null
+            onWheel: (event) => {
+                const delta = event.angleDelta.y !== 0 ? event.angleDelta.y : event.angleDelta.x;
+                area.scrollSidewaysTo(list.contentX - delta / 120 * lineMetrics.averageCharacterWidth
+                                      * AppTheme.logWheelColumns);
+            }
+        }
 
         onPressed: (mouse) => {
             area.forceActiveFocus(Qt.MouseFocusReason);
@@ -362,6 +451,10 @@ Rectangle {
                 area.scrollBy(mouse.y);
             else if (mouse.y > height)
                 area.scrollBy(mouse.y - height);
+            if (!area.wrap && mouse.x < 0)
+                area.scrollSidewaysTo(list.contentX + mouse.x);
+            else if (!area.wrap && mouse.x > width)
+                area.scrollSidewaysTo(list.contentX + mouse.x - width);
             const at = area.positionAt(mouse.x, mouse.y);
             if (!at)
                 return;
@@ -409,6 +502,16 @@ Rectangle {
             scrollToNewest();
     }
     onPodNameChanged: unseenLines = 0
+    // Once the rows have been laid out anew (the next turn of the event loop).
+    Timer {
+        id: measureTimer
+
+        interval: 0
+        onTriggered: area.measureRows()
+    }
+    onWrapChanged: measureTimer.restart()
+    readonly property real fontSize: session.logView.logFontSize
+    onFontSizeChanged: measureTimer.restart()
 
     NewLinesChip {
         objectName: "newLinesChip"

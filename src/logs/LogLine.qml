@@ -3,8 +3,8 @@ import QtQuick
 import Quillmar
 
 // One shown line of the log area: the row's styled runs (LogLinesModel fills the text document:
-// the highlighter's colours and weights, the find's backgrounds), wrapped at the view's width,
-// and the part of the area's selection that falls on it.
+// the highlighter's colours and weights, the find's backgrounds), wrapped at the view's width
+// or on one line, and the part of the area's selection that falls on it.
 TextEdit {
     id: line
 
@@ -15,6 +15,14 @@ TextEdit {
     // line's end.
     property int selectionFrom: -1
     property int selectionTo: -1
+    // Off: the line stays on one row (no line breaking to work out, so it lays out faster).
+    property bool wrap: true
+    // Set once the item is complete: a wrap set while it is made waits for its first fill.
+    property bool filled: false
+    // The width the line takes on one row (its text's, with the padding); read from the laid
+    // out text, as asking a wrapped TextEdit for its implicit width lays the text out again.
+    readonly property real unwrappedWidth: line.wrap ? 0 : line.contentWidth + line.leftPadding
+                                                           + line.rightPadding
 
     function refill() {
         line.lines.fillRow(line.textDocument, line.index);
@@ -40,7 +48,7 @@ TextEdit {
     activeFocusOnPress: false
     // The content comes from the model, which fills the text document directly.
     textFormat: TextEdit.PlainText
-    wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
+    wrapMode: line.wrap ? TextEdit.WrapAtWordBoundaryOrAnywhere : TextEdit.NoWrap
     color: AppTheme.text
     selectionColor: AppTheme.accent
     selectedTextColor: AppTheme.background
@@ -51,9 +59,18 @@ TextEdit {
     font.kerning: false
 
     onLookChanged: refill()
+    // A new wrap mode re-lays the text but leaves what the item drew before (Qt 6.4): filled
+    // anew, it draws the new layout.
+    onWrapChanged: {
+        if (line.filled)
+            line.refill();
+    }
     // Reused for another row (its index and look were set anew, the look maybe to the same).
     ListView.onReused: refill()
     onSelectionFromChanged: showSelection()
     onSelectionToChanged: showSelection()
-    Component.onCompleted: refill()
+    Component.onCompleted: {
+        line.filled = true;
+        line.refill();
+    }
 }

@@ -29,7 +29,7 @@ Rectangle {
         }
         return width;
     }
-    readonly property int buttonCount: 10
+    readonly property int buttonCount: 11
     readonly property real buttonWidth: 32
     // The width the row has, less the icon, the title (kept to a short start when tight) and
     // the spacing between them.
@@ -37,18 +37,23 @@ Rectangle {
     readonly property bool chipsInline: rowRoom >= title.implicitWidth + header.chipsWidth + 8
                                                   + header.buttonCount * header.buttonWidth
     // Under buttons of their own, the chips share their row with the log source when both fit.
+    // The source stands in the buttons' column, which is as wide as the wider of the two.
     readonly property bool sourceBesideChips: !chipsInline
-                                              && rowRoom + 3 * 8 + 16 >= chipsWidth + 8 + source.implicitWidth
+                                              && rowRoom + 3 * 8 + 16 >= chipsWidth + 8
+                                                 + Math.max(source.implicitWidth, buttons.implicitWidth)
     readonly property real buttonRoom: rowRoom - Math.min(title.implicitWidth, 60)
     // The order in which buttons go into the menu when the row is short of room (follow and
     // refresh never do).
     readonly property var overflowOrder: ({
-        "fieldsView": 1, "order": 2, "decreaseFont": 3, "increaseFont": 4, "checkpoint": 5,
-        "save": 6, "copy": 7, "find": 8
+        "fieldsView": 1, "order": 2, "wrap": 3, "decreaseFont": 4, "increaseFont": 5,
+        "checkpoint": 6, "save": 7, "copy": 8, "find": 9
     })
     // How many buttons are in the menu instead (the first ones by their overflow order).
     readonly property int overflowCount: buttonRoom >= buttonCount * buttonWidth ? 0
-        : Math.min(8, buttonCount - Math.max(0, Math.floor(buttonRoom / buttonWidth) - 1))
+        : Math.min(9, buttonCount - Math.max(0, Math.floor(buttonRoom / buttonWidth) - 1))
+    // Names what a press does.
+    readonly property string wrapText: session.logView.wrap ? "Don't Wrap Lines (Alt+Z)"
+                                                            : "Wrap Lines (Alt+Z)"
 
     // Whether the button `key` stands in the "More" menu rather than in the row.
     function inMenu(key) {
@@ -112,6 +117,13 @@ Rectangle {
             height: visible ? implicitHeight : 0
             text: header.session.logView.newestFirst ? "Oldest First" : "Newest First"
             onTriggered: header.session.logView.toggleNewestFirst()
+        }
+        AppMenuItem {
+            objectName: "menuWrap"
+            visible: header.inMenu("wrap")
+            height: visible ? implicitHeight : 0
+            text: header.wrapText
+            onTriggered: header.session.logView.toggleWrap()
         }
         AppMenuItem {
             objectName: "menuFieldsView"
@@ -263,6 +275,19 @@ Rectangle {
                     iconName: header.session.logView.newestFirst ? "arrow-upward" : "arrow-downward"
                     tint: header.session.logView.newestFirst ? AppTheme.mutedText : AppTheme.text
                     onClicked: header.session.logView.toggleNewestFirst()
+                }
+                PanelIconButton {
+                    objectName: "wrapButton"
+                    visible: !header.inMenu("wrap")
+                    text: header.wrapText
+                    iconName: "wrap-text"
+                    tint: header.session.logView.wrap ? AppTheme.accent : AppTheme.mutedText
+                    checkable: true
+                    checked: header.session.logView.wrap
+                    onClicked: {
+                        header.session.logView.toggleWrap();
+                        checked = Qt.binding(() => header.session.logView.wrap);
+                    }
                 }
                 PanelIconButton {
                     objectName: "fieldsViewButton"

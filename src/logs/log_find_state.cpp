@@ -89,6 +89,15 @@ int LogFind::currentLine() const {
     return lineOf(m_result.ranges[m_current].start);
 }
 
+int LogFind::currentColumn() const {
+    const int line = currentLine(); // builds the line starts when stale
+    return line < 0 ? -1 : int(m_result.ranges[m_current].start - m_lineStarts[line]);
+}
+
+int LogFind::currentLength() const {
+    return m_current >= 0 ? int(m_result.ranges[m_current].length) : 0;
+}
+
 QList<logview::TextRange> LogFind::lineMatches(int line) const {
     return line >= 0 && line < m_lineMatches.size() ? m_lineMatches[line]
                                                     : QList<logview::TextRange>();

@@ -26,6 +26,10 @@ class LogFind : public QObject {
     Q_PROPERTY(int currentStart READ currentStart NOTIFY resultsChanged)
     // The line (0-based, in the shown text) of the current match; -1 without matches.
     Q_PROPERTY(int currentLine READ currentLine NOTIFY resultsChanged)
+    // Where the current match lies in its line and how long it is (an unwrapped view scrolls
+    // sideways to it); -1 and 0 without matches.
+    Q_PROPERTY(int currentColumn READ currentColumn NOTIFY resultsChanged)
+    Q_PROPERTY(int currentLength READ currentLength NOTIFY resultsChanged)
 
 public:
     explicit LogFind(QObject *parent = nullptr);
@@ -49,6 +53,8 @@ public:
     [[nodiscard]] QString counterText() const;
     [[nodiscard]] int currentStart() const;
     [[nodiscard]] int currentLine() const;
+    [[nodiscard]] int currentColumn() const;
+    [[nodiscard]] int currentLength() const;
     [[nodiscard]] const QList<logview::TextRange> &ranges() const { return m_result.ranges; }
     // The matches of shown line `line`, relative to its start, and the current match's offset
     // in it (-1 when the current match is on another line).

@@ -310,6 +310,16 @@ int LogLinesModel::lineColumn(int row, int drawnColumn) const {
     return drawnColumn >= logview::shownLength(line) ? int(line.size()) : std::max(0, drawnColumn);
 }
 
+int LogLinesModel::drawnColumn(int row, int column) const {
+    if (row < 0 || row >= m_lines.size())
+        return 0;
+    const QString &line = m_lines[row];
+    const qsizetype shown = logview::shownLength(line);
+    if (column <= shown)
+        return std::max(0, column);
+    return int(shown + logview::moreCharactersText(line.size() - shown).size());
+}
+
 QString LogLinesModel::copyText(int firstRow, int firstColumn, int lastRow, int lastColumn) const {
     return logview::withoutControls(textRange(firstRow, firstColumn, lastRow, lastColumn));
 }

@@ -102,6 +102,8 @@ public:
     [[nodiscard]] Q_INVOKABLE int lineLength(int row) const;
     // The line's column at a column of its drawn text: past the cut (the marker), its end.
     [[nodiscard]] Q_INVOKABLE int lineColumn(int row, int drawnColumn) const;
+    // The other way: where a column of the line is drawn; past the cut, at the marker's end.
+    [[nodiscard]] Q_INVOKABLE int drawnColumn(int row, int column) const;
     // The text from (firstRow, firstColumn) to (lastRow, lastColumn), lines joined by "\n";
     // the two ends may come in either order.
     [[nodiscard]] Q_INVOKABLE QString textRange(int firstRow, int firstColumn, int lastRow,

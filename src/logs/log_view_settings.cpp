@@ -45,6 +45,11 @@ void LogViewSettings::toggleFieldsView() {
     Q_EMIT fieldsViewChanged();
 }
 
+void LogViewSettings::toggleWrap() {
+    m_wrap = !m_wrap;
+    Q_EMIT wrapChanged();
+}
+
 QVariantList LogViewSettings::logLevelChips() {
     QVariantList chips;
     for (const logview::LogLevel &level : logview::logLevels()) {

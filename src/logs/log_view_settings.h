@@ -5,10 +5,10 @@
 #include <QStringList>
 #include <QVariantList>
 
-// How the log viewer shows the logs: which levels pass, the order, the font size and raw or
-// fields view. Each setting notifies alone, so a font-size click re-lays the lines without the
-// filter running again, and a level toggle re-filters without touching the header's other
-// controls.
+// How the log viewer shows the logs: which levels pass, the order, the font size, raw or
+// fields view and whether long lines wrap. Each setting notifies alone, so a font-size click
+// re-lays the lines without the filter running again, and a level toggle re-filters without
+// touching the header's other controls.
 class LogViewSettings : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -18,6 +18,9 @@ class LogViewSettings : public QObject {
     Q_PROPERTY(bool newestFirst READ newestFirst NOTIFY orderChanged)
     // JSON and logfmt lines shown as fields (time, level, message, other keys) instead of raw.
     Q_PROPERTY(bool fieldsView READ fieldsView NOTIFY fieldsViewChanged)
+    // Long lines wrap at the view's width; off, each line is one row and the view scrolls
+    // sideways.
+    Q_PROPERTY(bool wrap READ wrap NOTIFY wrapChanged)
     // The five level chips in order, each {key, label, color}.
     Q_PROPERTY(QVariantList logLevelChips READ logLevelChips CONSTANT)
 
@@ -36,11 +39,13 @@ public:
     // four" apart by counting them.
     Q_INVOKABLE void toggleLogLevel(const QString &key);
     Q_INVOKABLE void toggleFieldsView();
+    Q_INVOKABLE void toggleWrap();
 
     [[nodiscard]] const QStringList &selectedLogLevels() const { return m_selectedLogLevels; }
     [[nodiscard]] double logFontSize() const { return m_logFontSize; }
     [[nodiscard]] bool newestFirst() const { return m_newestFirst; }
     [[nodiscard]] bool fieldsView() const { return m_fieldsView; }
+    [[nodiscard]] bool wrap() const { return m_wrap; }
     [[nodiscard]] static QVariantList logLevelChips();
 
 Q_SIGNALS:
@@ -48,6 +53,7 @@ Q_SIGNALS:
     void fontSizeChanged();
     void orderChanged();
     void fieldsViewChanged();
+    void wrapChanged();
 
 private:
     QStringList m_selectedLogLevels{QStringLiteral("debug"), QStringLiteral("error"),
@@ -55,4 +61,5 @@ private:
     double m_logFontSize = kDefaultFontSize;
     bool m_newestFirst = false;
     bool m_fieldsView = false;
+    bool m_wrap = true;
 };

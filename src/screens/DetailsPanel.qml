@@ -351,6 +351,10 @@ FocusScope {
                 sequence: "Ctrl+B"
                 onActivated: panel.session.createCheckpoint()
             }
+            Shortcut {
+                sequence: "Alt+Z"
+                onActivated: panel.session.logView.toggleWrap()
+            }
         }
     }
     // qmllint enable unqualified

@@ -231,6 +231,17 @@ Canvas {
             line([7, 10, 12, 15, 17, 10]);
             line([5, 20, 19, 20]);
             break;
+        case "wrap-text":
+            line([4, 6, 20, 6]);
+            line([4, 18, 9, 18]);
+            ctx.beginPath();
+            ctx.moveTo(4, 12);
+            ctx.lineTo(16.5, 12);
+            ctx.arc(16.5, 15, 3, 1.5 * Math.PI, 0.5 * Math.PI);
+            ctx.lineTo(13, 18);
+            ctx.stroke();
+            line([15, 16, 13, 18, 15, 20]);
+            break;
         case "search":
             circle(10, 10, 6, false);
             line([14.5, 14.5, 20, 20]);

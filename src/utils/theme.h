@@ -81,6 +81,8 @@ namespace AppTheme {
     /* The smallest window that keeps every pane usable: the start size. */                        \
     X(windowMinWidth, 600)                                                                         \
     X(windowMinHeight, 700)                                                                        \
+    /* Columns the unwrapped log lines move sideways per step of a wheel turned with Shift. */    \
+    X(logWheelColumns, 6)                                                                          \
     /* Lines the log area keeps in view at the least, whatever the sections above it need. */      \
     X(logAreaMinLines, 10)
 

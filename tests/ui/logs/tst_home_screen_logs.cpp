@@ -154,6 +154,33 @@ private Q_SLOTS:
         QCOMPARE(others.count(), 0);
     }
 
+    // Wrap starts on and notifies alone (the rows re-lay themselves; nothing is filtered again);
+    // like the other view settings it stays through a pod change.
+    void wrapTogglesAloneAndStaysWithAnotherPod() {
+        m_kubectl->respond({"logs", "web-1"}, "line 1\n");
+        m_kubectl->respond({"logs", "web-2"}, "line 2\n");
+        LogViewSettings *view = m_state->logView();
+        QVERIFY(view->wrap());
+        QSignalSpy wrap(view, &LogViewSettings::wrapChanged);
+        QSignalSpy fields(view, &LogViewSettings::fieldsViewChanged);
+        QSignalSpy font(view, &LogViewSettings::fontSizeChanged);
+        QSignalSpy logs(m_state->logSession(), &LogSession::logsChanged);
+        selectAndLoad(makePod(QStringLiteral("web-1")));
+        const qsizetype logsBefore = logs.count();
+        view->toggleWrap();
+        QVERIFY(!view->wrap());
+        QCOMPARE(wrap.count(), 1);
+        QCOMPARE(logs.count(), logsBefore);
+        selectAndLoad(makePod(QStringLiteral("web-2")));
+        QCOMPARE(m_state->logSession()->podNameVariant().toString(), QStringLiteral("web-2"));
+        QVERIFY(!view->wrap());
+        view->toggleWrap();
+        QVERIFY(view->wrap());
+        QCOMPARE(wrap.count(), 2);
+        QCOMPARE(fields.count(), 0);
+        QCOMPARE(font.count(), 0);
+    }
+
     // kubectl's answer, or its standard error behind "Error: ", becomes the logs; the request
     // names the pod, the selected namespace and the tail bound.
     void fetchOutcome_data() {

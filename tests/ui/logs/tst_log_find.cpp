@@ -136,11 +136,16 @@ private Q_SLOTS:
         QCOMPARE(moved.size(), 1);
 
         QList<int> starts;
+        QList<std::pair<int, int>> lineAndColumn;
         for (int i = 0; i < 4; ++i) {
             starts << find.currentStart();
+            lineAndColumn.append({find.currentLine(), find.currentColumn()});
+            QCOMPARE(find.currentLength(), 4);
             find.next();
         }
         QCOMPARE(starts[1], int(kLog.indexOf(QStringLiteral("Disk quota"))));
+        // "…Z ERROR disk full", "error: Disk quota exceeded", "WARN disk 95%"
+        QCOMPARE(lineAndColumn, (QList<std::pair<int, int>>{{0, 27}, {3, 7}, {4, 5}, {0, 27}}));
         QCOMPARE(starts[3], starts[0]); // wrapped past the last
         QCOMPARE(find.current(), 1);
         find.previous();
@@ -156,6 +161,8 @@ private Q_SLOTS:
         QVERIFY(!find.error().isEmpty());
         QCOMPARE(find.count(), 0);
         QCOMPARE(find.counterText(), QString());
+        QCOMPARE(find.currentColumn(), -1);
+        QCOMPARE(find.currentLength(), 0);
         find.setPattern(QStringLiteral("disk \\d+%$"));
         QVERIFY(find.error().isEmpty());
         QCOMPARE(find.count(), 1);

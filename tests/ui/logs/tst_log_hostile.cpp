@@ -228,6 +228,13 @@ private Q_SLOTS:
         QCOMPARE(rows.lines.lineColumn(0, int(logview::kMaxShownLineLength) + 3), int(line.size()));
         QCOMPARE(rows.lines.lineColumn(0, 12), 12);
         QCOMPARE(rows.lines.lineLength(0), int(line.size()));
+        // And back: a column past the cut (the match's) is drawn at the marker's end.
+        const int drawnLength =
+            int(logview::kMaxShownLineLength + logview::moreCharactersText(10'000).size());
+        QCOMPARE(rows.lines.drawnColumn(0, 15'000), drawnLength);
+        QCOMPARE(rows.lines.drawnColumn(0, 12), 12);
+        QCOMPARE(rows.lines.drawnColumn(0, int(logview::kMaxShownLineLength)),
+                 int(logview::kMaxShownLineLength));
     }
 
     void levelFromTheDrawnPart_data() {

@@ -545,6 +545,8 @@ private Q_SLOTS:
                                     << "Checkpoint (Ctrl+B)";
         QTest::newRow("refresh") << "refreshLogsButton"
                                  << "Refresh Logs (F5)";
+        QTest::newRow("wrap") << "wrapButton"
+                              << "Don't Wrap Lines (Alt+Z)";
     }
 
     void tooltipsNameTheShortcuts() {

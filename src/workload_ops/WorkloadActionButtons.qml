@@ -29,7 +29,9 @@ RowLayout {
         return dialogs.show(confirmComponent, {
             "title": "Restart " + workload.kind,
             "question": "Restart " + root.workloadText + "?",
-            "detail": "Its " + root.podsText(workload.podCount()) + " are replaced one by one (kubectl rollout restart).",
+            "detail": (workload.podCount() === 1 ? "Its pod is replaced"
+                       : "Its " + root.podsText(workload.podCount()) + " are replaced one by one")
+                      + " (kubectl rollout restart).",
             "confirmText": "Restart"
         }, function (confirmed) {
             if (confirmed === true)
@@ -58,7 +60,9 @@ RowLayout {
         return dialogs.show(confirmComponent, {
             "title": "Scale to zero",
             "question": "Scale " + root.workloadText + " to 0 replicas?",
-            "detail": "All of its " + root.podsText(workload.podCount()) + " are deleted and none take their place.",
+            "detail": (workload.podCount() === 1 ? "Its pod is deleted and none takes its place."
+                       : "All of its " + root.podsText(workload.podCount())
+                         + " are deleted and none take their place."),
             "confirmText": "Scale to 0",
             "confirmColor": AppTheme.red
         }, function (confirmed) {

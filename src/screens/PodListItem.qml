@@ -154,10 +154,14 @@ Rectangle {
 
             AppLabel {
                 objectName: "usageText"
-                visible: row.cpu !== null || row.memory !== null
-                text: (row.cpu !== null ? "CPU: " + UsageFormat.cpuText(row.cpu) : "")
-                      + (row.cpu !== null && row.memory !== null ? "  " : "")
-                      + (row.memory !== null ? "Mem: " + UsageFormat.memoryText(row.memory) : "")
+                // A pod without usage has none of the two (undefined from the model, not null).
+                readonly property bool hasCpu: row.cpu !== null && row.cpu !== undefined
+                readonly property bool hasMemory: row.memory !== null && row.memory !== undefined
+
+                visible: hasCpu || hasMemory
+                text: (hasCpu ? "CPU: " + UsageFormat.cpuText(row.cpu) : "")
+                      + (hasCpu && hasMemory ? "  " : "")
+                      + (hasMemory ? "Mem: " + UsageFormat.memoryText(row.memory) : "")
                 color: AppTheme.mutedText
                 font.pixelSize: AppTheme.textSizeSmall
             }

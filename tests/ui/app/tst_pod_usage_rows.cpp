@@ -42,7 +42,11 @@ private Q_SLOTS:
                                   podJson(QStringLiteral("web-3"), QStringLiteral("default"))}));
         AppHarness app(clusterYaml({QStringLiteral("alpha")}));
         QTRY_COMPARE(app.page(), QStringLiteral("home"));
+        // Wide and tall enough for the three rows side by side with the details.
+        app.window()->resize(1400, 900);
+        QTRY_COMPARE(app.window()->height(), 900);
         QVERIFY(app.settle());
+        QTRY_VERIFY(app.item(QStringLiteral("podRow_web-3")));
         for (const char *pod : {"web-1", "web-2", "web-3"})
             QVERIFY2(usageLine(app, QLatin1String(pod)) &&
                          !usageLine(app, QLatin1String(pod))->isVisible(),

@@ -181,32 +181,6 @@ PodEvents KubectlService::parsePodEvents(const QByteArray &json, const QDateTime
     if (forEachListingObject(json, [&newest](const object &item) { newest.add(item); }))
         return newest.take();
     newest.clear();
-
-    simdjson::dom::parser parser;
-    element root;
-    auto error = parser.parse(json.constData(), size_t(json.size())).get(root);
-    if (error == simdjson::UTF8_ERROR) {
-        // Bytes that are not valid UTF-8 are read with replacement characters, as the rest of
-        // kubectl's output is.
-        const QByteArray repaired = QString::fromUtf8(json).toUtf8();
-        error = parser.parse(repaired.constData(), size_t(repaired.size())).get(root);
-    }
-    if (error)
-        throw Exception(QStringLiteral("invalid JSON: ") +
-                        QString::fromUtf8(simdjson::error_message(error)));
-    object top;
-    if (root.get_object().get(top))
-        throw Exception(QStringLiteral("the top-level value must be an object"));
-    const auto items = field(top, "items");
-    if (!items)
-        return newest.take();
-    simdjson::dom::array list;
-    if (items->get_array().get(list))
-        throw Exception(QStringLiteral("\"items\" must be a list"));
-    for (const element entry : list) {
-        object item;
-        if (!entry.get_object().get(item))
-            newest.add(item);
-    }
+    forEachObjectOfWholeListing(json, [&newest](const object &item) { newest.add(item); });
     return newest.take();
 }

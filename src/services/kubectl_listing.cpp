@@ -753,6 +753,35 @@ bool forEachListingObject(const QByteArray &json,
                                      [&each](const json::object &item, qsizetype) { each(item); });
 }
 
+bool forEachObjectOfWholeListing(const QByteArray &json,
+                                 const std::function<void(const simdjson::dom::object &)> &each) {
+    simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    auto error = parser.parse(json.constData(), size_t(json.size())).get(root);
+    if (error == simdjson::UTF8_ERROR) {
+        const QByteArray repaired = QString::fromUtf8(json).toUtf8();
+        error = parser.parse(repaired.constData(), size_t(repaired.size())).get(root);
+    }
+    if (error)
+        throw Exception(QStringLiteral("invalid JSON: ") +
+                        QString::fromUtf8(simdjson::error_message(error)));
+    simdjson::dom::object top;
+    if (root.get_object().get(top))
+        throw Exception(QStringLiteral("the top-level value must be an object"));
+    simdjson::dom::element items;
+    if (top.at_key("items").get(items) || items.is_null())
+        return false;
+    simdjson::dom::array list;
+    if (items.get_array().get(list))
+        throw Exception(QStringLiteral("\"items\" must be a list"));
+    for (const simdjson::dom::element entry : list) {
+        simdjson::dom::object item;
+        if (!entry.get_object().get(item))
+            each(item);
+    }
+    return true;
+}
+
 std::optional<qint64> isoTimeMSecs(const QString &text) {
     return parseIsoMSecs(text);
 }

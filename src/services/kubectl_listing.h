@@ -68,6 +68,13 @@ std::optional<QList<Namespace>> parseNamespacesItemByItem(const QByteArray &json
 bool forEachListingObject(const QByteArray &json,
                           const std::function<void(const simdjson::dom::object &)> &each);
 
+// A listing read whole, leniently, where it could not be read an item at a time: bytes that are
+// not valid UTF-8 are read with replacement characters, as the rest of kubectl's output is, and
+// `each` gets every element of "items" that is an object. False for a document without "items".
+// Throws Exception for one that is not JSON, not an object, or whose "items" is not a list.
+bool forEachObjectOfWholeListing(const QByteArray &json,
+                                 const std::function<void(const simdjson::dom::object &)> &each);
+
 // One item of a listing read into its record exactly as a page's items are (index 0 in the
 // failure texts). Throw Exception with the cause.
 [[nodiscard]] Pod podFromObject(const simdjson::dom::object &item, const QDateTime &now);

@@ -191,30 +191,7 @@ PodUsageMap KubectlService::parsePodMetrics(const QByteArray &json) {
     if (forEachListingObject(json, [&reader](const object &item) { reader.add(item); }))
         return reader.take();
     reader.clear();
-
-    simdjson::dom::parser parser;
-    element root;
-    auto error = parser.parse(json.constData(), size_t(json.size())).get(root);
-    if (error == simdjson::UTF8_ERROR) {
-        const QByteArray repaired = QString::fromUtf8(json).toUtf8();
-        error = parser.parse(repaired.constData(), size_t(repaired.size())).get(root);
-    }
-    if (error)
-        throw Exception(QStringLiteral("invalid JSON: ") +
-                        QString::fromUtf8(simdjson::error_message(error)));
-    object top;
-    if (root.get_object().get(top))
-        throw Exception(QStringLiteral("the top-level value must be an object"));
-    const auto items = field(top, "items");
-    if (!items)
+    if (!forEachObjectOfWholeListing(json, [&reader](const object &item) { reader.add(item); }))
         throw Exception(QStringLiteral("missing \"items\" field"));
-    simdjson::dom::array list;
-    if (items->get_array().get(list))
-        throw Exception(QStringLiteral("\"items\" must be a list"));
-    for (const element entry : list) {
-        object item;
-        if (!entry.get_object().get(item))
-            reader.add(item);
-    }
     return reader.take();
 }

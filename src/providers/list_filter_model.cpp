@@ -59,8 +59,8 @@ void ListFilterModel::setSourceModel(QAbstractItemModel *source) {
         connect(source, &QAbstractItemModel::rowsRemoved, this,
                 [this](const QModelIndex &, int first, int last) { sourceRemoved(first, last); });
         connect(source, &QAbstractItemModel::dataChanged, this,
-                [this](const QModelIndex &top, const QModelIndex &bottom) {
-                    sourceChanged(top.row(), bottom.row());
+                [this](const QModelIndex &top, const QModelIndex &bottom, const QList<int> &roles) {
+                    sourceChanged(top.row(), bottom.row(), roles);
                 });
         connect(source, &QAbstractItemModel::rowsMoved, this, &ListFilterModel::rebuild);
         connect(source, &QAbstractItemModel::layoutChanged, this, &ListFilterModel::rebuild);
@@ -84,18 +84,18 @@ void ListFilterModel::readSource() {
     QList<int> counts(int(phases().size()), 0);
     m_foldedNames.clear();
     m_phaseOfRow.clear();
+    m_nameRole = m_source ? roleNamed(*m_source, "name") : -1;
+    m_statusRole = m_source ? roleNamed(*m_source, "status") : -1;
     if (m_source) {
         const int rows = m_source->rowCount();
-        const int nameRole = roleNamed(*m_source, "name");
-        const int statusRole = roleNamed(*m_source, "status");
         m_foldedNames.reserve(rows);
-        if (statusRole >= 0)
+        if (m_statusRole >= 0)
             m_phaseOfRow.reserve(rows);
         for (int row = 0; row < rows; ++row) {
             const QModelIndex index = m_source->index(row, 0);
-            m_foldedNames.append(index.data(nameRole).toString().toCaseFolded());
-            if (statusRole >= 0) {
-                const int phase = phaseIndex(index.data(statusRole).toString());
+            m_foldedNames.append(index.data(m_nameRole).toString().toCaseFolded());
+            if (m_statusRole >= 0) {
+                const int phase = phaseIndex(index.data(m_statusRole).toString());
                 m_phaseOfRow.append(qint8(phase));
                 ++counts[phase];
             }
@@ -115,19 +115,18 @@ bool ListFilterModel::matches(int sourceRow) const {
 
 void ListFilterModel::readRow(int sourceRow, QList<int> &counts, bool replace) {
     const QModelIndex index = m_source->index(sourceRow, 0);
-    const QString name = index.data(roleNamed(*m_source, "name")).toString().toCaseFolded();
-    const int statusRole = roleNamed(*m_source, "status");
+    const QString name = index.data(m_nameRole).toString().toCaseFolded();
     if (replace) {
         m_foldedNames[sourceRow] = name;
-        if (statusRole >= 0) {
+        if (m_statusRole >= 0) {
             --counts[m_phaseOfRow.at(sourceRow)];
-            m_phaseOfRow[sourceRow] = qint8(phaseIndex(index.data(statusRole).toString()));
+            m_phaseOfRow[sourceRow] = qint8(phaseIndex(index.data(m_statusRole).toString()));
             ++counts[m_phaseOfRow.at(sourceRow)];
         }
     } else {
         m_foldedNames.insert(sourceRow, name);
-        if (statusRole >= 0) {
-            m_phaseOfRow.insert(sourceRow, qint8(phaseIndex(index.data(statusRole).toString())));
+        if (m_statusRole >= 0) {
+            m_phaseOfRow.insert(sourceRow, qint8(phaseIndex(index.data(m_statusRole).toString())));
             ++counts[m_phaseOfRow.at(sourceRow)];
         }
     }
@@ -206,9 +205,20 @@ void ListFilterModel::sourceRemoved(int first, int last) {
     setCounts(std::move(counts), before);
 }
 
-void ListFilterModel::sourceChanged(int first, int last) {
+void ListFilterModel::sourceChanged(int first, int last, const QList<int> &roles) {
     if (!m_source || m_resetting || first < 0 || last >= m_foldedNames.size())
         return;
+    // Neither name nor phase changed (a live list's ages, every few seconds over thousands of
+    // rows): the same rows stay shown, with one signal for the shown ones of the range.
+    if (!roles.isEmpty() && !roles.contains(m_nameRole) &&
+        (m_statusRole < 0 || !roles.contains(m_statusRole))) {
+        const auto from = std::lower_bound(m_rows.cbegin(), m_rows.cend(), first);
+        const auto to = std::upper_bound(from, m_rows.cend(), last);
+        if (from != to)
+            Q_EMIT dataChanged(index(int(from - m_rows.cbegin())),
+                               index(int(to - m_rows.cbegin()) - 1), roles);
+        return;
+    }
     const qsizetype before = m_rows.size();
     QList<int> counts = m_phaseCounts;
     for (int row = first; row <= last; ++row) {
@@ -272,11 +282,10 @@ int ListFilterModel::rowOfName(const QString &name) const {
     if (!m_source)
         return -1;
     const QString folded = name.toCaseFolded();
-    const int nameRole = roleNamed(*m_source, "name");
     for (int row = 0; row < m_rows.size(); ++row) {
         // The folded names rule most rows out without reading the model.
         if (m_foldedNames.at(m_rows.at(row)) == folded &&
-            m_source->index(m_rows.at(row), 0).data(nameRole).toString() == name)
+            m_source->index(m_rows.at(row), 0).data(m_nameRole).toString() == name)
             return row;
     }
     return -1;

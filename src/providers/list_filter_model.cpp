@@ -85,18 +85,18 @@ void ListFilterModel::readSource() {
     QList<int> counts(int(phases().size()), 0);
     m_foldedNames.clear();
     m_phaseOfRow.clear();
+    m_nameRole = m_source ? roleNamed(*m_source, "name") : -1;
+    m_statusRole = m_source ? roleNamed(*m_source, "status") : -1;
     if (m_source) {
         const int rows = m_source->rowCount();
-        const int nameRole = roleNamed(*m_source, "name");
-        const int statusRole = roleNamed(*m_source, "status");
         m_foldedNames.reserve(rows);
-        if (statusRole >= 0)
+        if (m_statusRole >= 0)
             m_phaseOfRow.reserve(rows);
         for (int row = 0; row < rows; ++row) {
             const QModelIndex index = m_source->index(row, 0);
-            m_foldedNames.append(index.data(nameRole).toString().toCaseFolded());
-            if (statusRole >= 0) {
-                const int phase = phaseIndex(index.data(statusRole).toString());
+            m_foldedNames.append(index.data(m_nameRole).toString().toCaseFolded());
+            if (m_statusRole >= 0) {
+                const int phase = phaseIndex(index.data(m_statusRole).toString());
                 m_phaseOfRow.append(qint8(phase));
                 ++counts[phase];
             }
@@ -213,19 +213,18 @@ void ListFilterModel::readRow(int sourceRow, QList<int> &counts, bool replace, b
     }
     if (!filterRoles)
         return;
-    const QString name = index.data(roleNamed(*m_source, "name")).toString().toCaseFolded();
-    const int statusRole = roleNamed(*m_source, "status");
+    const QString name = index.data(m_nameRole).toString().toCaseFolded();
     if (replace) {
         m_foldedNames[sourceRow] = name;
-        if (statusRole >= 0) {
+        if (m_statusRole >= 0) {
             --counts[m_phaseOfRow.at(sourceRow)];
-            m_phaseOfRow[sourceRow] = qint8(phaseIndex(index.data(statusRole).toString()));
+            m_phaseOfRow[sourceRow] = qint8(phaseIndex(index.data(m_statusRole).toString()));
             ++counts[m_phaseOfRow.at(sourceRow)];
         }
     } else {
         m_foldedNames.insert(sourceRow, name);
-        if (statusRole >= 0) {
-            m_phaseOfRow.insert(sourceRow, qint8(phaseIndex(index.data(statusRole).toString())));
+        if (m_statusRole >= 0) {
+            m_phaseOfRow.insert(sourceRow, qint8(phaseIndex(index.data(m_statusRole).toString())));
             ++counts[m_phaseOfRow.at(sourceRow)];
         }
     }
@@ -345,9 +344,9 @@ void ListFilterModel::sourceChanged(int first, int last, const QList<int> &roles
     if (!m_source || m_resetting || first < 0 || last >= m_foldedNames.size())
         return;
     const auto touches = [&roles](int role) { return role >= 0 && roles.contains(role); };
-    // Changes of other roles (a row's usage) leave the filter's rows as they are.
-    const bool filterRoles = roles.isEmpty() || touches(roleNamed(*m_source, "name")) ||
-                             touches(roleNamed(*m_source, "status"));
+    // Changes of other roles (a row's usage, a live list's ages every few seconds over
+    // thousands of rows) leave the filter's rows as they are: one signal for the shown ones.
+    const bool filterRoles = roles.isEmpty() || touches(m_nameRole) || touches(m_statusRole);
     const bool sortRole = isSorted() && (roles.isEmpty() || touches(m_sortRoleId));
     if (!filterRoles) {
         if (sortRole) {
@@ -446,11 +445,10 @@ int ListFilterModel::rowOfName(const QString &name) const {
     if (!m_source)
         return -1;
     const QString folded = name.toCaseFolded();
-    const int nameRole = roleNamed(*m_source, "name");
     for (int row = 0; row < m_rows.size(); ++row) {
         // The folded names rule most rows out without reading the model.
         if (m_foldedNames.at(m_rows.at(row)) == folded &&
-            m_source->index(m_rows.at(row), 0).data(nameRole).toString() == name)
+            m_source->index(m_rows.at(row), 0).data(m_nameRole).toString() == name)
             return row;
     }
     return -1;

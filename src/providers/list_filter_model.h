@@ -31,6 +31,8 @@ class ListFilterModel : public QAbstractListModel {
     Q_PROPERTY(int sourceCount READ sourceCount NOTIFY countChanged)
     // Over the whole source, in phases() order: [{phase, count}].
     Q_PROPERTY(QVariantList phaseCounts READ phaseCountsVariant NOTIFY phaseCountsChanged)
+    // phases(), for views that keep an item per phase while the counts change.
+    Q_PROPERTY(QStringList phases READ phases CONSTANT)
 
 public:
     explicit ListFilterModel(QObject *parent = nullptr);
@@ -86,6 +88,7 @@ private:
     // Fine changes of the source, passed on as row changes.
     void sourceInserted(int first, int last);
     void sourceRemoved(int first, int last);
+    // `roles` as the source's dataChanged gives them (empty: any).
     void sourceChanged(int first, int last, const QList<int> &roles);
     // Sorted: whether source row `a` goes before `b`, and where `row` belongs among m_rows.
     [[nodiscard]] bool sortsBefore(int a, int b) const;
@@ -99,6 +102,8 @@ private:
     void setCounts(QList<int> counts, qsizetype rowsBefore);
 
     QPointer<QAbstractItemModel> m_source;
+    int m_nameRole = -1; // the source's "name" and "status" roles, -1 where it has none
+    int m_statusRole = -1;
     // Per source row, read once per source change so a keystroke touches no QVariant:
     // the case-folded name and the phase index (-1 without a status role).
     QStringList m_foldedNames;

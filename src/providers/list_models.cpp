@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
 
 int PodListModel::rowCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : int(m_rows.size());
@@ -15,8 +16,8 @@ const QList<Pod> &PodListModel::pods() const {
     if (!m_podsCopy) {
         QList<Pod> pods;
         pods.reserve(qsizetype(m_rows.size()));
-        for (const auto &row : m_rows)
-            pods.append(*row);
+        for (const Row &row : m_rows)
+            pods.append(*row.pod);
         m_podsCopy = std::move(pods);
     }
     return *m_podsCopy;
@@ -25,7 +26,7 @@ const QList<Pod> &PodListModel::pods() const {
 bool PodListModel::holds(const QList<Pod> &pods) const {
     return size() == pods.size() &&
            std::equal(m_rows.cbegin(), m_rows.cend(), pods.cbegin(),
-                      [](const std::unique_ptr<Pod> &row, const Pod &pod) { return *row == pod; });
+                      [](const Row &row, const Pod &pod) { return *row.pod == pod; });
 }
 
 void PodListModel::rowsChanging() {
@@ -35,7 +36,7 @@ void PodListModel::rowsChanging() {
 QVariant PodListModel::data(const QModelIndex &index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const Pod &pod = *m_rows[size_t(index.row())];
+    const Pod &pod = *m_rows[size_t(index.row())].pod;
     switch (role) {
     case NameRole:
     case Qt::DisplayRole:
@@ -92,7 +93,7 @@ void PodListModel::setUsage(SharedPodUsage usage) {
     for (qsizetype row = 0; row <= rows; ++row) {
         bool same = true;
         if (row < rows) {
-            const Pod &pod = *m_rows[size_t(row)];
+            const Pod &pod = *m_rows[size_t(row)].pod;
             const PodUsage *old =
                 before ? findUsage(*before, pod.namespaceName, pod.name) : nullptr;
             same = figures(old) == figures(usageOf(pod));
@@ -120,7 +121,7 @@ void PodListModel::reset(const QList<Pod> &pods) {
     m_rows.clear();
     m_rows.reserve(size_t(pods.size()));
     for (const Pod &pod : pods)
-        m_rows.push_back(std::make_unique<Pod>(pod));
+        m_rows.push_back({std::make_unique<Pod>(pod)});
     checkSorted();
     endResetModel();
     if (countChanges)
@@ -138,11 +139,27 @@ bool before(const Pod &pod, const QString &namespaceName, const QString &name) {
     const int ns = QString::compare(pod.namespaceName, namespaceName);
     return ns < 0 || (ns == 0 && pod.name < name);
 }
+
+// When the age text of a pod created at `created` next changes after `now` (ms since the
+// epoch), counted as KubectlService::ageOf counts: whole days, else hours, minutes, seconds.
+qint64 nextAgeChange(std::optional<qint64> created, qint64 now) {
+    if (!created)
+        return std::numeric_limits<qint64>::max(); // the text stays as read
+    const qint64 age = now - *created;
+    if (age < 0)
+        return now; // created after `now` by this clock: worked out again next time
+    constexpr qint64 second = 1000;
+    constexpr qint64 minute = 60 * second;
+    constexpr qint64 hour = 60 * minute;
+    constexpr qint64 day = 24 * hour;
+    const qint64 unit = age >= day ? day : age >= hour ? hour : age >= minute ? minute : second;
+    return *created + (age / unit + 1) * unit;
+}
 } // namespace
 
 void PodListModel::checkSorted() {
-    m_sorted = std::is_sorted(m_rows.cbegin(), m_rows.cend(), [](const auto &a, const auto &b) {
-        return before(*a, b->namespaceName, b->name);
+    m_sorted = std::is_sorted(m_rows.cbegin(), m_rows.cend(), [](const Row &a, const Row &b) {
+        return before(*a.pod, b.pod->namespaceName, b.pod->name);
     });
 }
 
@@ -153,11 +170,11 @@ void PodListModel::append(QList<Pod> pods) {
     beginInsertRows({}, first, first + int(pods.size()) - 1);
     rowsChanging();
     const bool stillSorted =
-        m_sorted && (m_rows.empty() ||
-                     !before(pods.first(), m_rows.back()->namespaceName, m_rows.back()->name));
+        m_sorted && (m_rows.empty() || !before(pods.first(), m_rows.back().pod->namespaceName,
+                                               m_rows.back().pod->name));
     m_rows.reserve(m_rows.size() + size_t(pods.size()));
     for (Pod &pod : pods)
-        m_rows.push_back(std::make_unique<Pod>(std::move(pod)));
+        m_rows.push_back({std::make_unique<Pod>(std::move(pod))});
     if (stillSorted)
         checkSorted();
     else
@@ -167,14 +184,14 @@ void PodListModel::append(QList<Pod> pods) {
 }
 
 PodListModel::Place PodListModel::place(const QString &namespaceName, const QString &name) const {
-    const auto same = [&](const std::unique_ptr<Pod> &pod) {
-        return pod->name == name && pod->namespaceName == namespaceName;
+    const auto same = [&](const Row &row) {
+        return row.pod->name == name && row.pod->namespaceName == namespaceName;
     };
     if (m_sorted) {
-        const auto at = std::lower_bound(m_rows.cbegin(), m_rows.cend(), 0,
-                                         [&](const std::unique_ptr<Pod> &pod, int) {
-                                             return before(*pod, namespaceName, name);
-                                         });
+        const auto at =
+            std::lower_bound(m_rows.cbegin(), m_rows.cend(), 0, [&](const Row &row, int) {
+                return before(*row.pod, namespaceName, name);
+            });
         return {at - m_rows.cbegin(), at != m_rows.cend() && same(*at)};
     }
     const auto at = std::find_if(m_rows.cbegin(), m_rows.cend(), same);
@@ -182,6 +199,13 @@ PodListModel::Place PodListModel::place(const QString &namespaceName, const QStr
 }
 
 bool PodListModel::refreshAges(const QDateTime &now) {
+    const qint64 nowMSecs = now.toMSecsSinceEpoch();
+    // A clock set back: every row's text is worked out again.
+    if (nowMSecs < m_agesAt) {
+        for (Row &row : m_rows)
+            row.ageDue = 0;
+    }
+    m_agesAt = nowMSecs;
     // Most ages keep their text (a pod of days moves on once a day): the runs that changed are
     // told in one signal each.
     qsizetype first = -1;
@@ -194,7 +218,13 @@ bool PodListModel::refreshAges(const QDateTime &now) {
     rowsChanging();
     const qsizetype rows = size();
     for (qsizetype row = 0; row < rows; ++row) {
-        Pod &pod = *m_rows[size_t(row)];
+        Row &at = m_rows[size_t(row)];
+        if (nowMSecs < at.ageDue) {
+            flush(row);
+            continue;
+        }
+        Pod &pod = *at.pod;
+        at.ageDue = nextAgeChange(pod.createdMSecs, nowMSecs);
         QString age = pod.createdMSecs ? KubectlService::ageOf(pod.createdMSecs, now) : pod.age;
         if (age == pod.age) {
             flush(row);
@@ -231,15 +261,16 @@ bool PodListModel::apply(std::span<const WatchEvent> events) {
             m_rows.erase(m_rows.begin() + at.row);
             endRemoveRows();
         } else if (at.found) {
-            Pod &shown = *m_rows[size_t(at.row)];
-            if (shown == *pod)
+            Row &shown = m_rows[size_t(at.row)];
+            if (*shown.pod == *pod)
                 continue;
-            shown = *pod;
+            *shown.pod = *pod;
+            shown.ageDue = 0; // the record's own age text, from its time of reading
             const QModelIndex index = this->index(row);
             Q_EMIT dataChanged(index, index);
         } else {
             beginInsertRows({}, row, row);
-            m_rows.insert(m_rows.begin() + at.row, std::make_unique<Pod>(*pod));
+            m_rows.insert(m_rows.begin() + at.row, Row{std::make_unique<Pod>(*pod)});
             endInsertRows();
         }
         changed = true;
@@ -257,16 +288,16 @@ void PodListModel::update(const QList<Pod> &pods) {
         wanted.insert(keyOf(pods[i]), i);
     QSet<QString> present;
     present.reserve(size());
-    for (const auto &pod : m_rows)
-        present.insert(keyOf(*pod));
+    for (const Row &row : m_rows)
+        present.insert(keyOf(*row.pod));
     if (wanted.size() != pods.size() || present.size() != size()) {
         reset(pods); // repeated names: rows cannot be matched
         return;
     }
     // The kept pods must keep their relative order, else rows would have to move.
     qsizetype last = -1;
-    for (const auto &pod : m_rows) {
-        const auto found = wanted.constFind(keyOf(*pod));
+    for (const Row &row : m_rows) {
+        const auto found = wanted.constFind(keyOf(*row.pod));
         if (found == wanted.cend())
             continue;
         if (*found < last) {
@@ -276,7 +307,7 @@ void PodListModel::update(const QList<Pod> &pods) {
         last = *found;
     }
     rowsChanging();
-    const auto rowKey = [this](qsizetype row) { return keyOf(*m_rows[size_t(row)]); };
+    const auto rowKey = [this](qsizetype row) { return keyOf(*m_rows[size_t(row)].pod); };
     // Removals, from the end so that earlier rows keep their numbers; one signal per run.
     for (qsizetype row = size() - 1; row >= 0;) {
         if (wanted.contains(rowKey(row))) {
@@ -295,9 +326,10 @@ void PodListModel::update(const QList<Pod> &pods) {
     qsizetype row = 0;
     for (qsizetype i = 0; i < pods.size();) {
         if (row < size() && rowKey(row) == keyOf(pods[i])) {
-            Pod &shown = *m_rows[size_t(row)];
-            if (!(shown == pods[i])) {
-                shown = pods[i];
+            Row &shown = m_rows[size_t(row)];
+            if (!(*shown.pod == pods[i])) {
+                *shown.pod = pods[i];
+                shown.ageDue = 0;
                 const QModelIndex changed = index(int(row));
                 Q_EMIT dataChanged(changed, changed);
             }
@@ -309,10 +341,10 @@ void PodListModel::update(const QList<Pod> &pods) {
         while (end < pods.size() && (row >= size() || rowKey(row) != keyOf(pods[end])))
             ++end;
         beginInsertRows({}, int(row), int(row + end - i - 1));
-        std::vector<std::unique_ptr<Pod>> run;
+        std::vector<Row> run;
         run.reserve(size_t(end - i));
         for (qsizetype k = i; k < end; ++k)
-            run.push_back(std::make_unique<Pod>(pods[k]));
+            run.push_back({std::make_unique<Pod>(pods[k])});
         m_rows.insert(m_rows.begin() + row, std::make_move_iterator(run.begin()),
                       std::make_move_iterator(run.end()));
         endInsertRows();

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QStringList>
 
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -54,14 +55,15 @@ public:
     // modified one changes its row (or is added when it is not there). True when a row changed.
     bool apply(std::span<const WatchEvent> events);
     // Moves the rows' ages on to `now` (rows whose creation time is known); a row whose age
-    // text changes gets a dataChanged. True when one did.
+    // text changes gets a dataChanged. True when one did. Only the rows whose text may have
+    // changed since the last call are read.
     bool refreshAges(const QDateTime &now);
     // The row of a pod, or -1.
     [[nodiscard]] qsizetype rowOf(const QString &namespaceName, const QString &name) const;
     // The rows as one list (made when asked for after a change; views and the provider read
     // rows one at a time with podAt()).
     [[nodiscard]] const QList<Pod> &pods() const;
-    [[nodiscard]] const Pod &podAt(qsizetype row) const { return *m_rows[size_t(row)]; }
+    [[nodiscard]] const Pod &podAt(qsizetype row) const { return *m_rows[size_t(row)].pod; }
     [[nodiscard]] qsizetype size() const { return qsizetype(m_rows.size()); }
     // The rows are exactly `pods`, in order.
     [[nodiscard]] bool holds(const QList<Pod> &pods) const;
@@ -78,8 +80,16 @@ Q_SIGNALS:
 
 private:
     // Each row's pod has a place of its own: a watch's insert or remove moves pointers, not
-    // records (at 50,000 rows 0.4 MB instead of 15 MB a change).
-    std::vector<std::unique_ptr<Pod>> m_rows;
+    // records (at 50,000 rows 0.8 MB instead of 15 MB a change). Beside it, when the row's age
+    // text changes next (ms since the epoch; 0: not worked out yet): moving the ages on reads
+    // this array and the few records due, not every record (after hours of churn the records
+    // lie scattered over the heap, a cache miss or two each).
+    struct Row {
+        std::unique_ptr<Pod> pod;
+        qint64 ageDue = 0;
+    };
+    std::vector<Row> m_rows;
+    qint64 m_agesAt = std::numeric_limits<qint64>::min(); // the last refreshAges' time
     mutable std::optional<QList<Pod>> m_podsCopy;
     SharedPodUsage m_usage;
     [[nodiscard]] const PodUsage *usageOf(const Pod &pod) const;

@@ -12,7 +12,11 @@ Item {
 
     required property ListFilterModel filter
     readonly property int total: filter.sourceCount
-    readonly property string tooltipText: countLines(filter.phaseCounts)
+    // [{phase, count}] in the order of filter.phases. The items below are one per phase, made
+    // once: a live list changes the counts several times a second, and a Repeater over the
+    // counts themselves would make all its items anew each time.
+    readonly property var counts: filter.phaseCounts
+    readonly property string tooltipText: countLines(counts)
 
     // "Running: 12", one line per phase.
     function countLines(counts: var): string {
@@ -39,19 +43,21 @@ Item {
         anchors.bottomMargin: 3
 
         Repeater {
-            model: bar.filter.phaseCounts
+            model: bar.filter.phases
 
             Rectangle {
                 id: segment
 
-                required property var modelData
-                readonly property string phase: modelData.phase
+                required property string modelData
+                required property int index
+                readonly property string phase: modelData
+                readonly property int count: bar.counts[index].count
                 readonly property bool chosen: bar.filter.phase === phase
 
                 objectName: "statusSegment_" + phase
-                width: bar.total > 0 ? track.width * modelData.count / bar.total : 0
+                width: bar.total > 0 ? track.width * count / bar.total : 0
                 height: track.height
-                visible: modelData.count > 0
+                visible: count > 0
                 color: AppTheme.getStatusColor(phase)
                 // With a phase chosen, the others fade so the choice reads at a glance.
                 opacity: bar.filter.phase === "" || chosen ? 1 : 0.3
@@ -75,9 +81,10 @@ Item {
         Row {
             id: row
 
-            required property var modelData
+            required property string modelData
+            required property int index
 
-            objectName: "statusLegend_" + modelData.phase
+            objectName: "statusLegend_" + modelData
             spacing: AppTheme.spacingSmall
 
             Rectangle {
@@ -86,12 +93,12 @@ Item {
                 width: 10
                 height: 10
                 radius: AppTheme.radiusTiny
-                color: AppTheme.getStatusColor(row.modelData.phase)
+                color: AppTheme.getStatusColor(row.modelData)
             }
 
             AppLabel {
                 objectName: "statusLegendText"
-                text: row.modelData.phase + ": " + row.modelData.count
+                text: row.modelData + ": " + bar.counts[row.index].count
                 font: tip.font
                 color: AppTheme.text
             }
@@ -111,7 +118,7 @@ Item {
             spacing: AppTheme.spacingTiny
 
             Repeater {
-                model: bar.filter.phaseCounts
+                model: bar.filter.phases
                 delegate: legendRow
             }
 

@@ -205,7 +205,7 @@ private Q_SLOTS:
     void agesMoveOn() {
         const QDateTime start = QDateTime::fromString(QStringLiteral("2026-03-10T12:00:00Z"),
                                                       Qt::ISODate);
-        QList<Pod> list = podsOf({"a-1", "b-1", "c-1", "d-1"});
+        QList<Pod> list = podsOf({"a-1", "b-1", "c-1:Pending", "d-1"});
         const qint64 now = start.toMSecsSinceEpoch();
         const QList<std::optional<qint64>> created{now - 50'000, now - 3 * 86'400'000LL,
                                                    now - 55'000, std::nullopt};
@@ -219,6 +219,12 @@ private Q_SLOTS:
         QAbstractItemModelTester tester(&pods,
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
         QSignalSpy changes(&pods, &QAbstractItemModel::dataChanged);
+        ListFilterModel filter; // hides the pending c-1
+        filter.setSourceModel(&pods);
+        filter.setPhase(QStringLiteral("Running"));
+        QAbstractItemModelTester filterTester(
+            &filter, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy filterChanges(&filter, &QAbstractItemModel::dataChanged);
 
         QVERIFY(!pods.refreshAges(start));
         QCOMPARE(changes.count(), 0);
@@ -232,6 +238,53 @@ private Q_SLOTS:
         QCOMPARE(changes.at(0).at(0).value<QModelIndex>().row(), 0);
         QCOMPARE(changes.at(1).at(0).value<QModelIndex>().row(), 2);
         QCOMPARE(changes.at(1).at(2).value<QList<int>>(), QList<int>{PodListModel::AgeRole});
+        // The filter tells the change of the shown row only, as a change of the age alone.
+        QCOMPARE(filterChanges.count(), 1);
+        QCOMPARE(filterChanges.at(0).at(0).value<QModelIndex>().row(), 0);
+        QCOMPARE(filterChanges.at(0).at(1).value<QModelIndex>().row(), 0);
+        QCOMPARE(filterChanges.at(0).at(2).value<QList<int>>(), QList<int>{PodListModel::AgeRole});
+        QCOMPARE(filter.index(0).data(PodListModel::AgeRole).toString(), QStringLiteral("1m"));
+        QCOMPARE(filter.phaseCounts(), (QList<int>{3, 1, 0, 0, 0}));
+        QCOMPARE(filter.rowCount(), 3);
+    }
+
+    // Whatever the steps of the clock (across each unit's turn, by a millisecond, backwards),
+    // every row's age is the one a fresh listing would show then.
+    void agesAtEachStepAreThoseOfAFreshListing() {
+        const qint64 start =
+            QDateTime::fromString(QStringLiteral("2026-03-10T12:00:00Z"), Qt::ISODate)
+                .toMSecsSinceEpoch();
+        constexpr qint64 s = 1000, m = 60 * s, h = 60 * m, d = 24 * h;
+        const QList<std::optional<qint64>> created{
+            start,     start - 999,         start - s,    start - (m - 1),
+            start - m, start - (h - 1),     start - h,    start - (d - 1),
+            start - d, start - (2 * d - 1), start + 1500, std::nullopt};
+        QList<Pod> list;
+        for (qsizetype i = 0; i < created.size(); ++i) {
+            Pod pod = podsOf({QStringLiteral("p-%1").arg(i, 2, 10, QLatin1Char('0'))}).constFirst();
+            pod.createdMSecs = created[i];
+            pod.age = created[i] ? KubectlService::ageOf(
+                                       created[i], QDateTime::fromMSecsSinceEpoch(start, Qt::UTC))
+                                 : QStringLiteral("Unknown");
+            list.append(pod);
+        }
+        PodListModel pods;
+        pods.reset(list);
+        QAbstractItemModelTester tester(&pods,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        qint64 now = start;
+        for (const qint64 step :
+             {0LL, 1LL, s - 2, 1LL, 58 * s, 1LL, h, -2 * h, 3 * h, 20 * h, d, 1LL, -1LL, 2 * s}) {
+            now += step;
+            const QDateTime at = QDateTime::fromMSecsSinceEpoch(now, Qt::UTC);
+            pods.refreshAges(at);
+            for (qsizetype i = 0; i < created.size(); ++i) {
+                const QString expected =
+                    created[i] ? KubectlService::ageOf(created[i], at) : QStringLiteral("Unknown");
+                QCOMPARE(pods.podAt(i).age, expected);
+                QCOMPARE(pods.index(int(i)).data(PodListModel::AgeRole).toString(), expected);
+            }
+        }
     }
 
     void namespaceRowsChangeInPlace_data() {

@@ -7,6 +7,7 @@
 #include "models/kubernetes_resource.h"
 
 #include <QAbstractItemModel>
+#include <QPointer>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -108,6 +109,11 @@ private Q_SLOTS:
         const QString top = app.topRowName(QStringLiteral("podList"));
         QVERIFY(top != QStringLiteral("web-00"));
 
+        // The phase bar: all running so far.
+        const QPointer<QQuickItem> running = app.item(QStringLiteral("statusSegment_Running"));
+        const QPointer<QQuickItem> failed = app.item(QStringLiteral("statusSegment_Failed"));
+        QVERIFY(running && failed && !failed->isVisible());
+
         const auto *model = qvariant_cast<QAbstractItemModel *>(list->property("model"));
         QSignalSpy resets(model, &QAbstractItemModel::modelReset);
         bool everLoading = false;
@@ -136,6 +142,11 @@ private Q_SLOTS:
         QCOMPARE(app.topRowName(QStringLiteral("podList")), top);
         QCOMPARE(app.provider()->pods().at(2).name, QStringLiteral("web-03"));
         QCOMPARE(app.provider()->pods().last().name, QStringLiteral("web-40"));
+        // Its segments are the same items, sized by the new counts: 39 running, 1 failed.
+        QTRY_VERIFY(failed && failed->isVisible());
+        QVERIFY(running && app.item(QStringLiteral("statusSegment_Running")) == running);
+        QCOMPARE(app.item(QStringLiteral("statusSegment_Failed")), failed.data());
+        QVERIFY(qAbs(running->width() - 39 * failed->width()) < 1);
         // The details show the selected pod's new record; its logs are not fetched again.
         QTRY_COMPARE(app.visibleItem(QStringLiteral("factStatus"))->property("value").toString(),
                      QStringLiteral("Failed"));

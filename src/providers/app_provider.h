@@ -232,6 +232,9 @@ private:
     QTimer m_fallbackTimer;
     QTimer m_ageTimer;
     static constexpr std::chrono::seconds kAgeInterval{10};
+    // Every so many age refreshes (a minute), the heap's freed memory goes back to the system.
+    static constexpr int kAgesPerTrim = 6;
+    int m_agesSinceTrim = 0;
     void refreshAges();
     void setUpLive();
     // After a listing of the current selection: watch it from the listing's version.

@@ -6,8 +6,13 @@
 #include "services/workload.h"
 
 #include <QCoroTask>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 void AppProvider::setUpLive() {
     m_podWatch = std::make_unique<ListWatch>(*m_kubectlService, WatchedKind::Pods);
@@ -16,15 +21,13 @@ void AppProvider::setUpLive() {
     m_podChangesTimer.setSingleShot(true);
     m_podChangesTimer.setInterval(0);
     connect(&m_podChangesTimer, &QTimer::timeout, this, &AppProvider::applySomePodChanges);
-    connect(m_namespaceWatch.get(), &ListWatch::changes, this,
-            &AppProvider::applyNamespaceChanges);
+    connect(m_namespaceWatch.get(), &ListWatch::changes, this, &AppProvider::applyNamespaceChanges);
     // The versions are gone from the server's history: list again, quietly, and watch anew.
     // A re-list that fails, or a version that expires again at once, waits for the fallback's
     // tick: a server that keeps saying so is not asked in a loop.
     const auto expiredAgain = [](QElapsedTimer &since) {
-        const bool again = since.isValid() && since.elapsed() < std::chrono::milliseconds(
-                                                                    kFallbackInterval)
-                                                                    .count();
+        const bool again = since.isValid() &&
+                           since.elapsed() < std::chrono::milliseconds(kFallbackInterval).count();
         since.start();
         return again;
     };
@@ -100,6 +103,16 @@ QList<Pod> AppProvider::workloadPodsOf(const Pod &pod) const {
 void AppProvider::refreshAges() {
     if (m_podModel.refreshAges(m_kubectlService->now()))
         Q_EMIT changed();
+#if defined(__GLIBC__)
+    // A watch's events are parsed and freed all the time, on workers and here; the freed memory
+    // lies scattered in the heaps and the RSS creeps up (about 5 MB in 10 minutes of 200 changes
+    // a second) while what is in use stays flat. Handed back now and then, on a worker: walking
+    // the heaps takes a few milliseconds.
+    if (++m_agesSinceTrim >= kAgesPerTrim) {
+        m_agesSinceTrim = 0;
+        (void)QtConcurrent::run([] { malloc_trim(0); });
+    }
+#endif
 }
 
 void AppProvider::setLive(bool live) {

@@ -513,7 +513,7 @@ void readDeclaredPorts(const json::object &container, const QString &containerNa
     }
 }
 
-// Names the pod declares under `key` (its "spec" field), in order; their ports go to `ports`.
+// Names the pod declares under `key` (its desired state), in order; their ports go to `ports`.
 QStringList declaredContainerNames(const json::object &item, std::string_view key,
                                    QList<ContainerPort> &ports, Interner &shared) {
     QStringList names;

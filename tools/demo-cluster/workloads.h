@@ -102,8 +102,8 @@ public:
     // Derives the workloads from the pods the cluster holds now (their owner references).
     void deriveFromPods();
 
-    // The record as `update` leaves it (spec fields only), stored and set rolling unless
-    // `dryRun`. Bumps the generation when the spec changed.
+    // The record as `update` leaves it (desired-state fields only), stored and set rolling unless
+    // `dryRun`. Bumps the generation when the desired state changed.
     const WorkloadRecord *updateSpec(const WorkloadRecord &current, int replicas,
                                      const QMap<QString, QString> &templateAnnotations, bool dryRun,
                                      WorkloadRecord *preview = nullptr);

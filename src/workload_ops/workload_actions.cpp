@@ -188,23 +188,16 @@ QCoro::Task<> WorkloadActions::restartFlow() {
     const QPointer<WorkloadActions> self(this);
     const QPointer<AppProvider> provider = m_provider;
     const QString failed = QStringLiteral("Failed to restart %1: ").arg(resourceOf(workload));
-    if (!provider || !provider->currentConfig()) {
-        Q_EMIT snackBar(failed + QStringLiteral("No cluster selected"), QStringLiteral("error"));
+    if (!clusterSelected(provider, failed))
         co_return;
-    }
     setBusy(true);
     const CommandResult result = co_await provider->kubectlService().restartWorkload(
         workload.kind, workload.name, workload.namespaceName);
     if (!self)
         co_return;
     setBusy(false);
-    if (!result.success) {
-        Q_EMIT snackBar(failed + shortText(result.error), QStringLiteral("error"));
+    if (!tell(result, failed, resourceOf(workload) + QStringLiteral(" restarted")))
         co_return;
-    }
-    const QString said = shortText(result.output);
-    Q_EMIT snackBar(said.isEmpty() ? resourceOf(workload) + QStringLiteral(" restarted") : said,
-                    QStringLiteral("success"));
     if (provider)
         m_rollout->follow(provider, workload);
 }
@@ -216,21 +209,32 @@ QCoro::Task<> WorkloadActions::scaleFlow(int replicas) {
     const QPointer<WorkloadActions> self(this);
     const QPointer<AppProvider> provider = m_provider;
     const QString failed = QStringLiteral("Failed to scale %1: ").arg(resourceOf(workload));
-    if (!provider || !provider->currentConfig()) {
-        Q_EMIT snackBar(failed + QStringLiteral("No cluster selected"), QStringLiteral("error"));
+    if (!clusterSelected(provider, failed))
         co_return;
-    }
     setBusy(true);
     const CommandResult result = co_await provider->kubectlService().scaleWorkload(
         workload.kind, workload.name, workload.namespaceName, replicas);
     if (!self)
         co_return;
     setBusy(false);
+    tell(result, failed, resourceOf(workload) + QStringLiteral(" scaled"));
+}
+
+bool WorkloadActions::clusterSelected(const QPointer<AppProvider> &provider,
+                                      const QString &failed) {
+    if (provider && provider->currentConfig())
+        return true;
+    Q_EMIT snackBar(failed + QStringLiteral("No cluster selected"), QStringLiteral("error"));
+    return false;
+}
+
+bool WorkloadActions::tell(const CommandResult &result, const QString &failed,
+                           const QString &done) {
     if (!result.success) {
         Q_EMIT snackBar(failed + shortText(result.error), QStringLiteral("error"));
-        co_return;
+        return false;
     }
     const QString said = shortText(result.output);
-    Q_EMIT snackBar(said.isEmpty() ? resourceOf(workload) + QStringLiteral(" scaled") : said,
-                    QStringLiteral("success"));
+    Q_EMIT snackBar(said.isEmpty() ? done : said, QStringLiteral("success"));
+    return true;
 }

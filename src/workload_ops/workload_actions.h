@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/command_result.h"
 #include "models/kubernetes_resource.h"
 #include "services/workload.h"
 
@@ -134,6 +135,12 @@ private:
     void setBusy(bool busy);
     // kubectl's answer for a snack bar: its first lines, bounded.
     [[nodiscard]] static QString shortText(const QString &text);
+    // The steps around a workload command: a cluster to run it on (else the snack bar says
+    // `failed` and why), and the outcome told (kubectl's words, or `done` when it said none).
+    // Gives whether it succeeded.
+    [[nodiscard]] bool clusterSelected(const QPointer<AppProvider> &provider,
+                                       const QString &failed);
+    bool tell(const CommandResult &result, const QString &failed, const QString &done);
 
     QPointer<AppProvider> m_provider;
     std::optional<Pod> m_pod;

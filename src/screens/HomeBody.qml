@@ -15,6 +15,10 @@ Item {
     property FilePicker filePicker: null
     // How far the floating button reaches up from the bottom right (the logs leave room for it).
     property real floatingClearance: 0
+    // How far the floating button is lifted off the bottom: above the shell tabs while they show,
+    // so that it covers the logs' corner (which leave room for it) and never a terminal's rows.
+    readonly property real floatingLift: bodyState === "panes" && detailsPane.hasTerminals
+                                         ? detailsPane.terminalHeight + 1 : 0
     // A listing of many pages shows its rows as they arrive (podsExpected > 0).
     readonly property string bodyState: provider.isLoading && provider.podsExpected === 0 ? "loading"
                                       : provider.error != null ? "error"
@@ -348,7 +352,7 @@ Item {
                 provider: body.provider
                 metrics: podMetrics
                 filePicker: body.filePicker
-                floatingClearance: detailsPane.hasTerminals ? 0 : body.floatingClearance
+                floatingClearance: body.floatingClearance
                 onShellRequested: body.openShell()
             }
 

@@ -97,6 +97,7 @@ Item {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: AppTheme.spacingXXLarge
+        anchors.bottomMargin: AppTheme.spacingXXLarge + body.floatingLift
         width: 56
         height: 56
         hoverEnabled: true

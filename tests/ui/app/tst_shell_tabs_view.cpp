@@ -73,6 +73,10 @@ class TstShellTabsView : public QObject {
         QVERIFY(app.settle());
     }
 
+    static QRectF sceneRect(const QQuickItem *item) {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    }
+
 private Q_SLOTS:
     void shellsOpenInTabsAndCloseWithThem() {
         FakeKubectl kubectl;
@@ -94,6 +98,9 @@ private Q_SLOTS:
                  << QStringLiteral("--") << QStringLiteral("sh") << QStringLiteral("-c") << kShell;
         QCOMPARE(kubectl.calls().at(first), expected);
         QVERIFY(app.visibleItem(QStringLiteral("terminalDock")));
+        // The floating button rises above the dock instead of covering the terminal's rows.
+        QTRY_VERIFY(!sceneRect(app.visibleItem(QStringLiteral("floatingRefreshButton")))
+                         .intersects(sceneRect(app.visibleItem(QStringLiteral("terminalDock")))));
         QCOMPARE(app.visibleItem(QStringLiteral("terminalTab0Label"))->property("text").toString(),
                  QStringLiteral("web-1 · app"));
         TerminalSession *session = shells->sessionAt(0);
@@ -146,6 +153,11 @@ private Q_SLOTS:
         QTRY_COMPARE(shells->count(), 0);
         QTRY_VERIFY(!processAlive(secondPid));
         QTRY_VERIFY(!app.visibleItem(QStringLiteral("terminalDock")));
+        // ...and the floating button is back in the window's corner.
+        QQuickItem *fab = app.visibleItem(QStringLiteral("floatingRefreshButton"));
+        QTRY_COMPARE(sceneRect(fab).bottom(),
+                     app.window()->height() - fab->property("anchors").value<QObject *>()
+                                                  ->property("margins").toReal());
     }
 
     void aClusterChangeAndTheEndLeaveNoShell() {

@@ -459,15 +459,13 @@ int main(int argc, char **argv) {
             std::printf("range: whole log: not loaded after 600 s\n");
         const double toFirstFromStart = seconds(kubectlStartNs, firstDrawnNs);
         const double toFirstFromBytes = seconds(firstBytesNs, firstDrawnNs);
-        std::printf("range: whole log: kubectl started %.3f s after the choice; first bytes told "
-                    "%.3f s after kubectl started\n",
+        std::printf("range: whole log: kubectl started %.3f s after the choice; its first bytes "
+                    "told (the fetch's progress, at most every 100 ms) %.3f s after it started\n",
                     seconds(chosenNs, kubectlStartNs), seconds(kubectlStartNs, firstBytesNs));
         std::printf(
             "range: whole log: first lines drawn %.2f s after kubectl started, %.2f s after "
-            "its first bytes (target <= 1 s: %s)\n",
-            toFirstFromStart, toFirstFromBytes,
-            verdict(firstDrawnNs &&
-                    (toFirstFromBytes >= 0 ? toFirstFromBytes : toFirstFromStart) <= 1.0));
+            "its first bytes were told (target <= 1 s from kubectl's start: %s)\n",
+            toFirstFromStart, toFirstFromBytes, verdict(firstDrawnNs && toFirstFromStart <= 1.0));
         const qint64 linesLoaded = lastSeq >= 0 ? lastSeq + 1 : -1;
         // The targets of the whole log loaded hold only for the whole log.
         const bool allLoaded = linesLoaded == kArchiveLines;
@@ -533,8 +531,10 @@ int main(int argc, char **argv) {
                             what, k.stallMs, verdict(k.stallMs <= 16), qPrintable(shown));
         };
 
-        // A chip pressed as the user presses it (or, hidden, by the filter's own toggle); the
-        // first two turn every level on, so that grep and find go over every loaded line.
+        // A chip pressed as the user presses it (or, hidden, by the filter's own toggle). Each
+        // press changes the rows; after the first three, four levels are on, which keeps every
+        // line that starts with a date (all of this log's), so that grep and find go over
+        // every loaded line.
         const auto pressChip = [&](const QString &level, const char *turn) {
             auto *chip = qobject_cast<QQuickItem *>(
                 findNamed(window->contentItem(), QStringLiteral("chip_") + level));
@@ -554,6 +554,7 @@ int main(int argc, char **argv) {
                   QStringLiteral("%1 -> %2 rows").arg(before).arg(rows()));
         };
         pressChip(QStringLiteral("info"), "on");
+        pressChip(QStringLiteral("debug"), "off");
         pressChip(QStringLiteral("warning"), "on");
 
         const auto typeInto = [&](const char *what, const char *fieldName, const char *countName,

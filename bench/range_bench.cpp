@@ -676,13 +676,15 @@ int main(int argc, char **argv) {
         }
     }
     worstStall = std::max(worstStall, windowStall);
+    if (following.elapsed() - windowStart >= 1000) // the last, shorter stretch
+        windows.append(QString::number(windowStall, 'f', 1));
     const double rssEnd = procStatusMb("VmRSS");
     const bool stillFollowing = session->isFollowing();
     if (stillFollowing)
         session->toggleFollow();
     std::printf("range: follow %s at %d lines/s for %d s (%s lines kept, every level shown): "
                 "longest GUI-thread "
-                "stall %.1f ms (target <= 16 ms: %s); per 10 s: %s ms%s\n",
+                "stall %.1f ms (target <= 16 ms: %s); per 10 s stretch: %s ms%s\n",
                 qPrintable(kFloodPod), rate, followSeconds,
                 followCap > 0 ? qPrintable(QString::number(followCap))
                               : qPrintable(QString::number(logview::kFollowLineCap) +

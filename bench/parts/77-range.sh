@@ -6,8 +6,9 @@
 # GUI-thread stall > 50 ms; and how many lines were loaded), then a level chip, grep and find
 # keystrokes over what is loaded (<= 100 ms to the result on screen, no stall > 16 ms), then
 # following monitoring/log-flood-0 at RANGE_RATE lines a second (default 2,000) for
-# RANGE_FOLLOW_SECONDS (default 60): stall <= 16 ms, flat RSS. The follow runs again keeping
-# RANGE_RING lines (default 100,000) for 90 s, the RSS then read once they are full.
+# RANGE_FOLLOW_SECONDS (default 60): stall <= 16 ms, flat RSS; in a process of its own, so that
+# what the whole log left behind is not in its RSS. The follow runs again keeping RANGE_RING
+# lines (default 100,000) for 90 s, the RSS then read once they are full.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 BENCH_BUILD=${BENCH_BUILD:-build-bench}
@@ -18,6 +19,8 @@ fi
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 exe="$BENCH_BUILD/bench/quillmar_bench_range"
 rate=${RANGE_RATE:-2000}
-"$exe" --rate "$rate" --follow-seconds "${RANGE_FOLLOW_SECONDS:-60}" 2>/dev/null | grep "range:" || true
+"$exe" --no-follow 2>/dev/null | grep "range:" || true
+"$exe" --follow-only --rate "$rate" --follow-seconds "${RANGE_FOLLOW_SECONDS:-60}" 2>/dev/null |
+    grep "range: follow" || true
 "$exe" --follow-only --rate "$rate" --follow-seconds 90 --follow-cap "${RANGE_RING:-100000}" \
     2>/dev/null | grep "range: follow" || true

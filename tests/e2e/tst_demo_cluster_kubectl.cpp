@@ -272,6 +272,63 @@ private Q_SLOTS:
         QCOMPARE(state.size(), truth.size());
         QVERIFY(state == truth);
     }
+
+    // --log-rate: the flood pod's log holds RATE lines in every whole second it has written
+    // (give or take one step's lines, as each step falls somewhere in its interval), stamped in
+    // the order they were written; without the option there is no such pod.
+    void floodPodWritesAtItsRate_data() {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("slack"); // the lines of one step
+        QTest::newRow("no option") << 0 << 0;
+        QTest::newRow("below 100 a second: a line a step") << 40 << 1;
+        QTest::newRow("2,000 a second: 20 lines every 10 ms") << 2000 << 20;
+    }
+    void floodPodWritesAtItsRate() {
+        QFETCH(int, rate);
+        QFETCH(int, slack);
+        const QStringList options =
+            rate > 0 ? QStringList{QStringLiteral("--log-rate"), QString::number(rate)}
+                     : QStringList{};
+        DemoClusterProcess cluster(options);
+        QVERIFY2(cluster.isRunning(), qPrintable(cluster.errorString()));
+        const Run logs = kubectl(
+            cluster, {QStringLiteral("logs"), QStringLiteral("-n"), QStringLiteral("monitoring"),
+                      QStringLiteral("--timestamps"), QStringLiteral("log-flood-0")});
+        if (rate == 0) {
+            QCOMPARE_NE(logs.exitCode, 0);
+            QVERIFY2(logs.err.contains("not found"), logs.err.constData());
+            return;
+        }
+        QVERIFY2(logs.exitCode == 0, logs.err.constData());
+        // "2026-12-16T08:00:01.123456789Z <line>": the second, and the time in ns within the log.
+        static const QRegularExpression stamp(
+            QStringLiteral("^(\\S+T\\d\\d:\\d\\d:\\d\\d)(?:\\.(\\d{1,9}))?Z \\S+ [A-Z]+ "));
+        QMap<QString, int> perSecond;
+        QString previousSecond;
+        qint64 previousNanos = -1;
+        const QList<QByteArray> lines = logs.out.trimmed().split('\n');
+        QVERIFY2(lines.size() >= 4 * rate, qPrintable(QString::number(lines.size())));
+        for (const QByteArray &line : lines) {
+            const QRegularExpressionMatch m = stamp.match(QString::fromUtf8(line));
+            QVERIFY2(m.hasMatch(), line.constData());
+            const qint64 nanos = m.captured(2).leftJustified(9, u'0').toLongLong();
+            if (m.captured(1) == previousSecond)
+                QVERIFY2(nanos >= previousNanos, line.constData());
+            else
+                QVERIFY2(m.captured(1) > previousSecond, line.constData());
+            previousSecond = m.captured(1);
+            previousNanos = nanos;
+            ++perSecond[m.captured(1)];
+        }
+        // The first and the last second are partly written.
+        QVERIFY(perSecond.size() >= 4);
+        const QStringList seconds = perSecond.keys();
+        for (qsizetype i = 1; i + 1 < seconds.size(); ++i) {
+            const int count = perSecond[seconds[i]];
+            QVERIFY2(count >= rate - slack && count <= rate + slack,
+                     qPrintable(QStringLiteral("%1: %2 lines").arg(seconds[i]).arg(count)));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDemoClusterKubectl)

@@ -82,6 +82,7 @@ struct PodRecord {
     LogFormat logFormat = LogFormat::IsoLevels;
     int logLines = 20;         // a fixed log: how many lines it has
     qint64 lineIntervalMs = 0; // set: the log keeps growing, a line about this often
+    qint64 linesPerStep = 1;   // a growing log writes this many lines at each of those steps
     // Set: a log this many lines long, too big to be made whole, each line made when it is sent
     // (streamed_log.h).
     qint64 streamedLogLines = 0;

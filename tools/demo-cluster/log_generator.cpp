@@ -60,19 +60,24 @@ struct Writer {
     QDateTime base;
     qint64 stepMs;
     quint32 seed;
-    qint64 jitterMs = 0; // growing logs: line i falls somewhere in [i, i + 1) steps
+    qint64 jitterMs = 0;     // growing logs: line i falls somewhere in its step [s, s + 1)
+    qint64 linesPerStep = 1; // growing logs: the lines written together at each step
     // Where each entry starts in `out`, and when it was written (ns since the epoch).
     QList<std::pair<qsizetype, qint64>> marks;
 
     [[nodiscard]] QDateTime at(qint64 i) const {
-        qint64 offset = stepMs * i;
+        const qint64 step = i / linesPerStep;
+        qint64 offset = stepMs * step;
         if (jitterMs > 0)
-            offset += qint64((quint32(i) * 2246822519u ^ seed) % quint32(jitterMs));
+            offset += qint64((quint32(step) * 2246822519u ^ seed) % quint32(jitterMs));
         return base.addMSecs(offset);
     }
-    // The runtime stamps a line a little after the process wrote its own time into it.
+    // The runtime stamps a line a little after the process wrote its own time into it; the
+    // lines written together at one step in the order they were written.
     void mark(qint64 i) {
-        const qint64 subMs = qint64((quint32(i) * 2654435761u ^ seed) % 1000000u);
+        const qint64 subMs = linesPerStep > 1
+                                 ? i % linesPerStep * (999999 / linesPerStep)
+                                 : qint64((quint32(i) * 2654435761u ^ seed) % 1000000u);
         marks.append({out.size(), at(i).toMSecsSinceEpoch() * 1000000 + subMs});
     }
     // Set: every line uses this level and text (the last words of a crashed instance).
@@ -457,6 +462,7 @@ Writer growingWriter(const PodRecord &pod, const ContainerRecord &container) {
     w.base = growingBase(pod, container);
     w.stepMs = pod.lineIntervalMs;
     w.jitterMs = pod.lineIntervalMs * 3 / 4;
+    w.linesPerStep = std::max<qint64>(1, pod.linesPerStep);
     return w;
 }
 
@@ -507,9 +513,9 @@ qint64 growingLineCount(const PodRecord &pod, const ContainerRecord &container,
     const qint64 elapsed = w.base.msecsTo(now);
     if (elapsed < 0)
         return 0;
-    // Line i falls in [i, i + 1) steps, so only the last step's line needs a look.
+    // Step s falls in [s, s + 1) intervals, so only the last step needs a look.
     const qint64 steps = elapsed / pod.lineIntervalMs;
-    return w.at(steps) <= now ? steps + 1 : steps;
+    return (w.at(steps * w.linesPerStep) <= now ? steps + 1 : steps) * w.linesPerStep;
 }
 
 QDateTime growingLineTime(const PodRecord &pod, const ContainerRecord &container, qint64 index) {

@@ -23,8 +23,9 @@ struct ContainerLog {
 [[nodiscard]] ContainerLog renderLog(const PodRecord &pod, const ContainerRecord &container,
                                      const QDateTime &now, bool previous = false);
 
-// Growing logs: line i is written at growingLineTime(i), one every lineIntervalMs or so (each
-// falls somewhere within its own interval, so lines keep their order).
+// Growing logs: line i is written at growingLineTime(i), pod.linesPerStep lines together every
+// lineIntervalMs or so (each step falls somewhere within its own interval, so lines keep their
+// order).
 [[nodiscard]] qint64 growingLineCount(const PodRecord &pod, const ContainerRecord &container,
                                       const QDateTime &now);
 [[nodiscard]] QDateTime growingLineTime(const PodRecord &pod, const ContainerRecord &container,

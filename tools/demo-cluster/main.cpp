@@ -121,6 +121,10 @@ int main(int argc, char *argv[]) {
         QStringLiteral("Change pods on their own, RATE changes a second (0: never): created, "
                        "deleted, ready or not, restarted, crash-looping, across namespaces."),
         QStringLiteral("RATE"), QStringLiteral("0"));
+    const QCommandLineOption logRateOption(
+        QStringLiteral("log-rate"),
+        QStringLiteral("Adds monitoring/log-flood-0, whose log grows by RATE lines a second."),
+        QStringLiteral("RATE"), QStringLiteral("0"));
     const QCommandLineOption seedOption(
         QStringLiteral("seed"),
         QStringLiteral(
@@ -137,7 +141,7 @@ int main(int argc, char *argv[]) {
                        "metrics server). Otherwise pod usage moves with time, after --seed."));
     parser.addOptions({portOption, kubeconfigOption, podsOption, verboseOption, headerTimeoutOption,
                        idleTimeoutOption, maxConnectionsOption, churnOption, seedOption,
-                       historyOption, noMetricsOption});
+                       historyOption, noMetricsOption, logRateOption});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty()) {
         printError(QStringLiteral("unexpected argument %1 (see --help)")
@@ -166,6 +170,7 @@ int main(int argc, char *argv[]) {
     const auto maxConnections = number(maxConnectionsOption, 1, most);
     const auto seed = number(seedOption, 0, most);
     const auto history = number(historyOption, 1, 10000000);
+    const auto logRate = number(logRateOption, 0, 100000);
     bool rateOk = false;
     const double churnRate = parser.value(churnOption).toDouble(&rateOk);
     if (!rateOk || !(churnRate >= 0 && churnRate <= 100000)) {
@@ -173,7 +178,7 @@ int main(int argc, char *argv[]) {
         return 2;
     }
     if (!port || !podCount || !headerTimeout || !idleTimeout || !maxConnections || !seed ||
-        !history)
+        !history || !logRate)
         return 2;
     const bool verbose = parser.isSet(verboseOption);
     HttpServer::Limits limits;
@@ -196,6 +201,7 @@ int main(int argc, char *argv[]) {
     ClusterState state(QDateTime::currentDateTimeUtc());
     seedCluster(state);
     addGeneratedPods(state, *podCount);
+    addFloodPod(state, *logRate);
     state.startHistory(); // as an API server that just started: watches begin here
     state.setHistoryCapacity(*history);
     const QByteArray token = newBearerToken();

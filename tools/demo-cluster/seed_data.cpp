@@ -502,3 +502,32 @@ void addGeneratedPods(ClusterState &state, int count) {
         state.addPod(std::move(pod));
     }
 }
+
+void addFloodPod(ClusterState &state, int linesPerSecond) {
+    if (linesPerSecond <= 0)
+        return;
+    const QDateTime start = state.start();
+    PodRecord pod;
+    pod.namespaceName = QStringLiteral("monitoring");
+    pod.name = QStringLiteral("log-flood-0");
+    pod.phase = QStringLiteral("Running");
+    pod.created = start.addSecs(-10);
+    ContainerRecord flood;
+    flood.name = QStringLiteral("flood");
+    flood.image = QStringLiteral("registry.example.com/log-flood:1.0");
+    flood.ready = true;
+    // Its log starts here: a few thousand lines by the first fetch, whatever the rate.
+    flood.startedAt = start.addSecs(-5);
+    pod.containers = {flood};
+    pod.nodeName = QString::fromLatin1(nodes[1].name);
+    pod.hostIP = QString::fromLatin1(nodes[1].ip);
+    pod.podIP = QStringLiteral("10.244.1.250");
+    pod.logFormat = LogFormat::IsoLevels;
+    if (linesPerSecond >= 100) {
+        pod.lineIntervalMs = 10;
+        pod.linesPerStep = linesPerSecond / 100;
+    } else {
+        pod.lineIntervalMs = 1000 / linesPerSecond;
+    }
+    state.addPod(std::move(pod));
+}

@@ -1,5 +1,6 @@
 #include "services/kubectl_listing.h"
 
+#include "services/json_scan.h"
 #include "services/kubectl_service.h"
 
 #include "utils/exception.h"
@@ -25,9 +26,6 @@
 #if defined(Q_OS_UNIX)
 #include <sys/mman.h>
 #include <unistd.h>
-#endif
-#if defined(__SSE2__)
-#include <emmintrin.h>
 #endif
 
 // kubectl's JSON listings turned into records, and the age rules of those records.
@@ -204,122 +202,6 @@ template <typename Each> void forEachItemWhole(Input input, Each &&each) {
     }
 }
 
-// Finds the boundaries of JSON values without parsing them: enough to cut a listing into its
-// items, each of which simdjson then parses (and validates) alone. Every function returns the
-// position just past what it skipped, or nullptr when the bytes do not have that shape.
-namespace scan {
-
-// An item nested deeper than this is left to the whole reading, whose depth limit counts the
-// two levels above the items.
-constexpr int kMaxItemDepth = int(simdjson::DEFAULT_MAX_DEPTH) - 8;
-
-const char *whitespace(const char *at, const char *end) {
-    while (at < end && (*at == ' ' || *at == '\n' || *at == '\r' || *at == '\t'))
-        ++at;
-    return at;
-}
-
-// The first quote from `at` on, or `end`. Most strings of a listing are short keys: an inline
-// scan beats a call to memchr for each.
-const char *nextQuote(const char *at, const char *end) {
-#if defined(__SSE2__)
-    const __m128i quote = _mm_set1_epi8('"');
-    while (end - at >= 16) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-        if (const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, quote)))
-            return at + __builtin_ctz(unsigned(mask));
-        at += 16;
-    }
-#endif
-    while (at < end && *at != '"')
-        ++at;
-    return at;
-}
-
-// `at` is on the opening quote.
-const char *string(const char *at, const char *end) {
-    const char *quote = at;
-    while ((quote = nextQuote(quote + 1, end)) < end) {
-        const char *slashes = quote;
-        while (slashes > at + 1 && slashes[-1] == '\\')
-            --slashes;
-        if ((quote - slashes) % 2 == 0)
-            return quote + 1;
-    }
-    return nullptr;
-}
-
-bool isQuoteOrBracket(char c) {
-    return c == '"' || c == '{' || c == '}' || c == '[' || c == ']';
-}
-
-// The first quote or bracket from `at` on, or `end`. Between them lie mostly indentation, keys'
-// colons and numbers: sixteen bytes are looked at a time.
-const char *nextQuoteOrBracket(const char *at, const char *end) {
-#if defined(__SSE2__)
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i lowercase = _mm_set1_epi8(0x20); // '[' and ']' become '{' and '}'
-    const __m128i open = _mm_set1_epi8('{');
-    const __m128i close = _mm_set1_epi8('}');
-    while (end - at >= 16) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-        const __m128i folded = _mm_or_si128(chunk, lowercase);
-        const __m128i hits =
-            _mm_or_si128(_mm_cmpeq_epi8(chunk, quote),
-                         _mm_or_si128(_mm_cmpeq_epi8(folded, open), _mm_cmpeq_epi8(folded, close)));
-        if (const int mask = _mm_movemask_epi8(hits))
-            return at + __builtin_ctz(unsigned(mask));
-        at += 16;
-    }
-#endif
-    while (at < end && !isQuoteOrBracket(*at))
-        ++at;
-    return at;
-}
-
-// `at` is on '{' or '['; brackets of either kind are counted together (a mismatch is simdjson's
-// to find).
-const char *composite(const char *at, const char *end) {
-    int depth = 0;
-    while ((at = nextQuoteOrBracket(at, end)) < end) {
-        switch (*at) {
-        case '"':
-            at = string(at, end);
-            if (!at)
-                return nullptr;
-            continue;
-        case '{':
-        case '[':
-            if (++depth > kMaxItemDepth)
-                return nullptr;
-            break;
-        case '}':
-        case ']':
-            if (--depth == 0)
-                return at + 1;
-            break;
-        default:
-            break;
-        }
-        ++at;
-    }
-    return nullptr;
-}
-
-const char *value(const char *at, const char *end) {
-    if (at >= end)
-        return nullptr;
-    if (*at == '"')
-        return string(at, end);
-    if (*at == '{' || *at == '[')
-        return composite(at, end);
-    while (at < end && !std::strchr(",}] \n\r\t", *at))
-        ++at;
-    return at;
-}
-
-} // namespace scan
-
 // Reads the document an item at a time: the items are cut out of the bytes and parsed one by
 // one with the kept parser, and the rest of the document (with "items" emptied) is parsed on
 // its own, so every byte is still validated. Returns false, having perhaps called `each` for
@@ -329,47 +211,47 @@ template <typename Each> bool forEachItemInPieces(Input input, Each &&each) {
     const char *const end = begin + input.bytes.size();
     // The first top-level "items" key, as simdjson finds it; a key with an escape before it
     // could spell "items" too, so such a document is left to the whole reading.
-    const char *at = scan::whitespace(begin, end);
+    const char *at = jsonscan::whitespace(begin, end);
     if (at == end || *at != '{')
         return false;
-    at = scan::whitespace(at + 1, end);
+    at = jsonscan::whitespace(at + 1, end);
     const char *itemsOpen = nullptr;
     while (!itemsOpen) {
         if (at == end || *at != '"')
             return false;
-        const char *keyEnd = scan::string(at, end);
+        const char *keyEnd = jsonscan::string(at, end);
         if (!keyEnd)
             return false;
         const std::string_view key(at + 1, size_t(keyEnd - at - 2));
         if (key.find('\\') != std::string_view::npos)
             return false;
-        at = scan::whitespace(keyEnd, end);
+        at = jsonscan::whitespace(keyEnd, end);
         if (at == end || *at != ':')
             return false;
-        at = scan::whitespace(at + 1, end);
+        at = jsonscan::whitespace(at + 1, end);
         if (key == "items") {
             if (at == end || *at != '[')
                 return false;
             itemsOpen = at;
             break;
         }
-        at = scan::value(at, end);
+        at = jsonscan::value(at, end);
         if (!at)
             return false;
-        at = scan::whitespace(at, end);
+        at = jsonscan::whitespace(at, end);
         if (at == end || *at != ',')
             return false;
-        at = scan::whitespace(at + 1, end);
+        at = jsonscan::whitespace(at + 1, end);
     }
 
     ParserLease lease;
     simdjson::dom::parser &parser = lease.parser();
-    at = scan::whitespace(itemsOpen + 1, end);
+    at = jsonscan::whitespace(itemsOpen + 1, end);
     qsizetype index = 0;
     while (at < end && *at != ']') {
         if (*at != '{')
             return false;
-        const char *itemEnd = scan::composite(at, end);
+        const char *itemEnd = jsonscan::composite(at, end);
         if (!itemEnd)
             return false;
         // Bytes follow the item inside the document; only near its end are they too few.
@@ -380,9 +262,9 @@ template <typename Each> bool forEachItemInPieces(Input input, Each &&each) {
             return false;
         each(obj, index);
         ++index;
-        at = scan::whitespace(itemEnd, end);
+        at = jsonscan::whitespace(itemEnd, end);
         if (at < end && *at == ',') {
-            at = scan::whitespace(at + 1, end);
+            at = jsonscan::whitespace(at + 1, end);
             if (at < end && *at == ']')
                 return false; // a trailing comma
         } else if (at < end && *at != ']')

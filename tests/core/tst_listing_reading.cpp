@@ -1,6 +1,8 @@
 // Reading kubectl's listings: a big listing is read an item at a time and gives the very records
-// and failures of the whole reading; records share their repeated texts; the output of a run is
-// collected with room for the parser's padding.
+// and failures of the whole reading; the cutter finds where each item ends whatever the CPU;
+// records share their repeated texts; the output of a run is collected with room for the parser's
+// padding.
+#include "services/json_scan.h"
 #include "services/kubectl_listing.h"
 #include "services/kubectl_service.h"
 #include "utils/exception.h"
@@ -10,6 +12,7 @@
 
 #include <simdjson.h>
 
+#include <memory>
 #include <variant>
 
 namespace {
@@ -83,6 +86,8 @@ private Q_SLOTS:
     void itemByItemAgreesWithWhole_data();
     void itemByItemAgreesWithWhole();
     void bigListings();
+    void cutterFindsTheEnd_data();
+    void cutterFindsTheEnd();
     void recordsShareRepeatedTexts();
     void outputKeepsRoomForPadding_data();
     void outputKeepsRoomForPadding();
@@ -185,6 +190,61 @@ void TestListingReading::bigListings() {
     QVERIFY(std::holds_alternative<QList<Pod>>(repaired));
     QCOMPARE(std::get<QList<Pod>>(repaired).at(200).name,
              QString::fromUtf8("web-\xEF\xBF\xBD-200-\"q\"}{"));
+}
+
+void TestListingReading::cutterFindsTheEnd_data() {
+    QTest::addColumn<QByteArray>("value"); // an object; "@" marks where padding goes
+    QTest::addColumn<bool>("ends");        // or the bytes end before it does
+
+    const QByteArray deep = QByteArray(jsonscan::maxDepth() - 1, '[');
+    const QByteArray deepEnd = QByteArray(jsonscan::maxDepth() - 1, ']');
+    QTest::newRow("flat") << QByteArray(R"({@"a": 1, "b": null})") << true;
+    QTest::newRow("brackets in strings")
+        << QByteArray(R"({@"a": "}]{[", "b": ["]", "}"], "c": {"{": "["}})") << true;
+    QTest::newRow("escaped quotes") << QByteArray(R"({@"a": "\"}\"", "b": "]\"}"})") << true;
+    QTest::newRow("runs of backslashes before quotes")
+        << QByteArray(R"({@"a": "\\", "b": "\\\"}", "c": "\\\\", "d": "\\\\\\\"]\\"})") << true;
+    QTest::newRow("backslashes before other bytes")
+        << QByteArray(R"({@"a": "\n\t\\n\u005d", "b": "\\\\\\\\\\}"})") << true;
+    QTest::newRow("brackets of either kind")
+        << QByteArray(R"({@"a": [[], {}, [{"b": [{}]}]], "c": {}})") << true;
+    QTest::newRow("as deep as the cutter goes") << "{@\"a\": " + deep + deepEnd + "}" << true;
+    QTest::newRow("deeper") << "{@\"a\": [" + deep + deepEnd + "]}" << false;
+    QTest::newRow("unterminated string") << QByteArray(R"({@"a": "}]})") << false;
+    QTest::newRow("a quote escaped at the end") << QByteArray(R"({@"a": "\"})") << false;
+    QTest::newRow("unclosed") << QByteArray(R"({@"a": [{}, {"b": "}"}])") << false;
+}
+
+void TestListingReading::cutterFindsTheEnd() {
+    // Blocks of bytes are looked at together: every pattern is tried at every place in a block,
+    // with bytes after the value and without (the buffer then ends where the value does).
+    QFETCH(QByteArray, value);
+    QFETCH(bool, ends);
+    QList<jsonscan::Kernel> kernels{jsonscan::Kernel::Portable};
+    if (jsonscan::available(jsonscan::Kernel::Avx2))
+        kernels << jsonscan::Kernel::Avx2;
+    for (int pad = 0; pad < 130; ++pad) {
+        const QByteArray text =
+            QByteArray(value).replace("@", "\"p\": \"" + QByteArray(pad, 'x') + "\", ");
+        for (const QByteArray &after : {QByteArray(), QByteArray(R"(, {"x": "]"}] })")}) {
+            const QByteArray bytes = text + after;
+            const auto exact = std::make_unique<char[]>(size_t(bytes.size()));
+            std::memcpy(exact.get(), bytes.constData(), size_t(bytes.size()));
+            const char *begin = exact.get();
+            for (const jsonscan::Kernel kernel : kernels) {
+                const char *found = jsonscan::composite(begin, begin + bytes.size(), kernel);
+                const QByteArray where = QByteArray::number(pad) + " padding bytes, kernel " +
+                                         QByteArray::number(int(kernel));
+                if (ends) {
+                    QVERIFY2(found == begin + text.size(), where.constData());
+                } else {
+                    QVERIFY2(!found || found > begin + text.size(), where.constData());
+                    if (after.isEmpty())
+                        QVERIFY2(!found, where.constData());
+                }
+            }
+        }
+    }
 }
 
 void TestListingReading::recordsShareRepeatedTexts() {

@@ -1,9 +1,11 @@
 // kubectl's pod listing as any bytes: the three ways into the parser and the item-by-item
 // reading agree, and every pod it returns obeys the record's own rules; the list's own metadata
-// (a page's continue token) reads the same padded or not, and never as a negative count.
+// (a page's continue token) reads the same padded or not, and never as a negative count; every
+// kernel of the cutter finds the same end of the bytes' first value.
 
 #include "listing_parse.h"
 
+#include "services/json_scan.h"
 #include "services/kubectl_listing.h"
 #include "services/kubectl_service.h"
 
@@ -22,6 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::checkItemByItem<Pod>(
         data, size, parsed, [&](const QByteArray &json) { return parsePodsItemByItem(json, now); });
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    if (const char *text = reinterpret_cast<const char *>(data);
+        size > 0 && (text[0] == '{' || text[0] == '[') &&
+        jsonscan::available(jsonscan::Kernel::Avx2))
+        FUZZ_CHECK(jsonscan::composite(text, text + size, jsonscan::Kernel::Portable) ==
+                   jsonscan::composite(text, text + size, jsonscan::Kernel::Avx2));
     QByteArray padded = bytes;
     padded.reserve(bytes.size() + 64);
     const ListMeta meta = readListMeta(bytes);

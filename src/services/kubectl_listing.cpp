@@ -165,9 +165,30 @@ private:
     simdjson::dom::parser *m_parser = nullptr;
 };
 
+// The list's own metadata in its top-level object, read leniently: a field of another type, or
+// a "metadata" that is not an object, is left out.
+ListMeta listMetaOf(const object &top) {
+    ListMeta meta;
+    object metadata;
+    if (const auto value = field(top, "metadata"); !value || value->get_object().get(metadata))
+        return meta;
+    for (const simdjson::dom::key_value_pair entry : metadata) {
+        std::string_view text;
+        int64_t count = 0;
+        if (entry.key == "continue" && !entry.value.get_string().get(text))
+            meta.continueToken = fromJson(text);
+        else if (entry.key == "resourceVersion" && !entry.value.get_string().get(text))
+            meta.resourceVersion = fromJson(text);
+        else if (entry.key == "remainingItemCount" && !entry.value.get_int64().get(count) &&
+                 count >= 0)
+            meta.remainingItemCount = count;
+    }
+    return meta;
+}
+
 // Parses the whole document and calls `each(object, index)` for every element of "items",
-// which must be a list of objects.
-template <typename Each> void forEachItemWhole(Input input, Each &&each) {
+// which must be a list of objects; the list's metadata goes to `meta` when asked for.
+template <typename Each> void forEachItemWhole(Input input, Each &&each, ListMeta *meta = nullptr) {
     ParserLease lease;
     simdjson::dom::parser &parser = lease.parser();
     element root;
@@ -193,6 +214,8 @@ template <typename Each> void forEachItemWhole(Input input, Each &&each) {
     simdjson::dom::array list;
     if (items.get_array().get(list))
         fail(QStringLiteral("\"items\" must be a list"));
+    if (meta)
+        *meta = listMetaOf(top);
     qsizetype index = 0;
     for (const element item : list) {
         const object obj =
@@ -206,7 +229,8 @@ template <typename Each> void forEachItemWhole(Input input, Each &&each) {
 // one with the kept parser, and the rest of the document (with "items" emptied) is parsed on
 // its own, so every byte is still validated. Returns false, having perhaps called `each` for
 // some items, when the document does not have the plain shape this needs.
-template <typename Each> bool forEachItemInPieces(Input input, Each &&each) {
+template <typename Each>
+bool forEachItemInPieces(Input input, Each &&each, ListMeta *meta = nullptr) {
     const char *const begin = input.bytes.data();
     const char *const end = begin + input.bytes.size();
     // The first top-level "items" key, as simdjson finds it; a key with an escape before it
@@ -281,21 +305,26 @@ template <typename Each> bool forEachItemInPieces(Input input, Each &&each) {
     object top;
     element items;
     simdjson::dom::array list;
-    return !parser.parse(rest.constData(), size_t(rest.size()), false).get(root) &&
-           !root.get_object().get(top) && !top.at_key("items").get(items) &&
-           !items.get_array().get(list) && list.size() == 0;
+    if (parser.parse(rest.constData(), size_t(rest.size()), false).get(root) ||
+        root.get_object().get(top) || top.at_key("items").get(items) ||
+        items.get_array().get(list) || list.size() != 0)
+        return false;
+    if (meta)
+        *meta = listMetaOf(top);
+    return true;
 }
 
 // Documents from this size on are read an item at a time.
 constexpr qsizetype kItemByItemFrom = 1024 * 1024;
 
 template <typename T, typename Make>
-std::optional<QList<T>> readItemByItem(Input input, Make &make) {
+std::optional<QList<T>> readItemByItem(Input input, Make &make, ListMeta *meta = nullptr) {
     QList<T> records;
     try {
-        if (!forEachItemInPieces(input, [&](const object &item, qsizetype index) {
-                records.append(make(item, index));
-            }))
+        if (!forEachItemInPieces(
+                input,
+                [&](const object &item, qsizetype index) { records.append(make(item, index)); },
+                meta))
             return std::nullopt;
     } catch (const Exception &) {
         return std::nullopt; // the whole reading reports it, with what the rest of the bytes say
@@ -303,14 +332,17 @@ std::optional<QList<T>> readItemByItem(Input input, Make &make) {
     return records;
 }
 
-template <typename T, typename Make> QList<T> read(Input input, Make &&make) {
+// The records of a listing, and its metadata when asked for, in one reading.
+template <typename T, typename Make>
+QList<T> read(Input input, Make &&make, ListMeta *meta = nullptr) {
     if (input.bytes.size() >= kItemByItemFrom) {
-        if (auto records = readItemByItem<T>(input, make))
+        if (auto records = readItemByItem<T>(input, make, meta))
             return std::move(*records);
     }
     QList<T> records;
     forEachItemWhole(
-        input, [&](const object &item, qsizetype index) { records.append(make(item, index)); });
+        input, [&](const object &item, qsizetype index) { records.append(make(item, index)); },
+        meta);
     return records;
 }
 
@@ -620,9 +652,10 @@ Namespace namespaceFromObject(const simdjson::dom::object &item) {
     return makeNamespace(item, 0);
 }
 
-std::optional<QList<Pod>> parsePodsItemByItem(const QByteArray &json, const QDateTime &now) {
+std::optional<QList<Pod>> parsePodsItemByItem(const QByteArray &json, const QDateTime &now,
+                                              ListMeta *meta) {
     PodMaker make{now, {}};
-    return json::readItemByItem<Pod>(json::inputOf(json), make);
+    return json::readItemByItem<Pod>(json::inputOf(json), make, meta);
 }
 
 std::optional<QList<Namespace>> parseNamespacesItemByItem(const QByteArray &json) {
@@ -750,54 +783,26 @@ QFuture<WorkerParse<SharedPodUsage>> parsePodMetricsInBackground(QByteArray json
     });
 }
 
-ListMeta readListMeta(const QByteArray &bytes) {
-    ListMeta meta;
-    QByteArray padded;
-    json::Input input = json::inputOf(bytes);
-    if (!input.padded) {
-        padded.reserve(bytes.size() + qsizetype(simdjson::SIMDJSON_PADDING));
-        padded.append(bytes);
-        input = json::inputOf(padded);
-    }
-    // On demand: the items are skipped, not parsed (the API server writes "metadata" first).
-    thread_local simdjson::ondemand::parser parser;
-    simdjson::ondemand::document document;
-    if (parser
-            .iterate(input.bytes.data(), size_t(input.bytes.size()),
-                     size_t(input.bytes.size()) + simdjson::SIMDJSON_PADDING)
-            .get(document))
-        return meta;
-    simdjson::ondemand::object top;
-    simdjson::ondemand::object metadata;
-    if (document.get_object().get(top) ||
-        top.find_field_unordered("metadata").get_object().get(metadata))
-        return meta;
-    for (auto field : metadata) {
-        std::string_view key;
-        if (field.unescaped_key().get(key))
-            return meta;
-        std::string_view text;
-        int64_t count = 0;
-        if (key == "continue" && !field.value().get_string().get(text))
-            meta.continueToken = fromJson(text);
-        else if (key == "resourceVersion" && !field.value().get_string().get(text))
-            meta.resourceVersion = fromJson(text);
-        else if (key == "remainingItemCount" && !field.value().get_int64().get(count) && count >= 0)
-            meta.remainingItemCount = count;
-    }
-    return meta;
+ListPage<Pod> parsePodPage(const QByteArray &bytes, const QDateTime &now) {
+    ListPage<Pod> page;
+    page.items = json::read<Pod>(json::inputOf(bytes), PodMaker{now, {}}, &page.meta);
+    return page;
+}
+
+ListPage<Namespace> parseNamespacePage(const QByteArray &bytes) {
+    ListPage<Namespace> page;
+    page.items = json::read<Namespace>(json::inputOf(bytes), makeNamespace, &page.meta);
+    return page;
 }
 
 QFuture<WorkerParse<ListPage<Pod>>> parsePodPageInBackground(QByteArray json, QDateTime now) {
-    return onWorker<ListPage<Pod>>(std::move(json), [now](const QByteArray &bytes) {
-        return ListPage<Pod>{KubectlService::parsePods(bytes, now), readListMeta(bytes)};
-    });
+    return onWorker<ListPage<Pod>>(
+        std::move(json), [now](const QByteArray &bytes) { return parsePodPage(bytes, now); });
 }
 
 QFuture<WorkerParse<ListPage<Namespace>>> parseNamespacePageInBackground(QByteArray json) {
-    return onWorker<ListPage<Namespace>>(std::move(json), [](const QByteArray &bytes) {
-        return ListPage<Namespace>{KubectlService::parseNamespaces(bytes), readListMeta(bytes)};
-    });
+    return onWorker<ListPage<Namespace>>(
+        std::move(json), [](const QByteArray &bytes) { return parseNamespacePage(bytes); });
 }
 
 void appendAvailableOutput(QIODevice &device, QByteArray &into) {

@@ -1,7 +1,7 @@
 // Reading kubectl's listings: a big listing is read an item at a time and gives the very records
-// and failures of the whole reading; the cutter finds where each item ends whatever the CPU;
-// records share their repeated texts; the output of a run is collected with room for the parser's
-// padding.
+// and failures of the whole reading; the cutter finds where each item ends whatever the CPU; a
+// page's metadata comes with its records, however it is read; records share their repeated texts;
+// the output of a run is collected with room for the parser's padding.
 #include "services/json_scan.h"
 #include "services/kubectl_listing.h"
 #include "services/kubectl_service.h"
@@ -88,6 +88,8 @@ private Q_SLOTS:
     void bigListings();
     void cutterFindsTheEnd_data();
     void cutterFindsTheEnd();
+    void pageMetadata_data();
+    void pageMetadata();
     void recordsShareRepeatedTexts();
     void outputKeepsRoomForPadding_data();
     void outputKeepsRoomForPadding();
@@ -245,6 +247,83 @@ void TestListingReading::cutterFindsTheEnd() {
             }
         }
     }
+}
+
+void TestListingReading::pageMetadata_data() {
+    QTest::addColumn<QByteArray>("metadata"); // the top-level entry as written
+    QTest::addColumn<QString>("continueToken");
+    QTest::addColumn<qint64>("remaining"); // -1: not said
+    QTest::addColumn<QString>("resourceVersion");
+
+    QTest::newRow("a page with more after it")
+        << QByteArray(R"("metadata": {"continue": "eyJ2Ijoi+/=", "remainingItemCount": 19509,
+                         "resourceVersion": "812"})")
+        << QStringLiteral("eyJ2Ijoi+/=") << qint64(19509) << QStringLiteral("812");
+    QTest::newRow("the last page")
+        << QByteArray(R"("metadata": {"resourceVersion": "812", "continue": ""})") << QString()
+        << qint64(-1) << QStringLiteral("812");
+    QTest::newRow("none") << QByteArray() << QString() << qint64(-1) << QString();
+    QTest::newRow("fields of other types")
+        << QByteArray(R"("metadata": {"continue": 7, "remainingItemCount": "5",
+                         "resourceVersion": null})")
+        << QString() << qint64(-1) << QString();
+    QTest::newRow("a negative count") << QByteArray(R"("metadata": {"remainingItemCount": -1})")
+                                      << QString() << qint64(-1) << QString();
+    QTest::newRow("a fractional count")
+        << QByteArray(R"("metadata": {"remainingItemCount": 2.5, "continue": "t"})")
+        << QStringLiteral("t") << qint64(-1) << QString();
+    QTest::newRow("not an object")
+        << QByteArray(R"("metadata": ["continue", "t"])") << QString() << qint64(-1) << QString();
+    QTest::newRow("escapes") << QByteArray(R"("metadata": {"cont\u0069nue": "a\u002bb\"c"})")
+                             << QStringLiteral("a+b\"c") << qint64(-1) << QString();
+    QTest::newRow("a field given twice: the last counts")
+        << QByteArray(R"("metadata": {"continue": "one", "continue": "two"})")
+        << QStringLiteral("two") << qint64(-1) << QString();
+    QTest::newRow("metadata given twice: the first counts")
+        << QByteArray(R"("metadata": {"continue": "one"}, "metadata": {"continue": "two"})")
+        << QStringLiteral("one") << qint64(-1) << QString();
+}
+
+void TestListingReading::pageMetadata() {
+    // A small page (read whole) and a big one (read item by item), the metadata before the items
+    // (as the API server writes it) or after them (kubectl's sorted keys), and a page with a
+    // stray byte in an item (the whole reading repairs it): the page's reading gives the records
+    // of parsePods and the metadata, and so does the item-by-item reading where it reads.
+    QFETCH(QByteArray, metadata);
+    QFETCH(QString, continueToken);
+    QFETCH(qint64, remaining);
+    QFETCH(QString, resourceVersion);
+    ListMeta expected{continueToken, std::nullopt, resourceVersion};
+    if (remaining >= 0)
+        expected.remainingItemCount = remaining;
+    static const QByteArrayList many = pods(1500);
+    const QByteArrayList few = pods(2);
+    QByteArrayList stray = pods(3);
+    stray[1].replace("\"web-", "\"web-\xff-");
+    const QByteArrayList *const lists[] = {&many, &few, &stray};
+    for (const QByteArrayList *items : lists) {
+        for (const bool first : {true, false}) {
+            const bool written = !metadata.isEmpty();
+            const QByteArray json =
+                listing(*items, written && first ? "    " + metadata + ",\n" : QByteArray(),
+                        written && !first ? ",\n    " + metadata : QByteArray());
+            const char *where = first ? "before the items" : "after the items";
+            const ListPage<Pod> page = parsePodPage(json, kNow);
+            QCOMPARE(page.items.size(), items->size());
+            QVERIFY2(page.items == KubectlService::parsePods(json, kNow), where);
+            QVERIFY2(page.meta == expected, where);
+            ListMeta pieces;
+            const std::optional<QList<Pod>> read = parsePodsItemByItem(json, kNow, &pieces);
+            QCOMPARE(read.has_value(), items != &stray);
+            if (read)
+                QVERIFY2(pieces == expected, where);
+        }
+    }
+    const ListPage<Namespace> namespaces = parseNamespacePage(
+        metadata.isEmpty() ? QByteArray(R"({"items": []})")
+                           : "{" + metadata + R"(, "items": [{"metadata": {"name": "a"},
+                                                   "status": {}}]})");
+    QVERIFY(namespaces.meta == expected);
 }
 
 void TestListingReading::recordsShareRepeatedTexts() {

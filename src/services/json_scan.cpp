@@ -45,7 +45,7 @@ struct BlockBits {
     quint64 closes = 0; // '}' or ']'
 };
 
-BlockBits portableBits(const char *block) {
+[[gnu::always_inline]] inline BlockBits portableBits(const char *block) {
     BlockBits bits;
 #if defined(__SSE2__)
     const __m128i quote = _mm_set1_epi8('"');
@@ -93,14 +93,15 @@ BlockBits portableBits(const char *block) {
 
 #if defined(QUILLMAR_JSONSCAN_AVX2)
 // The bytes of 64 (two halves) that equal `byte`. (No lambda: it would not take the target.)
-[[gnu::target("avx2")]] quint64 avx2Hits(__m256i low, __m256i high, char byte) {
+[[gnu::target("avx2"), gnu::always_inline]] inline quint64 avx2Hits(__m256i low, __m256i high,
+                                                                    char byte) {
     const __m256i wanted = _mm256_set1_epi8(byte);
     return quint64(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, wanted)))) |
            quint64(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, wanted)))) << 32;
 }
 
 // The same bits with AVX2: half the loads and compares.
-[[gnu::target("avx2")]] BlockBits avx2Bits(const char *block) {
+[[gnu::target("avx2"), gnu::always_inline]] inline BlockBits avx2Bits(const char *block) {
     const __m256i lowercase = _mm256_set1_epi8(0x20);
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(block));
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(block) + 1);

@@ -36,6 +36,29 @@ QString fromJson(std::string_view text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
+// How old something made at `createdMSecs` is at `nowMSecs`, in the largest whole unit (d, h, m,
+// else s); nothing when its time is not known.
+struct AgeFigure {
+    qint64 count = 0;
+    char unit = 's';
+
+    [[nodiscard]] QString text() const { return QString::number(count) + QLatin1Char(unit); }
+};
+
+std::optional<AgeFigure> ageFigure(std::optional<qint64> createdMSecs, qint64 nowMSecs) {
+    if (!createdMSecs)
+        return std::nullopt;
+    const qint64 micros = (nowMSecs - *createdMSecs) * 1000;
+    // C++ integer division truncates toward zero, as the age rules require.
+    if (const qint64 days = micros / 86400000000LL; days > 0)
+        return AgeFigure{days, 'd'};
+    if (const qint64 hours = micros / 3600000000LL; hours > 0)
+        return AgeFigure{hours, 'h'};
+    if (const qint64 minutes = micros / 60000000LL; minutes > 0)
+        return AgeFigure{minutes, 'm'};
+    return AgeFigure{micros / 1000000LL, 's'};
+}
+
 // One listing's repeated texts (namespace, phase, node address, container names, reasons, ready
 // and age figures) kept once and shared by every record that has them: 20,000 pods then hold a
 // few hundred strings between them instead of a copy each. Lives for one parse only.
@@ -59,9 +82,30 @@ public:
         return built;
     }
 
+    // A pod's ready figure ("1/2"), made once for each pair.
+    QString ready(qint64 readyCount, qint64 total) {
+        QString &text = m_ready[{readyCount, total}];
+        if (text.isNull())
+            text = QString::number(readyCount) + QLatin1Char('/') + QString::number(total);
+        return text;
+    }
+
+    // An age as KubectlService::ageOf writes it, made once for each figure.
+    QString age(std::optional<qint64> createdMSecs, qint64 nowMSecs) {
+        const auto figure = ageFigure(createdMSecs, nowMSecs);
+        if (!figure)
+            return QStringLiteral("Unknown");
+        QString &text = m_ages[{figure->count, figure->unit}];
+        if (text.isNull())
+            text = figure->text();
+        return text;
+    }
+
 private:
     QHash<QByteArray, QString> m_texts; // by the UTF-8 bytes, looked up without a copy
     QSet<QString> m_built;
+    QHash<std::pair<qint64, qint64>, QString> m_ready;
+    QHash<std::pair<qint64, char>, QString> m_ages;
 };
 
 // Reads kubectl's JSON with simdjson straight from the bytes (no QString of the whole output).
@@ -528,8 +572,9 @@ void readControllerOwner(const json::object &metadata, Pod &pod, Interner &share
 }
 
 std::optional<qint64> parseIsoMSecs(const QString &text);
+std::optional<qint64> parseIsoMSecs(std::string_view utf8);
 
-Pod parsePod(const json::object &item, qsizetype index, const QDateTime &now, Interner &shared) {
+Pod parsePod(const json::object &item, qsizetype index, qint64 nowMSecs, Interner &shared) {
     const auto at = [index](const char *path) {
         return [index, path] { return json::place(index, path); };
     };
@@ -574,13 +619,16 @@ Pod parsePod(const json::object &item, qsizetype index, const QDateTime &now, In
     }
     pod.containers = podContainers(item, status, metadata, std::move(statuses),
                                    pod.defaultContainer, pod.ports, shared);
-    pod.ready =
-        shared.shared(QString::number(readyCount) + QLatin1Char('/') + QString::number(total));
+    pod.ready = shared.ready(readyCount, total);
     pod.restarts = qint64(restarts);
-    if (const auto created =
-            json::optionalText(metadata, "creationTimestamp", at("metadata.creationTimestamp")))
-        pod.createdMSecs = parseIsoMSecs(*created);
-    pod.age = shared.shared(KubectlService::ageOf(pod.createdMSecs, now));
+    if (const auto created = json::field(metadata, "creationTimestamp")) {
+        std::string_view text;
+        if (created->get_string().get(text))
+            json::fail(json::place(index, "metadata.creationTimestamp") +
+                       QStringLiteral(" must be a string"));
+        pod.createdMSecs = parseIsoMSecs(text);
+    }
+    pod.age = shared.age(pod.createdMSecs, nowMSecs);
     pod.hostIP = json::optionalText(status, "hostIP", at("status.hostIP"), &shared);
     readControllerOwner(metadata, pod, shared);
     return pod;
@@ -597,16 +645,32 @@ std::optional<qint64> parseIsoMSecs(const QString &text) {
     return parsed.toMSecsSinceEpoch();
 }
 
+// The same from the JSON's bytes: a time as the API server writes it (ASCII, short) is widened
+// on the stack instead of becoming a string of its own.
+std::optional<qint64> parseIsoMSecs(std::string_view utf8) {
+    char16_t wide[64];
+    if (utf8.size() > std::size(wide) ||
+        std::any_of(utf8.begin(), utf8.end(), [](char c) { return uchar(c) >= 0x80; }))
+        return parseIsoMSecs(fromJson(utf8));
+    std::copy(utf8.begin(), utf8.end(), wide);
+    const QStringView text(wide, qsizetype(utf8.size()));
+    if (const auto time = rfc3339::read(text); time && time->length == text.size())
+        return time->utcSeconds() * 1000 + time->nanos / 1'000'000;
+    return parseIsoMSecs(text.toString());
+}
+
 } // namespace
 
 namespace {
 
 // Makes the records of one listing, sharing their repeated texts.
 struct PodMaker {
-    QDateTime now;
+    explicit PodMaker(const QDateTime &now) : nowMSecs(now.toMSecsSinceEpoch()) {}
+
+    qint64 nowMSecs;
     Interner shared;
     Pod operator()(const json::object &item, qsizetype index) {
-        return parsePod(item, index, now, shared);
+        return parsePod(item, index, nowMSecs, shared);
     }
 };
 
@@ -632,7 +696,7 @@ QList<Pod> KubectlService::parsePods(QByteArrayView bytes, const QDateTime &now)
 }
 
 QList<Pod> KubectlService::parsePods(const QByteArray &bytes, const QDateTime &now) {
-    return json::read<Pod>(json::inputOf(bytes), PodMaker{now, {}});
+    return json::read<Pod>(json::inputOf(bytes), PodMaker(now));
 }
 
 QList<Namespace> KubectlService::parseNamespaces(QByteArrayView bytes) {
@@ -645,7 +709,7 @@ QList<Namespace> KubectlService::parseNamespaces(const QByteArray &bytes) {
 
 Pod podFromObject(const simdjson::dom::object &item, const QDateTime &now) {
     Interner shared;
-    return parsePod(item, 0, now, shared);
+    return parsePod(item, 0, now.toMSecsSinceEpoch(), shared);
 }
 
 Namespace namespaceFromObject(const simdjson::dom::object &item) {
@@ -654,7 +718,7 @@ Namespace namespaceFromObject(const simdjson::dom::object &item) {
 
 std::optional<QList<Pod>> parsePodsItemByItem(const QByteArray &json, const QDateTime &now,
                                               ListMeta *meta) {
-    PodMaker make{now, {}};
+    PodMaker make(now);
     return json::readItemByItem<Pod>(json::inputOf(json), make, meta);
 }
 
@@ -711,15 +775,7 @@ QString KubectlService::ageAt(const std::optional<QString> &creationTimestamp,
 QString KubectlService::ageOf(std::optional<qint64> createdMSecs, const QDateTime &now) {
     if (!createdMSecs)
         return QStringLiteral("Unknown");
-    const qint64 micros = (now.toMSecsSinceEpoch() - *createdMSecs) * 1000;
-    // C++ integer division truncates toward zero, as the age rules require.
-    if (const qint64 days = micros / 86400000000LL; days > 0)
-        return QString::number(days) + QLatin1Char('d');
-    if (const qint64 hours = micros / 3600000000LL; hours > 0)
-        return QString::number(hours) + QLatin1Char('h');
-    if (const qint64 minutes = micros / 60000000LL; minutes > 0)
-        return QString::number(minutes) + QLatin1Char('m');
-    return QString::number(micros / 1000000LL) + QLatin1Char('s');
+    return ageFigure(createdMSecs, now.toMSecsSinceEpoch())->text();
 }
 
 namespace {
@@ -785,7 +841,7 @@ QFuture<WorkerParse<SharedPodUsage>> parsePodMetricsInBackground(QByteArray json
 
 ListPage<Pod> parsePodPage(const QByteArray &bytes, const QDateTime &now) {
     ListPage<Pod> page;
-    page.items = json::read<Pod>(json::inputOf(bytes), PodMaker{now, {}}, &page.meta);
+    page.items = json::read<Pod>(json::inputOf(bytes), PodMaker(now), &page.meta);
     return page;
 }
 

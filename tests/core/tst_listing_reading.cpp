@@ -1,6 +1,7 @@
 // Reading kubectl's listings: a big listing is read an item at a time and gives the very records
 // and failures of the whole reading; the cutter finds where each item ends whatever the CPU; a
-// page's metadata comes with its records, however it is read; records share their repeated texts;
+// page's metadata comes with its records, however it is read; creation times read from the bytes
+// as from a string; records share their repeated texts;
 // the output of a run is collected with room for the parser's padding.
 #include "services/json_scan.h"
 #include "services/kubectl_listing.h"
@@ -90,6 +91,8 @@ private Q_SLOTS:
     void cutterFindsTheEnd();
     void pageMetadata_data();
     void pageMetadata();
+    void creationTimes_data();
+    void creationTimes();
     void recordsShareRepeatedTexts();
     void outputKeepsRoomForPadding_data();
     void outputKeepsRoomForPadding();
@@ -324,6 +327,52 @@ void TestListingReading::pageMetadata() {
                            : "{" + metadata + R"(, "items": [{"metadata": {"name": "a"},
                                                    "status": {}}]})");
     QVERIFY(namespaces.meta == expected);
+}
+
+void TestListingReading::creationTimes_data() {
+    QTest::addColumn<QByteArray>("written"); // in the JSON
+    QTest::addColumn<QString>("text");       // what it says
+    QTest::addColumn<QString>("age");        // at kNow; empty: as the local time zone has it
+
+    const QByteArray fraction = "." + QByteArray(50, '0');
+    QTest::newRow("as the API server writes it")
+        << QByteArray("2025-12-30T00:00:00Z") << QStringLiteral("2025-12-30T00:00:00Z")
+        << QStringLiteral("2d");
+    QTest::newRow("a millisecond before")
+        << QByteArray("2025-12-31T23:59:59.999999999Z")
+        << QStringLiteral("2025-12-31T23:59:59.999999999Z") << QStringLiteral("0s");
+    QTest::newRow("an offset") << QByteArray("2025-12-31T22:00:00+01:00")
+                               << QStringLiteral("2025-12-31T22:00:00+01:00")
+                               << QStringLiteral("3h");
+    QTest::newRow("longer than a stack buffer")
+        << "2025-12-30T00:00:00" + fraction + "Z"
+        << QString::fromLatin1("2025-12-30T00:00:00" + fraction + "Z") << QStringLiteral("2d");
+    QTest::newRow("no zone (local time)")
+        << QByteArray("2025-12-31T23:58:00") << QStringLiteral("2025-12-31T23:58:00") << QString();
+    QTest::newRow("not ASCII") << QByteArray(R"(2025-12-30T00:00:00Z\u00e9)")
+                               << QString::fromUtf8("2025-12-30T00:00:00Z\xc3\xa9")
+                               << QStringLiteral("Unknown");
+    QTest::newRow("an escaped digit")
+        << QByteArray(R"(2025-12-30T00:00:0\u0030Z)") << QStringLiteral("2025-12-30T00:00:00Z")
+        << QStringLiteral("2d");
+    QTest::newRow("empty") << QByteArray() << QString() << QStringLiteral("Unknown");
+    QTest::newRow("not a time") << QByteArray("yesterday") << QStringLiteral("yesterday")
+                                << QStringLiteral("Unknown");
+}
+
+void TestListingReading::creationTimes() {
+    // The records read the time from the JSON's bytes; the reader of texts is the reference.
+    QFETCH(QByteArray, written);
+    QFETCH(QString, text);
+    QFETCH(QString, age);
+    const QByteArray json = R"({"items": [{"metadata": {"name": "a", "creationTimestamp": ")" +
+                            written + R"("}, "status": {}}]})";
+    const QList<Pod> pods = KubectlService::parsePods(json, kNow);
+    QCOMPARE(pods.size(), 1);
+    QCOMPARE(pods[0].createdMSecs, isoTimeMSecs(text));
+    QCOMPARE(pods[0].age, KubectlService::ageOf(isoTimeMSecs(text), kNow));
+    if (!age.isEmpty())
+        QCOMPARE(pods[0].age, age);
 }
 
 void TestListingReading::recordsShareRepeatedTexts() {

@@ -1,6 +1,7 @@
 // Turning `kubectl get pods -o json` bytes into Pod records and the pod list model.
 #include "pod_json_generator.h"
 #include "providers/list_models.h"
+#include "services/kubectl_listing.h"
 #include "services/kubectl_service.h"
 
 #include <QCoreApplication>
@@ -41,6 +42,19 @@ void BM_ParsePods(benchmark::State &state) {
     state.counters["bytes_per_pod"] = double(json.size()) / double(state.range(0));
 }
 
+// A page as the listing has it read: on a worker of the thread pool, records and the list's
+// metadata. Its CPU time is the process's (the worker's with the waiting thread's).
+void BM_PodPageOnWorker(benchmark::State &state) {
+    const QByteArray &json = document(int(state.range(0)));
+    for (auto _ : state) {
+        WorkerParse<ListPage<Pod>> page = parsePodPageInBackground(json, kNow).result();
+        benchmark::DoNotOptimize(page);
+        if (page.failure || page.items.items.size() != state.range(0))
+            state.SkipWithError("wrong pod count");
+    }
+    state.SetBytesProcessed(state.iterations() * json.size());
+}
+
 void BM_BytesToModel(benchmark::State &state) {
     const QByteArray &json = document(int(state.range(0)));
     PodListModel model;
@@ -57,6 +71,14 @@ BENCHMARK(BM_ParsePods)
     ->Arg(5000)
     ->Arg(20000)
     ->Unit(benchmark::kMillisecond)
+    ->MinWarmUpTime(1.0)
+    ->MinTime(2.0);
+BENCHMARK(BM_PodPageOnWorker)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
     ->MinWarmUpTime(1.0)
     ->MinTime(2.0);
 BENCHMARK(BM_BytesToModel)
@@ -99,7 +121,9 @@ int main(int argc, char **argv) {
         const QByteArray &json = document(pods);
         const auto parse = reporter.times.find("BM_ParsePods/" + std::to_string(pods));
         const auto model = reporter.times.find("BM_BytesToModel/" + std::to_string(pods));
-        if (parse == reporter.times.end() || model == reporter.times.end())
+        const auto page = reporter.times.find("BM_PodPageOnWorker/" + std::to_string(pods));
+        if (parse == reporter.times.end() || model == reporter.times.end() ||
+            page == reporter.times.end())
             continue;
         std::printf("parse %d pods (%.1f MB, %.1f KB/pod): %.2f ms wall, %.2f ms CPU; "
                     "bytes -> model %.2f ms wall, %.2f ms CPU%s\n",
@@ -108,6 +132,9 @@ int main(int argc, char **argv) {
                     pods != 5000                   ? ""
                     : parse->second.realMs <= 20.0 ? "  [target <= 20 ms: met]"
                                                    : "  [target <= 20 ms: MISSED]");
+        std::printf("  the same as one page on a worker (records and list metadata): %.2f ms wall, "
+                    "%.2f ms CPU\n",
+                    page->second.realMs, page->second.cpuMs);
     }
     // The parser keeps its buffers between listings; the first listing of a run (a new thread
     // has a new parser) also pays for touching that memory once.

@@ -7,6 +7,7 @@ add_library(quillmar_core STATIC
     models/kube_config.h models/kube_config.cpp
     models/resource_names.h models/resource_names.cpp
     services/kubectl_service.h services/kubectl_service.cpp services/kubectl_listing.h services/kubectl_listing.cpp
+    services/json_scan.h services/json_scan.cpp
     services/kubectl_events.cpp
     services/kubectl_metrics.cpp
     services/kubectl_watch.h services/kubectl_watch.cpp

@@ -1,5 +1,6 @@
 #include "services/kubectl_listing.h"
 
+#include "services/json_scan.h"
 #include "services/kubectl_service.h"
 
 #include "utils/exception.h"
@@ -26,9 +27,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 // kubectl's JSON listings turned into records, and the age rules of those records.
 
@@ -36,6 +34,29 @@ namespace {
 
 QString fromJson(std::string_view text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// How old something made at `createdMSecs` is at `nowMSecs`, in the largest whole unit (d, h, m,
+// else s); nothing when its time is not known.
+struct AgeFigure {
+    qint64 count = 0;
+    char unit = 's';
+
+    [[nodiscard]] QString text() const { return QString::number(count) + QLatin1Char(unit); }
+};
+
+std::optional<AgeFigure> ageFigure(std::optional<qint64> createdMSecs, qint64 nowMSecs) {
+    if (!createdMSecs)
+        return std::nullopt;
+    const qint64 micros = (nowMSecs - *createdMSecs) * 1000;
+    // C++ integer division truncates toward zero, as the age rules require.
+    if (const qint64 days = micros / 86400000000LL; days > 0)
+        return AgeFigure{days, 'd'};
+    if (const qint64 hours = micros / 3600000000LL; hours > 0)
+        return AgeFigure{hours, 'h'};
+    if (const qint64 minutes = micros / 60000000LL; minutes > 0)
+        return AgeFigure{minutes, 'm'};
+    return AgeFigure{micros / 1000000LL, 's'};
 }
 
 // One listing's repeated texts (namespace, phase, node address, container names, reasons, ready
@@ -61,9 +82,30 @@ public:
         return built;
     }
 
+    // A pod's ready figure ("1/2"), made once for each pair.
+    QString ready(qint64 readyCount, qint64 total) {
+        QString &text = m_ready[{readyCount, total}];
+        if (text.isNull())
+            text = QString::number(readyCount) + QLatin1Char('/') + QString::number(total);
+        return text;
+    }
+
+    // An age as KubectlService::ageOf writes it, made once for each figure.
+    QString age(std::optional<qint64> createdMSecs, qint64 nowMSecs) {
+        const auto figure = ageFigure(createdMSecs, nowMSecs);
+        if (!figure)
+            return QStringLiteral("Unknown");
+        QString &text = m_ages[{figure->count, figure->unit}];
+        if (text.isNull())
+            text = figure->text();
+        return text;
+    }
+
 private:
     QHash<QByteArray, QString> m_texts; // by the UTF-8 bytes, looked up without a copy
     QSet<QString> m_built;
+    QHash<std::pair<qint64, qint64>, QString> m_ready;
+    QHash<std::pair<qint64, char>, QString> m_ages;
 };
 
 // Reads kubectl's JSON with simdjson straight from the bytes (no QString of the whole output).
@@ -167,9 +209,30 @@ private:
     simdjson::dom::parser *m_parser = nullptr;
 };
 
+// The list's own metadata in its top-level object, read leniently: a field of another type, or
+// a "metadata" that is not an object, is left out.
+ListMeta listMetaOf(const object &top) {
+    ListMeta meta;
+    object metadata;
+    if (const auto value = field(top, "metadata"); !value || value->get_object().get(metadata))
+        return meta;
+    for (const simdjson::dom::key_value_pair entry : metadata) {
+        std::string_view text;
+        int64_t count = 0;
+        if (entry.key == "continue" && !entry.value.get_string().get(text))
+            meta.continueToken = fromJson(text);
+        else if (entry.key == "resourceVersion" && !entry.value.get_string().get(text))
+            meta.resourceVersion = fromJson(text);
+        else if (entry.key == "remainingItemCount" && !entry.value.get_int64().get(count) &&
+                 count >= 0)
+            meta.remainingItemCount = count;
+    }
+    return meta;
+}
+
 // Parses the whole document and calls `each(object, index)` for every element of "items",
-// which must be a list of objects.
-template <typename Each> void forEachItemWhole(Input input, Each &&each) {
+// which must be a list of objects; the list's metadata goes to `meta` when asked for.
+template <typename Each> void forEachItemWhole(Input input, Each &&each, ListMeta *meta = nullptr) {
     ParserLease lease;
     simdjson::dom::parser &parser = lease.parser();
     element root;
@@ -195,6 +258,8 @@ template <typename Each> void forEachItemWhole(Input input, Each &&each) {
     simdjson::dom::array list;
     if (items.get_array().get(list))
         fail(QStringLiteral("\"items\" must be a list"));
+    if (meta)
+        *meta = listMetaOf(top);
     qsizetype index = 0;
     for (const element item : list) {
         const object obj =
@@ -204,172 +269,57 @@ template <typename Each> void forEachItemWhole(Input input, Each &&each) {
     }
 }
 
-// Finds the boundaries of JSON values without parsing them: enough to cut a listing into its
-// items, each of which simdjson then parses (and validates) alone. Every function returns the
-// position just past what it skipped, or nullptr when the bytes do not have that shape.
-namespace scan {
-
-// An item nested deeper than this is left to the whole reading, whose depth limit counts the
-// two levels above the items.
-constexpr int kMaxItemDepth = int(simdjson::DEFAULT_MAX_DEPTH) - 8;
-
-const char *whitespace(const char *at, const char *end) {
-    while (at < end && (*at == ' ' || *at == '\n' || *at == '\r' || *at == '\t'))
-        ++at;
-    return at;
-}
-
-// The first quote from `at` on, or `end`. Most strings of a listing are short keys: an inline
-// scan beats a call to memchr for each.
-const char *nextQuote(const char *at, const char *end) {
-#if defined(__SSE2__)
-    const __m128i quote = _mm_set1_epi8('"');
-    while (end - at >= 16) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-        if (const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, quote)))
-            return at + __builtin_ctz(unsigned(mask));
-        at += 16;
-    }
-#endif
-    while (at < end && *at != '"')
-        ++at;
-    return at;
-}
-
-// `at` is on the opening quote.
-const char *string(const char *at, const char *end) {
-    const char *quote = at;
-    while ((quote = nextQuote(quote + 1, end)) < end) {
-        const char *slashes = quote;
-        while (slashes > at + 1 && slashes[-1] == '\\')
-            --slashes;
-        if ((quote - slashes) % 2 == 0)
-            return quote + 1;
-    }
-    return nullptr;
-}
-
-bool isQuoteOrBracket(char c) {
-    return c == '"' || c == '{' || c == '}' || c == '[' || c == ']';
-}
-
-// The first quote or bracket from `at` on, or `end`. Between them lie mostly indentation, keys'
-// colons and numbers: sixteen bytes are looked at a time.
-const char *nextQuoteOrBracket(const char *at, const char *end) {
-#if defined(__SSE2__)
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i lowercase = _mm_set1_epi8(0x20); // '[' and ']' become '{' and '}'
-    const __m128i open = _mm_set1_epi8('{');
-    const __m128i close = _mm_set1_epi8('}');
-    while (end - at >= 16) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-        const __m128i folded = _mm_or_si128(chunk, lowercase);
-        const __m128i hits =
-            _mm_or_si128(_mm_cmpeq_epi8(chunk, quote),
-                         _mm_or_si128(_mm_cmpeq_epi8(folded, open), _mm_cmpeq_epi8(folded, close)));
-        if (const int mask = _mm_movemask_epi8(hits))
-            return at + __builtin_ctz(unsigned(mask));
-        at += 16;
-    }
-#endif
-    while (at < end && !isQuoteOrBracket(*at))
-        ++at;
-    return at;
-}
-
-// `at` is on '{' or '['; brackets of either kind are counted together (a mismatch is simdjson's
-// to find).
-const char *composite(const char *at, const char *end) {
-    int depth = 0;
-    while ((at = nextQuoteOrBracket(at, end)) < end) {
-        switch (*at) {
-        case '"':
-            at = string(at, end);
-            if (!at)
-                return nullptr;
-            continue;
-        case '{':
-        case '[':
-            if (++depth > kMaxItemDepth)
-                return nullptr;
-            break;
-        case '}':
-        case ']':
-            if (--depth == 0)
-                return at + 1;
-            break;
-        default:
-            break;
-        }
-        ++at;
-    }
-    return nullptr;
-}
-
-const char *value(const char *at, const char *end) {
-    if (at >= end)
-        return nullptr;
-    if (*at == '"')
-        return string(at, end);
-    if (*at == '{' || *at == '[')
-        return composite(at, end);
-    while (at < end && !std::strchr(",}] \n\r\t", *at))
-        ++at;
-    return at;
-}
-
-} // namespace scan
-
 // Reads the document an item at a time: the items are cut out of the bytes and parsed one by
 // one with the kept parser, and the rest of the document (with "items" emptied) is parsed on
 // its own, so every byte is still validated. Returns false, having perhaps called `each` for
 // some items, when the document does not have the plain shape this needs.
-template <typename Each> bool forEachItemInPieces(Input input, Each &&each) {
+template <typename Each>
+bool forEachItemInPieces(Input input, Each &&each, ListMeta *meta = nullptr) {
     const char *const begin = input.bytes.data();
     const char *const end = begin + input.bytes.size();
     // The first top-level "items" key, as simdjson finds it; a key with an escape before it
     // could spell "items" too, so such a document is left to the whole reading.
-    const char *at = scan::whitespace(begin, end);
+    const char *at = jsonscan::whitespace(begin, end);
     if (at == end || *at != '{')
         return false;
-    at = scan::whitespace(at + 1, end);
+    at = jsonscan::whitespace(at + 1, end);
     const char *itemsOpen = nullptr;
     while (!itemsOpen) {
         if (at == end || *at != '"')
             return false;
-        const char *keyEnd = scan::string(at, end);
+        const char *keyEnd = jsonscan::string(at, end);
         if (!keyEnd)
             return false;
         const std::string_view key(at + 1, size_t(keyEnd - at - 2));
         if (key.find('\\') != std::string_view::npos)
             return false;
-        at = scan::whitespace(keyEnd, end);
+        at = jsonscan::whitespace(keyEnd, end);
         if (at == end || *at != ':')
             return false;
-        at = scan::whitespace(at + 1, end);
+        at = jsonscan::whitespace(at + 1, end);
         if (key == "items") {
             if (at == end || *at != '[')
                 return false;
             itemsOpen = at;
             break;
         }
-        at = scan::value(at, end);
+        at = jsonscan::value(at, end);
         if (!at)
             return false;
-        at = scan::whitespace(at, end);
+        at = jsonscan::whitespace(at, end);
         if (at == end || *at != ',')
             return false;
-        at = scan::whitespace(at + 1, end);
+        at = jsonscan::whitespace(at + 1, end);
     }
 
     ParserLease lease;
     simdjson::dom::parser &parser = lease.parser();
-    at = scan::whitespace(itemsOpen + 1, end);
+    at = jsonscan::whitespace(itemsOpen + 1, end);
     qsizetype index = 0;
     while (at < end && *at != ']') {
         if (*at != '{')
             return false;
-        const char *itemEnd = scan::composite(at, end);
+        const char *itemEnd = jsonscan::composite(at, end);
         if (!itemEnd)
             return false;
         // Bytes follow the item inside the document; only near its end are they too few.
@@ -380,9 +330,9 @@ template <typename Each> bool forEachItemInPieces(Input input, Each &&each) {
             return false;
         each(obj, index);
         ++index;
-        at = scan::whitespace(itemEnd, end);
+        at = jsonscan::whitespace(itemEnd, end);
         if (at < end && *at == ',') {
-            at = scan::whitespace(at + 1, end);
+            at = jsonscan::whitespace(at + 1, end);
             if (at < end && *at == ']')
                 return false; // a trailing comma
         } else if (at < end && *at != ']')
@@ -399,21 +349,26 @@ template <typename Each> bool forEachItemInPieces(Input input, Each &&each) {
     object top;
     element items;
     simdjson::dom::array list;
-    return !parser.parse(rest.constData(), size_t(rest.size()), false).get(root) &&
-           !root.get_object().get(top) && !top.at_key("items").get(items) &&
-           !items.get_array().get(list) && list.size() == 0;
+    if (parser.parse(rest.constData(), size_t(rest.size()), false).get(root) ||
+        root.get_object().get(top) || top.at_key("items").get(items) ||
+        items.get_array().get(list) || list.size() != 0)
+        return false;
+    if (meta)
+        *meta = listMetaOf(top);
+    return true;
 }
 
 // Documents from this size on are read an item at a time.
 constexpr qsizetype kItemByItemFrom = 1024 * 1024;
 
 template <typename T, typename Make>
-std::optional<QList<T>> readItemByItem(Input input, Make &make) {
+std::optional<QList<T>> readItemByItem(Input input, Make &make, ListMeta *meta = nullptr) {
     QList<T> records;
     try {
-        if (!forEachItemInPieces(input, [&](const object &item, qsizetype index) {
-                records.append(make(item, index));
-            }))
+        if (!forEachItemInPieces(
+                input,
+                [&](const object &item, qsizetype index) { records.append(make(item, index)); },
+                meta))
             return std::nullopt;
     } catch (const Exception &) {
         return std::nullopt; // the whole reading reports it, with what the rest of the bytes say
@@ -421,14 +376,17 @@ std::optional<QList<T>> readItemByItem(Input input, Make &make) {
     return records;
 }
 
-template <typename T, typename Make> QList<T> read(Input input, Make &&make) {
+// The records of a listing, and its metadata when asked for, in one reading.
+template <typename T, typename Make>
+QList<T> read(Input input, Make &&make, ListMeta *meta = nullptr) {
     if (input.bytes.size() >= kItemByItemFrom) {
-        if (auto records = readItemByItem<T>(input, make))
+        if (auto records = readItemByItem<T>(input, make, meta))
             return std::move(*records);
     }
     QList<T> records;
     forEachItemWhole(
-        input, [&](const object &item, qsizetype index) { records.append(make(item, index)); });
+        input, [&](const object &item, qsizetype index) { records.append(make(item, index)); },
+        meta);
     return records;
 }
 
@@ -614,8 +572,9 @@ void readControllerOwner(const json::object &metadata, Pod &pod, Interner &share
 }
 
 std::optional<qint64> parseIsoMSecs(const QString &text);
+std::optional<qint64> parseIsoMSecs(std::string_view utf8);
 
-Pod parsePod(const json::object &item, qsizetype index, const QDateTime &now, Interner &shared) {
+Pod parsePod(const json::object &item, qsizetype index, qint64 nowMSecs, Interner &shared) {
     const auto at = [index](const char *path) {
         return [index, path] { return json::place(index, path); };
     };
@@ -660,13 +619,16 @@ Pod parsePod(const json::object &item, qsizetype index, const QDateTime &now, In
     }
     pod.containers = podContainers(item, status, metadata, std::move(statuses),
                                    pod.defaultContainer, pod.ports, shared);
-    pod.ready =
-        shared.shared(QString::number(readyCount) + QLatin1Char('/') + QString::number(total));
+    pod.ready = shared.ready(readyCount, total);
     pod.restarts = qint64(restarts);
-    if (const auto created =
-            json::optionalText(metadata, "creationTimestamp", at("metadata.creationTimestamp")))
-        pod.createdMSecs = parseIsoMSecs(*created);
-    pod.age = shared.shared(KubectlService::ageOf(pod.createdMSecs, now));
+    if (const auto created = json::field(metadata, "creationTimestamp")) {
+        std::string_view text;
+        if (created->get_string().get(text))
+            json::fail(json::place(index, "metadata.creationTimestamp") +
+                       QStringLiteral(" must be a string"));
+        pod.createdMSecs = parseIsoMSecs(text);
+    }
+    pod.age = shared.age(pod.createdMSecs, nowMSecs);
     pod.hostIP = json::optionalText(status, "hostIP", at("status.hostIP"), &shared);
     readControllerOwner(metadata, pod, shared);
     return pod;
@@ -683,16 +645,32 @@ std::optional<qint64> parseIsoMSecs(const QString &text) {
     return parsed.toMSecsSinceEpoch();
 }
 
+// The same from the JSON's bytes: a time as the API server writes it (ASCII, short) is widened
+// on the stack instead of becoming a string of its own.
+std::optional<qint64> parseIsoMSecs(std::string_view utf8) {
+    char16_t wide[64];
+    if (utf8.size() > std::size(wide) ||
+        std::any_of(utf8.begin(), utf8.end(), [](char c) { return uchar(c) >= 0x80; }))
+        return parseIsoMSecs(fromJson(utf8));
+    std::copy(utf8.begin(), utf8.end(), wide);
+    const QStringView text(wide, qsizetype(utf8.size()));
+    if (const auto time = rfc3339::read(text); time && time->length == text.size())
+        return time->utcSeconds() * 1000 + time->nanos / 1'000'000;
+    return parseIsoMSecs(text.toString());
+}
+
 } // namespace
 
 namespace {
 
 // Makes the records of one listing, sharing their repeated texts.
 struct PodMaker {
-    QDateTime now;
+    explicit PodMaker(const QDateTime &now) : nowMSecs(now.toMSecsSinceEpoch()) {}
+
+    qint64 nowMSecs;
     Interner shared;
     Pod operator()(const json::object &item, qsizetype index) {
-        return parsePod(item, index, now, shared);
+        return parsePod(item, index, nowMSecs, shared);
     }
 };
 
@@ -718,7 +696,7 @@ QList<Pod> KubectlService::parsePods(QByteArrayView bytes, const QDateTime &now)
 }
 
 QList<Pod> KubectlService::parsePods(const QByteArray &bytes, const QDateTime &now) {
-    return json::read<Pod>(json::inputOf(bytes), PodMaker{now, {}});
+    return json::read<Pod>(json::inputOf(bytes), PodMaker(now));
 }
 
 QList<Namespace> KubectlService::parseNamespaces(QByteArrayView bytes) {
@@ -731,16 +709,17 @@ QList<Namespace> KubectlService::parseNamespaces(const QByteArray &bytes) {
 
 Pod podFromObject(const simdjson::dom::object &item, const QDateTime &now) {
     Interner shared;
-    return parsePod(item, 0, now, shared);
+    return parsePod(item, 0, now.toMSecsSinceEpoch(), shared);
 }
 
 Namespace namespaceFromObject(const simdjson::dom::object &item) {
     return makeNamespace(item, 0);
 }
 
-std::optional<QList<Pod>> parsePodsItemByItem(const QByteArray &json, const QDateTime &now) {
-    PodMaker make{now, {}};
-    return json::readItemByItem<Pod>(json::inputOf(json), make);
+std::optional<QList<Pod>> parsePodsItemByItem(const QByteArray &json, const QDateTime &now,
+                                              ListMeta *meta) {
+    PodMaker make(now);
+    return json::readItemByItem<Pod>(json::inputOf(json), make, meta);
 }
 
 std::optional<QList<Namespace>> parseNamespacesItemByItem(const QByteArray &json) {
@@ -796,15 +775,7 @@ QString KubectlService::ageAt(const std::optional<QString> &creationTimestamp,
 QString KubectlService::ageOf(std::optional<qint64> createdMSecs, const QDateTime &now) {
     if (!createdMSecs)
         return QStringLiteral("Unknown");
-    const qint64 micros = (now.toMSecsSinceEpoch() - *createdMSecs) * 1000;
-    // C++ integer division truncates toward zero, as the age rules require.
-    if (const qint64 days = micros / 86400000000LL; days > 0)
-        return QString::number(days) + QLatin1Char('d');
-    if (const qint64 hours = micros / 3600000000LL; hours > 0)
-        return QString::number(hours) + QLatin1Char('h');
-    if (const qint64 minutes = micros / 60000000LL; minutes > 0)
-        return QString::number(minutes) + QLatin1Char('m');
-    return QString::number(micros / 1000000LL) + QLatin1Char('s');
+    return ageFigure(createdMSecs, now.toMSecsSinceEpoch())->text();
 }
 
 namespace {
@@ -868,54 +839,26 @@ QFuture<WorkerParse<SharedPodUsage>> parsePodMetricsInBackground(QByteArray json
     });
 }
 
-ListMeta readListMeta(const QByteArray &bytes) {
-    ListMeta meta;
-    QByteArray padded;
-    json::Input input = json::inputOf(bytes);
-    if (!input.padded) {
-        padded.reserve(bytes.size() + qsizetype(simdjson::SIMDJSON_PADDING));
-        padded.append(bytes);
-        input = json::inputOf(padded);
-    }
-    // On demand: the items are skipped, not parsed (the API server writes "metadata" first).
-    thread_local simdjson::ondemand::parser parser;
-    simdjson::ondemand::document document;
-    if (parser
-            .iterate(input.bytes.data(), size_t(input.bytes.size()),
-                     size_t(input.bytes.size()) + simdjson::SIMDJSON_PADDING)
-            .get(document))
-        return meta;
-    simdjson::ondemand::object top;
-    simdjson::ondemand::object metadata;
-    if (document.get_object().get(top) ||
-        top.find_field_unordered("metadata").get_object().get(metadata))
-        return meta;
-    for (auto field : metadata) {
-        std::string_view key;
-        if (field.unescaped_key().get(key))
-            return meta;
-        std::string_view text;
-        int64_t count = 0;
-        if (key == "continue" && !field.value().get_string().get(text))
-            meta.continueToken = fromJson(text);
-        else if (key == "resourceVersion" && !field.value().get_string().get(text))
-            meta.resourceVersion = fromJson(text);
-        else if (key == "remainingItemCount" && !field.value().get_int64().get(count) && count >= 0)
-            meta.remainingItemCount = count;
-    }
-    return meta;
+ListPage<Pod> parsePodPage(const QByteArray &bytes, const QDateTime &now) {
+    ListPage<Pod> page;
+    page.items = json::read<Pod>(json::inputOf(bytes), PodMaker(now), &page.meta);
+    return page;
+}
+
+ListPage<Namespace> parseNamespacePage(const QByteArray &bytes) {
+    ListPage<Namespace> page;
+    page.items = json::read<Namespace>(json::inputOf(bytes), makeNamespace, &page.meta);
+    return page;
 }
 
 QFuture<WorkerParse<ListPage<Pod>>> parsePodPageInBackground(QByteArray json, QDateTime now) {
-    return onWorker<ListPage<Pod>>(std::move(json), [now](const QByteArray &bytes) {
-        return ListPage<Pod>{KubectlService::parsePods(bytes, now), readListMeta(bytes)};
-    });
+    return onWorker<ListPage<Pod>>(
+        std::move(json), [now](const QByteArray &bytes) { return parsePodPage(bytes, now); });
 }
 
 QFuture<WorkerParse<ListPage<Namespace>>> parseNamespacePageInBackground(QByteArray json) {
-    return onWorker<ListPage<Namespace>>(std::move(json), [](const QByteArray &bytes) {
-        return ListPage<Namespace>{KubectlService::parseNamespaces(bytes), readListMeta(bytes)};
-    });
+    return onWorker<ListPage<Namespace>>(
+        std::move(json), [](const QByteArray &bytes) { return parseNamespacePage(bytes); });
 }
 
 void appendAvailableOutput(QIODevice &device, QByteArray &into) {

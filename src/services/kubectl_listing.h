@@ -34,15 +34,20 @@ struct ListMeta {
     QString continueToken;
     std::optional<qint64> remainingItemCount;
     QString resourceVersion;
+
+    friend bool operator==(const ListMeta &, const ListMeta &) = default;
 };
 // One page of a listing read straight from the API server.
 template <typename T> struct ListPage {
     QList<T> items;
     ListMeta meta;
 };
-// The list's own metadata; empty where the document has none of it or is not a JSON object.
-// Lenient: a field of another type is left out. The bytes are copied when they lack padding.
-[[nodiscard]] ListMeta readListMeta(const QByteArray &json);
+// One page read into its records (as KubectlService::parsePods and parseNamespaces read them, with
+// their failures) and the list's own metadata, in the one reading of the bytes. The metadata is
+// read leniently: a field of another type is left out, and it is empty where "metadata" is not
+// an object.
+[[nodiscard]] ListPage<Pod> parsePodPage(const QByteArray &json, const QDateTime &now);
+[[nodiscard]] ListPage<Namespace> parseNamespacePage(const QByteArray &json);
 // The listing parses of KubectlService run on a worker thread a page at a time, so that a
 // listing of tens of thousands of pods never stalls the GUI thread; the records and the page's
 // metadata come back as finished values. The bytes keep their spare capacity (the parser's
@@ -59,7 +64,9 @@ void appendAvailableOutput(QIODevice &device, QByteArray &into);
 // cannot read that way, such as any malformed one: the whole reading then gives the outcome.
 // KubectlService::parsePods and parseNamespaces take this way for big documents; for any
 // document both ways give the same records.
-std::optional<QList<Pod>> parsePodsItemByItem(const QByteArray &json, const QDateTime &now);
+// The list's metadata goes to `meta` when asked for and the document is read.
+std::optional<QList<Pod>> parsePodsItemByItem(const QByteArray &json, const QDateTime &now,
+                                              ListMeta *meta = nullptr);
 std::optional<QList<Namespace>> parseNamespacesItemByItem(const QByteArray &json);
 
 // The same reading for any listing: `each` gets every element of "items" in order, each an

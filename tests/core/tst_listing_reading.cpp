@@ -1,6 +1,9 @@
 // Reading kubectl's listings: a big listing is read an item at a time and gives the very records
-// and failures of the whole reading; records share their repeated texts; the output of a run is
-// collected with room for the parser's padding.
+// and failures of the whole reading; the cutter finds where each item ends whatever the CPU; a
+// page's metadata comes with its records, however it is read; creation times read from the bytes
+// as from a string; records share their repeated texts;
+// the output of a run is collected with room for the parser's padding.
+#include "services/json_scan.h"
 #include "services/kubectl_listing.h"
 #include "services/kubectl_service.h"
 #include "utils/exception.h"
@@ -10,6 +13,7 @@
 
 #include <simdjson.h>
 
+#include <memory>
 #include <variant>
 
 namespace {
@@ -83,6 +87,12 @@ private Q_SLOTS:
     void itemByItemAgreesWithWhole_data();
     void itemByItemAgreesWithWhole();
     void bigListings();
+    void cutterFindsTheEnd_data();
+    void cutterFindsTheEnd();
+    void pageMetadata_data();
+    void pageMetadata();
+    void creationTimes_data();
+    void creationTimes();
     void recordsShareRepeatedTexts();
     void outputKeepsRoomForPadding_data();
     void outputKeepsRoomForPadding();
@@ -185,6 +195,184 @@ void TestListingReading::bigListings() {
     QVERIFY(std::holds_alternative<QList<Pod>>(repaired));
     QCOMPARE(std::get<QList<Pod>>(repaired).at(200).name,
              QString::fromUtf8("web-\xEF\xBF\xBD-200-\"q\"}{"));
+}
+
+void TestListingReading::cutterFindsTheEnd_data() {
+    QTest::addColumn<QByteArray>("value"); // an object; "@" marks where padding goes
+    QTest::addColumn<bool>("ends");        // or the bytes end before it does
+
+    const QByteArray deep = QByteArray(jsonscan::maxDepth() - 1, '[');
+    const QByteArray deepEnd = QByteArray(jsonscan::maxDepth() - 1, ']');
+    QTest::newRow("flat") << QByteArray(R"({@"a": 1, "b": null})") << true;
+    QTest::newRow("brackets in strings")
+        << QByteArray(R"({@"a": "}]{[", "b": ["]", "}"], "c": {"{": "["}})") << true;
+    QTest::newRow("escaped quotes") << QByteArray(R"({@"a": "\"}\"", "b": "]\"}"})") << true;
+    QTest::newRow("runs of backslashes before quotes")
+        << QByteArray(R"({@"a": "\\", "b": "\\\"}", "c": "\\\\", "d": "\\\\\\\"]\\"})") << true;
+    QTest::newRow("backslashes before other bytes")
+        << QByteArray(R"({@"a": "\n\t\\n\u005d", "b": "\\\\\\\\\\}"})") << true;
+    QTest::newRow("brackets of either kind")
+        << QByteArray(R"({@"a": [[], {}, [{"b": [{}]}]], "c": {}})") << true;
+    QTest::newRow("as deep as the cutter goes") << "{@\"a\": " + deep + deepEnd + "}" << true;
+    QTest::newRow("deeper") << "{@\"a\": [" + deep + deepEnd + "]}" << false;
+    QTest::newRow("unterminated string") << QByteArray(R"({@"a": "}]})") << false;
+    QTest::newRow("a quote escaped at the end") << QByteArray(R"({@"a": "\"})") << false;
+    QTest::newRow("unclosed") << QByteArray(R"({@"a": [{}, {"b": "}"}])") << false;
+}
+
+void TestListingReading::cutterFindsTheEnd() {
+    // Blocks of bytes are looked at together: every pattern is tried at every place in a block,
+    // with bytes after the value and without (the buffer then ends where the value does).
+    QFETCH(QByteArray, value);
+    QFETCH(bool, ends);
+    QList<jsonscan::Kernel> kernels{jsonscan::Kernel::Portable};
+    if (jsonscan::available(jsonscan::Kernel::Avx2))
+        kernels << jsonscan::Kernel::Avx2;
+    for (int pad = 0; pad < 130; ++pad) {
+        const QByteArray text =
+            QByteArray(value).replace("@", "\"p\": \"" + QByteArray(pad, 'x') + "\", ");
+        for (const QByteArray &after : {QByteArray(), QByteArray(R"(, {"x": "]"}] })")}) {
+            const QByteArray bytes = text + after;
+            const auto exact = std::make_unique<char[]>(size_t(bytes.size()));
+            std::memcpy(exact.get(), bytes.constData(), size_t(bytes.size()));
+            const char *begin = exact.get();
+            for (const jsonscan::Kernel kernel : kernels) {
+                const char *found = jsonscan::composite(begin, begin + bytes.size(), kernel);
+                const QByteArray where = QByteArray::number(pad) + " padding bytes, kernel " +
+                                         QByteArray::number(int(kernel));
+                if (ends) {
+                    QVERIFY2(found == begin + text.size(), where.constData());
+                } else {
+                    QVERIFY2(!found || found > begin + text.size(), where.constData());
+                    if (after.isEmpty())
+                        QVERIFY2(!found, where.constData());
+                }
+            }
+        }
+    }
+}
+
+void TestListingReading::pageMetadata_data() {
+    QTest::addColumn<QByteArray>("metadata"); // the top-level entry as written
+    QTest::addColumn<QString>("continueToken");
+    QTest::addColumn<qint64>("remaining"); // -1: not said
+    QTest::addColumn<QString>("resourceVersion");
+
+    QTest::newRow("a page with more after it")
+        << QByteArray(R"("metadata": {"continue": "eyJ2Ijoi+/=", "remainingItemCount": 19509,
+                         "resourceVersion": "812"})")
+        << QStringLiteral("eyJ2Ijoi+/=") << qint64(19509) << QStringLiteral("812");
+    QTest::newRow("the last page")
+        << QByteArray(R"("metadata": {"resourceVersion": "812", "continue": ""})") << QString()
+        << qint64(-1) << QStringLiteral("812");
+    QTest::newRow("none") << QByteArray() << QString() << qint64(-1) << QString();
+    QTest::newRow("fields of other types")
+        << QByteArray(R"("metadata": {"continue": 7, "remainingItemCount": "5",
+                         "resourceVersion": null})")
+        << QString() << qint64(-1) << QString();
+    QTest::newRow("a negative count") << QByteArray(R"("metadata": {"remainingItemCount": -1})")
+                                      << QString() << qint64(-1) << QString();
+    QTest::newRow("a fractional count")
+        << QByteArray(R"("metadata": {"remainingItemCount": 2.5, "continue": "t"})")
+        << QStringLiteral("t") << qint64(-1) << QString();
+    QTest::newRow("not an object")
+        << QByteArray(R"("metadata": ["continue", "t"])") << QString() << qint64(-1) << QString();
+    QTest::newRow("escapes") << QByteArray(R"("metadata": {"cont\u0069nue": "a\u002bb\"c"})")
+                             << QStringLiteral("a+b\"c") << qint64(-1) << QString();
+    QTest::newRow("a field given twice: the last counts")
+        << QByteArray(R"("metadata": {"continue": "one", "continue": "two"})")
+        << QStringLiteral("two") << qint64(-1) << QString();
+    QTest::newRow("metadata given twice: the first counts")
+        << QByteArray(R"("metadata": {"continue": "one"}, "metadata": {"continue": "two"})")
+        << QStringLiteral("one") << qint64(-1) << QString();
+}
+
+void TestListingReading::pageMetadata() {
+    // A small page (read whole) and a big one (read item by item), the metadata before the items
+    // (as the API server writes it) or after them (kubectl's sorted keys), and a page with a
+    // stray byte in an item (the whole reading repairs it): the page's reading gives the records
+    // of parsePods and the metadata, and so does the item-by-item reading where it reads.
+    QFETCH(QByteArray, metadata);
+    QFETCH(QString, continueToken);
+    QFETCH(qint64, remaining);
+    QFETCH(QString, resourceVersion);
+    ListMeta expected{continueToken, std::nullopt, resourceVersion};
+    if (remaining >= 0)
+        expected.remainingItemCount = remaining;
+    static const QByteArrayList many = pods(1500);
+    const QByteArrayList few = pods(2);
+    QByteArrayList stray = pods(3);
+    stray[1].replace("\"web-", "\"web-\xff-");
+    const QByteArrayList *const lists[] = {&many, &few, &stray};
+    for (const QByteArrayList *items : lists) {
+        for (const bool first : {true, false}) {
+            const bool written = !metadata.isEmpty();
+            const QByteArray json =
+                listing(*items, written && first ? "    " + metadata + ",\n" : QByteArray(),
+                        written && !first ? ",\n    " + metadata : QByteArray());
+            const char *where = first ? "before the items" : "after the items";
+            const ListPage<Pod> page = parsePodPage(json, kNow);
+            QCOMPARE(page.items.size(), items->size());
+            QVERIFY2(page.items == KubectlService::parsePods(json, kNow), where);
+            QVERIFY2(page.meta == expected, where);
+            ListMeta pieces;
+            const std::optional<QList<Pod>> read = parsePodsItemByItem(json, kNow, &pieces);
+            QCOMPARE(read.has_value(), items != &stray);
+            if (read)
+                QVERIFY2(pieces == expected, where);
+        }
+    }
+    const ListPage<Namespace> namespaces = parseNamespacePage(
+        metadata.isEmpty() ? QByteArray(R"({"items": []})")
+                           : "{" + metadata + R"(, "items": [{"metadata": {"name": "a"},
+                                                   "status": {}}]})");
+    QVERIFY(namespaces.meta == expected);
+}
+
+void TestListingReading::creationTimes_data() {
+    QTest::addColumn<QByteArray>("written"); // in the JSON
+    QTest::addColumn<QString>("text");       // what it says
+    QTest::addColumn<QString>("age");        // at kNow; empty: as the local time zone has it
+
+    const QByteArray fraction = "." + QByteArray(50, '0');
+    QTest::newRow("as the API server writes it")
+        << QByteArray("2025-12-30T00:00:00Z") << QStringLiteral("2025-12-30T00:00:00Z")
+        << QStringLiteral("2d");
+    QTest::newRow("a millisecond before")
+        << QByteArray("2025-12-31T23:59:59.999999999Z")
+        << QStringLiteral("2025-12-31T23:59:59.999999999Z") << QStringLiteral("0s");
+    QTest::newRow("an offset") << QByteArray("2025-12-31T22:00:00+01:00")
+                               << QStringLiteral("2025-12-31T22:00:00+01:00")
+                               << QStringLiteral("3h");
+    QTest::newRow("longer than a stack buffer")
+        << "2025-12-30T00:00:00" + fraction + "Z"
+        << QString::fromLatin1("2025-12-30T00:00:00" + fraction + "Z") << QStringLiteral("2d");
+    QTest::newRow("no zone (local time)")
+        << QByteArray("2025-12-31T23:58:00") << QStringLiteral("2025-12-31T23:58:00") << QString();
+    QTest::newRow("not ASCII") << QByteArray(R"(2025-12-30T00:00:00Z\u00e9)")
+                               << QString::fromUtf8("2025-12-30T00:00:00Z\xc3\xa9")
+                               << QStringLiteral("Unknown");
+    QTest::newRow("an escaped digit")
+        << QByteArray(R"(2025-12-30T00:00:0\u0030Z)") << QStringLiteral("2025-12-30T00:00:00Z")
+        << QStringLiteral("2d");
+    QTest::newRow("empty") << QByteArray() << QString() << QStringLiteral("Unknown");
+    QTest::newRow("not a time") << QByteArray("yesterday") << QStringLiteral("yesterday")
+                                << QStringLiteral("Unknown");
+}
+
+void TestListingReading::creationTimes() {
+    // The records read the time from the JSON's bytes; the reader of texts is the reference.
+    QFETCH(QByteArray, written);
+    QFETCH(QString, text);
+    QFETCH(QString, age);
+    const QByteArray json = R"({"items": [{"metadata": {"name": "a", "creationTimestamp": ")" +
+                            written + R"("}, "status": {}}]})";
+    const QList<Pod> pods = KubectlService::parsePods(json, kNow);
+    QCOMPARE(pods.size(), 1);
+    QCOMPARE(pods[0].createdMSecs, isoTimeMSecs(text));
+    QCOMPARE(pods[0].age, KubectlService::ageOf(isoTimeMSecs(text), kNow));
+    if (!age.isEmpty())
+        QCOMPARE(pods[0].age, age);
 }
 
 void TestListingReading::recordsShareRepeatedTexts() {

@@ -1,9 +1,12 @@
-// kubectl's pod listing as any bytes: the three ways into the parser and the item-by-item
-// reading agree, and every pod it returns obeys the record's own rules; the list's own metadata
-// (a page's continue token) reads the same padded or not, and never as a negative count.
+// kubectl's pod listing as any bytes: the three ways into the parser, the page's reading and the
+// item-by-item reading agree, and every pod it returns obeys the record's own rules; the list's
+// own metadata (a page's continue token) reads the same padded or not, whole or item by item,
+// and never as a negative count; every kernel of the cutter finds the same end of the bytes'
+// first value.
 
 #include "listing_parse.h"
 
+#include "services/json_scan.h"
 #include "services/kubectl_listing.h"
 #include "services/kubectl_service.h"
 
@@ -22,14 +25,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::checkItemByItem<Pod>(
         data, size, parsed, [&](const QByteArray &json) { return parsePodsItemByItem(json, now); });
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    if (const char *text = reinterpret_cast<const char *>(data);
+        size > 0 && (text[0] == '{' || text[0] == '[') &&
+        jsonscan::available(jsonscan::Kernel::Avx2))
+        FUZZ_CHECK(jsonscan::composite(text, text + size, jsonscan::Kernel::Portable) ==
+                   jsonscan::composite(text, text + size, jsonscan::Kernel::Avx2));
     QByteArray padded = bytes;
     padded.reserve(bytes.size() + 64);
-    const ListMeta meta = readListMeta(bytes);
-    const ListMeta again = readListMeta(padded);
-    FUZZ_CHECK(meta.continueToken == again.continueToken &&
-               meta.remainingItemCount == again.remainingItemCount &&
-               meta.resourceVersion == again.resourceVersion);
-    FUZZ_CHECK(meta.remainingItemCount.value_or(0) >= 0);
+    // A page's reading gives the records of parsePods, and the same metadata from either buffer
+    // and from the item-by-item reading.
+    std::optional<ListMeta> meta;
+    const QByteArray *const forms[] = {&bytes, &padded};
+    for (const QByteArray *form : forms) {
+        try {
+            const ListPage<Pod> page = parsePodPage(*form, now);
+            FUZZ_CHECK(std::holds_alternative<QList<Pod>>(parsed) &&
+                       page.items == std::get<QList<Pod>>(parsed));
+            FUZZ_CHECK(!meta || *meta == page.meta);
+            meta = page.meta;
+        } catch (const Exception &) {
+            FUZZ_CHECK(std::holds_alternative<QString>(parsed));
+        }
+    }
+    if (meta) {
+        FUZZ_CHECK(meta->remainingItemCount.value_or(0) >= 0);
+        ListMeta pieces;
+        if (parsePodsItemByItem(bytes, now, &pieces))
+            FUZZ_CHECK(pieces == *meta);
+    }
     const auto *pods = std::get_if<QList<Pod>>(&parsed);
     if (!pods)
         return 0;

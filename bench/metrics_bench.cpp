@@ -173,14 +173,14 @@ int main(int argc, char **argv) {
     poller->setActive(true);
     waitUntil([&] { return refreshes >= kRefreshes; }, 600000);
     runFor(300);
-    const double stallPlain = stalls.takeWorstMs();
+    const bench::StallMeter::Stall stallPlain = stalls.takeWorst();
     filter->setSortDescending(true);
     filter->setSortRole(QStringLiteral("cpu"));
     runFor(300);
     stalls.takeWorstMs(); // the user's own sort is not a refresh
     waitUntil([&] { return refreshes >= 2 * kRefreshes; }, 600000);
     runFor(300);
-    const double stallSorted = stalls.takeWorstMs();
+    const bench::StallMeter::Stall stallSorted = stalls.takeWorst();
     poller->setActive(false);
     runFor(500);
     const int asked = requests() - requestsBefore;
@@ -195,11 +195,12 @@ int main(int argc, char **argv) {
     std::printf("metrics: merge into the rows: %.1f ms on the GUI thread (the rows' keys %.1f ms, "
                 "their figures %.1f ms; the match, %.1f ms, on a worker; target: <= 16 ms)\n",
                 keysMs + figuresMs, keysMs, figuresMs, matchMs);
-    std::printf("metrics: longest GUI-thread stall over %d refreshes: %.1f ms (target: <= 16 ms)\n",
-                kRefreshes, stallPlain);
-    std::printf("metrics: longest GUI-thread stall over %d refreshes sorted by CPU: %.1f ms "
-                "(target: <= 16 ms)\n",
-                kRefreshes, stallSorted);
+    std::printf("metrics: longest GUI-thread stall over %d refreshes: %.1f ms, %.1f ms of it on "
+                "the GUI thread's CPU (target: <= 16 ms)\n",
+                kRefreshes, stallPlain.ms, stallPlain.cpuMs);
+    std::printf("metrics: longest GUI-thread stall over %d refreshes sorted by CPU: %.1f ms, "
+                "%.1f ms of it on the GUI thread's CPU (target: <= 16 ms)\n",
+                kRefreshes, stallSorted.ms, stallSorted.cpuMs);
     std::printf("metrics: RSS growth: %.1f MB (%.0f MB before, %.0f MB after; target: <= 20 MB)\n",
                 rssAfter - rssBefore, rssBefore, rssAfter);
     demo.terminate();

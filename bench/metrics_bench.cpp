@@ -147,13 +147,22 @@ int main(int argc, char **argv) {
     runFor(1000);
     const double rssBefore = procStatusMb("VmRSS");
 
-    // The merge alone on the GUI thread (the rows had no usage: every row changes), then gone
-    // again, so that the poller's refreshes start from nothing.
+    // The merge alone, as the poller's run takes it (the rows had no usage: every row changes):
+    // the rows' keys on the GUI thread, the match (a worker's part, timed here), the figures
+    // into the rows on the GUI thread; then gone again, so that the poller's refreshes start
+    // from nothing.
     QElapsedTimer mergeClock;
     mergeClock.start();
-    provider.podModel()->setUsage(parsed);
-    const double mergeMs = double(mergeClock.nsecsElapsed()) / 1e6;
-    provider.podModel()->setUsage(nullptr);
+    UsageKeys keys = provider.podModel()->usageKeys();
+    const double keysMs = double(mergeClock.nsecsElapsed()) / 1e6;
+    mergeClock.restart();
+    UsageMatch match = matchUsage(*parsed, keys);
+    const double matchMs = double(mergeClock.nsecsElapsed()) / 1e6;
+    keys = {};
+    mergeClock.restart();
+    provider.podModel()->setUsage(std::move(match));
+    const double figuresMs = double(mergeClock.nsecsElapsed()) / 1e6;
+    provider.podModel()->clearUsage();
     runFor(300);
 
     int refreshes = 0;
@@ -164,14 +173,14 @@ int main(int argc, char **argv) {
     poller->setActive(true);
     waitUntil([&] { return refreshes >= kRefreshes; }, 600000);
     runFor(300);
-    const double stallPlain = stalls.takeWorstMs();
+    const bench::StallMeter::Stall stallPlain = stalls.takeWorst();
     filter->setSortDescending(true);
     filter->setSortRole(QStringLiteral("cpu"));
     runFor(300);
     stalls.takeWorstMs(); // the user's own sort is not a refresh
     waitUntil([&] { return refreshes >= 2 * kRefreshes; }, 600000);
     runFor(300);
-    const double stallSorted = stalls.takeWorstMs();
+    const bench::StallMeter::Stall stallSorted = stalls.takeWorst();
     poller->setActive(false);
     runFor(500);
     const int asked = requests() - requestsBefore;
@@ -183,13 +192,15 @@ int main(int argc, char **argv) {
                 double(asked) / double(refreshes), asked, static_cast<long long>(refreshes));
     std::printf("metrics: parse of one answer: %.1f ms (on a worker, off the GUI thread)\n",
                 parseMs);
-    std::printf("metrics: merge into the rows: %.1f ms on the GUI thread (target: <= 16 ms)\n",
-                mergeMs);
-    std::printf("metrics: longest GUI-thread stall over %d refreshes: %.1f ms (target: <= 16 ms)\n",
-                kRefreshes, stallPlain);
-    std::printf("metrics: longest GUI-thread stall over %d refreshes sorted by CPU: %.1f ms "
-                "(target: <= 16 ms)\n",
-                kRefreshes, stallSorted);
+    std::printf("metrics: merge into the rows: %.1f ms on the GUI thread (the rows' keys %.1f ms, "
+                "their figures %.1f ms; the match, %.1f ms, on a worker; target: <= 16 ms)\n",
+                keysMs + figuresMs, keysMs, figuresMs, matchMs);
+    std::printf("metrics: longest GUI-thread stall over %d refreshes: %.1f ms, %.1f ms of it on "
+                "the GUI thread's CPU (target: <= 16 ms)\n",
+                kRefreshes, stallPlain.ms, stallPlain.cpuMs);
+    std::printf("metrics: longest GUI-thread stall over %d refreshes sorted by CPU: %.1f ms, "
+                "%.1f ms of it on the GUI thread's CPU (target: <= 16 ms)\n",
+                kRefreshes, stallSorted.ms, stallSorted.cpuMs);
     std::printf("metrics: RSS growth: %.1f MB (%.0f MB before, %.0f MB after; target: <= 20 MB)\n",
                 rssAfter - rssBefore, rssBefore, rssAfter);
     demo.terminate();

@@ -8,15 +8,18 @@
 //   --live S     with --pods N and --churn RATE (default 200 changes a second): the list kept live
 //                for S seconds of churn: the longest GUI-thread stall, RSS after 10 s and at the
 //                end, and whether the rows then equal the cluster's own list at the version the
-//                watch reached, field by field (ages aside)
+//                watch reached, field by field (ages aside), and how many polls of the pods'
+//                usage went into the rows meanwhile (--no-metrics: a cluster without the metrics
+//                API, for the same run without them)
 //   --soak N     the plain demo cluster refreshed N times (default 1,000; QUILLMAR_SOAK_REFRESHES
 //                overrides it): RSS after the 10th refresh and after the last
 // Prints figures only; nothing is asserted.
+#include "metrics/metrics_poller.h"
 #include "platform/window_controller.h"
 #include "proc_status.h"
 #include "providers/app_provider.h"
-#include "services/kubectl_service.h"
 #include "services/config_service.h"
+#include "services/kubectl_service.h"
 #include "shell/app_theme.h"
 #include "shell/provider_scope.h"
 
@@ -146,6 +149,9 @@ int main(int argc, char **argv) {
     if (churn > 0)
         demoArgs << QStringLiteral("--churn") << QString::number(churn) << QStringLiteral("--seed")
                  << QStringLiteral("7");
+    const bool noMetrics = args.contains(QStringLiteral("--no-metrics"));
+    if (noMetrics)
+        demoArgs << QStringLiteral("--no-metrics");
     demo.start(QStringLiteral(QUILLMAR_DEMO_CLUSTER_EXE), demoArgs);
     QByteArray seen;
     waitUntil(
@@ -218,6 +224,15 @@ int main(int argc, char **argv) {
         settle(300);
         provider->setLive(true);
         waitUntil([&] { return provider->podWatch().isWatching(); }, 60000);
+        // A poll whose answer went into the rows leaves them another usage table.
+        int polls = 0;
+        const void *table = provider->podModel()->usageTable().get();
+        if (auto *poller = window->findChild<MetricsPoller *>(QStringLiteral("podMetrics")))
+            QObject::connect(poller, &MetricsPoller::polled, poller, [&] {
+                const void *now = provider->podModel()->usageTable().get();
+                polls += now && now != table ? 1 : 0;
+                table = now;
+            });
         stalls.start();
         QElapsedTimer churning;
         churning.start();
@@ -262,8 +277,9 @@ int main(int argc, char **argv) {
                     pods, churn, liveSeconds, qPrintable(from), qPrintable(version),
                     qlonglong(provider->podWatch().malformedLines()));
         std::printf("scale: live: longest GUI-thread stall %.1f ms, %.1f ms of it on the GUI "
-                    "thread's CPU (target <= 16 ms)\n",
-                    stall, double(stalls.worstCpu) / 1e6);
+                    "thread's CPU, %d polls of the pods' usage merged%s (target <= 16 ms)\n",
+                    stall, double(stalls.worstCpu) / 1e6, polls,
+                    noMetrics ? " (the cluster has no metrics API)" : "");
         std::printf("scale: live: RSS after 10 s %.1f MB, at the end %.1f MB: %+.1f MB (target "
                     "within +-5 MB)\n",
                     afterTen, atEnd, atEnd - afterTen);

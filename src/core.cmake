@@ -3,6 +3,7 @@ add_library(quillmar_core STATIC
     models/kubernetes_resource.h
     models/pod_event.h
     models/pod_metrics.h
+    models/pod_usage_table.h models/pod_usage_table.cpp
     models/quantity.h models/quantity.cpp
     models/kube_config.h models/kube_config.cpp
     models/resource_names.h models/resource_names.cpp

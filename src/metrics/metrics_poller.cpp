@@ -3,7 +3,9 @@
 #include "providers/app_provider.h"
 #include "services/kubectl_service.h"
 
+#include <QCoroFuture>
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtNumeric>
 
 #if defined(__GLIBC__)
@@ -19,6 +21,22 @@ void releaseFreedMemory() {
 #endif
 }
 } // namespace
+
+QFuture<MetricsPoller::Digest> MetricsPoller::digest(SharedPodUsage usage, UsageKeys keys,
+                                                     UsageHistory history, qint64 nowMSecs) {
+    return QtConcurrent::run([usage = std::move(usage), keys = std::move(keys),
+                              history = std::move(history), nowMSecs]() mutable {
+        Digest digested;
+        digested.match = matchUsage(*usage, keys);
+        history.record(*usage, nowMSecs);
+        digested.history = std::move(history);
+        // The answer and the rows' names go here, not on the GUI thread.
+        usage.reset();
+        keys = {};
+        releaseFreedMemory();
+        return digested;
+    });
+}
 
 MetricsPoller::MetricsPoller(QObject *parent) : QObject(parent) {
     m_timer.setInterval(kInterval);
@@ -131,8 +149,8 @@ void MetricsPoller::stopRun() {
 
 void MetricsPoller::forget() {
     m_history.clear();
-    if (m_provider && m_provider->podModel()->usage())
-        m_provider->podModel()->setUsage(nullptr);
+    if (m_provider && m_provider->podModel()->usageTable())
+        m_provider->podModel()->clearUsage();
     ++m_revision;
     Q_EMIT historyChanged();
 }
@@ -161,25 +179,36 @@ QCoro::Task<> MetricsPoller::poll() {
     std::optional<QString> ns = m_namespace;
     if (!ns || ns->isEmpty())
         ns = provider->contextNamespaceVariant().toString();
-    const PodMetricsResult result =
+    PodMetricsResult result =
         co_await provider->kubectlService().getPodMetrics(std::move(ns), std::move(started));
     // The poller or the provider went, or a newer poll (another cluster, namespace) took over.
     if (!self || !provider || ticket != m_ticket)
         co_return;
-    m_inFlight = false;
     m_runId.reset();
+    // (A poll whose answer is being matched is still under way: ticks meanwhile start nothing.)
+    m_inFlight = result.outcome == PodMetricsResult::Outcome::Read;
     using Outcome = PodMetricsResult::Outcome;
     switch (result.outcome) {
     case Outcome::Read: {
-        // The previous answer (tens of thousands of records) is freed on a worker, not here.
-        SharedPodUsage previous = provider->podModel()->usage();
-        provider->podModel()->setUsage(result.usage);
+        // The answer is matched to the rows and recorded into a copy of the history on a
+        // worker, then dropped there: the GUI thread takes the rows' names (a walk that copies
+        // no text) and then one figure pair a row, never a lookup by name.
+        PodListModel *rows = provider->podModel();
+        QFuture<Digest> digesting = digest(std::move(result.usage), rows->usageKeys(), m_history,
+                                           provider->kubectlService().now().toMSecsSinceEpoch());
+        Digest digested = co_await digesting;
+        if (!self || !provider || ticket != m_ticket)
+            co_return;
+        m_inFlight = false;
+        // The previous answer's table is freed on a worker too.
+        SharedUsageTable previous = rows->usageTable();
+        rows->setUsage(std::move(digested.match));
         if (previous && previous.use_count() == 1)
             QThreadPool::globalInstance()->start([old = std::move(previous)]() mutable {
                 old.reset();
                 releaseFreedMemory();
             });
-        m_history.record(*result.usage, provider->kubectlService().now().toMSecsSinceEpoch());
+        m_history.takeFollowed(std::move(digested.history));
         ++m_revision;
         setAvailability(Availability::Available);
         Q_EMIT historyChanged();

@@ -2,9 +2,11 @@
 
 #include "metrics/usage_history.h"
 #include "models/pod_metrics.h"
+#include "models/pod_usage_table.h"
 #include "providers/app_provider.h"
 
 #include <QCoroTask>
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -68,6 +70,13 @@ Q_SIGNALS:
     void polled();
 
 private:
+    // What a worker makes of an answer: the rows' figures and the history with its samples.
+    struct Digest {
+        UsageMatch match;
+        UsageHistory history;
+    };
+    static QFuture<Digest> digest(SharedPodUsage usage, UsageKeys keys, UsageHistory history,
+                                  qint64 nowMSecs);
     void followProvider();
     void tick();
     QCoro::Task<> poll();

@@ -29,6 +29,9 @@ public:
     // One poll's usage at `nowMSecs`.
     void record(const PodUsageMap &usage, qint64 nowMSecs);
     void pin(const QString &ns, const QString &name);
+    // The followed pods of `recorded` (a copy of this history that recorded a poll elsewhere);
+    // the pinned pod stays this one's.
+    void takeFollowed(UsageHistory &&recorded) { m_pods = std::move(recorded.m_pods); }
     void clear();
     // The pod's containers in the order last reported, each with its samples.
     [[nodiscard]] QList<Series> of(const QString &ns, const QString &name) const;

@@ -31,8 +31,8 @@ struct PodUsage {
     friend bool operator==(const PodUsage &, const PodUsage &) = default;
 };
 
-// One answer of the metrics API, by namespace, then pod name: rows find their pod's usage in two
-// lookups, without building a key.
+// One answer of the metrics API, by namespace, then pod name: the match to the rows and the
+// history (on a worker) find a pod's usage in two lookups, without building a key.
 using PodUsageMap = QHash<QString, QHash<QString, PodUsage>>;
 using SharedPodUsage = std::shared_ptr<const PodUsageMap>;
 

@@ -155,9 +155,25 @@ qsizetype ListFilterModel::positionOf(int sourceRow) const {
     return m_rows.indexOf(sourceRow);
 }
 
-void ListFilterModel::resort() {
-    QList<int> rows = m_rows;
-    std::sort(rows.begin(), rows.end(), [this](int a, int b) { return sortsBefore(a, b); });
+void ListFilterModel::resort(const QList<int> &moved) {
+    // The rows that kept their values are still in order among themselves: only the moved ones
+    // are sorted, then merged in (at 50,000 rows a fraction of sorting them all).
+    std::vector<bool> isMoved(size_t(m_sortValues.size()), false);
+    for (const int row : moved)
+        isMoved[size_t(row)] = true;
+    QList<int> kept;
+    QList<int> placed;
+    kept.reserve(m_rows.size());
+    for (const int row : m_rows)
+        (isMoved[size_t(row)] ? placed : kept).append(row);
+    if (placed.isEmpty())
+        return;
+    const auto inOrder = [this](int a, int b) { return sortsBefore(a, b); };
+    std::sort(placed.begin(), placed.end(), inOrder);
+    QList<int> rows(m_rows.size());
+    std::merge(kept.cbegin(), kept.cend(), placed.cbegin(), placed.cend(), rows.begin(), inOrder);
+    kept = {};
+    placed = {};
     if (std::equal(rows.cbegin(), rows.cend(), m_rows.cbegin(), m_rows.cend()))
         return;
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
@@ -202,7 +218,7 @@ bool ListFilterModel::matches(int sourceRow) const {
            (m_foldedText.isEmpty() || m_foldedNames.at(sourceRow).contains(m_foldedText));
 }
 
-void ListFilterModel::readRow(int sourceRow, QList<int> &counts, bool replace, bool filterRoles) {
+void ListFilterModel::readRow(int sourceRow, QList<int> &counts, bool replace) {
     const QModelIndex index = m_source->index(sourceRow, 0);
     if (isSorted()) {
         const qint64 value = sortValue(index.data(m_sortRoleId));
@@ -211,8 +227,6 @@ void ListFilterModel::readRow(int sourceRow, QList<int> &counts, bool replace, b
         else
             m_sortValues.insert(sourceRow, value);
     }
-    if (!filterRoles)
-        return;
     const QString name = index.data(m_nameRole).toString().toCaseFolded();
     if (replace) {
         m_foldedNames[sourceRow] = name;
@@ -349,17 +363,24 @@ void ListFilterModel::sourceChanged(int first, int last, const QList<int> &roles
     const bool filterRoles = roles.isEmpty() || touches(m_nameRole) || touches(m_statusRole);
     const bool sortRole = isSorted() && (roles.isEmpty() || touches(m_sortRoleId));
     if (!filterRoles) {
+        // The rows whose sort value changed (of a poll's usage: thousands at once).
+        QList<int> moved;
         if (sortRole) {
-            for (int row = first; row <= last; ++row)
-                readRow(row, m_phaseCounts, true, false);
+            for (int row = first; row <= last; ++row) {
+                const qint64 value = sortValue(m_source->index(row, 0).data(m_sortRoleId));
+                if (value != m_sortValues.at(row)) {
+                    m_sortValues[row] = value;
+                    moved.append(row);
+                }
+            }
         }
         if (m_rows.isEmpty())
             return;
         if (isSorted()) {
-            // The rows' new values (a poll's usage, for many rows at once) put them in order in
-            // one layout change; one notice then covers the changed figures wherever they are.
-            if (sortRole)
-                resort();
+            // The moved rows go to their places in one layout change; one notice then covers
+            // the changed figures wherever they are.
+            if (!moved.isEmpty())
+                resort(moved);
             Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1), roles);
             return;
         }

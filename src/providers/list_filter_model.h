@@ -95,10 +95,12 @@ private:
     [[nodiscard]] qsizetype sortedPlace(int row) const;
     [[nodiscard]] bool isSorted() const { return m_sortRoleId >= 0; }
     [[nodiscard]] qsizetype positionOf(int sourceRow) const;
-    void resort(); // one layout change: the rows in order again, persistent indexes kept
+    // One layout change: the rows in order again after the sort values of the source rows
+    // `moved` changed; persistent indexes kept.
+    void resort(const QList<int> &moved);
     void readSortValues();
     // Reads one source row into the per-row caches (replacing or inserting), counting phases.
-    void readRow(int sourceRow, QList<int> &counts, bool replace, bool filterRoles = true);
+    void readRow(int sourceRow, QList<int> &counts, bool replace);
     void setCounts(QList<int> counts, qsizetype rowsBefore);
 
     QPointer<QAbstractItemModel> m_source;

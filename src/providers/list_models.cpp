@@ -57,11 +57,9 @@ QVariant PodListModel::data(const QModelIndex &index, int role) const {
         return pod.createdMSecs ? QVariant(*pod.createdMSecs) : QVariant();
     case CpuRole:
     case MemoryRole: {
-        const PodUsage *usage = usageOf(pod);
-        const std::optional<qint64> figure = !usage            ? std::nullopt
-                                             : role == CpuRole ? usage->cpuMillis
-                                                               : usage->memoryBytes;
-        return figure ? QVariant(*figure) : QVariant();
+        const UsageFigures &usage = m_rows[size_t(index.row())].usage;
+        const qint64 figure = role == CpuRole ? usage.cpuMillis : usage.memoryBytes;
+        return figure == UsageFigures::kNone ? QVariant() : QVariant(figure);
     }
     default:
         return {};
@@ -75,16 +73,23 @@ QHash<int, QByteArray> PodListModel::roleNames() const {
             {MemoryRole, "memory"}};
 }
 
-const PodUsage *PodListModel::usageOf(const Pod &pod) const {
-    return m_usage ? findUsage(*m_usage, pod.namespaceName, pod.name) : nullptr;
+PodListModel::Row PodListModel::makeRow(std::unique_ptr<Pod> pod, size_t &usageHint) {
+    Row row{std::move(pod), 0, ++m_lastSerial, {}};
+    if (m_usage)
+        row.usage = m_usage->find(row.pod->namespaceName, row.pod->name, usageHint);
+    return row;
 }
 
-void PodListModel::setUsage(SharedPodUsage usage) {
-    const SharedPodUsage before = std::exchange(m_usage, std::move(usage));
-    const auto figures = [](const PodUsage *u) {
-        return u ? std::pair{u->cpuMillis, u->memoryBytes}
-                 : std::pair<std::optional<qint64>, std::optional<qint64>>{};
-    };
+UsageKeys PodListModel::usageKeys() const {
+    UsageKeys keys;
+    keys.lastSerial = m_lastSerial;
+    keys.rows.reserve(m_rows.size());
+    for (const Row &row : m_rows)
+        keys.rows.push_back({row.serial, row.pod->namespaceName, row.pod->name});
+    return keys;
+}
+
+template <typename FigureOf> void PodListModel::setFigures(FigureOf figureOf) {
     // The runs of changed rows; past a few, one notice from the first to the last changed row
     // costs the views (and a sorted filter) less than hundreds of scattered ones.
     QList<std::pair<qsizetype, qsizetype>> runs;
@@ -93,10 +98,10 @@ void PodListModel::setUsage(SharedPodUsage usage) {
     for (qsizetype row = 0; row <= rows; ++row) {
         bool same = true;
         if (row < rows) {
-            const Pod &pod = *m_rows[size_t(row)].pod;
-            const PodUsage *old =
-                before ? findUsage(*before, pod.namespaceName, pod.name) : nullptr;
-            same = figures(old) == figures(usageOf(pod));
+            Row &at = m_rows[size_t(row)];
+            const UsageFigures figures = figureOf(at);
+            same = figures == at.usage;
+            at.usage = figures;
         }
         if (!same && first < 0)
             first = row;
@@ -114,14 +119,47 @@ void PodListModel::setUsage(SharedPodUsage usage) {
         Q_EMIT dataChanged(index(int(from)), index(int(to)), roles);
 }
 
+void PodListModel::setUsage(UsageMatch match) {
+    m_usage = std::move(match.table);
+    const auto &matched = match.rows;
+    size_t next = 0;
+    size_t hint = 0;
+    // The rows kept since the keys were taken are in the same order still (rows are inserted
+    // and removed, never moved): one walk over both finds each row's figures by its serial.
+    setFigures([&](const Row &row) {
+        if (row.serial <= match.lastSerial) {
+            while (next < matched.size() && matched[next].first != row.serial)
+                ++next;
+            if (next < matched.size())
+                return matched[next++].second;
+        }
+        // A row that came after the keys were taken.
+        return m_usage ? m_usage->find(row.pod->namespaceName, row.pod->name, hint)
+                       : UsageFigures{};
+    });
+}
+
+void PodListModel::setUsage(const SharedPodUsage &usage) {
+    if (usage)
+        setUsage(matchUsage(*usage, usageKeys()));
+    else
+        clearUsage();
+}
+
+void PodListModel::clearUsage() {
+    m_usage.reset();
+    setFigures([](const Row &) { return UsageFigures{}; });
+}
+
 void PodListModel::reset(const QList<Pod> &pods) {
     const bool countChanges = size_t(pods.size()) != m_rows.size();
     beginResetModel();
     rowsChanging();
     m_rows.clear();
     m_rows.reserve(size_t(pods.size()));
+    size_t hint = 0;
     for (const Pod &pod : pods)
-        m_rows.push_back({std::make_unique<Pod>(pod)});
+        m_rows.push_back(makeRow(std::make_unique<Pod>(pod), hint));
     checkSorted();
     endResetModel();
     if (countChanges)
@@ -173,8 +211,9 @@ void PodListModel::append(QList<Pod> pods) {
         m_sorted && (m_rows.empty() || !before(pods.first(), m_rows.back().pod->namespaceName,
                                                m_rows.back().pod->name));
     m_rows.reserve(m_rows.size() + size_t(pods.size()));
+    size_t hint = 0;
     for (Pod &pod : pods)
-        m_rows.push_back({std::make_unique<Pod>(std::move(pod))});
+        m_rows.push_back(makeRow(std::make_unique<Pod>(std::move(pod)), hint));
     if (stillSorted)
         checkSorted();
     else
@@ -270,7 +309,8 @@ bool PodListModel::apply(std::span<const WatchEvent> events) {
             Q_EMIT dataChanged(index, index);
         } else {
             beginInsertRows({}, row, row);
-            m_rows.insert(m_rows.begin() + at.row, Row{std::make_unique<Pod>(*pod)});
+            size_t hint = 0;
+            m_rows.insert(m_rows.begin() + at.row, makeRow(std::make_unique<Pod>(*pod), hint));
             endInsertRows();
         }
         changed = true;
@@ -343,8 +383,9 @@ void PodListModel::update(const QList<Pod> &pods) {
         beginInsertRows({}, int(row), int(row + end - i - 1));
         std::vector<Row> run;
         run.reserve(size_t(end - i));
+        size_t hint = 0;
         for (qsizetype k = i; k < end; ++k)
-            run.push_back({std::make_unique<Pod>(pods[k])});
+            run.push_back(makeRow(std::make_unique<Pod>(pods[k]), hint));
         m_rows.insert(m_rows.begin() + row, std::make_move_iterator(run.begin()),
                       std::make_move_iterator(run.end()));
         endInsertRows();

@@ -2,6 +2,7 @@
 
 #include "models/kubernetes_resource.h"
 #include "models/pod_metrics.h"
+#include "models/pod_usage_table.h"
 #include "services/kubectl_watch.h"
 
 #include <QAbstractListModel>
@@ -68,11 +69,18 @@ public:
     // The rows are exactly `pods`, in order.
     [[nodiscard]] bool holds(const QList<Pod> &pods) const;
 
-    // The pods' usage (from the metrics API), kept beside the records and found by namespace and
-    // name, so it survives new listings and watch changes. Rows whose figures change get one
-    // dataChanged per run of rows, for the usage roles only; null clears it.
-    void setUsage(SharedPodUsage usage);
-    [[nodiscard]] const SharedPodUsage &usage() const { return m_usage; }
+    // The pods' usage (from the metrics API) is kept in each row as two figures. A poll's answer
+    // is matched to the rows off the GUI thread: usageKeys() gives the rows' names and serials,
+    // matchUsage() (on a worker) the figures of each, and setUsage() takes them in one walk over
+    // the rows, comparing serials, not names. Rows that came meanwhile, and rows that come later
+    // (a watch, a new listing), find their figures in the answer's table by name. Rows whose
+    // figures change get one dataChanged per run of rows, for the usage roles only.
+    [[nodiscard]] UsageKeys usageKeys() const;
+    void setUsage(UsageMatch match);
+    // The same, matched here (tests; small lists); null clears the figures.
+    void setUsage(const SharedPodUsage &usage);
+    void clearUsage();
+    [[nodiscard]] const SharedUsageTable &usageTable() const { return m_usage; }
     static constexpr qsizetype kUsageRuns = 8;
 
 Q_SIGNALS:
@@ -84,15 +92,21 @@ private:
     // text changes next (ms since the epoch; 0: not worked out yet): moving the ages on reads
     // this array and the few records due, not every record (after hours of churn the records
     // lie scattered over the heap, a cache miss or two each).
+    // The row's serial tells a poll's figures which row they belong to, without reading names.
     struct Row {
         std::unique_ptr<Pod> pod;
         qint64 ageDue = 0;
+        quint64 serial = 0;
+        UsageFigures usage;
     };
+    [[nodiscard]] Row makeRow(std::unique_ptr<Pod> pod, size_t &usageHint);
+    quint64 m_lastSerial = 0;
     std::vector<Row> m_rows;
     qint64 m_agesAt = std::numeric_limits<qint64>::min(); // the last refreshAges' time
     mutable std::optional<QList<Pod>> m_podsCopy;
-    SharedPodUsage m_usage;
-    [[nodiscard]] const PodUsage *usageOf(const Pod &pod) const;
+    SharedUsageTable m_usage;
+    // Sets each row's figures to what `figureOf` gives it, telling the views of the changed runs.
+    template <typename FigureOf> void setFigures(FigureOf figureOf);
     void rowsChanging();
     // The rows are in the server's order: found by binary search (else one by one).
     bool m_sorted = true;

@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <random>
+
 namespace {
 
 Pod pod(const QString &name, qint64 restarts, qint64 created, const QString &status = "Running") {
@@ -207,6 +209,90 @@ private Q_SLOTS:
         QCOMPARE(shown(model), (QStringList{"b", "d", "a"}));
         pods.setUsage(nullptr);
         QCOMPARE(shown(model), (QStringList{"a", "b", "d"}));
+        QCOMPARE(resets.count(), 0);
+    }
+
+    // Polls whose figures change most rows (ties, pods left out) while a watch adds, removes and
+    // changes pods between the keys being taken and the figures coming back: after each the
+    // rows are in the order a fresh sort gives, never reset, and a kept row follows its pod.
+    void orderUnderPollsAndChurn_data() {
+        QTest::addColumn<bool>("descending");
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("by CPU, highest first") << true << QString();
+        QTest::newRow("by CPU, lowest first, running only") << false << "Running";
+    }
+
+    void orderUnderPollsAndChurn() {
+        QFETCH(bool, descending);
+        QFETCH(QString, filter);
+        std::mt19937 random(11);
+        const auto name = [](int i) {
+            return QStringLiteral("p%1").arg(i, 3, 10, QLatin1Char('0'));
+        };
+        QList<Pod> start;
+        for (int i = 0; i < 120; ++i)
+            start.append(pod(name(i), i % 4, i, i % 7 == 0 ? "Pending" : "Running"));
+        PodListModel pods;
+        pods.reset(start);
+        ListFilterModel model;
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setSourceModel(&pods);
+        model.setSortRole(QStringLiteral("cpu"));
+        model.setSortDescending(descending);
+        model.setPhase(filter);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        int added = 120;
+        for (int round = 0; round < 30; ++round) {
+            auto answer = std::make_shared<PodUsageMap>();
+            for (int i = 0; i < added; ++i) {
+                if (random() % 6 == 0)
+                    continue;
+                PodUsage u;
+                u.name = name(i);
+                u.namespaceName = QStringLiteral("default");
+                u.cpuMillis = qint64(random() % 12);
+                u.memoryBytes = qint64(random() % 1000);
+                (*answer)[u.namespaceName].insert(u.name, u);
+            }
+            UsageMatch match = matchUsage(*answer, pods.usageKeys());
+            QList<WatchEvent> changes;
+            for (int k = int(random() % 4); k > 0; --k) {
+                const int row = int(random() % quint32(pods.size()));
+                WatchEvent change;
+                switch (random() % 3) {
+                case 0:
+                    change.type = WatchEvent::Type::Added;
+                    change.object = pod(name(added++), 1, 1);
+                    break;
+                case 1:
+                    change.type = WatchEvent::Type::Deleted;
+                    change.object = pods.podAt(row);
+                    break;
+                default: {
+                    Pod changed = pods.podAt(row);
+                    changed.status = changed.status == QLatin1String("Running")
+                                         ? QStringLiteral("Failed")
+                                         : QStringLiteral("Running");
+                    change.type = WatchEvent::Type::Modified;
+                    change.object = changed;
+                }
+                }
+                changes.append(change);
+            }
+            pods.apply(changes);
+            const QPersistentModelIndex kept = model.index(int(random() % 20));
+            const QString keptName = kept.data(PodListModel::NameRole).toString();
+            pods.setUsage(std::move(match));
+            ListFilterModel fresh;
+            fresh.setSourceModel(&pods);
+            fresh.setSortRole(QStringLiteral("cpu"));
+            fresh.setSortDescending(descending);
+            fresh.setPhase(filter);
+            QCOMPARE(shown(model), shown(fresh));
+            QVERIFY(kept.isValid());
+            QCOMPARE(kept.data(PodListModel::NameRole).toString(), keptName);
+        }
         QCOMPARE(resets.count(), 0);
     }
 };

@@ -5,6 +5,7 @@
 
 #include "fuzz_check.h"
 
+#include "models/pod_usage_table.h"
 #include "models/quantity.h"
 #include "models/resource_names.h"
 #include "services/kubectl_service.h"
@@ -90,6 +91,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             if (memory)
                 FUZZ_CHECK(std::min(*memory, qint64(1) << 60) == *pod.memoryBytes);
         }
+    }
+    // Matched to rows of every other reported pod (and one that is not reported): each row
+    // gets its pod's figures, and the table finds every reported pod, walked in any order.
+    UsageKeys keys;
+    qsizetype reported = 0;
+    for (auto ns = whole.usage->cbegin(); ns != whole.usage->cend(); ++ns) {
+        for (auto it = ns->cbegin(); it != ns->cend(); ++it) {
+            if (reported++ % 2 == 0)
+                keys.rows.push_back({++keys.lastSerial, ns.key(), it.key()});
+        }
+    }
+    keys.rows.push_back({++keys.lastSerial, QStringLiteral("default"), QStringLiteral("\x7f")});
+    const UsageMatch match = matchUsage(*whole.usage, keys);
+    FUZZ_CHECK(match.rows.size() == keys.rows.size() && match.table);
+    FUZZ_CHECK(match.table->size() == size_t(reported));
+    for (size_t i = 0; i < keys.rows.size(); ++i) {
+        const PodUsage *pod =
+            findUsage(*whole.usage, keys.rows[i].namespaceName, keys.rows[i].name);
+        const UsageFigures want = pod ? UsageFigures::of(*pod) : UsageFigures{};
+        FUZZ_CHECK(match.rows[i].first == keys.rows[i].serial && match.rows[i].second == want);
+    }
+    size_t hint = 0;
+    for (auto ns = whole.usage->cbegin(); ns != whole.usage->cend(); ++ns) {
+        for (auto it = ns->cbegin(); it != ns->cend(); ++it)
+            FUZZ_CHECK(match.table->find(ns.key(), it.key(), hint) == UsageFigures::of(*it));
     }
     return 0;
 }

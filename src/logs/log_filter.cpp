@@ -274,12 +274,15 @@ QString levelColour(const QString &key) {
 
 LineFilter::LineFilter(const QStringList &selectedLevels, qsizetype prefixWidth)
     : m_prefixWidth(prefixWidth) {
-    for (const LogLevel &level : logLevels()) {
-        if (selectedLevels.contains(level.key))
-            m_active.append(&level);
+    const QList<LogLevel> &levels = logLevels();
+    for (qsizetype i = 0; i < levels.size(); ++i) {
+        if (selectedLevels.contains(levels[i].key)) {
+            m_active.append(&levels[i]);
+            m_activeWords |= quint8(1U << i);
+        }
     }
-    m_all = m_active.size() == logLevels().size();
-    m_keepRecords = m_active.size() == logLevels().size() - 1;
+    m_all = m_active.size() == levels.size();
+    m_keepRecords = m_active.size() == levels.size() - 1;
     if (!m_all && !m_active.isEmpty())
         m_parser = std::make_shared<StructuredLineParser>();
 }
@@ -295,28 +298,55 @@ bool startsWithObject(QStringView line) {
 }
 } // namespace
 
+LevelFacts levelFacts(QStringView line, qsizetype prefixWidth, StructuredLineParser &parser,
+                      quint8 levels) {
+    LevelFacts facts;
+    line = line.first(shownLength(line));
+    line = line.sliced(std::min(prefixWidth, line.size()));
+    if (line.isEmpty())
+        return facts;
+    facts.empty = false;
+    const QList<LogLevel> &all = logLevels();
+    // A record's declared level decides under every selection; the parser is asked only about
+    // lines that can be records (a JSON object, behind blanks as the parser reads it, or with a
+    // "=").
+    if (startsWithObject(line) || line.contains(u'=')) {
+        if (const std::optional<StructuredLine> record =
+                parser.parse(line, RecordParts::TimeAndLevel);
+            record && !record->levelKey.isEmpty()) {
+            for (qsizetype i = 0; i < all.size(); ++i) {
+                if (all[i].key == record->levelKey)
+                    facts.recordLevel = qint8(i);
+            }
+            return facts; // the record's level is all that counts
+        }
+    }
+    facts.likeRecord = startsLikeRecord(line);
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        if ((levels & (1U << i)) && viewHasLevel(line, all[i]))
+            facts.words |= quint8(1U << i);
+    }
+    return facts;
+}
+
 bool LineFilter::keeps(QStringView line) const {
     if (m_all)
         return true;
-    line = line.first(shownLength(line));
-    line = line.sliced(std::min(m_prefixWidth, line.size()));
-    if (line.isEmpty())
+    if (m_active.isEmpty())
         return false;
-    // A record's declared level is the answer under every selection, before the rule for lines
-    // that look like records; the parser is asked only about lines that can be records (a JSON
-    // object, behind blanks as the parser reads it, or with a "=").
-    if (m_parser && (startsWithObject(line) || line.contains(u'='))) {
-        if (const std::optional<StructuredLine> record =
-                m_parser->parse(line, RecordParts::TimeAndLevel);
-            record && !record->levelKey.isEmpty())
-            return std::any_of(m_active.cbegin(), m_active.cend(), [&](const LogLevel *level) {
-                return level->key == record->levelKey;
-            });
-    }
-    if (m_keepRecords && startsLikeRecord(line))
+    return keeps(levelFacts(line, m_prefixWidth, *m_parser, m_activeWords));
+}
+
+bool LineFilter::keeps(const LevelFacts &facts) const {
+    if (m_all)
         return true;
-    return std::any_of(m_active.cbegin(), m_active.cend(),
-                       [&](const LogLevel *level) { return viewHasLevel(line, *level); });
+    if (facts.empty)
+        return false;
+    if (facts.recordLevel >= 0)
+        return (m_activeWords & (1U << facts.recordLevel)) != 0;
+    if (m_keepRecords && facts.likeRecord)
+        return true;
+    return (facts.words & m_activeWords) != 0;
 }
 
 QString filteredLogs(const QString &source, const QStringList &selectedLevels, bool newestFirst,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringView>
 
@@ -29,5 +30,22 @@ inline constexpr qsizetype kMaxFindMatches = 100'000;
 // pattern finds nothing.
 [[nodiscard]] FindResult findMatches(QStringView text, const QString &pattern, bool caseSensitive,
                                      bool regex, qsizetype cap = kMaxFindMatches);
+
+// A pattern made ready once for searching line after line (as findMatches does).
+class LineFinder {
+public:
+    LineFinder(const QString &pattern, bool caseSensitive, bool regex);
+    [[nodiscard]] const QString &error() const { return m_error; } // an invalid expression
+    // Appends the matches in `line`, which starts at `at` of the searched text, to `result`,
+    // up to `cap` matches in all; false once the cap is reached (result.capped).
+    bool find(QStringView line, qsizetype at, FindResult &result, qsizetype cap) const;
+
+private:
+    QString m_pattern;
+    Qt::CaseSensitivity m_case;
+    bool m_regex;
+    QRegularExpression m_expression;
+    QString m_error;
+};
 
 } // namespace logview

@@ -1,0 +1,268 @@
+// The store of log lines: what goes in comes out (bytes, text, escapes) across its blocks and
+// chunks, trimming keeps every line's number, copies share the lines and stay as they were
+// while the original goes on, and the filter, find and the timeline read the same from the
+// store's records as from the text.
+#include "logs/log_store.h"
+
+#include "logs/log_ansi.h"
+
+#include <QtTest>
+
+using logview::LogStore;
+
+namespace {
+
+// Lines of every kind the readers tell apart: levels in words and in records, records of
+// both formats, escapes, times of the forms the timeline reads, blanks and empty lines.
+const QStringList kMixed = {
+    QStringLiteral("2024-11-12T14:13:36.574Z INFO started"),
+    QStringLiteral("2024-11-12T14:13:37Z ERROR disk full"),
+    QString(),
+    QStringLiteral("   "),
+    QStringLiteral("\x1b[32mINFO\x1b[0m coloured"),
+    QStringLiteral("{\"level\":\"warn\",\"msg\":\"slow\",\"time\":\"2024-11-12T14:14:00+0900\"}"),
+    QStringLiteral("level=debug ts=2024-11-12T14:15:00Z msg=\"with info in it\""),
+    QStringLiteral("time=\"2024-11-12T14:16:00Z\" level=error msg=x"),
+    QStringLiteral("10:00:05 bare time warning"),
+    QStringLiteral("[2024-11-12 14:17:00] fail here"),
+    QStringLiteral("plain line without anything"),
+    QStringLiteral("Grüße, 日本語 \u202e evil FAILED"),
+    QStringLiteral("I1112 14:18:00.123456 1 main.go:12] klog info"),
+    QStringLiteral("{\"time\":1731420000123,\"level\":30,\"msg\":\"pino\"}"),
+};
+
+QList<qint64> allRows(const LogStore &store) {
+    QList<qint64> rows;
+    for (qint64 line = store.first(); line < store.end(); ++line)
+        rows.append(line);
+    return rows;
+}
+
+// The text of `rows` joined, as the log area shows them.
+QString rowsText(const LogStore &store, const QList<qint64> &rows) {
+    QStringList texts;
+    for (const qint64 row : rows)
+        texts.append(store.text(row));
+    return texts.join(u'\n');
+}
+
+} // namespace
+
+class TestLogStore : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Lines read back as they went in, in bytes, as text and without escapes, whether they
+    // came as bytes or as text, over several chunks and blocks (one line longer than a block).
+    void appendAndRead() {
+        LogStore store;
+        QStringList expected;
+        const QString longLine(LogStore::kBlockBytes + 17, u'x');
+        for (int i = 0; i < 3 * LogStore::kChunkLines; ++i) {
+            QString line = kMixed[i % kMixed.size()] + QString::number(i);
+            if (i == 5000)
+                line = longLine;
+            expected.append(line);
+            if (i % 2)
+                store.append(QByteArrayView(line.toUtf8()));
+            else
+                store.append(QStringView(line));
+        }
+        QCOMPARE(store.size(), expected.size());
+        QCOMPARE(store.first(), 0);
+        QCOMPARE(store.end(), expected.size());
+        for (qint64 line = 0; line < store.end(); ++line) {
+            const QString &want = expected[line];
+            QCOMPARE(store.raw(line), want);
+            QCOMPARE(store.bytes(line), want.toUtf8());
+            QCOMPARE(store.hasEscape(line), logview::hasEscape(want));
+            QCOMPARE(store.text(line), logview::withoutEscapes(want));
+        }
+        QCOMPARE(store.joined(), expected.join(u'\n') + u'\n');
+        qint64 bytes = 0;
+        for (const QString &line : expected)
+            bytes += line.toUtf8().size();
+        QCOMPARE(store.textBytes(), bytes);
+    }
+
+    // Dropping the oldest lines keeps the others under their numbers and with their text, and
+    // gives back the memory of whole blocks; new lines go on numbering; an emptied store
+    // numbers on.
+    void trim() {
+        LogStore store;
+        const QString wide(300 * 1024, u'w'); // four to a block
+        for (int i = 0; i < 20; ++i)
+            store.append(QStringView(QString::number(i) + wide));
+        for (int i = 20; i < 2 * LogStore::kChunkLines; ++i)
+            store.append(QStringView(QString::number(i)));
+        QCOMPARE(store.trimTo(LogStore::kChunkLines + 3), LogStore::kChunkLines - 3);
+        QCOMPARE(store.first(), LogStore::kChunkLines - 3);
+        QCOMPARE(store.size(), LogStore::kChunkLines + 3);
+        for (qint64 line = store.first(); line < store.end(); ++line)
+            QCOMPARE(store.raw(line), QString::number(line));
+        QCOMPARE(store.textBytes(), store.joined().toUtf8().size() - store.size());
+        QCOMPARE(store.trimTo(10'000'000), 0);
+
+        store.dropOldest(2);
+        store.append(QStringLiteral("next"));
+        QCOMPARE(store.first(), LogStore::kChunkLines - 1);
+        QCOMPARE(store.raw(store.end() - 1), QStringLiteral("next"));
+        QCOMPARE(store.raw(store.first()), QString::number(LogStore::kChunkLines - 1));
+
+        const qint64 end = store.end();
+        store.dropOldest(store.size() + 5);
+        QVERIFY(store.isEmpty());
+        QCOMPARE(store.textBytes(), 0);
+        store.append(QStringLiteral("after"));
+        QCOMPARE(store.first(), end);
+        QCOMPARE(store.raw(end), QStringLiteral("after"));
+    }
+
+    // A ring in use: a cap held batch after batch, the newest lines always there.
+    void ring() {
+        LogStore store;
+        constexpr qsizetype kCap = 10'000;
+        qint64 next = 0;
+        for (int batch = 0; batch < 60; ++batch) {
+            for (int i = 0; i < 397; ++i, ++next)
+                store.append(QStringView(QStringLiteral("line %1 INFO").arg(next)));
+            store.trimTo(kCap);
+            QCOMPARE(store.size(), std::min<qsizetype>(next, kCap));
+            QCOMPARE(store.raw(store.first()), QStringLiteral("line %1 INFO").arg(store.first()));
+            QCOMPARE(store.raw(next - 1), QStringLiteral("line %1 INFO").arg(next - 1));
+        }
+    }
+
+    // A checkpoint is a copy: it holds the same text (the very bytes, not a copy of them), and
+    // stays as it was while the original appends, trims and clears; a copy that appends
+    // leaves the original as it was.
+    void copiesShareLines() {
+        LogStore store;
+        for (int i = 0; i < LogStore::kChunkLines + 10; ++i)
+            store.append(QStringView(QStringLiteral("%1 INFO").arg(i)));
+        const LogStore checkpoint = store;
+        QCOMPARE(checkpoint.size(), store.size());
+        for (const qint64 line : {qint64(0), qint64(4000), checkpoint.end() - 1})
+            QCOMPARE(checkpoint.bytes(line).data(), store.bytes(line).data());
+
+        LogStore branch = store;
+        for (int i = 0; i < 50; ++i) {
+            store.append(QStringView(QStringLiteral("original %1").arg(i)));
+            branch.append(QStringView(QStringLiteral("branch %1").arg(i)));
+        }
+        store.dropOldest(100);
+        for (int i = 0; i < 50; ++i) {
+            const qint64 line = checkpoint.end() + i;
+            QCOMPARE(store.raw(line), QStringLiteral("original %1").arg(i));
+            QCOMPARE(branch.raw(line), QStringLiteral("branch %1").arg(i));
+        }
+        store.clear();
+        QCOMPARE(checkpoint.first(), 0);
+        QCOMPARE(checkpoint.size(), LogStore::kChunkLines + 10);
+        for (qint64 line = 0; line < checkpoint.end(); ++line)
+            QCOMPARE(checkpoint.raw(line), QStringLiteral("%1 INFO").arg(line));
+        QCOMPARE(branch.first(), 0);
+        QCOMPARE(branch.raw(7), QStringLiteral("7 INFO"));
+    }
+
+    // The level filter over the stored facts keeps what it keeps over the text, under every
+    // choice of chips, also behind a merged line's prefix.
+    void filterReadsTheRecords_data() {
+        QTest::addColumn<qsizetype>("prefixWidth");
+        QTest::newRow("a pod's lines") << qsizetype(0);
+        QTest::newRow("merged, behind the tag and time") << qsizetype(9);
+    }
+    void filterReadsTheRecords() {
+        QFETCH(qsizetype, prefixWidth);
+        LogStore store(prefixWidth);
+        QStringList lines;
+        for (const QString &line : kMixed) {
+            lines.append(prefixWidth > 0 ? QStringLiteral("[pod-a]  ") + line : line);
+            store.append(QStringView(lines.last()));
+        }
+        const QList<logview::LogLevel> &levels = logview::logLevels();
+        for (int mask = 0; mask < (1 << levels.size()); ++mask) {
+            QStringList chosen;
+            for (qsizetype i = 0; i < levels.size(); ++i) {
+                if (mask & (1 << i))
+                    chosen.append(levels[i].key);
+            }
+            const logview::LineFilter filter(chosen, prefixWidth);
+            for (qint64 line = 0; line < store.end(); ++line) {
+                const QString clean = logview::withoutEscapes(lines[line]);
+                if (filter.keeps(store.levelFacts(line)) != filter.keeps(clean))
+                    QFAIL(qPrintable(QStringLiteral("%1 with %2").arg(clean, chosen.join(u','))));
+            }
+        }
+    }
+
+    // Find over rows of the store, after the oldest lines went, matches as over their text.
+    void findAfterTrim_data() {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<bool>("caseSensitive");
+        QTest::addColumn<bool>("regex");
+        QTest::newRow("literal, any case") << "info" << false << false;
+        QTest::newRow("literal, case") << "INFO" << true << false;
+        QTest::newRow("expression, line anchors") << "^\\d{4}-\\d\\d" << false << true;
+        QTest::newRow("expression matching empty") << "x*" << false << true;
+        QTest::newRow("invalid expression") << "(" << false << true;
+        QTest::newRow("empty pattern") << "" << false << false;
+    }
+    void findAfterTrim() {
+        QFETCH(QString, pattern);
+        QFETCH(bool, caseSensitive);
+        QFETCH(bool, regex);
+        LogStore store;
+        for (int round = 0; round < 5; ++round)
+            store.append(kMixed);
+        store.dropOldest(kMixed.size() + 3);
+        QList<qint64> rows = allRows(store);
+        rows.remove(4, 7); // rows the level filter left out
+        const QString text = rowsText(store, rows);
+        const logview::FindResult fromText =
+            logview::findMatches(text, pattern, caseSensitive, regex);
+        const logview::FindResult fromStore =
+            logview::findMatches(store, rows, pattern, caseSensitive, regex);
+        QCOMPARE(fromStore.ranges, fromText.ranges);
+        QCOMPARE(fromStore.error, fromText.error);
+        QCOMPARE(fromStore.error.isEmpty(), pattern != u"(");
+        QCOMPARE(fromStore.ranges.isEmpty(), pattern.isEmpty() || pattern == u"(");
+        // The cap counts the same.
+        const logview::FindResult capped =
+            logview::findMatches(store, rows, pattern, caseSensitive, regex, 3);
+        QCOMPARE(capped.ranges,
+                 fromText.ranges.first(std::min<qsizetype>(3, fromText.ranges.size())));
+        QCOMPARE(capped.capped, fromText.ranges.size() > 3);
+    }
+
+    // The timeline of the store's rows after a trim, in either order, is that of their text.
+    void timelineAfterTrim() {
+        LogStore store;
+        for (int round = 0; round < 3; ++round)
+            store.append(kMixed);
+        store.dropOldest(5);
+        for (const bool newestFirst : {false, true}) {
+            QList<qint64> rows = allRows(store);
+            if (newestFirst)
+                std::reverse(rows.begin(), rows.end());
+            const logview::Timeline fromText = logview::computeTimeline(rowsText(store, rows));
+            const logview::Timeline fromStore = logview::computeTimeline(store, rows);
+            QVERIFY(fromText.shown());
+            QCOMPARE(fromStore.timedLines, fromText.timedLines);
+            QCOMPARE(fromStore.linesWithoutTime, fromText.linesWithoutTime);
+            QCOMPARE(fromStore.bucketMsecs, fromText.bucketMsecs);
+            QCOMPARE(fromStore.displayOffsetSeconds, fromText.displayOffsetSeconds);
+            QCOMPARE(fromStore.datesKnown, fromText.datesKnown);
+            QCOMPARE(fromStore.maxTotal, fromText.maxTotal);
+            QCOMPARE(fromStore.buckets.size(), fromText.buckets.size());
+            for (qsizetype i = 0; i < fromText.buckets.size(); ++i) {
+                QCOMPARE(fromStore.buckets[i].startMsecs, fromText.buckets[i].startMsecs);
+                QCOMPARE(fromStore.buckets[i].counts, fromText.buckets[i].counts);
+                QCOMPARE(fromStore.buckets[i].firstLine, fromText.buckets[i].firstLine);
+            }
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLogStore)
+#include "tst_log_store.moc"

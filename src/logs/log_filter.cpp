@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace logview {
 
@@ -231,21 +232,64 @@ const QList<LogLevel> &logLevels() {
 
 namespace {
 
-// Lower-casing the line and searching for the (lower-case ASCII) level words is the same as a
+// The filter's level words by their first letter, each with its level's bit (logLevels()
+// order).
+struct FilterWord {
+    QString word; // lower case ASCII
+    quint8 bit;
+};
+using FilterWords = std::array<std::vector<FilterWord>, 128>;
+
+const FilterWords &filterWords() {
+    static const FilterWords table = [] {
+        FilterWords t;
+        const QList<LogLevel> &levels = logLevels();
+        for (qsizetype i = 0; i < levels.size(); ++i) {
+            for (const QString &word : levels[i].words)
+                t[word.front().unicode() & 0x7f].push_back(FilterWord{word, quint8(1U << i)});
+        }
+        return t;
+    }();
+    return table;
+}
+
+char16_t asciiLower(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+}
+
+// The bits of the levels among `asked` whose words stand in `line`, in any case. Lower-casing
+// the line and searching for the (lower-case ASCII) level words is the same as a
 // case-insensitive search here: no character outside ASCII lower-cases or folds to a letter of
-// these words on its own, so the view is searched in place without a lower-cased copy.
-bool viewHasLevel(QStringView line, const LogLevel &level) {
-    return std::any_of(level.words.cbegin(), level.words.cend(), [&](const QString &word) {
-        return line.contains(word, Qt::CaseInsensitive);
-    });
+// these words on its own, so one pass with ASCII folding finds them (Qt's case-insensitive
+// search folds every character through the Unicode tables, and took most of the filter's time).
+quint8 levelWordBits(QStringView line, quint8 asked) {
+    const FilterWords &table = filterWords();
+    quint8 found = 0;
+    const qsizetype n = line.size();
+    for (qsizetype i = 0; i < n && found != asked; ++i) {
+        const char16_t c = asciiLower(line[i].unicode());
+        if (c >= 128)
+            continue;
+        for (const FilterWord &w : table[c]) {
+            if (!(asked & w.bit) || (found & w.bit) || w.word.size() > n - i)
+                continue;
+            qsizetype k = 1;
+            while (k < w.word.size() && asciiLower(line[i + k].unicode()) == w.word[k].unicode())
+                ++k;
+            if (k == w.word.size())
+                found |= w.bit;
+        }
+    }
+    return found;
 }
 
 } // namespace
 
 bool lineHasLevel(const QString &line, const QString &key) {
-    for (const LogLevel &level : logLevels()) {
-        if (level.key == key)
-            return viewHasLevel(QStringView(line).first(shownLength(line)), level);
+    const QList<LogLevel> &levels = logLevels();
+    for (qsizetype i = 0; i < levels.size(); ++i) {
+        if (levels[i].key == key)
+            return levelWordBits(QStringView(line).first(shownLength(line)), quint8(1U << i)) != 0;
     }
     return false;
 }
@@ -322,10 +366,7 @@ LevelFacts levelFacts(QStringView line, qsizetype prefixWidth, StructuredLinePar
         }
     }
     facts.likeRecord = startsLikeRecord(line);
-    for (qsizetype i = 0; i < all.size(); ++i) {
-        if ((levels & (1U << i)) && viewHasLevel(line, all[i]))
-            facts.words |= quint8(1U << i);
-    }
+    facts.words = levelWordBits(line, levels);
     return facts;
 }
 

@@ -9,21 +9,21 @@ namespace logview {
 namespace {
 
 // A pattern typed into a one-line field holds no line break, so a literal match can never span
-// two lines: the whole text is searched at once.
-// `at`: where `text` starts in the searched text.
-void findLiteral(QStringView text, qsizetype at0, const QString &pattern, Qt::CaseSensitivity cs,
-                 qsizetype cap, FindResult &result) {
-    qsizetype from = 0;
-    while (true) {
-        const qsizetype at = text.indexOf(pattern, from, cs);
-        if (at < 0)
+// two lines: a whole text may be searched at once. `at`: where `text` starts in the searched
+// text.
+void findLiteral(QStringView text, qsizetype at, const QStringMatcher &matcher, qsizetype cap,
+                 FindResult &result) {
+    const qsizetype length = matcher.pattern().size();
+    for (qsizetype from = 0;;) {
+        const qsizetype found = matcher.indexIn(text, from);
+        if (found < 0)
             return;
         if (result.ranges.size() == cap) {
             result.capped = true;
             return;
         }
-        result.ranges.append(TextRange{at0 + at, pattern.size()});
-        from = at + pattern.size();
+        result.ranges.append(TextRange{at + found, length});
+        from = found + length;
     }
 }
 
@@ -46,10 +46,15 @@ void findExpression(QStringView line, qsizetype lineStart, const QRegularExpress
 } // namespace
 
 LineFinder::LineFinder(const QString &pattern, bool caseSensitive, bool regex)
-    : m_pattern(pattern), m_case(caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive),
-      m_regex(regex) {
-    if (!regex || pattern.isEmpty())
+    : m_pattern(pattern), m_regex(regex) {
+    if (pattern.isEmpty())
         return;
+    if (!regex) {
+        // Its tables made once, not for every line searched.
+        m_literal.setPattern(pattern);
+        m_literal.setCaseSensitivity(caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
+        return;
+    }
     m_expression =
         QRegularExpression(pattern, caseSensitive ? QRegularExpression::NoPatternOption
                                                   : QRegularExpression::CaseInsensitiveOption);
@@ -65,7 +70,7 @@ bool LineFinder::find(QStringView line, qsizetype at, FindResult &result, qsizet
     if (m_regex)
         findExpression(line, at, m_expression, cap, result);
     else
-        findLiteral(line, at, m_pattern, m_case, cap, result);
+        findLiteral(line, at, m_literal, cap, result);
     return !result.capped;
 }
 

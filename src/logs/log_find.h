@@ -3,6 +3,7 @@
 #include <QList>
 #include <QRegularExpression>
 #include <QString>
+#include <QStringMatcher>
 #include <QStringView>
 
 namespace logview {
@@ -42,8 +43,8 @@ public:
 
 private:
     QString m_pattern;
-    Qt::CaseSensitivity m_case;
     bool m_regex;
+    QStringMatcher m_literal;
     QRegularExpression m_expression;
     QString m_error;
 };

@@ -3,6 +3,8 @@
 #include "logs/log_ansi.h"
 #include "logs/log_structured.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <cstring>
 
@@ -203,6 +205,20 @@ QString LogStore::text(qint64 line) const {
     return hasEscape(line) ? withoutEscapes(decoded) : decoded;
 }
 
+QStringView LogStore::text(qint64 line, QString &buffer) const {
+    const QByteArrayView utf8 = bytes(line);
+    if (hasEscape(line)) {
+        buffer = withoutEscapes(QString::fromUtf8(utf8));
+        return buffer;
+    }
+    // UTF-8 never takes fewer bytes than UTF-16 takes code units.
+    if (buffer.size() < utf8.size())
+        buffer.resize(utf8.size());
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QChar *end = decoder.appendToBuffer(buffer.data(), utf8);
+    return QStringView(buffer.constData(), end - buffer.constData());
+}
+
 bool LogStore::hasEscape(qint64 line) const {
     return (record(line).flags & Escaped) != 0;
 }
@@ -244,8 +260,9 @@ FindResult findMatches(const LogStore &store, const QList<qint64> &rows, const Q
     if (pattern.isEmpty() || !result.error.isEmpty())
         return result;
     qsizetype at = 0;
+    QString buffer;
     for (const qint64 line : rows) {
-        const QString text = store.text(line);
+        const QStringView text = store.text(line, buffer);
         if (!finder.find(text, at, result, cap))
             break;
         at += text.size() + 1;

@@ -66,6 +66,9 @@ public:
     [[nodiscard]] QByteArrayView bytes(qint64 line) const;
     [[nodiscard]] QString raw(qint64 line) const;
     [[nodiscard]] QString text(qint64 line) const;
+    // The same into `buffer` (reused from line to line, so that a pass over many lines
+    // allocates once): a view of it, valid until the buffer changes.
+    [[nodiscard]] QStringView text(qint64 line, QString &buffer) const;
     [[nodiscard]] bool hasEscape(qint64 line) const;
     [[nodiscard]] LevelFacts levelFacts(qint64 line) const;
     [[nodiscard]] TimelineReading timelineReading(qint64 line) const;

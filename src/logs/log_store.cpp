@@ -214,7 +214,9 @@ QStringView LogStore::text(qint64 line, QString &buffer) const {
     // UTF-8 never takes fewer bytes than UTF-16 takes code units.
     if (buffer.size() < utf8.size())
         buffer.resize(utf8.size());
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    // Stateless: an unfinished sequence at the end is a replacement character, as fromUtf8 has
+    // it, not state kept for bytes that never come.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QChar *end = decoder.appendToBuffer(buffer.data(), utf8);
     return QStringView(buffer.constData(), end - buffer.constData());
 }

@@ -8,6 +8,9 @@
 
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+
 using logview::LogStore;
 
 namespace {
@@ -57,31 +60,41 @@ private Q_SLOTS:
     void appendAndRead() {
         LogStore store;
         QStringList expected;
+        QList<QByteArray> expectedBytes;
         const QString longLine(LogStore::kBlockBytes + 17, u'x');
         for (int i = 0; i < 3 * LogStore::kChunkLines; ++i) {
             QString line = kMixed[i % kMixed.size()] + QString::number(i);
             if (i == 5000)
                 line = longLine;
             expected.append(line);
+            expectedBytes.append(line.toUtf8());
             if (i % 2)
                 store.append(QByteArrayView(line.toUtf8()));
             else
                 store.append(QStringView(line));
         }
+        // Bytes that are no UTF-8, or end inside a character: replacement characters.
+        const QByteArray broken("bad \xff byte, unfinished \xe4");
+        store.append(QByteArrayView(broken));
+        expected.append(QString::fromUtf8(broken));
+        expectedBytes.append(broken);
+        QVERIFY(expected.last().endsWith(QChar::ReplacementCharacter));
         QCOMPARE(store.size(), expected.size());
         QCOMPARE(store.first(), 0);
         QCOMPARE(store.end(), expected.size());
+        QString buffer; // reused from line to line, as a pass over the lines does
         for (qint64 line = 0; line < store.end(); ++line) {
             const QString &want = expected[line];
             QCOMPARE(store.raw(line), want);
-            QCOMPARE(store.bytes(line), want.toUtf8());
+            QCOMPARE(store.bytes(line), expectedBytes[line]);
             QCOMPARE(store.hasEscape(line), logview::hasEscape(want));
             QCOMPARE(store.text(line), logview::withoutEscapes(want));
+            QCOMPARE(store.text(line, buffer), logview::withoutEscapes(want));
         }
         QCOMPARE(store.joined(), expected.join(u'\n') + u'\n');
         qint64 bytes = 0;
-        for (const QString &line : expected)
-            bytes += line.toUtf8().size();
+        for (const QByteArray &line : expectedBytes)
+            bytes += line.size();
         QCOMPARE(store.textBytes(), bytes);
     }
 
@@ -163,6 +176,38 @@ private Q_SLOTS:
             QCOMPARE(checkpoint.raw(line), QStringLiteral("%1 INFO").arg(line));
         QCOMPARE(branch.first(), 0);
         QCOMPARE(branch.raw(7), QStringLiteral("7 INFO"));
+    }
+
+    // A copy handed to another thread reads its lines whole while the original goes on adding
+    // lines into the block and chunk they share, and trims away the ones the copy still holds.
+    void copyReadElsewhere() {
+        LogStore store;
+        for (int i = 0; i < 1000; ++i)
+            store.append(QStringView(QStringLiteral("before %1").arg(i)));
+        const LogStore copy = store;
+        std::atomic<bool> done = false;
+        std::atomic<int> wrong = 0;
+        std::atomic<int> passes = 0;
+        std::thread reader([&] {
+            QString buffer;
+            while (!done.load() || passes.load() == 0) {
+                for (qint64 line = copy.first(); line < copy.end(); ++line) {
+                    if (copy.text(line, buffer) != QStringLiteral("before %1").arg(line))
+                        ++wrong;
+                }
+                ++passes;
+            }
+        });
+        for (int i = 0; i < 3 * LogStore::kChunkLines; ++i) {
+            store.append(QStringView(QStringLiteral("after %1").arg(i)));
+            store.trimTo(500);
+        }
+        done = true;
+        reader.join();
+        QCOMPARE(wrong.load(), 0);
+        QVERIFY(passes.load() > 0);
+        QCOMPARE(store.raw(store.end() - 1),
+                 QStringLiteral("after %1").arg(3 * LogStore::kChunkLines - 1));
     }
 
     // The level filter over the stored facts keeps what it keeps over the text, under every

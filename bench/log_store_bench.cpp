@@ -121,22 +121,20 @@ void store(const QByteArray &log, double baseMb) {
     QElapsedTimer t;
     t.start();
     logview::LogStore lines;
-    QByteArray partial;
+    logview::LineAssembler assembler(log.size());
+    const auto take = [&lines](QByteArrayView line) { lines.append(line); };
+    double firstMs = -1;
+    qsizetype firstLines = 0;
     for (qsizetype at = 0; at < log.size(); at += kPartBytes) {
-        QByteArrayView part = QByteArrayView(log).sliced(at, std::min(kPartBytes, log.size() - at));
-        qsizetype from = 0;
-        for (qsizetype end = part.indexOf('\n'); end >= 0; end = part.indexOf('\n', from)) {
-            if (partial.isEmpty()) {
-                lines.append(part.sliced(from, end - from));
-            } else {
-                partial += part.sliced(from, end - from);
-                lines.append(QByteArrayView(partial));
-                partial.clear();
-            }
-            from = end + 1;
+        assembler.feed(QByteArrayView(log).sliced(at, std::min(kPartBytes, log.size() - at)), take);
+        if (firstMs < 0) {
+            firstMs = ms(t);
+            firstLines = lines.size();
         }
-        partial += part.sliced(from);
     }
+    assembler.finish(take);
+    std::printf("store: the first part's %lld lines stored after %.2f ms\n", qlonglong(firstLines),
+                firstMs);
     const double rss = procStatusMb("VmRSS") - baseMb;
     std::printf("store: take %lld lines in (as they come, facts read): %.0f ms; RSS %+.0f MB for "
                 "a %.0f MB log (%.2fx)\n",

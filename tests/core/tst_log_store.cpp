@@ -5,6 +5,7 @@
 #include "logs/log_store.h"
 
 #include "logs/log_ansi.h"
+#include "logs/log_follow.h"
 
 #include <QtTest>
 
@@ -96,6 +97,35 @@ private Q_SLOTS:
         for (const QByteArray &line : expectedBytes)
             bytes += line.size();
         QCOMPARE(store.textBytes(), bytes);
+    }
+
+    // Bytes as kubectl hands them over, cut anywhere (inside a character too), go into the
+    // store as the lines they hold; the partial last line comes at the end.
+    void fedAsItComes_data() {
+        QTest::addColumn<int>("pieceBytes");
+        QTest::newRow("byte by byte") << 1;
+        QTest::newRow("7 bytes") << 7;
+        QTest::newRow("one read") << (1 << 20);
+    }
+    void fedAsItComes() {
+        QFETCH(int, pieceBytes);
+        QByteArray log;
+        for (const QString &line : kMixed)
+            log += line.toUtf8() + '\n';
+        log += "last, unended \xe6\x97\xa5";
+        logview::LogStore store;
+        logview::LineAssembler assembler(1024);
+        const auto take = [&store](QByteArrayView line) { store.append(line); };
+        for (qsizetype at = 0; at < log.size(); at += pieceBytes)
+            assembler.feed(
+                QByteArrayView(log).sliced(at, std::min<qsizetype>(pieceBytes, log.size() - at)),
+                take);
+        QCOMPARE(store.size(), kMixed.size());
+        assembler.finish(take);
+        QCOMPARE(store.size(), kMixed.size() + 1);
+        for (qsizetype i = 0; i < kMixed.size(); ++i)
+            QCOMPARE(store.raw(i), kMixed[i]);
+        QCOMPARE(store.raw(kMixed.size()), QStringLiteral("last, unended 日"));
     }
 
     // Dropping the oldest lines keeps the others under their numbers and with their text, and

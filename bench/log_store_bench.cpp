@@ -157,7 +157,7 @@ void store(const QByteArray &log, double baseMb) {
     t.restart();
     const logview::FindResult found =
         logview::findMatches(lines, all, QStringLiteral("seq=00424"), false, false);
-    std::printf("store: find keystroke \"seq=00424\": %lld matches in %.0f ms (one thread)\n",
+    std::printf("store: find keystroke \"seq=00424\": %lld matches in %.0f ms\n",
                 qlonglong(found.ranges.size()), ms(t));
     t.restart();
     const logview::Timeline timeline = logview::computeTimeline(lines, all);

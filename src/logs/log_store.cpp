@@ -4,6 +4,7 @@
 #include "logs/log_structured.h"
 
 #include <QStringDecoder>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cstring>
@@ -254,20 +255,58 @@ QString LogStore::joined() const {
     return QString::fromUtf8(all);
 }
 
+namespace {
+// Rows searched per task when many are searched on several threads.
+constexpr qsizetype kFindChunkRows = 16 * 1024;
+} // namespace
+
 FindResult findMatches(const LogStore &store, const QList<qint64> &rows, const QString &pattern,
                        bool caseSensitive, bool regex, qsizetype cap) {
-    const LineFinder finder(pattern, caseSensitive, regex);
     FindResult result;
-    result.error = finder.error();
+    result.error = LineFinder(pattern, caseSensitive, regex).error();
     if (pattern.isEmpty() || !result.error.isEmpty())
         return result;
+    // Each chunk of rows on its own: its matches (offsets from the chunk's start, at most `cap`
+    // of them) and the characters it spans. A finder per chunk: one expression matched from
+    // several threads at once shares its state and runs slower than one thread.
+    struct Chunk {
+        qsizetype from = 0;
+        FindResult found;
+        qsizetype characters = 0;
+    };
+    QList<Chunk> chunks;
+    for (qsizetype from = 0; from < rows.size(); from += kFindChunkRows)
+        chunks.append(Chunk{from, {}, 0});
+    const auto search = [&](Chunk &chunk) {
+        const LineFinder finder(pattern, caseSensitive, regex);
+        QString buffer;
+        const qsizetype to = std::min(rows.size(), chunk.from + kFindChunkRows);
+        for (qsizetype row = chunk.from; row < to; ++row) {
+            const QStringView text = store.text(rows[row], buffer);
+            if (!finder.find(text, chunk.characters, chunk.found, cap))
+                return; // the rows after it count for nothing
+            chunk.characters += text.size() + 1;
+        }
+    };
+    if (chunks.size() == 1)
+        search(chunks.first());
+    else
+        QtConcurrent::blockingMap(chunks, search);
+    // In row order, each chunk's offsets moved by the characters before it, up to the cap.
     qsizetype at = 0;
-    QString buffer;
-    for (const qint64 line : rows) {
-        const QStringView text = store.text(line, buffer);
-        if (!finder.find(text, at, result, cap))
-            break;
-        at += text.size() + 1;
+    for (const Chunk &chunk : std::as_const(chunks)) {
+        for (const TextRange &range : chunk.found.ranges) {
+            if (result.ranges.size() == cap) {
+                result.capped = true;
+                return result;
+            }
+            result.ranges.append(TextRange{at + range.start, range.length});
+        }
+        if (chunk.found.capped) {
+            result.capped = true;
+            return result;
+        }
+        at += chunk.characters;
     }
     return result;
 }

@@ -310,6 +310,41 @@ private Q_SLOTS:
         QCOMPARE(capped.capped, fromText.ranges.size() > 3);
     }
 
+    // Over many rows the search runs on several threads: the matches, their offsets and the
+    // cap (reached in the middle of the rows) are those of one search over their text.
+    void findOverManyRows_data() {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<bool>("regex");
+        QTest::addColumn<qsizetype>("cap");
+        QTest::newRow("literal, every line") << "info" << false << qsizetype(1'000'000);
+        QTest::newRow("literal, capped midway") << "info" << false << qsizetype(30'000);
+        QTest::newRow("expression, capped midway") << "\\d+ INFO" << true << qsizetype(25'001);
+        QTest::newRow("literal, rare") << "line 4444" << false << qsizetype(1'000'000);
+    }
+    void findOverManyRows() {
+        QFETCH(QString, pattern);
+        QFETCH(bool, regex);
+        QFETCH(qsizetype, cap);
+        LogStore store;
+        for (int i = 0; i < 60'000; ++i)
+            store.append(QStringView(i % 3 ? QStringLiteral("line %1 INFO Grüße").arg(i)
+                                           : QStringLiteral("line %1 \x1b[1mINFO\x1b[0m").arg(i)));
+        store.dropOldest(1234);
+        QList<qint64> rows;
+        for (qint64 line = store.first(); line < store.end(); ++line) {
+            if (line % 7)
+                rows.append(line);
+        }
+        const logview::FindResult fromText =
+            logview::findMatches(rowsText(store, rows), pattern, false, regex, cap);
+        const logview::FindResult fromStore =
+            logview::findMatches(store, rows, pattern, false, regex, cap);
+        QVERIFY(!fromText.ranges.isEmpty());
+        QCOMPARE(fromStore.capped, fromText.capped);
+        QCOMPARE(fromStore.ranges.size(), fromText.ranges.size());
+        QCOMPARE(fromStore.ranges, fromText.ranges);
+    }
+
     // The timeline of the store's rows after a trim, in either order, is that of their text.
     void timelineAfterTrim() {
         LogStore store;

@@ -7,6 +7,7 @@
 #include "logs/log_filter.h"
 #include "logs/log_find.h"
 #include "logs/log_follow.h"
+#include "logs/log_grep.h"
 #include "logs/log_store.h"
 #include "logs/log_timeline.h"
 #include "proc_status.h"
@@ -78,6 +79,13 @@ void today(const QByteArray &log, double baseMb) {
         logview::findMatches(text, QStringLiteral("seq=00424"), false, false);
     std::printf("today: find keystroke \"seq=00424\": %lld matches in %.0f ms\n",
                 qlonglong(found.ranges.size()), ms(t));
+    t.restart();
+    const QList<QStringView> views = QStringView(text).split(u'\n');
+    const logview::GrepResult grepped = logview::grepLines(
+        views, logview::GrepOptions{QStringLiteral("seq=00424"), false, false, false, 2});
+    std::printf("today: grep pass \"seq=00424\" ± 2 over the lines: %lld rows in %.0f ms (the "
+                "split included)\n",
+                qlonglong(grepped.rows.size()), ms(t));
     t.restart();
     const logview::Timeline timeline = logview::computeTimeline(text);
     std::printf("today: timeline of every line: %d timed lines in %.0f ms\n", timeline.timedLines,
@@ -159,6 +167,11 @@ void store(const QByteArray &log, double baseMb) {
         logview::findMatches(lines, all, QStringLiteral("seq=00424"), false, false);
     std::printf("store: find keystroke \"seq=00424\": %lld matches in %.0f ms\n",
                 qlonglong(found.ranges.size()), ms(t));
+    t.restart();
+    const logview::GrepResult grepped = logview::grepLines(
+        lines, all, logview::GrepOptions{QStringLiteral("seq=00424"), false, false, false, 2});
+    std::printf("store: grep pass \"seq=00424\" ± 2 over the rows: %lld rows in %.0f ms\n",
+                qlonglong(grepped.rows.size()), ms(t));
     t.restart();
     const logview::Timeline timeline = logview::computeTimeline(lines, all);
     std::printf("store: timeline of every line: %d timed lines in %.0f ms\n", timeline.timedLines,

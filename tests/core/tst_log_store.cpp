@@ -6,6 +6,7 @@
 
 #include "logs/log_ansi.h"
 #include "logs/log_follow.h"
+#include "logs/log_grep.h"
 
 #include <QtTest>
 
@@ -343,6 +344,52 @@ private Q_SLOTS:
         QCOMPARE(fromStore.capped, fromText.capped);
         QCOMPARE(fromStore.ranges.size(), fromText.ranges.size());
         QCOMPARE(fromStore.ranges, fromText.ranges);
+    }
+
+    // The pattern row over rows of the store keeps, drops and gives context as over their
+    // text, on one thread and in chunks on several.
+    void grepOverRows_data() {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<bool>("regex");
+        QTest::addColumn<bool>("drop");
+        QTest::addColumn<int>("context");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("keep, context") << "error" << false << false << 2 << 500;
+        QTest::newRow("drop") << "info" << false << true << 0 << 500;
+        QTest::newRow("expression, context, many rows")
+            << "7\\d ERROR" << true << false << 3 << 60'000;
+        QTest::newRow("escapes between the letters") << "bold" << false << false << 1 << 40'000;
+        QTest::newRow("invalid expression") << "(" << true << false << 0 << 10;
+    }
+    void grepOverRows() {
+        QFETCH(QString, pattern);
+        QFETCH(bool, regex);
+        QFETCH(bool, drop);
+        QFETCH(int, context);
+        QFETCH(int, lines);
+        LogStore store;
+        for (int i = 0; i < lines; ++i)
+            store.append(QStringView(i % 11 == 0
+                                         ? QStringLiteral("%1 ERROR \x1b[1mbo\x1b[0mld").arg(i)
+                                         : QStringLiteral("%1 INFO fine").arg(i)));
+        store.dropOldest(3);
+        QList<qint64> rows;
+        for (qint64 line = store.first(); line < store.end(); ++line) {
+            if (line % 5)
+                rows.append(line);
+        }
+        const QString text = rowsText(store, rows);
+        const logview::GrepOptions options{pattern, regex, false, drop, context};
+        const logview::GrepResult fromText =
+            logview::grepLines(QStringView(text).split(u'\n'), options);
+        const logview::GrepResult fromStore = logview::grepLines(store, rows, options);
+        QCOMPARE(fromStore.off, fromText.off);
+        QCOMPARE(fromStore.error, fromText.error);
+        QCOMPARE(fromStore.matchCount, fromText.matchCount);
+        QCOMPARE(fromStore.rows, fromText.rows);
+        QCOMPARE(fromStore.off, pattern == u"(");
+        if (!fromStore.off)
+            QVERIFY(fromStore.matchCount > 0);
     }
 
     // The timeline of the store's rows after a trim, in either order, is that of their text.

@@ -150,6 +150,10 @@ void store(const QByteArray &log, double baseMb) {
                 rss * 1048576.0 / log.size());
 
     t.restart();
+    const logview::LogStore checkpoint = lines; // what a checkpoint, or a worker's copy, costs
+    std::printf("store: a copy of all %lld lines (shared text and records): %.3f ms\n",
+                qlonglong(checkpoint.size()), ms(t));
+    t.restart();
     const logview::LineFilter filter({QStringLiteral("error")});
     QList<qint64> rows;
     for (qint64 line = lines.first(); line < lines.end(); ++line) {

@@ -27,8 +27,20 @@ struct LogStore::Record {
     qint8 recordLevel = -1;
     quint8 flags = 0;
     quint8 timelineLevel = 0; // TimelineLevel
-    qint32 zoneSeconds = 0;   // the time's written zone, with ZonedTime
-    qint64 msecs = 0;         // LineTime::msecs, with Timed
+    // With Timed: LineTime::msecs in the high 52 bits (some 70,000 years either way: a
+    // four-digit year, or a count since the epoch up to 2286, always fits) and the written zone
+    // in minutes in the low 12 (zones are whole minutes, at most 23:59 either way).
+    quint64 time = 0;
+
+    static constexpr int kZoneBits = 12;
+    void setTime(qint64 msecs, int zoneMinutes) {
+        time = (quint64(msecs) << kZoneBits) | (quint64(zoneMinutes) & ((1U << kZoneBits) - 1));
+    }
+    [[nodiscard]] qint64 msecs() const { return qint64(time) >> kZoneBits; }
+    [[nodiscard]] int zoneMinutes() const {
+        const int low = int(time & ((1U << kZoneBits) - 1));
+        return low >= (1 << (kZoneBits - 1)) ? low - (1 << kZoneBits) : low;
+    }
 };
 
 namespace {
@@ -85,7 +97,7 @@ char *LogStore::textSpace(qsizetype bytes, quint32 &block, quint32 &offset) {
 }
 
 void LogStore::appendRecord(const Record &record) {
-    static_assert(sizeof(Record) == 32, "a million lines' records fit in 32 MB");
+    static_assert(sizeof(Record) == 24, "a million lines' records fit in 24 MB");
     const qint64 chunk = m_end / kChunkLines;
     if (m_chunks.empty()) {
         m_firstChunk = chunk;
@@ -131,13 +143,12 @@ void LogStore::append(QByteArrayView utf8) {
     r.timelineLevel = quint8(reading.level);
     if (reading.time) {
         r.flags |= Timed;
-        r.msecs = reading.time->msecs;
         if (reading.time->hasDate)
             r.flags |= DatedTime;
-        if (reading.time->offsetSeconds) {
+        if (reading.time->offsetSeconds)
             r.flags |= ZonedTime;
-            r.zoneSeconds = *reading.time->offsetSeconds;
-        }
+        Q_ASSERT(reading.time->offsetSeconds.value_or(0) % 60 == 0);
+        r.setTime(reading.time->msecs, reading.time->offsetSeconds.value_or(0) / 60);
     }
     appendRecord(r);
 }
@@ -237,9 +248,9 @@ TimelineReading LogStore::timelineReading(qint64 line) const {
     reading.blank = (r.flags & Blank) != 0;
     reading.level = TimelineLevel(r.timelineLevel);
     if (r.flags & Timed) {
-        LineTime time{r.msecs, (r.flags & DatedTime) != 0, std::nullopt};
+        LineTime time{r.msecs(), (r.flags & DatedTime) != 0, std::nullopt};
         if (r.flags & ZonedTime)
-            time.offsetSeconds = r.zoneSeconds;
+            time.offsetSeconds = r.zoneMinutes() * 60;
         reading.time = time;
     }
     return reading;

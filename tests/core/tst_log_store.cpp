@@ -7,6 +7,7 @@
 #include "logs/log_ansi.h"
 #include "logs/log_follow.h"
 #include "logs/log_grep.h"
+#include "logs/log_structured.h"
 
 #include <QtTest>
 
@@ -34,6 +35,8 @@ const QStringList kMixed = {
     QStringLiteral("Grüße, 日本語 \u202e evil FAILED"),
     QStringLiteral("I1112 14:18:00.123456 1 main.go:12] klog info"),
     QStringLiteral("{\"time\":1731420000123,\"level\":30,\"msg\":\"pino\"}"),
+    QStringLiteral("1969-07-20T20:17:40.5-03:30 before the epoch, west of UTC"),
+    QStringLiteral("9999-12-31T23:59:59+14:00 the last day there is"),
 };
 
 QList<qint64> allRows(const LogStore &store) {
@@ -270,6 +273,30 @@ private Q_SLOTS:
                     QFAIL(qPrintable(QStringLiteral("%1 with %2").arg(clean, chosen.join(u','))));
             }
         }
+    }
+
+    // Each line's time and bar level come back from its record as the timeline reads them of
+    // its text: zones east and west, before the epoch, the farthest date, bare times, none.
+    void readingsKept() {
+        LogStore store;
+        store.append(kMixed);
+        logview::StructuredLineParser parser;
+        int timed = 0;
+        for (qint64 line = 0; line < store.end(); ++line) {
+            const logview::TimelineReading want =
+                logview::timelineReading(logview::withoutEscapes(kMixed[line]), parser);
+            const logview::TimelineReading got = store.timelineReading(line);
+            QCOMPARE(got.blank, want.blank);
+            QCOMPARE(got.level, want.level);
+            QCOMPARE(got.time.has_value(), want.time.has_value());
+            if (!want.time)
+                continue;
+            ++timed;
+            QCOMPARE(got.time->msecs, want.time->msecs);
+            QCOMPARE(got.time->hasDate, want.time->hasDate);
+            QCOMPARE(got.time->offsetSeconds, want.time->offsetSeconds);
+        }
+        QVERIFY(timed >= 10);
     }
 
     // Find over rows of the store, after the oldest lines went, matches as over their text.

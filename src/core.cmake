@@ -30,6 +30,7 @@ add_library(quillmar_core STATIC
     logs/log_follow.h logs/log_follow.cpp
     logs/log_merge.h logs/log_merge.cpp
     logs/log_rows.h logs/log_rows.cpp
+    logs/log_store.h logs/log_store.cpp
     logs/log_structured.h logs/log_structured.cpp
     logs/log_timeline.h logs/log_timeline.cpp
     # the terminal's engine: a program under a PTY and its libvterm screen

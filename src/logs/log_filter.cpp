@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace logview {
 
@@ -231,21 +232,64 @@ const QList<LogLevel> &logLevels() {
 
 namespace {
 
-// Lower-casing the line and searching for the (lower-case ASCII) level words is the same as a
+// The filter's level words by their first letter, each with its level's bit (logLevels()
+// order).
+struct FilterWord {
+    QString word; // lower case ASCII
+    quint8 bit;
+};
+using FilterWords = std::array<std::vector<FilterWord>, 128>;
+
+const FilterWords &filterWords() {
+    static const FilterWords table = [] {
+        FilterWords t;
+        const QList<LogLevel> &levels = logLevels();
+        for (qsizetype i = 0; i < levels.size(); ++i) {
+            for (const QString &word : levels[i].words)
+                t[word.front().unicode() & 0x7f].push_back(FilterWord{word, quint8(1U << i)});
+        }
+        return t;
+    }();
+    return table;
+}
+
+char16_t asciiLower(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+}
+
+// The bits of the levels among `asked` whose words stand in `line`, in any case. Lower-casing
+// the line and searching for the (lower-case ASCII) level words is the same as a
 // case-insensitive search here: no character outside ASCII lower-cases or folds to a letter of
-// these words on its own, so the view is searched in place without a lower-cased copy.
-bool viewHasLevel(QStringView line, const LogLevel &level) {
-    return std::any_of(level.words.cbegin(), level.words.cend(), [&](const QString &word) {
-        return line.contains(word, Qt::CaseInsensitive);
-    });
+// these words on its own, so one pass with ASCII folding finds them (Qt's case-insensitive
+// search folds every character through the Unicode tables, and took most of the filter's time).
+quint8 levelWordBits(QStringView line, quint8 asked) {
+    const FilterWords &table = filterWords();
+    quint8 found = 0;
+    const qsizetype n = line.size();
+    for (qsizetype i = 0; i < n && found != asked; ++i) {
+        const char16_t c = asciiLower(line[i].unicode());
+        if (c >= 128)
+            continue;
+        for (const FilterWord &w : table[c]) {
+            if (!(asked & w.bit) || (found & w.bit) || w.word.size() > n - i)
+                continue;
+            qsizetype k = 1;
+            while (k < w.word.size() && asciiLower(line[i + k].unicode()) == w.word[k].unicode())
+                ++k;
+            if (k == w.word.size())
+                found |= w.bit;
+        }
+    }
+    return found;
 }
 
 } // namespace
 
 bool lineHasLevel(const QString &line, const QString &key) {
-    for (const LogLevel &level : logLevels()) {
-        if (level.key == key)
-            return viewHasLevel(QStringView(line).first(shownLength(line)), level);
+    const QList<LogLevel> &levels = logLevels();
+    for (qsizetype i = 0; i < levels.size(); ++i) {
+        if (levels[i].key == key)
+            return levelWordBits(QStringView(line).first(shownLength(line)), quint8(1U << i)) != 0;
     }
     return false;
 }
@@ -274,12 +318,15 @@ QString levelColour(const QString &key) {
 
 LineFilter::LineFilter(const QStringList &selectedLevels, qsizetype prefixWidth)
     : m_prefixWidth(prefixWidth) {
-    for (const LogLevel &level : logLevels()) {
-        if (selectedLevels.contains(level.key))
-            m_active.append(&level);
+    const QList<LogLevel> &levels = logLevels();
+    for (qsizetype i = 0; i < levels.size(); ++i) {
+        if (selectedLevels.contains(levels[i].key)) {
+            m_active.append(&levels[i]);
+            m_activeWords |= quint8(1U << i);
+        }
     }
-    m_all = m_active.size() == logLevels().size();
-    m_keepRecords = m_active.size() == logLevels().size() - 1;
+    m_all = m_active.size() == levels.size();
+    m_keepRecords = m_active.size() == levels.size() - 1;
     if (!m_all && !m_active.isEmpty())
         m_parser = std::make_shared<StructuredLineParser>();
 }
@@ -295,28 +342,52 @@ bool startsWithObject(QStringView line) {
 }
 } // namespace
 
+LevelFacts levelFacts(QStringView line, qsizetype prefixWidth, StructuredLineParser &parser,
+                      quint8 levels) {
+    LevelFacts facts;
+    line = line.first(shownLength(line));
+    line = line.sliced(std::min(prefixWidth, line.size()));
+    if (line.isEmpty())
+        return facts;
+    facts.empty = false;
+    const QList<LogLevel> &all = logLevels();
+    // A record's declared level decides under every selection; the parser is asked only about
+    // lines that can be records (a JSON object, behind blanks as the parser reads it, or with a
+    // "=").
+    if (startsWithObject(line) || line.contains(u'=')) {
+        if (const std::optional<StructuredLine> record =
+                parser.parse(line, RecordParts::TimeAndLevel);
+            record && !record->levelKey.isEmpty()) {
+            for (qsizetype i = 0; i < all.size(); ++i) {
+                if (all[i].key == record->levelKey)
+                    facts.recordLevel = qint8(i);
+            }
+            return facts; // the record's level is all that counts
+        }
+    }
+    facts.likeRecord = startsLikeRecord(line);
+    facts.words = levelWordBits(line, levels);
+    return facts;
+}
+
 bool LineFilter::keeps(QStringView line) const {
     if (m_all)
         return true;
-    line = line.first(shownLength(line));
-    line = line.sliced(std::min(m_prefixWidth, line.size()));
-    if (line.isEmpty())
+    if (m_active.isEmpty())
         return false;
-    // A record's declared level is the answer under every selection, before the rule for lines
-    // that look like records; the parser is asked only about lines that can be records (a JSON
-    // object, behind blanks as the parser reads it, or with a "=").
-    if (m_parser && (startsWithObject(line) || line.contains(u'='))) {
-        if (const std::optional<StructuredLine> record =
-                m_parser->parse(line, RecordParts::TimeAndLevel);
-            record && !record->levelKey.isEmpty())
-            return std::any_of(m_active.cbegin(), m_active.cend(), [&](const LogLevel *level) {
-                return level->key == record->levelKey;
-            });
-    }
-    if (m_keepRecords && startsLikeRecord(line))
+    return keeps(levelFacts(line, m_prefixWidth, *m_parser, m_activeWords));
+}
+
+bool LineFilter::keeps(const LevelFacts &facts) const {
+    if (m_all)
         return true;
-    return std::any_of(m_active.cbegin(), m_active.cend(),
-                       [&](const LogLevel *level) { return viewHasLevel(line, *level); });
+    if (facts.empty)
+        return false;
+    if (facts.recordLevel >= 0)
+        return (m_activeWords & (1U << facts.recordLevel)) != 0;
+    if (m_keepRecords && facts.likeRecord)
+        return true;
+    return (facts.words & m_activeWords) != 0;
 }
 
 QString filteredLogs(const QString &source, const QStringList &selectedLevels, bool newestFirst,

@@ -26,6 +26,8 @@ inline constexpr qsizetype kMaxShownLineLength = 10'000;
                                                            : kMaxShownLineLength;
 }
 
+class StructuredLineParser;
+
 // One level of the filter, in chip order.
 struct LogLevel {
     QString key;       // "info", "debug", "error", "fail", "warning"
@@ -47,8 +49,6 @@ struct LogLevel {
 // The colour a level of the filter takes where a line names it: the colour of its level words.
 [[nodiscard]] QString levelColour(const QString &key);
 
-class StructuredLineParser;
-
 // The text to show for `source` (the current logs or a checkpoint's; empty when absent): the
 // lines of the selected levels, in fetch order or newest first. With all five levels on, the
 // text is shown whole (empty lines included). A JSON or logfmt line that declares a level the
@@ -60,6 +60,25 @@ class StructuredLineParser;
 [[nodiscard]] QString filteredLogs(const QString &source, const QStringList &selectedLevels,
                                    bool newestFirst, qsizetype prefixWidth = 0);
 
+// One bit per level of logLevels(), all five set.
+inline constexpr quint8 kAllLevelBits = 0x1f;
+
+// What the level filter reads of one line (without its escapes), worked out once: a store of
+// lines keeps it with each line, so that a change of the chips reads no text.
+struct LevelFacts {
+    quint8 words = 0;        // bit i: the words of logLevels()[i] stand in the line's drawn part
+    qint8 recordLevel = -1;  // logLevels() index of the level a record line declares; -1: none
+    bool empty = true;       // nothing is drawn after the prefix
+    bool likeRecord = false; // it starts like a structured log record
+
+    friend bool operator==(const LevelFacts &, const LevelFacts &) = default;
+};
+// The facts of `line`, whose first `prefixWidth` characters are not its own (as the filter
+// skips them). Only its drawn part (shownLength) counts. `levels`: the bits of the levels whose
+// words are looked for (a record's declared level makes the words moot: none are looked for).
+[[nodiscard]] LevelFacts levelFacts(QStringView line, qsizetype prefixWidth,
+                                    StructuredLineParser &parser, quint8 levels = kAllLevelBits);
+
 // The filter's rule for one line, for text that arrives line by line (a followed log): with one
 // to four levels on, whether filteredLogs would keep the line. With all five on every line is
 // shown as it is; with none, no line. Only the part of a line that is drawn (shownLength) decides.
@@ -69,9 +88,12 @@ public:
     [[nodiscard]] bool showsAll() const { return m_all; }
     [[nodiscard]] bool showsNone() const { return m_active.isEmpty(); }
     [[nodiscard]] bool keeps(QStringView line) const;
+    // The same rule over the line's facts (levelFacts, with this filter's prefix width).
+    [[nodiscard]] bool keeps(const LevelFacts &facts) const;
 
 private:
     QList<const LogLevel *> m_active;
+    quint8 m_activeWords = 0; // bit i: logLevels()[i] is on
     bool m_all = false;
     bool m_keepRecords = false;
     qsizetype m_prefixWidth = 0; // skipped at the start of every line, as in filteredLogs

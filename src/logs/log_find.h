@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QList>
+#include <QRegularExpression>
 #include <QString>
+#include <QStringMatcher>
 #include <QStringView>
 
 namespace logview {
@@ -29,5 +31,22 @@ inline constexpr qsizetype kMaxFindMatches = 100'000;
 // pattern finds nothing.
 [[nodiscard]] FindResult findMatches(QStringView text, const QString &pattern, bool caseSensitive,
                                      bool regex, qsizetype cap = kMaxFindMatches);
+
+// A pattern made ready once for searching line after line (as findMatches does).
+class LineFinder {
+public:
+    LineFinder(const QString &pattern, bool caseSensitive, bool regex);
+    [[nodiscard]] const QString &error() const { return m_error; } // an invalid expression
+    // Appends the matches in `line`, which starts at `at` of the searched text, to `result`,
+    // up to `cap` matches in all; false once the cap is reached (result.capped).
+    bool find(QStringView line, qsizetype at, FindResult &result, qsizetype cap) const;
+
+private:
+    QString m_pattern;
+    bool m_regex;
+    QStringMatcher m_literal;
+    QRegularExpression m_expression;
+    QString m_error;
+};
 
 } // namespace logview

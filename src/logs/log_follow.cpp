@@ -17,21 +17,26 @@ QString byteSizeText(qint64 bytes) {
 
 QStringList LineAssembler::feed(QByteArrayView bytes) {
     QStringList lines;
+    feed(bytes, [&lines](QByteArrayView line) { lines.append(QString::fromUtf8(line)); });
+    return lines;
+}
+
+void LineAssembler::feed(QByteArrayView bytes, const std::function<void(QByteArrayView)> &take) {
     if (m_overflowed)
-        return lines;
+        return;
     qsizetype from = 0;
     for (qsizetype end = bytes.indexOf('\n'); end >= 0; end = bytes.indexOf('\n', from)) {
         const QByteArrayView piece = bytes.sliced(from, end - from);
         if (m_partial.size() + piece.size() > m_maxLineBytes) {
             m_overflowed = true;
             m_partial.clear();
-            return lines;
+            return;
         }
         if (m_partial.isEmpty()) {
-            lines.append(QString::fromUtf8(piece));
+            take(piece);
         } else {
             m_partial.append(piece);
-            lines.append(QString::fromUtf8(m_partial));
+            take(m_partial);
             m_partial.clear();
         }
         from = end + 1;
@@ -39,18 +44,22 @@ QStringList LineAssembler::feed(QByteArrayView bytes) {
     if (m_partial.size() + bytes.size() - from > m_maxLineBytes) {
         m_overflowed = true;
         m_partial.clear();
-        return lines;
+        return;
     }
     m_partial.append(bytes.sliced(from));
-    return lines;
 }
 
 QStringList LineAssembler::finish() {
+    QStringList lines;
+    finish([&lines](QByteArrayView line) { lines.append(QString::fromUtf8(line)); });
+    return lines;
+}
+
+void LineAssembler::finish(const std::function<void(QByteArrayView)> &take) {
     if (m_partial.isEmpty())
-        return {};
-    const QString last = QString::fromUtf8(m_partial);
+        return;
+    take(m_partial);
     m_partial.clear();
-    return {last};
 }
 
 FollowChange appendCapped(QString &text, qsizetype &lineCount, QStringList lines, qsizetype cap,

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // The pure side of following a pod's log: turning the stream's bytes into lines, keeping the
@@ -39,6 +40,10 @@ public:
     [[nodiscard]] QStringList feed(QByteArrayView bytes);
     // The partial last line, if there is one, as a line of its own (the stream ended).
     [[nodiscard]] QStringList finish();
+    // The same, each line handed to `take` as its bytes (valid during the call), not decoded:
+    // for a store of lines, which keeps them as bytes.
+    void feed(QByteArrayView bytes, const std::function<void(QByteArrayView)> &take);
+    void finish(const std::function<void(QByteArrayView)> &take);
     void clear() {
         m_partial.clear();
         m_overflowed = false;

@@ -1,5 +1,7 @@
 #include "logs/log_grep.h"
 
+#include "logs/log_store.h"
+
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -45,33 +47,60 @@ constexpr qsizetype kChunkLines = 16 * 1024;
 } // namespace
 
 bool GrepStream::append(const QList<QStringView> &lines, const std::atomic<bool> *cancel) {
+    return take(matchLines(
+                    lines.size(),
+                    [&lines](const LineMatcher &matcher, qsizetype i, QString &) {
+                        return matcher.matches(lines[i]);
+                    },
+                    cancel),
+                cancel);
+}
+
+bool GrepStream::append(const LogStore &store, const QList<qint64> &lines,
+                        const std::atomic<bool> *cancel) {
+    return take(matchLines(
+                    lines.size(),
+                    [&](const LineMatcher &matcher, qsizetype i, QString &buffer) {
+                        return matcher.matches(store.text(lines[i], buffer));
+                    },
+                    cancel),
+                cancel);
+}
+
+QList<bool> GrepStream::matchLines(qsizetype count, const LineTest &test,
+                                   const std::atomic<bool> *cancel) const {
     // Whether each line matches; a big batch in chunks on the thread pool. An expression gets a
     // compiled copy per chunk: one QRegularExpression matched from several threads at once
     // shares its state and runs slower than one thread.
-    QList<bool> matched(lines.size());
+    QList<bool> matched(count);
     const auto matchChunk = [&](qsizetype from) {
-        const qsizetype to = std::min(lines.size(), from + kChunkLines);
+        const qsizetype to = std::min(count, from + kChunkLines);
         std::optional<LineMatcher> own;
-        if (m_matcher.isExpression() && lines.size() > kChunkLines)
+        if (m_matcher.isExpression() && count > kChunkLines)
             own.emplace(m_options);
         const LineMatcher &matcher = own ? *own : m_matcher;
+        QString buffer;
         for (qsizetype i = from; i < to; ++i) {
             if ((i & 0xfff) == 0 && cancel && cancel->load(std::memory_order_relaxed))
                 return;
-            matched[i] = matcher.matches(lines[i]);
+            matched[i] = test(matcher, i, buffer);
         }
     };
-    if (lines.size() <= kChunkLines) {
+    if (count <= kChunkLines) {
         matchChunk(0);
     } else {
         QList<qsizetype> chunks;
-        for (qsizetype from = 0; from < lines.size(); from += kChunkLines)
+        for (qsizetype from = 0; from < count; from += kChunkLines)
             chunks.append(from);
         QtConcurrent::blockingMap(chunks, [&](qsizetype from) { matchChunk(from); });
     }
+    return matched;
+}
+
+bool GrepStream::take(const QList<bool> &matched, const std::atomic<bool> *cancel) {
     if (cancel && cancel->load())
         return false;
-    for (qsizetype i = 0; i < lines.size(); ++i, ++m_next) {
+    for (qsizetype i = 0; i < matched.size(); ++i, ++m_next) {
         if (matched[i])
             ++m_matchCount;
         if (matched[i] != m_drop) {
@@ -101,6 +130,20 @@ GrepResult grepLines(const QList<QStringView> &lines, const GrepOptions &options
     if (result.off)
         return result;
     stream.append(lines, cancel);
+    result.rows = stream.rows();
+    result.matchCount = stream.matchCount();
+    return result;
+}
+
+GrepResult grepLines(const LogStore &store, const QList<qint64> &lines, const GrepOptions &options,
+                     const std::atomic<bool> *cancel) {
+    GrepStream stream(options);
+    GrepResult result;
+    result.error = stream.error();
+    result.off = stream.isOff();
+    if (result.off)
+        return result;
+    stream.append(store, lines, cancel);
     result.rows = stream.rows();
     result.matchCount = stream.matchCount();
     return result;

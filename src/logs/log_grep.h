@@ -10,6 +10,7 @@
 #include <QStringMatcher>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -17,6 +18,8 @@
 // context around them, and where the groups of lines break. Pure and line by line, so a followed
 // log's new lines go through the same rule as a whole text.
 namespace logview {
+
+class LogStore;
 
 // The most lines of context asked for on either side of a kept line.
 inline constexpr int kMaxGrepContext = 10;
@@ -64,11 +67,22 @@ public:
     // False when `cancel` was set before all lines were read (the rows are then incomplete). A
     // big batch is matched on several threads; the rows are then put together in order.
     bool append(const QList<QStringView> &lines, const std::atomic<bool> *cancel = nullptr);
+    // The same for lines of a store (their text without escapes), by their numbers.
+    bool append(const LogStore &store, const QList<qint64> &lines,
+                const std::atomic<bool> *cancel = nullptr);
     [[nodiscard]] const QList<qsizetype> &rows() const { return m_rows; }
     [[nodiscard]] qsizetype matchCount() const { return m_matchCount; } // lines the pattern matches
     [[nodiscard]] qsizetype lineCount() const { return m_next; }
 
 private:
+    // Whether line i of `count` matches, asked of `test` with a matcher and a buffer of the
+    // thread's own.
+    using LineTest = std::function<bool(const LineMatcher &, qsizetype, QString &)>;
+    [[nodiscard]] QList<bool> matchLines(qsizetype count, const LineTest &test,
+                                         const std::atomic<bool> *cancel) const;
+    // The rows of the lines after those given so far, each matched or not as `matched` says.
+    bool take(const QList<bool> &matched, const std::atomic<bool> *cancel);
+
     GrepOptions m_options;
     LineMatcher m_matcher;
     bool m_drop = false;
@@ -92,6 +106,11 @@ struct GrepResult {
 };
 
 [[nodiscard]] GrepResult grepLines(const QList<QStringView> &lines, const GrepOptions &options,
+                                   const std::atomic<bool> *cancel = nullptr);
+
+// grepLines over lines of a store, by their numbers (the rows index into `lines`).
+[[nodiscard]] GrepResult grepLines(const LogStore &store, const QList<qint64> &lines,
+                                   const GrepOptions &options,
                                    const std::atomic<bool> *cancel = nullptr);
 
 // The rows as text: separators as empty lines (`withSeparators`), or left out (what is copied and

@@ -354,11 +354,37 @@ std::optional<LineTime> lineTime(QStringView line) {
     return readLine(line, parser).time;
 }
 
+TimelineReading timelineReading(QStringView line, StructuredLineParser &parser) {
+    TimelineReading out;
+    if (line.trimmed().isEmpty())
+        return out;
+    out.blank = false;
+    const LineReading reading = readLine(line, parser);
+    out.time = reading.time;
+    if (out.time)
+        out.level = lineLevel(line, reading, parser);
+    return out;
+}
+
 Timeline computeTimeline(QStringView text) {
+    StructuredLineParser parser;
+    qsizetype pos = 0;
+    return computeTimeline([&](TimelineReading &reading) {
+        if (pos > text.size())
+            return false;
+        qsizetype end = text.indexOf(u'\n', pos);
+        if (end < 0)
+            end = text.size();
+        reading = timelineReading(text.sliced(pos, end - pos), parser);
+        pos = end + 1;
+        return true;
+    });
+}
+
+Timeline computeTimeline(const std::function<bool(TimelineReading &)> &next) {
     Timeline timeline;
     std::vector<Entry> entries;
     LocalOffsets local;
-    StructuredLineParser parser;
     auto offsetOf = [&](qint64 wall, const std::optional<int> &written) {
         return written ? *written : local.at(wall);
     };
@@ -384,21 +410,15 @@ Timeline computeTimeline(QStringView text) {
     std::vector<std::pair<size_t, qint64>> undated; // entry, time of day, waiting for a day
 
     int lineIndex = 0;
-    for (qsizetype pos = 0; pos <= text.size(); ++lineIndex) {
-        qsizetype end = text.indexOf(u'\n', pos);
-        if (end < 0)
-            end = text.size();
-        const QStringView line = text.sliced(pos, end - pos);
-        pos = end + 1;
-        if (line.trimmed().isEmpty())
+    for (TimelineReading reading; next(reading); ++lineIndex) {
+        if (reading.blank)
             continue;
-        const LineReading reading = readLine(line, parser);
         const std::optional<LineTime> &t = reading.time;
         if (!t) {
             ++timeline.linesWithoutTime;
             continue;
         }
-        Entry entry{0, lineIndex, 0, lineLevel(line, reading, parser)};
+        Entry entry{0, lineIndex, 0, reading.level};
         if (t->hasDate) {
             timeline.datesKnown = true;
             dated = Dated{t->msecs, t->offsetSeconds};

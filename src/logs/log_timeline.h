@@ -5,6 +5,7 @@
 #include <QStringView>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 // The log timeline: the shown lines counted per time bucket and level, from the timestamps the
@@ -57,9 +58,22 @@ struct Timeline {
 // Past an hour the steps go on to whole days so that a log spanning weeks stays a strip.
 inline constexpr int kMaxTimelineBars = 120;
 
+// What the timeline takes of one line: nothing of a blank line; else its time, if it has
+// one, and the level its bar counts it in.
+struct TimelineReading {
+    bool blank = true;
+    std::optional<LineTime> time;
+    TimelineLevel level = TimelineLevel::Other;
+};
+class StructuredLineParser;
+[[nodiscard]] TimelineReading timelineReading(QStringView line, StructuredLineParser &parser);
+
 // `text`: the lines as shown (after the filter, in the shown order); line i of it is line i of
 // the log area.
 [[nodiscard]] Timeline computeTimeline(QStringView text);
+// The same over readings: `next` fills in the reading of the next shown line, or is false
+// past the last one (a store of lines keeps each line's reading).
+[[nodiscard]] Timeline computeTimeline(const std::function<bool(TimelineReading &)> &next);
 
 // "10:00:05 – 10:00:10" in the timeline's display zone, with dates when the timeline spans days.
 [[nodiscard]] QString bucketRangeText(const Timeline &timeline, int bucket);

@@ -1,11 +1,14 @@
 // The pattern row on any pattern and text: byte 0 picks expression (bit 0), case (bit 1), drop
 // (bit 2) and the context (bits 3-6, beyond the bound as well); byte 1 is the pattern's length in
 // bytes, then the pattern and the text (UTF-8). Every kept line shows, every shown line is kept
-// or near one, groups break where lines are left out, and a cut into two batches changes nothing.
+// or near one, groups break where lines are left out, and a cut into two batches changes nothing;
+// the same lines in a store of lines give the same rows.
 
 #include "fuzz_check.h"
 
+#include "logs/log_ansi.h"
 #include "logs/log_grep.h"
+#include "logs/log_store.h"
 
 #include <QStringList>
 
@@ -83,5 +86,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     stream.append(lines.sliced(cut));
     FUZZ_CHECK(stream.rows() == result.rows);
     FUZZ_CHECK(stream.matchCount() == result.matchCount);
+
+    // The same lines kept in a store (without escapes: the store's text has none), every other
+    // one of them asked for: the rows of those lines as text.
+    logview::LogStore store;
+    QList<qint64> every;
+    QStringList clean;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        clean.append(logview::withoutEscapes(lines[i].toString()));
+        store.append(QStringView(clean.last()));
+        if (i % 2 == 0)
+            every.append(i);
+    }
+    QList<QStringView> cleanViews;
+    for (const qint64 i : std::as_const(every))
+        cleanViews.append(clean[i]);
+    const logview::GrepResult fromText = logview::grepLines(cleanViews, options);
+    const logview::GrepResult fromStore = logview::grepLines(store, every, options);
+    FUZZ_CHECK(fromStore.rows == fromText.rows && fromStore.matchCount == fromText.matchCount);
     return 0;
 }

@@ -6,17 +6,22 @@
 // pod's in its order; the timeline of the text accounts for every line. The text without its
 // control sequences holds nothing a terminal acts on and only characters of the text, and the
 // bytes fed to a followed stream's line assembler in two reads give the lines up to the first
-// one past its bound.
+// one past its bound. The lines kept in a store read back as they came, with what the filter and
+// the timeline read of their text, also from a copy taken midway and after the oldest went.
 
 #include "fuzz_check.h"
 
+#include "logs/log_ansi.h"
 #include "logs/log_controls.h"
 #include "logs/log_follow.h"
 #include "logs/log_merge.h"
+#include "logs/log_store.h"
 #include "logs/log_structured.h"
 #include "logs/log_timeline.h"
 
 #include <QStringList>
+
+#include <optional>
 
 namespace {
 
@@ -82,6 +87,58 @@ void checkLineBound(const uint8_t *data, size_t size) {
     }
     FUZZ_CHECK(assembler.overflowed() == overflow);
     FUZZ_CHECK(got == expected);
+}
+
+bool sameReading(const logview::TimelineReading &a, const logview::TimelineReading &b) {
+    if (a.blank != b.blank || a.level != b.level || a.time.has_value() != b.time.has_value())
+        return false;
+    return !a.time || (a.time->msecs == b.time->msecs && a.time->hasDate == b.time->hasDate &&
+                       a.time->offsetSeconds == b.time->offsetSeconds);
+}
+
+void checkStoredLine(const logview::LogStore &store, qint64 line, QByteArrayView bytes,
+                     logview::StructuredLineParser &parser) {
+    FUZZ_CHECK(store.bytes(line) == bytes);
+    const QString raw = QString::fromUtf8(bytes);
+    FUZZ_CHECK(store.raw(line) == raw);
+    const QString text = logview::withoutEscapes(raw);
+    FUZZ_CHECK(store.hasEscape(line) == logview::hasEscape(raw));
+    FUZZ_CHECK(store.text(line) == text);
+    QString buffer(3, u'x'); // a buffer that held a line before
+    FUZZ_CHECK(store.text(line, buffer) == text);
+    FUZZ_CHECK(store.levelFacts(line) == logview::levelFacts(text, 0, parser));
+    FUZZ_CHECK(sameReading(store.timelineReading(line), logview::timelineReading(text, parser)));
+}
+
+void checkStore(QByteArrayView bytes) {
+    const QList<QByteArrayView> lines = [&] {
+        QList<QByteArrayView> out;
+        qsizetype from = 0;
+        for (qsizetype end = bytes.indexOf('\n'); end >= 0; end = bytes.indexOf('\n', from)) {
+            out.append(bytes.sliced(from, end - from));
+            from = end + 1;
+        }
+        out.append(bytes.sliced(from));
+        return out;
+    }();
+    static logview::StructuredLineParser parser;
+    logview::LogStore store;
+    std::optional<logview::LogStore> copy;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        store.append(lines[i]);
+        if (i == lines.size() / 2)
+            copy = store;
+    }
+    const qsizetype drop = bytes.isEmpty() ? 0 : qsizetype(quint8(bytes[0])) % (lines.size() + 1);
+    store.dropOldest(drop);
+    store.append(lines.first());
+    FUZZ_CHECK(store.first() == drop && store.end() == lines.size() + 1);
+    for (qint64 line = store.first(); line < lines.size(); ++line)
+        checkStoredLine(store, line, lines[line], parser);
+    checkStoredLine(store, lines.size(), lines.first(), parser);
+    FUZZ_CHECK(copy && copy->first() == 0 && copy->size() == lines.size() / 2 + 1);
+    for (qint64 line = 0; line < copy->end(); ++line)
+        checkStoredLine(*copy, line, lines[line], parser);
 }
 
 } // namespace
@@ -163,5 +220,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     checkControls(text);
     checkLineBound(data, size);
+    checkStore(QByteArrayView(data, qsizetype(size)));
     return 0;
 }

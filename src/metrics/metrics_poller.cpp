@@ -77,8 +77,9 @@ void MetricsPoller::setActive(bool active) {
     m_active = active;
     if (active) {
         m_timer.start();
-        // Shown again after a load: the next tick asks. Only a cluster not asked yet is asked now.
-        if (!m_askedCluster)
+        // Shown again after a load: the next tick asks. Only a cluster or a namespace not asked
+        // yet is asked now.
+        if (!m_askedCluster || m_namespaceWaits)
             tick();
     } else {
         m_timer.stop();
@@ -102,6 +103,7 @@ void MetricsPoller::followProvider() {
         // Another cluster: its own answer to whether it serves the metrics API.
         m_seen = true;
         m_askedCluster = false;
+        m_namespaceWaits = false;
         m_cluster = cluster;
         m_namespace = m_provider->currentNamespace();
         stopRun();
@@ -111,12 +113,19 @@ void MetricsPoller::followProvider() {
         return;
     }
     if (m_provider->currentNamespace() != m_namespace) {
-        // The new namespace's listing goes first; its usage comes with the next tick.
+        // The new namespace's listing goes first; its usage is asked for once that has ended.
         m_namespace = m_provider->currentNamespace();
         stopRun();
         forget();
+        m_namespaceWaits = true;
         if (m_active)
             m_timer.start();
+        if (!loading)
+            tick();
+        return;
+    }
+    if (m_namespaceWaits && !loading) {
+        tick();
         return;
     }
     // A load with the loading view (a refresh, a namespace chosen again) asks the cluster again.
@@ -167,6 +176,7 @@ QCoro::Task<> MetricsPoller::poll() {
     const quint64 ticket = ++m_ticket;
     m_inFlight = true;
     m_askedCluster = true;
+    m_namespaceWaits = false;
     const QPointer<MetricsPoller> self = this;
     const QPointer<AppProvider> provider = m_provider;
     // (Named, not temporaries in the co_await expression: GCC 12 destroys those twice.)

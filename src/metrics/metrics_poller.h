@@ -20,8 +20,8 @@
 // it into the pod rows and keeps each container's history. A cluster without the API, or a user
 // who may not read it, is asked no more (the reason is kept for the sort control's tooltip)
 // until another cluster is chosen or the pods are loaded again (a refresh). The run ends with a
-// cluster change, a namespace change and the poller. A namespace chosen gets its usage at the
-// next tick, after its listing.
+// cluster change, a namespace change and the poller. A namespace chosen gets its usage as soon
+// as its listing has ended (the listing goes first), then every kInterval.
 class MetricsPoller : public QObject {
     Q_OBJECT
     Q_PROPERTY(AppProvider *provider READ provider WRITE setProvider NOTIFY providerChanged)
@@ -100,4 +100,5 @@ private:
     bool m_wasLoading = false;
     bool m_seen = false;
     bool m_askedCluster = false; // a poll of the current cluster has started
+    bool m_namespaceWaits = false; // the namespace changed: asked once its listing has ended
 };

@@ -36,8 +36,9 @@ QList<QStringList> metricsCalls(const FakeKubectl &kubectl) {
     return calls;
 }
 
-QVariant rowCpu(AppProvider &provider, const QString &name) {
-    const qsizetype row = provider.podModel()->rowOf(QStringLiteral("team-a"), name);
+QVariant rowCpu(AppProvider &provider, const QString &name,
+               const QString &ns = QStringLiteral("team-a")) {
+    const qsizetype row = provider.podModel()->rowOf(ns, name);
     return row < 0 ? QVariant() : provider.podModel()->index(int(row)).data(PodListModel::CpuRole);
 }
 
@@ -85,6 +86,42 @@ private Q_SLOTS:
         QCOMPARE(c0.value("name").toString(), QStringLiteral("c0"));
         QCOMPARE(c0.value("cpu").toList().size(), polled.count());
         QCOMPARE(c0.value("memory").toList().first().toDouble(), 64.0 * 1024 * 1024);
+    }
+
+    // A namespace chosen is asked for its usage once its listing has ended, not a tick later.
+    void aChosenNamespaceIsAskedAfterItsListing() {
+        FakeKubectl kubectl;
+        kubectl.respond({QStringLiteral("/apis/metrics.k8s.io/v1beta1/namespaces/team-a/*")},
+                        metricsJson(QStringLiteral("team-a"), {"web-1"}, 250));
+        kubectl.respond({QStringLiteral("/apis/metrics.k8s.io/v1beta1/namespaces/team-b/*")},
+                        metricsJson(QStringLiteral("team-b"), {"db-0"}, 40));
+        kubectl.respond({QStringLiteral("team-a"), QStringLiteral("pods")},
+                        podListJson({"web-1"}, QStringLiteral("team-a")));
+        kubectl.respond({QStringLiteral("team-b"), QStringLiteral("pods")},
+                        podListJson({"db-0"}, QStringLiteral("team-b")), {}, 0, 200);
+        QTemporaryDir dir;
+        auto provider = oneClusterProvider(dir);
+        QVERIFY(provider);
+        runTask(provider->setNamespace(QStringLiteral("team-a")));
+        MetricsPoller poller;
+        poller.setInterval(std::chrono::hours(1));
+        QSignalSpy polled(&poller, &MetricsPoller::polled);
+        poller.setProvider(provider.get());
+        poller.setActive(true);
+        QTRY_COMPARE(polled.count(), 1);
+        QCOMPARE(rowCpu(*provider, QStringLiteral("web-1")).toLongLong(), 250);
+
+        kubectl.clearCalls();
+        runTask(provider->setNamespace(QStringLiteral("team-b")));
+        QTRY_COMPARE(polled.count(), 2);
+        QCOMPARE(rowCpu(*provider, QStringLiteral("db-0"), QStringLiteral("team-b")).toLongLong(), 40);
+        // The listing went first, then one request for the new namespace.
+        const QList<QStringList> calls = kubectl.calls();
+        const QList<QStringList> asked = metricsCalls(kubectl);
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(asked.first().contains(
+            QStringLiteral("/apis/metrics.k8s.io/v1beta1/namespaces/team-b/pods")));
+        QVERIFY(calls.indexOf(asked.first()) > 0);
     }
 
     void stopsWhereThereIsNoMetricsApi_data() {

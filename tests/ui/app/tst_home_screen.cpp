@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 #ifdef Q_OS_UNIX
 #include <csignal>
 #endif
@@ -119,7 +121,11 @@ private Q_SLOTS:
         }
         QVERIFY(app.item(QStringLiteral("namespaceRow_app-a"))->property("isSelected").toBool());
         QVERIFY(!kubectl.calls().isEmpty());
-        QVERIFY(kubectl.callWords().constLast().contains(QStringLiteral("app-a")));
+        // The new namespace was listed (its usage may be asked for after the listing).
+        const QList<QStringList> words = kubectl.callWords();
+        QVERIFY(std::any_of(words.cbegin(), words.cend(), [](const QStringList &call) {
+            return call.contains(QStringLiteral("pods")) && call.contains(QStringLiteral("app-a"));
+        }));
 
         app.click(app.item(QStringLiteral("namespaceRow_default")));
         QVERIFY(app.settle());

@@ -307,8 +307,14 @@ void LogSession::loadOlderLines() {
 }
 
 void LogSession::stopFetch() {
-    if (m_fetchRun && m_provider)
+    if (m_showingWorkload && isFetchingWorkload())
+        m_workloadFetcher->stop(); // every merged pod's run
+    else if (m_fetchRun && m_provider)
         m_provider->stopCommand(*m_fetchRun);
+}
+
+bool LogSession::canStopFetch() const {
+    return m_isLoadingLogs && (m_fetchRun || (m_showingWorkload && isFetchingWorkload()));
 }
 
 void LogSession::endFetch() {

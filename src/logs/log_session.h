@@ -70,9 +70,10 @@ class LogSession : public QObject {
     Q_PROPERTY(QString rangeLabel READ rangeLabel NOTIFY rangeChanged)
     // The fetched lines filled the range's count: the log may hold older ones.
     Q_PROPERTY(bool canLoadOlder READ canLoadOlder NOTIFY canLoadOlderChanged)
-    // While a pod's fetch runs: "Loading… 3.2 MB, 41,200 lines" (empty before anything came),
-    // and whether Stop can end it. Told by fetchProgressChanged alone (not by changed()): it
-    // moves many times a second on a long fetch.
+    // While a fetch runs (the pod's, or the merged pods' together): "Loading… 3.2 MB, 41,200
+    // lines" (empty before anything came), and whether Stop can end it. Told by
+    // fetchProgressChanged alone (not by changed()): it moves many times a second on a long
+    // fetch.
     Q_PROPERTY(QString fetchProgress READ fetchProgress NOTIFY fetchProgressChanged)
     Q_PROPERTY(bool canStopFetch READ canStopFetch NOTIFY fetchProgressChanged)
 
@@ -130,14 +131,15 @@ public:
     [[nodiscard]] Q_INVOKABLE QString suggestedStartTime() const;
     // Fetches further back (LogRange::older) when canLoadOlder.
     Q_INVOKABLE void loadOlderLines();
-    // Ends the pod's fetch under way; the whole lines that came are shown.
+    // Ends the fetch under way (in the merged view, every merged pod's run, and the pods not
+    // started yet are not read); the whole lines that came are shown (merged).
     Q_INVOKABLE void stopFetch();
     [[nodiscard]] const LogRange &range() const { return m_range; }
     [[nodiscard]] QString rangeKey() const { return m_range.key(); }
     [[nodiscard]] QString rangeLabel() const { return m_range.label(); }
     [[nodiscard]] bool canLoadOlder() const { return m_mayHaveOlder && !m_following; }
     [[nodiscard]] QString fetchProgress() const;
-    [[nodiscard]] bool canStopFetch() const { return m_fetchRun && m_isLoadingLogs; }
+    [[nodiscard]] bool canStopFetch() const;
     [[nodiscard]] qint64 fetchedBytes() const { return m_fetchedBytes; }
     [[nodiscard]] qint64 fetchedLines() const { return m_fetchedLines; }
     // Seam for tests: how often the progress is told at most.
@@ -283,7 +285,8 @@ private:
     qint64 m_logFetchBytes = kLogFetchBytes;
     LogRange m_range;
     bool m_mayHaveOlder = false;
-    // The pod's fetch under way: its run (for Stop) and what it has read so far.
+    // The pod's fetch under way: its run (for Stop); and what the fetch (the pod's, or the merged
+    // pods' together) has read so far.
     std::optional<quint64> m_fetchRun;
     qint64 m_fetchedBytes = 0;
     qint64 m_fetchedLines = 0;

@@ -6,18 +6,21 @@
 #include "providers/app_provider.h"
 #include "services/workload.h"
 
+#include <QLocale>
+
 namespace {
 
 // One pod's log through the provider's kubectl, for as long as the provider lives.
 QCoro::Task<CommandResult> fetchPodLog(QPointer<AppProvider> provider, Pod pod, LogOptions options,
-                                       std::function<void(quint64)> started) {
+                                       std::function<void(quint64)> started,
+                                       KubectlService::LogProgress progress) {
     if (!provider)
         co_return CommandResult::failure(QStringLiteral("No cluster selected"));
     KubectlService &service = provider->kubectlService();
     const QString name = pod.name;
     const std::optional<QString> ns = pod.namespaceName;
-    CommandResult result =
-        co_await service.getLogs(name, ns, std::move(options), std::move(started));
+    CommandResult result = co_await service.getLogs(name, ns, std::move(options),
+                                                    std::move(started), std::move(progress));
     co_return result;
 }
 
@@ -145,14 +148,16 @@ QCoro::Task<> LogSession::loadWorkloadLogs(std::optional<QStringList> podNames) 
     endFetch();
     m_isLoadingLogs = true;
     m_mayHaveOlder = false;
+    setFetchProgress(0, 0, true);
     m_checkpoints->select(-1);
     notify();
 
     if (!m_workloadFetcher) {
         m_workloadFetcher = std::make_unique<WorkloadLogFetcher>(WorkloadLogFetcher::Source{
-            [provider](Pod pod, LogOptions options, std::function<void(quint64)> started) {
-                return fetchPodLog(provider, std::move(pod), std::move(options),
-                                   std::move(started));
+            [provider](Pod pod, LogOptions options, std::function<void(quint64)> started,
+                       KubectlService::LogProgress progress) {
+                return fetchPodLog(provider, std::move(pod), std::move(options), std::move(started),
+                                   std::move(progress));
             },
             [provider](quint64 runId) {
                 if (provider)
@@ -161,8 +166,16 @@ QCoro::Task<> LogSession::loadWorkloadLogs(std::optional<QStringList> podNames) 
     }
     const QStringList tags = m_workloadTags;
     const LogRange range = m_range;
-    const std::optional<QList<PodLogFetch>> fetched =
-        co_await m_workloadFetcher->fetch(pods, range);
+    // The bytes and lines read over all the merged pods.
+    KubectlService::LogProgress progress = [screen, ticket](qint64 bytes, qint64 lines) {
+        if (screen && ticket == screen->m_logRequest)
+            screen->setFetchProgress(bytes, lines, false);
+    };
+    // The fetch's runs start before it is first awaited: Stop can end them from here on.
+    QCoro::Task<std::optional<QList<PodLogFetch>>> fetching =
+        m_workloadFetcher->fetch(pods, range, std::move(progress));
+    Q_EMIT fetchProgressChanged();
+    const std::optional<QList<PodLogFetch>> fetched = co_await std::move(fetching);
     // Nothing: cancelled or superseded, and whoever did that set the state.
     if (!screen || !fetched || ticket != screen->m_logRequest)
         co_return;
@@ -176,15 +189,25 @@ QCoro::Task<> LogSession::loadWorkloadLogs(std::optional<QStringList> podNames) 
     setShownTimes(merged);
     ++m_logsRevision;
     m_isLoadingLogs = false;
-    // A pod whose lines filled the tail may have older ones.
-    m_mayHaveOlder = range.kind == LogRange::Kind::Tail && range.older() &&
+    setFetchProgress(0, 0, true);
+    const bool stopped = std::any_of(fetched->cbegin(), fetched->cend(),
+                                     [](const PodLogFetch &pod) { return pod.stopped; });
+    // A pod whose lines filled the tail may have older ones; a stopped fetch has not even all
+    // of its newest lines.
+    m_mayHaveOlder = !stopped && range.kind == LogRange::Kind::Tail && range.older() &&
                      std::any_of(fetched->cbegin(), fetched->cend(), [&](const PodLogFetch &pod) {
                          return !pod.truncated && pod.lines.size() >= range.tailLines;
                      });
     notify();
     const auto cut = std::count_if(fetched->cbegin(), fetched->cend(),
                                    [](const PodLogFetch &pod) { return pod.truncated; });
-    if (cut > 0)
+    // Stopped by the user, who is told so even when pods that ended before were cut (with a
+    // long range, most are).
+    if (stopped)
+        Q_EMIT snackBar(QStringLiteral("Loading stopped: %1 lines kept")
+                            .arg(QLocale(QLocale::English).toString(merged.size())),
+                        QStringLiteral("warning"));
+    else if (cut > 0)
         Q_EMIT snackBar(
             QStringLiteral("Logs of %1 of the pods cut at %2 each: their newer lines were not "
                            "fetched")
@@ -192,6 +215,8 @@ QCoro::Task<> LogSession::loadWorkloadLogs(std::optional<QStringList> podNames) 
                 .arg(logview::byteSizeText(
                     WorkloadLogFetcher::optionsFor(Pod(), fetched->size()).limitBytes)),
             QStringLiteral("warning"));
-    if (follow)
+    // After Stop the following is not taken up again: a stopped pod's stream would start from
+    // its last fetched line, which may be far back in its log.
+    if (follow && !stopped)
         startFollowing();
 }

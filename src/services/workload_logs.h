@@ -21,6 +21,9 @@ struct PodLogFetch {
     QStringList lines;
     std::optional<QString> error;
     bool truncated = false; // the log was cut at its fetch's byte bound
+    // The fetch was stopped before this pod's log was read to its end: its lines are the whole
+    // ones that came before (none when its run had not started).
+    bool stopped = false;
 
     friend bool operator==(const PodLogFetch &, const PodLogFetch &) = default;
 };
@@ -31,7 +34,7 @@ struct PodLogFetch {
 
 // Fetches the recent logs of several pods at once: `kubectl logs --tail=1000 --timestamps POD`
 // per pod, a few runs at a time. A newer fetch, cancel() or the fetcher's end stops the runs
-// still under way and drops the older fetch's results.
+// still under way and drops the older fetch's results; stop() ends them and keeps what came.
 class WorkloadLogFetcher {
 public:
     static constexpr qsizetype kMaxPods = 50;   // more than this and the caller picks which
@@ -39,10 +42,13 @@ public:
     static constexpr int kTailLines = 1000;
 
     // How one pod's log is read, and how a run under way is ended. `started` gets the run's id
-    // before kubectl starts.
+    // before kubectl starts; `progress` the bytes and lines the run has read so far, as they
+    // arrive (KubectlService::getLogs). A stopped run comes back successful and `stopped`,
+    // with the whole lines that came before.
     struct Source {
         std::function<QCoro::Task<CommandResult>(Pod pod, LogOptions options,
-                                                 std::function<void(quint64 runId)> started)>
+                                                 std::function<void(quint64 runId)> started,
+                                                 KubectlService::LogProgress progress)>
             fetch;
         std::function<void(quint64 runId)> stop;
     };
@@ -57,10 +63,16 @@ public:
     // The logs of the first kMaxPods of `pods`, in the order of `pods`; nothing when the fetch
     // was cancelled or a newer one started before it ended. Never throws. The pods share one
     // fetch's byte bound (kLogFetchBytes), each keeping at least kMinPodFetchBytes. Each pod's
-    // fetch reaches back as `range` says.
-    QCoro::Task<std::optional<QList<PodLogFetch>>> fetch(QList<Pod> pods, LogRange range = {});
+    // fetch reaches back as `range` says. `progress`, when given, gets the bytes and lines read
+    // so far over all the pods, as output arrives (not after the fetch was cancelled).
+    QCoro::Task<std::optional<QList<PodLogFetch>>> fetch(QList<Pod> pods, LogRange range = {},
+                                                         KubectlService::LogProgress progress = {});
     // Ends the fetch under way, if any: its runs are stopped and it gives nothing.
     void cancel();
+    // Ends the runs of the fetch under way, if any, and starts no more pods: the fetch gives
+    // what came, each pod's whole lines so far, and the pods it did not read to their end (or
+    // did not start) `stopped`.
+    void stop();
     [[nodiscard]] bool isFetching() const;
 
     // The options of one pod's run: its default container (when it has several), timestamps,

@@ -6,6 +6,7 @@
 #include "services/workload_logs.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QtTest>
 
 #include <coroutine>
@@ -38,14 +39,16 @@ struct Run {
     Outcome outcome;
 };
 
-QCoro::Task<> runFetch(WorkloadLogFetcher *fetcher, QList<Pod> pods, Run *run) {
-    run->outcome = co_await fetcher->fetch(std::move(pods));
+QCoro::Task<> runFetch(WorkloadLogFetcher *fetcher, QList<Pod> pods, Run *run,
+                       KubectlService::LogProgress progress = {}) {
+    run->outcome = co_await fetcher->fetch(std::move(pods), LogRange(), std::move(progress));
     run->done = true;
 }
 
 // A log source whose runs last until the test lets them end (or the fetcher stops them),
 // counting how many run at once. A run waits as a suspended coroutine; every change wakes the
-// waiting runs from the event loop, as a process's end would.
+// waiting runs from the event loop, as a process's end would. A stopped run gives what the
+// service gives: success, `stopped`, and a line that came before.
 class HeldSource {
 public:
     int running = 0;
@@ -63,9 +66,16 @@ public:
         releaseAll = true;
         wake();
     }
+    // The run of `pod` tells that it has read so far `bytes` and `lines`.
+    void tell(const QString &pod, qint64 bytes, qint64 lines) {
+        QVERIFY(m_progress.contains(pod));
+        m_progress[pod](bytes, lines);
+    }
 
     WorkloadLogFetcher::Source source() {
-        return {[this](Pod pod, LogOptions options, std::function<void(quint64)> startedRun) {
+        return {[this](Pod pod, LogOptions options, std::function<void(quint64)> startedRun,
+                       KubectlService::LogProgress progress) {
+                    m_progress.insert(pod.name, std::move(progress));
                     return fetch(std::move(pod), std::move(options), std::move(startedRun));
                 },
                 [this](quint64 runId) {
@@ -98,8 +108,11 @@ private:
         while (!releaseAll && !released.contains(pod.name) && !stopped.contains(id))
             co_await Change{this};
         --running;
-        if (stopped.contains(id))
-            co_return CommandResult::failure(KubectlService::kStoppedByUser);
+        if (stopped.contains(id)) {
+            CommandResult partial{true, pod.name + QStringLiteral(" came\n"), {}, 0};
+            partial.stopped = true;
+            co_return partial;
+        }
         if (pod.name.endsWith(QLatin1String("broken")))
             co_return CommandResult{false, {}, QStringLiteral("pod is gone\n"), 1};
         // What the options asked for, so that the test sees them arrive.
@@ -113,6 +126,7 @@ private:
     }
 
     std::vector<std::coroutine_handle<>> m_waiting;
+    QHash<QString, KubectlService::LogProgress> m_progress;
 };
 
 QString describe(const QList<logview::MergedLogLine> &lines) {
@@ -219,6 +233,63 @@ private Q_SLOTS:
         QTRY_VERIFY(third.done);
         QCOMPARE(third.outcome, std::nullopt);
         QCOMPARE(held.running, 0);
+    }
+
+    // The progress is the sum over the pods of what each run has read; Stop ends every run
+    // under way and starts no more pods, and the fetch gives what came: the stopped pods' lines,
+    // the finished pods' whole logs, and the pods not started stopped and empty. Cancelled, the
+    // runs tell no more.
+    void stopGivesWhatCame() {
+        HeldSource held;
+        WorkloadLogFetcher fetcher(held.source());
+        QList<std::pair<qint64, qint64>> told;
+        const KubectlService::LogProgress progress = [&told](qint64 bytes, qint64 lines) {
+            told.append({bytes, lines});
+        };
+        Run run;
+        auto task = runFetch(&fetcher, podsNamed({"a", "b", "c", "d", "e", "f"}), &run, progress);
+        QTRY_COMPARE(held.running, 4);
+        held.tell(QStringLiteral("a"), 100, 2);
+        held.tell(QStringLiteral("b"), 50, 1);
+        held.tell(QStringLiteral("a"), 160, 3); // a run tells its own sum so far
+        QCOMPARE(told, (QList<std::pair<qint64, qint64>>{{100, 2}, {150, 3}, {210, 4}}));
+        held.release(QStringLiteral("c"));
+        QTRY_COMPARE(held.started.size(), 5);
+        held.tell(QStringLiteral("e"), 40, 1);
+        QCOMPARE(told.last(), (std::pair<qint64, qint64>{250, 5}));
+
+        fetcher.stop();
+        QTRY_VERIFY(run.done);
+        QCOMPARE(held.stopped, (QSet<quint64>{1, 2, 4, 5})); // a, b, d, e; c had ended
+        QCOMPARE(held.started, (QStringList{"a", "b", "c", "d", "e"}));
+        QCOMPARE(held.running, 0);
+        QVERIFY(!fetcher.isFetching());
+        QVERIFY(run.outcome.has_value());
+        const QList<PodLogFetch> &results = *run.outcome;
+        QCOMPARE(results.size(), 6);
+        for (const qsizetype i : {0, 1, 3, 4}) {
+            QVERIFY(results[i].stopped);
+            QCOMPARE(results[i].lines, QStringList{results[i].podName + QStringLiteral(" came")});
+            QCOMPARE(results[i].error, std::nullopt);
+        }
+        QVERIFY(!results[2].stopped);
+        QCOMPARE(results[2].lines.size(), 2);
+        QVERIFY(results[5].stopped);
+        QVERIFY(results[5].lines.isEmpty());
+        fetcher.stop(); // nothing under way: nothing happens
+        QCOMPARE(held.stopped.size(), 4);
+
+        // A cancelled fetch's runs tell no more.
+        told.clear();
+        Run cancelled;
+        auto cancelledTask = runFetch(&fetcher, podsNamed({"x"}), &cancelled, progress);
+        QTRY_COMPARE(held.running, 1);
+        held.tell(QStringLiteral("x"), 10, 1);
+        fetcher.cancel();
+        held.tell(QStringLiteral("x"), 20, 2);
+        QTRY_VERIFY(cancelled.done);
+        QCOMPARE(cancelled.outcome, std::nullopt);
+        QCOMPARE(told, (QList<std::pair<qint64, qint64>>{{10, 1}}));
     }
 
     // Through the service: `kubectl logs` per pod in its own namespace with the last 1000 lines

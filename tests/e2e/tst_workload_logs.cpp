@@ -24,17 +24,21 @@ struct CountingSource {
     int mostRunning = 0;
 
     WorkloadLogFetcher::Source source() {
-        return {[this](Pod pod, LogOptions options, std::function<void(quint64)> started) {
-                    return fetch(std::move(pod), std::move(options), std::move(started));
+        return {[this](Pod pod, LogOptions options, std::function<void(quint64)> started,
+                       KubectlService::LogProgress progress) {
+                    return fetch(std::move(pod), std::move(options), std::move(started),
+                                 std::move(progress));
                 },
                 [this](quint64 runId) { service->stop(runId); }};
     }
 
     QCoro::Task<CommandResult> fetch(Pod pod, LogOptions options,
-                                     std::function<void(quint64)> started) {
+                                     std::function<void(quint64)> started,
+                                     KubectlService::LogProgress progress) {
         mostRunning = std::max(mostRunning, ++running);
-        const CommandResult result = co_await service->getLogs(
-            pod.name, pod.namespaceName, std::move(options), std::move(started));
+        const CommandResult result =
+            co_await service->getLogs(pod.name, pod.namespaceName, std::move(options),
+                                      std::move(started), std::move(progress));
         --running;
         co_return result;
     }

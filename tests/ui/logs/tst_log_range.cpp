@@ -1,8 +1,9 @@
 // The log's range over the fake kubectl: the arguments of every choice for the pod, a chosen
 // container, the previous instance, the merged workload and the follow's start; "Load older
-// lines"; a long fetch's progress and Stop.
+// lines"; a long fetch's progress and Stop, for the pod and for the merged view.
 #include "fake_kubectl_control.h"
 #include "home_state_fixture.h"
+#include "logs/log_rows.h"
 #include "services/log_range.h"
 
 #include <QSignalSpy>
@@ -284,6 +285,106 @@ private Q_SLOTS:
         QCOMPARE(snacks.size(), 1);
         QCOMPARE(snacks[0][0].toString(),
                  QStringLiteral("Loading stopped: %1 lines kept").arg(lines.size()));
+    }
+
+    // The merged view's fetch tells what all its pods have read together; Stop ends every
+    // pod's kubectl and shows the whole lines that came, merged by time (the pods' logs are at
+    // seconds of their own: B's, then A's, then the sidecar's), and says it stopped, though the
+    // sidecar's log had ended before, cut at its share of the bound.
+    void stopEndsEveryMergedRun() {
+        constexpr qint64 share = 5 * 1024 * 1024; // of the bound, for each of three pods
+        constexpr int lineBytes = 40;             // the sidecar's lines: 131,072 fill the share
+        constexpr int sidecarKept = share / lineBytes;
+        constexpr int firstLines = 30; // A and B: written at once, then one more every second
+        const struct {
+            QString pod;
+            QByteArray time;
+            QString word;
+            bool endless;
+        } pods[] = {{kPodB, "2026-03-10T11:00:01Z ", QStringLiteral("b"), true},
+                    {kPodA, "2026-03-10T11:00:02Z ", QStringLiteral("a"), true},
+                    {kSidecar, "2026-03-10T11:00:03Z ", QStringLiteral("s"), false}};
+        const auto firstLine = [](const QString &word, int k, bool padded) {
+            return QStringLiteral("%1 first %2").arg(word).arg(k, padded ? 10 : 0, 10, QChar(u'0'));
+        };
+        start([&](FakeKubectl &k) {
+            for (const auto &p : pods) {
+                QByteArray first;
+                const int count = p.endless ? firstLines : sidecarKept + 1000;
+                for (int i = 1; i <= count; ++i)
+                    first += p.time + firstLine(p.word, i, !p.endless).toUtf8() + '\n';
+                if (p.endless)
+                    k.respondStreaming({"logs", "--timestamps", p.pod}, first,
+                                       p.time + p.word.toUtf8() + " next ", -1, 1000);
+                else
+                    k.respond({"logs", "--timestamps", p.pod}, first);
+            }
+            k.respond({"logs"}, "own line\n");
+        });
+        QCOMPARE(int(pods[2].time.size()) + firstLine(QStringLiteral("s"), 1, true).size() + 1,
+                 lineBytes);
+        m_session->setFetchProgressInterval(std::chrono::milliseconds(0));
+        selectAndLoad(kPodA);
+        QSignalSpy snacks(m_session, &LogSession::snackBar);
+        m_kubectl->clearCalls();
+        m_session->showWorkloadLogs();
+        QVERIFY(m_session->showingWorkload());
+        // The sidecar's share and A's and B's first lines: more than any one pod has written.
+        QTRY_VERIFY_WITH_TIMEOUT(m_session->fetchedLines() >= sidecarKept + 2 * firstLines, 20000);
+        QVERIFY(m_session->isLoadingLogs());
+        QVERIFY(m_session->canStopFetch());
+        QVERIFY2(m_session->fetchProgress().startsWith(QStringLiteral("Loading… ")),
+                 qPrintable(m_session->fetchProgress()));
+        QVERIFY(m_session->fetchProgress().contains(QStringLiteral(" lines")));
+        const QList<QStringList> calls = m_kubectl->calls();
+        QCOMPARE(calls.size(), 3);
+        QList<qint64> pids;
+        for (int call = 0; call < calls.size(); ++call) {
+            QTRY_VERIFY(m_kubectl->pidOf(call) > 0);
+            pids << m_kubectl->pidOf(call);
+        }
+        const qint64 told = m_session->fetchedLines();
+
+        m_session->stopFetch();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_session->isLoadingLogs(), 20000);
+        for (const qint64 pid : std::as_const(pids))
+            QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid), 20000);
+        QVERIFY(m_session->showingWorkload());
+        QVERIFY(m_session->logs());
+        const QStringList lines = m_session->logs()->split(u'\n');
+        QVERIFY(lines.size() >= told); // all that was told came, in whole lines
+        const qsizetype width = m_session->prefixWidth();
+        QVERIFY(width > 0);
+        // Each pod's lines in its own order, the pods in time order, each line with its tag.
+        qsizetype at = 0;
+        for (const auto &p : pods) {
+            const QString tag = u'[' + logview::podTag(p.pod) + u']';
+            const QString time = QString::fromLatin1(p.time.chopped(2)) + QStringLiteral(".000Z");
+            int count = 0;
+            for (; at < lines.size() && lines[at].startsWith(tag); ++at) {
+                ++count;
+                const QString expected =
+                    count <= firstLines || !p.endless
+                        ? firstLine(p.word, count, !p.endless)
+                        : QStringLiteral("%1 next %2").arg(p.word).arg(count - firstLines);
+                QCOMPARE(lines[at].mid(width), expected);
+                QCOMPARE(lines[at].mid(width - 25, 24), time);
+            }
+            if (p.endless)
+                QVERIFY2(count >= firstLines, qPrintable(p.pod));
+            else
+                QCOMPARE(count, sidecarKept);
+        }
+        QCOMPARE(at, lines.size());
+        QVERIFY(!m_session->canStopFetch());
+        QVERIFY(m_session->fetchProgress().isEmpty());
+        QVERIFY(!m_session->canLoadOlder());
+        QCOMPARE(snacks.size(), 1);
+        QCOMPARE(snacks[0][0].toString(),
+                 QStringLiteral("Loading stopped: %1 lines kept")
+                     .arg(QLocale(QLocale::English).toString(lines.size())));
+        // No pod was fetched again.
+        QCOMPARE(m_kubectl->calls().size(), 3);
     }
 
     // A fetch that another pod's replaces ends its kubectl.

@@ -129,6 +129,7 @@ set(QUILLMAR_QML_FILES
     widgets/AppTextField.qml
     widgets/AppLabel.qml
     widgets/AppToolTip.qml
+    widgets/AppMenu.qml
     widgets/AppMenuItem.qml
     widgets/AppRadioMenuItem.qml
     widgets/AppComboBox.qml

@@ -463,7 +463,7 @@ Rectangle {
         }
     }
 
-    Menu {
+    AppMenu {
         id: contextMenu
 
         objectName: "logContextMenu"

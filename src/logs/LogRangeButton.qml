@@ -25,7 +25,7 @@ PanelIconButton {
     tint: session.rangeLabel === "Last 1,000 lines" ? AppTheme.mutedText : AppTheme.accent
     onClicked: rangeMenu.popup(button, 0, button.height)
 
-    Menu {
+    AppMenu {
         id: rangeMenu
 
         objectName: "logRangeMenu"

@@ -64,7 +64,7 @@ Rectangle {
     color: AppTheme.surface
 
     // The buttons that do not fit, in the order they stand in the row.
-    Menu {
+    AppMenu {
         id: overflowMenu
 
         objectName: "logsOverflowMenu"

@@ -69,7 +69,7 @@ ToolButton {
         color: control.filter.sortRole === "" ? AppTheme.mutedText : AppTheme.accent
     }
 
-    Menu {
+    AppMenu {
         id: menu
 
         objectName: "podSortMenu"

@@ -66,7 +66,7 @@ DialogFrame {
                     cursorShape: Qt.IBeamCursor
                     onClicked: mouse => selectionMenu.popup()
                 }
-                Menu {
+                AppMenu {
                     id: selectionMenu
                     objectName: "resultSelectionMenu"
                     MenuItem {

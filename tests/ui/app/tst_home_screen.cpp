@@ -264,6 +264,29 @@ private Q_SLOTS:
         QVERIFY(!app.item(QStringLiteral("podRow_db"))->property("isSelected").toBool());
     }
 
+    // A menu is as wide as its widest item needs in the application's font: no choice is cut.
+    void menuChoicesShowWhole() {
+        FakeKubectl kubectl;
+        script(kubectl, podsJson({podJson(QStringLiteral("db"), QStringLiteral("a"))}));
+        AppHarness app(clusterYaml({QStringLiteral("alpha")}));
+        QTRY_COMPARE(app.page(), QStringLiteral("home"));
+        QVERIFY(app.settle());
+        app.click(app.item(QStringLiteral("podRow_db")));
+        QTRY_COMPARE(app.homeState()->property("selectedPodName").toString(), QStringLiteral("db"));
+        QVERIFY(app.settle());
+        app.click(app.visibleItem(QStringLiteral("logRangeButton")));
+        QTRY_VERIFY(app.visibleItem(QStringLiteral("range_tail")));
+        QVERIFY(app.settle());
+        for (const char *name :
+             {"range_tail", "range_5m", "range_1h", "range_24h", "range_since", "range_whole"}) {
+            QQuickItem *choice = app.visibleItem(QString::fromLatin1(name));
+            QVERIFY2(choice, name);
+            const auto *label = choice->property("contentItem").value<QQuickItem *>();
+            QVERIFY2(label && !label->property("text").toString().isEmpty(), name);
+            QVERIFY2(!label->property("truncated").toBool(), name);
+        }
+    }
+
     void copyButtonAndCopiedReset() {
         FakeKubectl kubectl;
         script(kubectl, podsJson({podJson(QStringLiteral("web-1"), QStringLiteral("default"))}));

@@ -17,6 +17,7 @@
 // --follow-cap N sets the followed lines kept (the session's seam; today's default otherwise);
 // --follow-only and --no-follow run a part alone.
 // Prints figures beside their targets; nothing is asserted.
+#include "app_window.h"
 #include "bench_app.h"
 #include "logs/log_session.h"
 #include "platform/window_controller.h"
@@ -278,36 +279,12 @@ int main(int argc, char **argv) {
 
     QTemporaryDir bin;
     const KubectlStarts starts(bin.path(), kubectl);
-    QFile config(work.filePath(QStringLiteral("config.yaml")));
-    config.open(QIODevice::WriteOnly);
-    config.write("kube-configs:\n  - name: \"bench\"\n    path: \"" + kubeconfig.toUtf8() + "\"\n");
-    config.close();
-
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    QCoro::Qml::registerTypes();
-    QGuiApplication::setFont(QFont(AppThemeSingleton::fontFamily()));
-    // Started in its documents directory: the config.yaml is the user's own, read without asking.
-    const QString w = work.path();
-    ProviderScope::setFactory([w] {
-        return new AppProvider(
-            std::make_unique<ConfigService>([w] { return w; }, [w] { return w; }));
-    });
-    WindowController controller(nullptr);
-    controller.waitUntilReadyToShow({QSize(1280, 800), true, QStringLiteral("Quillmar")},
-                                    [&controller] {
-                                        controller.show();
-                                        controller.focus();
-                                    });
-    QQmlApplicationEngine engine;
-    WindowController::install(&engine, &controller);
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    engine.load(QUrl(QStringLiteral("qrc:/Quillmar/shell/Main.qml")));
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
-    if (!window)
+    BenchApplication application(work.path(), kubeconfig);
+    if (!application.load())
         return 1;
-    QObject *routerState =
-        window->property("router").value<QObject *>()->property("routerState").value<QObject *>();
-    auto *provider = routerState->property("provider").value<AppProvider *>();
+    QQuickWindow *window = application.window;
+    QObject *routerState = application.routerState;
+    AppProvider *provider = application.provider;
     waitUntil([&] { return routerState->property("page").toString() == QLatin1String("home"); },
               60000);
     QObject *homeScreen = nullptr;

@@ -15,6 +15,7 @@
 //                overrides it): RSS after the 10th refresh and after the last
 // Prints figures only; nothing is asserted.
 #include "metrics/metrics_poller.h"
+#include "app_window.h"
 #include "platform/window_controller.h"
 #include "proc_status.h"
 #include "providers/app_provider.h"
@@ -164,36 +165,12 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "scale bench: the demo cluster did not start\n");
         return 1;
     }
-    QFile config(work.filePath(QStringLiteral("config.yaml")));
-    config.open(QIODevice::WriteOnly);
-    config.write("kube-configs:\n  - name: \"bench\"\n    path: \"" + kubeconfig.toUtf8() + "\"\n");
-    config.close();
-
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    QCoro::Qml::registerTypes();
-    QGuiApplication::setFont(QFont(AppThemeSingleton::fontFamily()));
-    // Started in its documents directory: the config.yaml is the user's own, read without asking.
-    const QString w = work.path();
-    ProviderScope::setFactory([w] {
-        return new AppProvider(
-            std::make_unique<ConfigService>([w] { return w; }, [w] { return w; }));
-    });
-    WindowController controller(nullptr);
-    controller.waitUntilReadyToShow({QSize(1280, 800), true, QStringLiteral("Quillmar")},
-                                    [&controller] {
-                                        controller.show();
-                                        controller.focus();
-                                    });
-    QQmlApplicationEngine engine;
-    WindowController::install(&engine, &controller);
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    engine.load(QUrl(QStringLiteral("qrc:/Quillmar/shell/Main.qml")));
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
-    if (!window)
+    BenchApplication application(work.path(), kubeconfig);
+    if (!application.load())
         return 1;
-    QObject *routerState =
-        window->property("router").value<QObject *>()->property("routerState").value<QObject *>();
-    auto *provider = routerState->property("provider").value<AppProvider *>();
+    QQuickWindow *window = application.window;
+    QObject *routerState = application.routerState;
+    AppProvider *provider = application.provider;
 
     // The stall meter runs from the first frame of the home screen (start-up itself is measured
     // elsewhere) until the list shows; the first listing of a big cluster is still under way then.

@@ -4,6 +4,7 @@
 //   --mode pods N  N pods: longest GUI-thread stall while they load and show, and while the
 //                  list scrolls; how many rows exist (only the visible ones are built)
 // Prints figures only; nothing is asserted.
+#include "app_window.h"
 #include "platform/window_controller.h"
 #include "proc_status.h"
 #include "providers/app_provider.h"
@@ -179,38 +180,14 @@ int main(int argc, char **argv) {
     } else {
         installFakeKubectl(bin.path(), pods);
     }
-    QFile config(work.filePath(QStringLiteral("config.yaml")));
-    config.open(QIODevice::WriteOnly);
-    config.write("kube-configs:\n  - name: \"bench\"\n    path: \"" + kubeconfig.toUtf8() + "\"\n");
-    config.close();
-
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    QCoro::Qml::registerTypes();
-    QGuiApplication::setFont(QFont(AppThemeSingleton::fontFamily()));
-    // Started in its documents directory: the config.yaml is the user's own, read without asking.
-    const QString w = work.path();
-    ProviderScope::setFactory([w] {
-        return new AppProvider(
-            std::make_unique<ConfigService>([w] { return w; }, [w] { return w; }));
-    });
-    WindowController controller(nullptr);
-    controller.waitUntilReadyToShow({QSize(1280, 800), true, QStringLiteral("Quillmar")},
-                                    [&controller] {
-                                        controller.show();
-                                        controller.focus();
-                                    });
-    QQmlApplicationEngine engine;
-    WindowController::install(&engine, &controller);
-    engine.addImportPath(QStringLiteral("qrc:/"));
+    BenchApplication application(work.path(), kubeconfig);
     StallMeter stalls;
     stalls.start();
-    engine.load(QUrl(QStringLiteral("qrc:/Quillmar/shell/Main.qml")));
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
-    if (!window)
+    if (!application.load())
         return 1;
-    QObject *routerState =
-        window->property("router").value<QObject *>()->property("routerState").value<QObject *>();
-    auto *provider = routerState->property("provider").value<AppProvider *>();
+    QQuickWindow *window = application.window;
+    QObject *routerState = application.routerState;
+    AppProvider *provider = application.provider;
 
     double firstHomeFrameMs = -1;
     QObject::connect(

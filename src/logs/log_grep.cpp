@@ -121,32 +121,31 @@ bool GrepStream::take(const QList<bool> &matched, const std::atomic<bool> *cance
     return true;
 }
 
-GrepResult grepLines(const QList<QStringView> &lines, const GrepOptions &options,
-                     const std::atomic<bool> *cancel) {
+namespace {
+// One pass of the pattern row over lines that `append` hands to the stream.
+template <typename Append>
+GrepResult grepWith(const GrepOptions &options, Append &&append) {
     GrepStream stream(options);
     GrepResult result;
     result.error = stream.error();
     result.off = stream.isOff();
     if (result.off)
         return result;
-    stream.append(lines, cancel);
+    append(stream);
     result.rows = stream.rows();
     result.matchCount = stream.matchCount();
     return result;
 }
+} // namespace
+
+GrepResult grepLines(const QList<QStringView> &lines, const GrepOptions &options,
+                     const std::atomic<bool> *cancel) {
+    return grepWith(options, [&](GrepStream &stream) { stream.append(lines, cancel); });
+}
 
 GrepResult grepLines(const LogStore &store, const QList<qint64> &lines, const GrepOptions &options,
                      const std::atomic<bool> *cancel) {
-    GrepStream stream(options);
-    GrepResult result;
-    result.error = stream.error();
-    result.off = stream.isOff();
-    if (result.off)
-        return result;
-    stream.append(store, lines, cancel);
-    result.rows = stream.rows();
-    result.matchCount = stream.matchCount();
-    return result;
+    return grepWith(options, [&](GrepStream &stream) { stream.append(store, lines, cancel); });
 }
 
 QString grepRowsText(const QList<QStringView> &lines, const QList<qsizetype> &rows,

@@ -329,7 +329,9 @@ private Q_SLOTS:
             log += "ERROR line " + QByteArray::number(i) + '\n';
         m_kubectl->respond({"logs", "web-3"}, log);
         selectAndLoad(makePod("web-3"));
-        const auto check = [this] {
+        // Whether every item in view shows its own row's text (and enough of them are in view);
+        // the list lays reused items out on its next polish, so the check is waited for.
+        const auto rowsShowTheirText = [this] {
             QQuickItem *list = item("logList");
             const auto children = list->property("contentItem").value<QQuickItem *>()->childItems();
             const qreal top = list->property("contentY").toReal();
@@ -341,21 +343,21 @@ private Q_SLOTS:
                     child->y() + child->height() <= top || child->y() >= bottom)
                     continue;
                 const int row = child->property("index").toInt();
-                QCOMPARE(child->property("text").toString(),
-                         QStringLiteral("ERROR line %1").arg(row));
+                if (child->property("text").toString() != QStringLiteral("ERROR line %1").arg(row))
+                    return false;
                 ++shown;
             }
-            QVERIFY(shown > 5);
+            return shown > 5;
         };
         QTRY_VERIFY(lineItem(0));
-        check();
+        QTRY_VERIFY(rowsShowTheirText());
         QMetaObject::invokeMethod(item("logList"), "positionViewAtEnd");
         QTRY_VERIFY(lineItem(399));
-        check();
+        QTRY_VERIFY(rowsShowTheirText());
         QMetaObject::invokeMethod(item("logList"), "positionViewAtIndex", Q_ARG(int, 200),
                                   Q_ARG(int, 0));
         QTRY_VERIFY(lineItem(200));
-        check();
+        QTRY_VERIFY(rowsShowTheirText());
     }
 
     void followShowsTheNewestLines_data() {

@@ -1,6 +1,8 @@
 #include "logs/log_find.h"
 
 #include <QRegularExpression>
+#include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -94,6 +96,95 @@ FindResult findMatches(QStringView text, const QString &pattern, bool caseSensit
         lineStart = lineEnd + 1;
     }
     return result;
+}
+
+namespace {
+// Characters a task searches at least when a big text is searched on several threads.
+constexpr qsizetype kFindChunkCharacters = 1024 * 1024;
+} // namespace
+
+TextFind findInText(QStringView text, const QString &pattern, bool caseSensitive, bool regex,
+                    qsizetype cap, const std::atomic<bool> *cancel) {
+    TextFind found;
+    found.result.error = LineFinder(pattern, caseSensitive, regex).error();
+    const bool searching = !pattern.isEmpty() && found.result.error.isEmpty();
+    // Chunks of whole lines: a chunk ends after a line break (or at the text's end), so that no
+    // match, nor a line, is cut between two of them.
+    struct Chunk {
+        qsizetype from = 0;
+        qsizetype to = 0;
+        TextFind found; // line starts after the chunk's first, and matches: in the whole text
+    };
+    QList<Chunk> chunks;
+    for (qsizetype from = 0; from < text.size();) {
+        qsizetype to = from + kFindChunkCharacters;
+        if (to >= text.size()) {
+            to = text.size();
+        } else {
+            const qsizetype lineEnd = text.indexOf(u'\n', to);
+            to = lineEnd < 0 ? text.size() : lineEnd + 1;
+        }
+        chunks.append(Chunk{from, to, {}});
+        from = to;
+    }
+    const auto searchChunk = [&](Chunk &chunk) {
+        chunk.found.lineStarts.clear();
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            return;
+        const QStringView part = text.sliced(chunk.from, chunk.to - chunk.from);
+        for (qsizetype i = part.indexOf(u'\n'); i >= 0; i = part.indexOf(u'\n', i + 1))
+            chunk.found.lineStarts.append(chunk.from + i + 1);
+        if (!searching)
+            return;
+        // A finder per chunk: one expression matched from several threads at once shares its
+        // state and runs slower than one thread.
+        const LineFinder finder(pattern, caseSensitive, regex);
+        if (!regex) {
+            finder.find(part, chunk.from, chunk.found.result, cap);
+            return;
+        }
+        qsizetype lineStart = chunk.from;
+        for (const qsizetype next : std::as_const(chunk.found.lineStarts)) {
+            if (!finder.find(text.sliced(lineStart, next - 1 - lineStart), lineStart,
+                             chunk.found.result, cap))
+                return;
+            lineStart = next;
+        }
+        if (lineStart < chunk.to)
+            finder.find(text.sliced(lineStart, chunk.to - lineStart), lineStart, chunk.found.result,
+                        cap);
+    };
+    if (chunks.size() <= 1) {
+        for (Chunk &chunk : chunks)
+            searchChunk(chunk);
+    } else {
+        QtConcurrent::blockingMap(chunks, searchChunk);
+    }
+    // In text order, up to the cap.
+    bool full = false;
+    for (Chunk &chunk : chunks) {
+        found.lineStarts += chunk.found.lineStarts;
+        for (const TextRange &range : std::as_const(chunk.found.result.ranges)) {
+            if (full)
+                break;
+            if (found.result.ranges.size() == cap) {
+                found.result.capped = full = true;
+                break;
+            }
+            found.result.ranges.append(range);
+        }
+        if (chunk.found.result.capped)
+            found.result.capped = full = true;
+    }
+    return found;
+}
+
+QFuture<TextFind> findInBackground(QString text, QString pattern, bool caseSensitive, bool regex,
+                                   std::shared_ptr<std::atomic<bool>> cancel) {
+    return QtConcurrent::run([text = std::move(text), pattern = std::move(pattern), caseSensitive,
+                              regex, cancel = std::move(cancel)] {
+        return findInText(text, pattern, caseSensitive, regex, kMaxFindMatches, cancel.get());
+    });
 }
 
 } // namespace logview

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QFuture>
 #include <QList>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringMatcher>
 #include <QStringView>
+
+#include <atomic>
+#include <memory>
 
 namespace logview {
 
@@ -48,5 +52,22 @@ private:
     QRegularExpression m_expression;
     QString m_error;
 };
+
+// The matches in a whole text together with where each of its lines starts (the first is 0).
+struct TextFind {
+    FindResult result;
+    QList<qsizetype> lineStarts{0};
+};
+
+// findMatches over `text` and its line starts, a big text in chunks of lines on the thread pool
+// (the same matches, in the same order, up to the same cap). Returns early, with whatever it
+// has, once `cancel` is set.
+[[nodiscard]] TextFind findInText(QStringView text, const QString &pattern, bool caseSensitive,
+                                  bool regex, qsizetype cap = kMaxFindMatches,
+                                  const std::atomic<bool> *cancel = nullptr);
+// The same on a worker thread.
+[[nodiscard]] QFuture<TextFind> findInBackground(QString text, QString pattern, bool caseSensitive,
+                                                 bool regex,
+                                                 std::shared_ptr<std::atomic<bool>> cancel);
 
 } // namespace logview

@@ -1,18 +1,36 @@
 #include "logs/log_find_state.h"
 
+#include <QCoroFuture>
+#include <QPointer>
+
 #include <algorithm>
+#include <limits>
+
+namespace {
+
+// The same text: a pointer test first, as the model hands in the same shared string again.
+bool sameText(const QString &a, const QString &b) {
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
+} // namespace
 
 LogFind::LogFind(QObject *parent) : QObject(parent) {}
 
-LogFind::~LogFind() = default;
+LogFind::~LogFind() {
+    if (m_pass)
+        m_pass->cancel->store(true);
+}
 
 void LogFind::setText(const QString &text) {
-    if (m_text == text)
+    if (sameText(m_text, text))
         return;
     m_text = text;
     m_linesStale = true;
-    if (m_active)
-        search(true);
+    if (m_active) {
+        m_resultStale = true; // until it is searched again
+        search(true, false);
+    }
     Q_EMIT textChanged();
 }
 
@@ -20,9 +38,9 @@ void LogFind::setActive(bool active) {
     if (m_active == active)
         return;
     m_active = active;
-    search(false);
+    const bool done = search(false, true);
     Q_EMIT activeChanged();
-    if (m_active && m_current >= 0)
+    if (done && m_active && m_current >= 0)
         Q_EMIT currentMoved();
 }
 
@@ -30,9 +48,9 @@ void LogFind::setPattern(const QString &pattern) {
     if (m_pattern == pattern)
         return;
     m_pattern = pattern;
-    search(true);
+    const bool done = search(true, true);
     Q_EMIT optionsChanged();
-    if (m_current >= 0)
+    if (done && m_current >= 0)
         Q_EMIT currentMoved();
 }
 
@@ -40,9 +58,9 @@ void LogFind::setCaseSensitive(bool on) {
     if (m_caseSensitive == on)
         return;
     m_caseSensitive = on;
-    search(true);
+    const bool done = search(true, true);
     Q_EMIT optionsChanged();
-    if (m_current >= 0)
+    if (done && m_current >= 0)
         Q_EMIT currentMoved();
 }
 
@@ -50,14 +68,19 @@ void LogFind::setRegex(bool on) {
     if (m_regex == on)
         return;
     m_regex = on;
-    search(true);
+    const bool done = search(true, true);
     Q_EMIT optionsChanged();
-    if (m_current >= 0)
+    if (done && m_current >= 0)
         Q_EMIT currentMoved();
 }
 
+QString LogFind::error() const {
+    // A pass runs only for an expression that compiles.
+    return m_pass ? QString() : m_result.error;
+}
+
 QString LogFind::counterText() const {
-    if (m_pattern.isEmpty() || !m_result.error.isEmpty())
+    if (m_pattern.isEmpty() || !error().isEmpty())
         return {};
     if (count() == 0)
         return QStringLiteral("No matches");
@@ -68,21 +91,21 @@ QString LogFind::counterText() const {
 }
 
 int LogFind::currentStart() const {
-    return m_current >= 0 ? int(m_result.ranges[m_current].start) : -1;
+    return m_current >= 0 && inSync() ? int(m_result.ranges[m_current].start) : -1;
 }
 
 void LogFind::next() {
-    if (count() > 0)
+    if (count() > 0 && inSync())
         setCurrent((m_current + 1) % count());
 }
 
 void LogFind::previous() {
-    if (count() > 0)
+    if (count() > 0 && inSync())
         setCurrent((m_current - 1 + count()) % count());
 }
 
 int LogFind::currentLine() const {
-    if (m_current < 0)
+    if (m_current < 0 || !inSync())
         return -1;
     if (m_linesStale)
         const_cast<LogFind *>(this)->buildLineStarts();
@@ -95,17 +118,34 @@ int LogFind::currentColumn() const {
 }
 
 int LogFind::currentLength() const {
-    return m_current >= 0 ? int(m_result.ranges[m_current].length) : 0;
+    return m_current >= 0 && inSync() ? int(m_result.ranges[m_current].length) : 0;
 }
 
+// The matches are in text order: a line's are found by a binary search, for the rows drawn only.
 QList<logview::TextRange> LogFind::lineMatches(int line) const {
-    return line >= 0 && line < m_lineMatches.size() ? m_lineMatches[line]
-                                                    : QList<logview::TextRange>();
+    if (line < 0 || m_result.ranges.isEmpty() || !inSync())
+        return {};
+    if (m_linesStale)
+        const_cast<LogFind *>(this)->buildLineStarts();
+    if (line >= m_lineStarts.size())
+        return {};
+    const qsizetype from = m_lineStarts[line];
+    const qsizetype to =
+        line + 1 < m_lineStarts.size() ? m_lineStarts[line + 1] : m_text.size() + 1;
+    auto it =
+        std::lower_bound(m_result.ranges.cbegin(), m_result.ranges.cend(), from,
+                         [](const logview::TextRange &r, qsizetype pos) { return r.start < pos; });
+    QList<logview::TextRange> matches;
+    for (; it != m_result.ranges.cend() && it->start < to; ++it)
+        matches.append(logview::TextRange{it->start - from, it->length});
+    return matches;
 }
 
 qsizetype LogFind::currentOffsetInLine(int line) const {
-    if (m_current < 0 || m_linesStale)
+    if (m_current < 0 || !inSync())
         return -1;
+    if (m_linesStale)
+        const_cast<LogFind *>(this)->buildLineStarts();
     const qsizetype start = m_result.ranges[m_current].start;
     return lineOf(start) == line ? start - m_lineStarts[line] : -1;
 }
@@ -123,21 +163,55 @@ int LogFind::lineOf(qsizetype position) const {
 }
 
 // Searches again. With `keepPlace` the current match stays where it was (the first match from
-// its start on), so typing one more letter or a new shown text does not jump to the top.
-void LogFind::search(bool keepPlace) {
-    const qsizetype anchor = keepPlace && m_current >= 0 ? m_result.ranges[m_current].start : 0;
+// its start on), so typing one more letter or a new shown text does not jump to the top; with
+// `reveal` the view scrolls to it once a worker's result is in (the caller does it for a result
+// in at once). A small text, a pattern that finds nothing and an invalid expression are answered
+// at once; a big text goes to a worker, cancelling the pass under way.
+bool LogFind::search(bool keepPlace, bool reveal) {
+    qsizetype anchor = 0;
+    if (keepPlace && m_pass)
+        anchor = m_pass->anchor; // the place before the pass under way
+    else if (keepPlace && m_current >= 0)
+        anchor = m_result.ranges[m_current].start; // of the text before, when it was replaced
+    const bool hadPass = m_pass.has_value();
+    const bool revealBefore = hadPass && m_pass->reveal;
+    if (m_pass)
+        m_pass->cancel->store(true);
+    m_pass.reset();
 
-    m_result = m_active ? logview::findMatches(m_text, m_pattern, m_caseSensitive, m_regex)
-                        : logview::FindResult{};
-    if (m_linesStale)
-        buildLineStarts();
-    m_lineMatches.clear();
-    for (const logview::TextRange &r : std::as_const(m_result.ranges)) {
-        const int line = lineOf(r.start);
-        if (m_lineMatches.size() <= line)
-            m_lineMatches.resize(line + 1);
-        m_lineMatches[line].append(logview::TextRange{r.start - m_lineStarts[line], r.length});
+    const Options wanted = options();
+    const bool big = m_active && !m_pattern.isEmpty() && m_text.size() > m_inlineLimit &&
+                     logview::LineFinder(m_pattern, m_caseSensitive, m_regex).error().isEmpty();
+    if (big) {
+        m_pass = Pass{m_text, wanted,
+                      anchor, reveal || revealBefore,
+                      {},     std::make_shared<std::atomic<bool>>(false)};
+        runInBackground(m_text, wanted, ++m_ticket);
+        if (!hadPass)
+            Q_EMIT busyChanged();
+        return false;
     }
+    ++m_ticket;
+    logview::FindResult result =
+        m_active ? logview::findMatches(m_text, m_pattern, m_caseSensitive, m_regex)
+                 : logview::FindResult{};
+    // The line table is needed for matches only (and is built when asked for otherwise).
+    if (m_linesStale && !result.ranges.isEmpty())
+        buildLineStarts();
+    m_resultStale = false;
+    m_resultOptions = wanted;
+    install(std::move(result), anchor);
+    if (hadPass)
+        Q_EMIT busyChanged();
+    Q_EMIT resultsChanged();
+    if (revealBefore && !reveal && m_current >= 0)
+        Q_EMIT currentMoved();
+    return true;
+}
+
+// `result` (of m_text) becomes the one shown; the current match is the first from `anchor` on.
+void LogFind::install(logview::FindResult result, qsizetype anchor) {
+    m_result = std::move(result);
     m_current = -1;
     if (!m_result.ranges.isEmpty()) {
         const auto it = std::lower_bound(
@@ -145,7 +219,33 @@ void LogFind::search(bool keepPlace) {
             [](const logview::TextRange &r, qsizetype pos) { return r.start < pos; });
         m_current = it == m_result.ranges.cend() ? 0 : int(it - m_result.ranges.cbegin());
     }
+}
+
+QCoro::Task<> LogFind::runInBackground(QString text, Options options, quint64 ticket) {
+    const QPointer<LogFind> self(this);
+    const std::shared_ptr<std::atomic<bool>> cancel = m_pass->cancel;
+    logview::TextFind found = co_await logview::findInBackground(
+        text, options.pattern, options.caseSensitive, options.regex, cancel);
+    if (!self || ticket != m_ticket || cancel->load() || !m_pass)
+        co_return; // a newer pass, or a closed bar, took over
+    Pass pass = std::move(*m_pass);
+    m_pass.reset();
+    // The result is of the pass's text; the lines that arrived since move it to the one shown.
+    m_text = std::move(text);
+    m_lineStarts = std::move(found.lineStarts);
+    m_linesStale = false;
+    m_resultStale = false;
+    m_resultOptions = std::move(options);
+    install(std::move(found.result), pass.anchor);
+    for (const auto &[edit, shown] : std::as_const(pass.edits))
+        moveWithEdit(edit, shown);
+    Q_EMIT busyChanged();
     Q_EMIT resultsChanged();
+    if (pass.reveal && m_current >= 0)
+        Q_EMIT currentMoved();
+    // Moved lines keep the matches before the cap, not those the cap now lets in: search again.
+    if (m_result.capped && !pass.edits.isEmpty())
+        search(true, false);
 }
 
 void LogFind::setCurrent(int index) {
@@ -158,36 +258,52 @@ void LogFind::setCurrent(int index) {
 
 namespace {
 
-// The matches of `lines` joined by "\n", each line's relative to its start, and the same as
-// absolute ranges from `base`.
-struct InsertedMatches {
-    QList<QList<logview::TextRange>> perLine;
-    QList<logview::TextRange> ranges;
-    QString error;
-};
-
-InsertedMatches matchesOf(const QStringList &lines, qsizetype base, const QString &pattern,
-                          bool caseSensitive, bool regex) {
-    InsertedMatches found;
-    found.perLine.resize(lines.size());
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        logview::FindResult result = logview::findMatches(lines[i], pattern, caseSensitive, regex);
-        if (!result.error.isEmpty()) {
-            found.error = result.error;
-            return found;
-        }
-        for (const logview::TextRange &r : std::as_const(result.ranges))
-            found.ranges.append(logview::TextRange{base + start + r.start, r.length});
-        found.perLine[i] = std::move(result.ranges);
-        start += lines[i].size() + 1;
+// The matches of `lines` joined by "\n", as ranges from `base`.
+QList<logview::TextRange> matchesOf(const QStringList &lines, qsizetype base,
+                                    const QString &pattern, bool caseSensitive, bool regex) {
+    const logview::LineFinder finder(pattern, caseSensitive, regex);
+    logview::FindResult found;
+    qsizetype start = base;
+    for (const QString &line : lines) {
+        // The cap is applied to the whole result by the caller.
+        finder.find(line, start, found, std::numeric_limits<qsizetype>::max());
+        start += line.size() + 1;
     }
-    return found;
+    return found.ranges;
 }
 
 } // namespace
 
 void LogFind::applyEdit(const logview::ShownEdit &edit, const QString &text) {
+    if (m_pass) {
+        // Replayed over the pass's result once it is in; the result shown moves now, if it is
+        // of the text that was shown.
+        m_pass->edits.append({edit, text});
+        if (inSync()) {
+            moveWithEdit(edit, text);
+        } else {
+            m_text = text;
+            m_linesStale = true;
+        }
+        Q_EMIT textChanged();
+        if (inSync())
+            Q_EMIT resultsChanged();
+        return;
+    }
+    const bool capped = m_result.capped;
+    moveWithEdit(edit, text);
+    Q_EMIT textChanged();
+    // Moved lines keep the matches before the cap, not those the cap now lets in.
+    if (m_active && capped)
+        search(true, false);
+    else
+        Q_EMIT resultsChanged();
+}
+
+// The shown text was edited at its ends and is now `text`: the line starts and matches of the
+// lines that stay move with them, and the inserted lines are searched (with the options of the
+// result), up to the cap.
+void LogFind::moveWithEdit(const logview::ShownEdit &edit, const QString &text) {
     // A text set while the bar was closed has no line table yet.
     if (m_linesStale)
         buildLineStarts();
@@ -197,47 +313,34 @@ void LogFind::applyEdit(const logview::ShownEdit &edit, const QString &text) {
     const qsizetype cutFront = keepFirst < oldLines ? m_lineStarts[keepFirst] : m_text.size();
     const qsizetype cutBack = keepEnd < oldLines ? m_lineStarts[keepEnd] - 1 : m_text.size();
     const qsizetype currentStartBefore = m_current >= 0 ? m_result.ranges[m_current].start : -1;
-    const bool incremental =
-        m_active && !m_pattern.isEmpty() && m_result.error.isEmpty() && !m_result.capped;
+    const bool searching =
+        m_active && !m_resultOptions.pattern.isEmpty() && m_result.error.isEmpty();
 
-    // The lines that stay: their starts and matches move to the front.
-    m_lineMatches.resize(std::max(m_lineMatches.size(), oldLines));
     QList<qsizetype> starts;
     starts.reserve(keepEnd - keepFirst + edit.insertFront.size() + edit.insertBack.size());
-    QList<QList<logview::TextRange>> lineMatches;
-
     const qsizetype frontSize =
         edit.insertFront.isEmpty() ? 0 : edit.insertFront.join(u'\n').size() + 1;
-    InsertedMatches front;
-    if (incremental)
-        front = matchesOf(edit.insertFront, 0, m_pattern, m_caseSensitive, m_regex);
+    QList<logview::TextRange> ranges;
+    if (searching)
+        ranges = matchesOf(edit.insertFront, 0, m_resultOptions.pattern,
+                           m_resultOptions.caseSensitive, m_resultOptions.regex);
     qsizetype at = 0;
     for (const QString &line : edit.insertFront) {
         starts.append(at);
         at += line.size() + 1;
     }
-    lineMatches += front.perLine;
-    lineMatches.resize(edit.insertFront.size());
     for (qsizetype i = keepFirst; i < keepEnd; ++i)
         starts.append(m_lineStarts[i] - cutFront + frontSize);
-    lineMatches += m_lineMatches.mid(keepFirst, keepEnd - keepFirst);
-    lineMatches.resize(edit.insertFront.size() + keepEnd - keepFirst);
 
     const qsizetype backBase = frontSize + (cutBack - cutFront) + 1;
-    InsertedMatches back;
-    if (incremental)
-        back = matchesOf(edit.insertBack, backBase, m_pattern, m_caseSensitive, m_regex);
     at = backBase;
     for (const QString &line : edit.insertBack) {
         starts.append(at);
         at += line.size() + 1;
     }
-    lineMatches += back.perLine;
-    lineMatches.resize(starts.size());
 
-    QList<logview::TextRange> ranges = std::move(front.ranges);
     int current = -1;
-    if (incremental) {
+    if (searching) {
         for (const logview::TextRange &r : std::as_const(m_result.ranges)) {
             if (r.start < cutFront || r.start >= cutBack)
                 continue;
@@ -245,18 +348,12 @@ void LogFind::applyEdit(const logview::ShownEdit &edit, const QString &text) {
                 current = int(ranges.size());
             ranges.append(logview::TextRange{r.start - cutFront + frontSize, r.length});
         }
-        ranges += back.ranges;
+        ranges += matchesOf(edit.insertBack, backBase, m_resultOptions.pattern,
+                            m_resultOptions.caseSensitive, m_resultOptions.regex);
     }
     m_text = text;
     m_lineStarts = std::move(starts);
-    m_lineMatches = std::move(lineMatches);
-    if (!incremental) {
-        m_lineMatches.clear(); // rebuilt by the search (none while the bar is closed)
-        if (m_active)
-            search(true);
-        Q_EMIT textChanged();
-        return;
-    }
+    m_linesStale = false;
     m_result.ranges = std::move(ranges);
     if (m_result.ranges.size() > logview::kMaxFindMatches) {
         m_result.ranges.resize(logview::kMaxFindMatches);
@@ -266,6 +363,4 @@ void LogFind::applyEdit(const logview::ShownEdit &edit, const QString &text) {
     if (current < 0 || current >= m_result.ranges.size())
         current = m_result.ranges.isEmpty() ? -1 : 0;
     m_current = current;
-    Q_EMIT textChanged();
-    Q_EMIT resultsChanged();
 }

@@ -459,27 +459,36 @@ private Q_SLOTS:
         QTest::addColumn<bool>("newestFirst");
         QTest::addColumn<QByteArray>("prefix");
         QTest::addColumn<bool>("fields");
+        QTest::addColumn<bool>("findOnWorker"); // every text searched by a worker's pass
         for (const bool newestFirst : {false, true}) {
             const char *order = newestFirst ? "newest first" : "oldest first";
             QTest::addRow("all levels, %s", order)
-                << kAllLevels << newestFirst << QByteArray("ERROR step ") << false;
-            QTest::addRow("errors, %s", order)
-                << QStringList{"error"} << newestFirst << QByteArray("ERROR step ") << false;
+                << kAllLevels << newestFirst << QByteArray("ERROR step ") << false << false;
+            QTest::addRow("errors, %s", order) << QStringList{"error"} << newestFirst
+                                               << QByteArray("ERROR step ") << false << false;
             QTest::addRow("errors, quiet stream, %s", order)
-                << QStringList{"error"} << newestFirst << QByteArray("debug step ") << false;
+                << QStringList{"error"} << newestFirst << QByteArray("debug step ") << false
+                << false;
             // Records arrive and show as their fields.
             QTest::addRow("fields view, all levels, %s", order)
-                << kAllLevels << newestFirst << QByteArray("level=error msg=step") << true;
+                << kAllLevels << newestFirst << QByteArray("level=error msg=step") << true << false;
             QTest::addRow("fields view, errors, %s", order)
-                << QStringList{"error"} << newestFirst << QByteArray("level=error msg=step")
-                << true;
+                << QStringList{"error"} << newestFirst << QByteArray("level=error msg=step") << true
+                << false;
             // Coloured lines: the filter reads them without their escapes, the rows draw their
             // colours.
             QTest::addRow("coloured, all levels, %s", order)
-                << kAllLevels << newestFirst << QByteArray("\x1b[1;31mERROR\x1b[0m step ") << false;
+                << kAllLevels << newestFirst << QByteArray("\x1b[1;31mERROR\x1b[0m step ") << false
+                << false;
             QTest::addRow("coloured, errors, %s", order)
                 << QStringList{"error"} << newestFirst
-                << QByteArray("\x1b[38;5;196mERROR\x1b[39m step ") << false;
+                << QByteArray("\x1b[38;5;196mERROR\x1b[39m step ") << false << false;
+            // The find's passes run while lines arrive: the edits meanwhile are replayed.
+            QTest::addRow("all levels, find on a worker, %s", order)
+                << kAllLevels << newestFirst << QByteArray("ERROR step ") << false << true;
+            QTest::addRow("fields view, errors, find on a worker, %s", order)
+                << QStringList{"error"} << newestFirst << QByteArray("level=error msg=step") << true
+                << true;
         }
     }
 
@@ -488,6 +497,7 @@ private Q_SLOTS:
         QFETCH(bool, newestFirst);
         QFETCH(QByteArray, prefix);
         QFETCH(bool, fields);
+        QFETCH(bool, findOnWorker);
         m_kubectl.reset();
         m_kubectl = std::make_unique<FakeKubectl>();
         m_kubectl->respondStreaming({"logs", "-f"}, "start ERROR 1\nstart INFO 2\n", prefix, 40, 2);
@@ -505,6 +515,8 @@ private Q_SLOTS:
         QAbstractItemModelTester tester(&lines,
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
         LogFind find;
+        if (findOnWorker)
+            find.setInlineLimit(0);
         find.setActive(true);
         find.setPattern(QStringLiteral("1"));
         connect(&lines, &LogLinesModel::rebuilt, &find, [&] { find.setText(lines.shownText()); });
@@ -516,6 +528,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!m_state->isLoadingLogs());
         m_state->logSession()->toggleFollow();
         QTRY_VERIFY(!m_state->logSession()->isFollowing());
+        QTRY_VERIFY(!find.busy());
 
         const bool coloured = prefix.contains('\x1b');
         if (fields || coloured) {

@@ -591,8 +591,8 @@ void LogLinesModel::update() {
         return; // spinner or tab changes that leave the text as it is
     beginResetModel();
     m_separatorRows = std::move(separators);
-    // A million rows take a while to free: not here.
-    logview::releaseInBackground(std::exchange(m_lines, {}));
+    // A million rows and the texts they were cut from take a while to free: not here.
+    releaseInBackground();
     m_builtFields = fields;
     m_builtPrefixWidth = prefixWidth;
     m_lines = std::move(lines);
@@ -613,6 +613,23 @@ void LogLinesModel::update() {
     m_built = true;
     endResetModel();
     Q_EMIT rebuilt();
+}
+
+void LogLinesModel::releaseInBackground() {
+    struct Rows {
+        QStringList lines;
+        QStringList rawLines;
+        QList<QList<logview::HighlightRun>> runs;
+        QString shown;
+        QString source;
+    };
+    auto rows = std::make_shared<Rows>(
+        Rows{std::exchange(m_lines, {}), std::exchange(m_rawLines, {}), std::exchange(m_runs, {}),
+             std::exchange(m_shown, {}), std::exchange(m_builtSource, {})});
+    if (rows->lines.size() < kInlineLimit / 16)
+        return; // freed here, at once
+    // Nothing waits for it: the future is dropped.
+    static_cast<void>(QtConcurrent::run([rows = std::move(rows)]() mutable { rows.reset(); }));
 }
 
 void LogLinesModel::dropWorkerRows() {

@@ -179,7 +179,8 @@ private:
     // The rows for `request` when a worker has made them; else null, and a worker makes them
     // (update runs again when they are in).
     [[nodiscard]] logview::MadeRows *madeRowsFor(const logview::RowsRequest &request);
-    void dropWorkerRows(); // a worker's rows, made or under way, are of no use
+    void dropWorkerRows();      // a worker's rows, made or under way, are of no use
+    void releaseInBackground(); // the rows on view and their texts go (freed on a worker)
     QCoro::Task<> makeRowsInBackground(logview::RowsRequest request, quint64 ticket);
     bool appendFollowed(); // false when the change needs a reset
     void findResultsChanged();

@@ -6,8 +6,9 @@
 //                `kubectl logs --tail=-1` alone takes to print it to /dev/null, measured here
 //                with the same kubeconfig), peak RSS beside the log's size, the longest GUI-thread
 //                stall meanwhile, and how many lines ended up loaded and shown
-//   over it      a level chip pressed, keystrokes in the pattern row (Ctrl+G) and in the find
-//                bar (Ctrl+F): key to the result on screen, the longest stall
+//   over it      a level chip pressed, the order turned (newest first and back), keystrokes
+//                in the pattern row (Ctrl+G) and in the find bar (Ctrl+F): key to the result on
+//                screen, the longest stall
 //   follow       monitoring/log-flood-0, which the demo cluster makes write --rate lines a
 //                second (default 2,000), followed for --follow-seconds (default 60): the
 //                longest stall, RSS along the way, how far the newest line drawn lags behind
@@ -19,6 +20,7 @@
 // Prints figures beside their targets; nothing is asserted.
 #include "app_window.h"
 #include "bench_app.h"
+#include "logs/log_lines_model.h"
 #include "logs/log_session.h"
 #include "platform/window_controller.h"
 #include "proc_status.h"
@@ -533,6 +535,28 @@ int main(int argc, char **argv) {
         pressChip(QStringLiteral("info"), "on");
         pressChip(QStringLiteral("debug"), "off");
         pressChip(QStringLiteral("warning"), "on");
+
+        // The order button pressed (newest first, then back): the rows stay, their order turns.
+        auto *lineModel = window->findChild<LogLinesModel *>(QStringLiteral("logLines"));
+        const auto pressOrder = [&](const char *what) {
+            auto *button = qobject_cast<QQuickItem *>(
+                findNamed(window->contentItem(), QStringLiteral("orderButton")));
+            const QString firstBefore = lineModel ? lineModel->lineText(0) : QString();
+            const Keystroke k = measure(
+                [&] {
+                    if (button && button->isVisible())
+                        QTest::mouseClick(
+                            window, Qt::LeftButton, {},
+                            button->mapToScene(QPointF(button->width() / 2, button->height() / 2))
+                                .toPoint());
+                    else
+                        session->logView()->toggleNewestFirst();
+                },
+                [&] { return lineModel && lineModel->lineText(0) != firstBefore; }, 30000);
+            print(what, k, QStringLiteral("%1 rows").arg(rows()));
+        };
+        pressOrder("order newest first");
+        pressOrder("order oldest first");
 
         const auto typeInto = [&](const char *what, const char *fieldName, const char *countName,
                                   const QString &word) {

@@ -180,7 +180,8 @@ target_include_directories(quillmar_qml PRIVATE
     ${CMAKE_CURRENT_SOURCE_DIR}/widgets/dialogs
     ${CMAKE_CURRENT_SOURCE_DIR}/providers ${CMAKE_CURRENT_SOURCE_DIR}/models)
 target_link_libraries(quillmar_qml PUBLIC
-    quillmar_core Qt6::Gui Qt6::Qml Qt6::Quick Qt6::QuickControls2 QCoro6::Qml)
+    quillmar_core Qt6::Gui Qt6::Qml Qt6::Quick Qt6::QuickControls2 QCoro6::Qml
+    PRIVATE Qt6::Concurrent)
 
 # The logo: qrc:/Quillmar/images/logo.png
 qt_add_resources(quillmar_qml quillmar_images

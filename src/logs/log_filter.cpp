@@ -4,9 +4,12 @@
 #include "utils/theme.h"
 
 #include <QLatin1StringView>
+#include <QStringTokenizer>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 
 namespace logview {
@@ -431,6 +434,135 @@ QString filteredLogs(const QString &source, const QStringList &selectedLevels, b
         out += kept[i];
     }
     return out;
+}
+
+namespace {
+
+// A piece of whole lines of a text, cut at line breaks, and what of it is kept.
+struct Piece {
+    QStringView text;
+    QList<QStringView> kept;
+    QStringList lines;        // the kept lines as strings, when wanted
+    qsizetype characters = 0; // of the kept lines
+    qsizetype offset = 0;     // where its first kept line goes in the joined text
+};
+
+// `text` in pieces of about `pieceCharacters`, each of whole lines: every line break but those
+// between two pieces stays inside one, so the pieces' lines are the text's lines.
+QList<Piece> piecesOf(QStringView text, qsizetype pieceCharacters) {
+    QList<Piece> pieces;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype want = from + std::max<qsizetype>(1, pieceCharacters);
+        const qsizetype cut = want < text.size() ? text.indexOf(u'\n', want) : -1;
+        if (cut < 0) {
+            pieces.append(Piece{text.sliced(from), {}, {}, 0, 0});
+            return pieces;
+        }
+        pieces.append(Piece{text.sliced(from, cut - from), {}, {}, 0, 0});
+        from = cut + 1;
+    }
+}
+
+// Keeps the lines of every piece that the filter of `levels` keeps (every line without levels;
+// newest first: in reverse), then joins the kept lines of the pieces in shown order; with
+// `wantLines` also as strings. Nothing when no line is kept.
+std::optional<FilteredLines> keptLines(const QString &source, const QStringList *levels,
+                                       qsizetype prefixWidth, bool newestFirst, bool wantLines,
+                                       qsizetype pieceCharacters) {
+    QList<Piece> pieces = piecesOf(source, pieceCharacters);
+    const auto keep = [&](Piece &piece) {
+        // A filter reads with a parser of its own: one per piece, as they run on several threads.
+        const std::optional<LineFilter> filter =
+            levels ? std::optional<LineFilter>(std::in_place, *levels, prefixWidth) : std::nullopt;
+        for (const QStringView line : qTokenize(piece.text, u'\n')) {
+            if (!filter || filter->keeps(line)) {
+                piece.kept.append(line);
+                piece.characters += line.size();
+            }
+        }
+        if (newestFirst)
+            std::reverse(piece.kept.begin(), piece.kept.end());
+        if (wantLines) {
+            piece.lines.reserve(piece.kept.size());
+            for (const QStringView line : piece.kept)
+                piece.lines.append(line.toString());
+        }
+    };
+    if (pieces.size() > 1)
+        QtConcurrent::blockingMap(pieces, keep);
+    else
+        keep(pieces.first());
+    if (newestFirst)
+        std::reverse(pieces.begin(), pieces.end());
+    qsizetype rows = 0;
+    qsizetype length = 0; // each kept line and a "\n" after it
+    for (Piece &piece : pieces) {
+        piece.offset = length;
+        rows += piece.kept.size();
+        length += piece.characters + piece.kept.size();
+    }
+    if (rows == 0)
+        return std::nullopt;
+    FilteredLines out;
+    out.text.resize(length);
+    QChar *const to = out.text.data();
+    const auto join = [to](Piece &piece) {
+        QChar *at = to + piece.offset;
+        for (const QStringView line : piece.kept) {
+            std::copy(line.cbegin(), line.cend(), at);
+            at += line.size();
+            *at++ = u'\n';
+        }
+    };
+    if (pieces.size() > 1)
+        QtConcurrent::blockingMap(pieces, join);
+    else
+        join(pieces.first());
+    out.text.chop(1); // the "\n" after the last line
+    if (wantLines) {
+        out.lines.reserve(rows);
+        for (Piece &piece : pieces)
+            out.lines.append(std::move(piece.lines));
+    }
+    return out;
+}
+
+} // namespace
+
+FilteredLines filteredLines(const QString &source, const QStringList &selectedLevels,
+                            bool newestFirst, qsizetype prefixWidth, bool wantLines,
+                            qsizetype pieceCharacters) {
+    const LineFilter probe(selectedLevels, prefixWidth);
+    FilteredLines out;
+    if (source.isEmpty() || probe.showsNone()) {
+        out.text = filteredLogs(source, selectedLevels, newestFirst, prefixWidth);
+        if (wantLines)
+            out.lines = QStringList{out.text};
+        return out;
+    }
+    if (probe.showsAll() && !newestFirst) { // the text whole, as it is
+        out.text = source;
+        if (wantLines)
+            out.lines = splitLines(source, pieceCharacters);
+        return out;
+    }
+    std::optional<FilteredLines> kept =
+        keptLines(source, probe.showsAll() ? nullptr : &selectedLevels, prefixWidth, newestFirst,
+                  wantLines, pieceCharacters);
+    if (kept)
+        return std::move(*kept);
+    out.text = noMatchingLogEntriesText();
+    if (wantLines)
+        out.lines = QStringList{out.text};
+    return out;
+}
+
+QStringList splitLines(const QString &text, qsizetype pieceCharacters) {
+    if (text.size() <= pieceCharacters)
+        return text.split(u'\n');
+    // A text has at least one line: something is kept.
+    return keptLines(text, nullptr, 0, false, true, pieceCharacters)->lines;
 }
 
 qsizetype timestampPrefixLength(QStringView line) {

@@ -60,6 +60,22 @@ struct LogLevel {
 [[nodiscard]] QString filteredLogs(const QString &source, const QStringList &selectedLevels,
                                    bool newestFirst, qsizetype prefixWidth = 0);
 
+// filteredLogs' text with its lines as a list (the text cut at "\n"; a message is one line),
+// made in pieces of about `pieceCharacters` on the thread pool for a big text. Without
+// `wantLines` only the text is made.
+struct FilteredLines {
+    QString text;
+    QStringList lines;
+};
+inline constexpr qsizetype kFilterPieceCharacters = 256 * 1024;
+[[nodiscard]] FilteredLines filteredLines(const QString &source, const QStringList &selectedLevels,
+                                          bool newestFirst, qsizetype prefixWidth = 0,
+                                          bool wantLines = true,
+                                          qsizetype pieceCharacters = kFilterPieceCharacters);
+// `text` cut at "\n", as text.split(u'\n') does, in pieces on the thread pool for a big text.
+[[nodiscard]] QStringList splitLines(const QString &text,
+                                     qsizetype pieceCharacters = kFilterPieceCharacters);
+
 // One bit per level of logLevels(), all five set.
 inline constexpr quint8 kAllLevelBits = 0x1f;
 

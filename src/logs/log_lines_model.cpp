@@ -5,10 +5,12 @@
 #include "utils/theme.h"
 
 #include <QColor>
+#include <QCoroFuture>
 #include <QLocale>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace logview {
 
@@ -201,6 +203,88 @@ bool isMessage(const QString &shown) {
 
 } // namespace
 
+namespace logview {
+
+bool RowsRequest::sameAs(const RowsRequest &other) const {
+    const auto sameText = [](const QString &a, const QString &b) {
+        return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+    };
+    return sameText(source, other.source) && filtered.has_value() == other.filtered.has_value() &&
+           (!filtered || sameText(*filtered, *other.filtered)) && levels == other.levels &&
+           newestFirst == other.newestFirst && prefixWidth == other.prefixWidth &&
+           makeRows == other.makeRows && fields == other.fields && tags == other.tags;
+}
+
+MadeRows makeRows(const RowsRequest &request, const std::atomic<bool> *cancel) {
+    const auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
+    MadeRows made;
+    if (request.filtered) {
+        made.filtered = *request.filtered;
+    } else {
+        // The filter and the cut into rows in one pass, in pieces on the thread pool.
+        FilteredLines filtered =
+            filteredLines(withoutEscapes(request.source), request.levels, request.newestFirst,
+                          request.prefixWidth, request.makeRows);
+        made.filtered = std::move(filtered.text);
+        made.lines = std::move(filtered.lines);
+    }
+    const bool message = isMessage(made.filtered);
+    made.escapes = hasEscape(request.source);
+    if ((!request.makeRows && !message) || cancelled())
+        return made;
+    made.rows = true;
+    if (made.lines.isEmpty())
+        made.lines = splitLines(made.filtered);
+    // The lines as fetched behind the rows, for their SGR styles (the filter read them without
+    // their escapes).
+    if (!message && made.escapes && !cancelled())
+        made.rawLines = escapedSourceLines(made.lines, QStringView(request.source).split(u'\n'),
+                                           request.newestFirst, kMaxShownLineLength);
+    made.runs = QList<QList<HighlightRun>>(made.lines.size());
+    if (request.fields && !message && !cancelled()) {
+        showFields(made.lines, made.runs, request.prefixWidth, request.tags);
+        made.shown = made.lines.join(u'\n');
+    } else {
+        made.shown = made.filtered;
+    }
+    return made;
+}
+
+void showFields(QStringList &lines, QList<QList<HighlightRun>> &runs, qsizetype prefixWidth,
+                const QStringList &tags) {
+    StructuredLineParser parser;
+    for (qsizetype row = 0; row < lines.size(); ++row) {
+        QString &line = lines[row];
+        // A line longer than what is drawn is shown as it is, cut, as the filter reads it.
+        if (shownLength(line) < line.size())
+            continue;
+        const qsizetype prefix = std::min(prefixWidth, line.size());
+        std::optional<StructuredLine> record = parser.parse(QStringView(line).sliced(prefix));
+        if (!record)
+            continue;
+        FieldsRow fields = prefixWidth > 0 ? mergedFieldsRow(line, prefix, std::move(*record), tags)
+                                           : fieldsRow(*record);
+        if (fields.runs.isEmpty()) // a record without any key shows as nothing
+            fields.runs.append(HighlightRun{QString(), QString(), false});
+        // A value's escaped line break stays inside its row, seen as its symbol.
+        if (fields.text.contains(u'\n')) {
+            const QChar symbol(visibleSymbol(u'\n'));
+            fields.text.replace(u'\n', symbol);
+            for (HighlightRun &run : fields.runs)
+                run.text.replace(u'\n', symbol);
+        }
+        runs[row] = std::move(fields.runs);
+        line = std::move(fields.text);
+    }
+}
+
+} // namespace logview
+
+LogLinesModel::~LogLinesModel() {
+    if (m_running)
+        m_running->cancel->store(true);
+}
+
 int LogLinesModel::rowCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : int(m_lines.size());
 }
@@ -359,6 +443,7 @@ void LogLinesModel::setSession(LogSession *state) {
         return;
     for (const QMetaObject::Connection &connection : std::exchange(m_stateConnections, {}))
         disconnect(connection);
+    dropWorkerRows(); // made from the other session's text
     m_state = state;
     // What the lines show: the logs, the checkpoint on view, the levels, the order and raw or
     // fields view (not the font size: the delegates take that themselves).
@@ -402,41 +487,11 @@ void LogLinesModel::findResultsChanged() {
 // Every structured line becomes its fields (after its tag field in the merged view, where the
 // line's kubelet time stands in for a record without a time of its own), with its runs built
 // now: one parser reads all the lines once. Other lines stay as they are.
-void LogLinesModel::showFields() {
-    showFields(m_lines, m_runs);
-}
-
 void LogLinesModel::showFields(QStringList &lines,
                                QList<QList<logview::HighlightRun>> &runs) const {
-    logview::StructuredLineParser parser;
     const QStringList noTags;
-    const QStringList &tags = m_state ? m_state->workloadTags() : noTags;
-    for (qsizetype row = 0; row < lines.size(); ++row) {
-        QString &line = lines[row];
-        // A line longer than what is drawn is shown as it is, cut, as the filter reads it.
-        if (logview::shownLength(line) < line.size())
-            continue;
-        const qsizetype prefix = std::min(m_builtPrefixWidth, line.size());
-        std::optional<logview::StructuredLine> record =
-            parser.parse(QStringView(line).sliced(prefix));
-        if (!record)
-            continue;
-        logview::FieldsRow fields =
-            m_builtPrefixWidth > 0
-                ? logview::mergedFieldsRow(line, prefix, std::move(*record), tags)
-                : logview::fieldsRow(*record);
-        if (fields.runs.isEmpty()) // a record without any key shows as nothing
-            fields.runs.append(logview::HighlightRun{QString(), QString(), false});
-        // A value's escaped line break stays inside its row, seen as its symbol.
-        if (fields.text.contains(u'\n')) {
-            const QChar symbol(logview::visibleSymbol(u'\n'));
-            fields.text.replace(u'\n', symbol);
-            for (logview::HighlightRun &run : fields.runs)
-                run.text.replace(u'\n', symbol);
-        }
-        runs[row] = std::move(fields.runs);
-        line = std::move(fields.text);
-    }
+    logview::showFields(lines, runs, m_builtPrefixWidth,
+                        m_state ? m_state->workloadTags() : noTags);
 }
 
 void LogLinesModel::update() {
@@ -456,11 +511,34 @@ void LogLinesModel::update() {
         m_built && m_builtRevision == m_state->logsRevision() && m_builtCheckpoint == checkpoint &&
         m_builtLevels == view.selectedLogLevels() && m_builtNewestFirst == view.newestFirst() &&
         m_builtFields == fields && m_builtPrefixWidth == prefixWidth;
-    // Nothing the lines show has changed (a spinner, a pod count): the filter need not run.
-    if (sameSource && grepOn == m_builtGrepOn && (!grepOn || grep.options() == m_builtGrepOptions))
+    // Nothing the lines show has changed (a spinner, a pod count, a chip pressed twice): the
+    // filter need not run, and what a worker was making for a change since is of no use.
+    if (sameSource && grepOn == m_builtGrepOn &&
+        (!grepOn || grep.options() == m_builtGrepOptions)) {
+        dropWorkerRows();
         return;
+    }
     // A keystroke in the pattern row: the level filter's text is the one the rows came from.
-    QString source = sameSource ? m_builtSource : m_state->filteredLogs();
+    logview::RowsRequest request{m_state->shownSource(),
+                                 sameSource ? std::optional<QString>(m_builtSource) : std::nullopt,
+                                 view.selectedLogLevels(),
+                                 view.newestFirst(),
+                                 prefixWidth,
+                                 !grepOn,
+                                 fields,
+                                 m_state->workloadTags()};
+    // The pattern row alone changed: its own worker (when it needs one) takes the known text.
+    const bool known = request.filtered && !request.makeRows;
+    std::optional<logview::MadeRows> madeHere;
+    logview::MadeRows *made = nullptr;
+    if (known || request.source.size() <= m_inlineLimit) {
+        dropWorkerRows(); // what a worker was making no longer applies
+        madeHere = logview::makeRows(request);
+        made = &*madeHere;
+    } else if (!(made = madeRowsFor(request))) {
+        return; // the rows on view stay until the worker's are in
+    }
+    QString source = made->filtered;
     // The pattern row takes the lines the level filter keeps; until a worker's result is in,
     // the rows stay as they are (resultReady comes back here).
     const logview::GrepResult *grepped =
@@ -469,61 +547,120 @@ void LogLinesModel::update() {
         return;
     QString filtered = source;
     QList<int> separators;
-    QStringList lines; // split here only when needed (the grep's result comes split)
+    QStringList lines;
+    QStringList rawLines;
+    QList<QList<logview::HighlightRun>> runs;
+    QString shown;
     if (grepped) {
         for (qsizetype row = 0; row < grepped->rows.size(); ++row) {
             if (grepped->rows[row] == logview::kGrepSeparator)
                 separators.append(int(row));
         }
         source = grepped->rows.isEmpty() ? logview::noMatchingLogEntriesText() : grepped->shown;
-        if (!grepped->rows.isEmpty())
-            lines = grepped->shownLines;
+        lines = grepped->rows.isEmpty() ? QStringList{source} : grepped->shownLines;
+        // The lines as fetched behind the rows, for their SGR styles.
+        if (!isMessage(source) && made->escapes) {
+            QStringList logLines = lines; // the separators are no lines of the source
+            for (auto at = separators.crbegin(); at != separators.crend(); ++at)
+                logLines.remove(*at);
+            rawLines =
+                logview::escapedSourceLines(logLines, QStringView(request.source).split(u'\n'),
+                                            request.newestFirst, logview::kMaxShownLineLength);
+            for (const int at : separators) {
+                if (!rawLines.isEmpty())
+                    rawLines.insert(at, QString());
+            }
+        }
+    } else {
+        // Made whole above (a message always is).
+        lines = std::move(made->lines);
+        rawLines = std::move(made->rawLines);
+        runs = std::move(made->runs);
+        shown = std::move(made->shown);
     }
+    m_made.reset(); // taken
     const bool wasGrepOn = std::exchange(m_builtGrepOn, grepOn);
     m_builtGrepOptions = grep.options();
     m_builtRevision = m_state->logsRevision();
-    m_builtLevels = view.selectedLogLevels();
-    m_builtNewestFirst = view.newestFirst();
+    m_builtLevels = request.levels;
+    m_builtNewestFirst = request.newestFirst;
     m_builtCurrent = showsCurrentLogs(*m_state);
     m_builtCheckpoint = checkpoint;
-    // The lines as fetched behind the rows, for their SGR styles (the filter read them without
-    // their escapes).
-    QStringList rawLines;
-    if (const QString raw = m_state->shownSource(); !isMessage(source) && logview::hasEscape(raw)) {
-        if (lines.isEmpty())
-            lines = source.split(u'\n');
-        QStringList logLines = lines; // the separators are no lines of the source
-        for (auto at = separators.crbegin(); at != separators.crend(); ++at)
-            logLines.remove(*at);
-        rawLines = logview::escapedSourceLines(logLines, QStringView(raw).split(u'\n'),
-                                               m_builtNewestFirst, logview::kMaxShownLineLength);
-        for (const int at : separators) {
-            if (!rawLines.isEmpty())
-                rawLines.insert(at, QString());
-        }
-    }
     if (m_built && !grepOn && !wasGrepOn && source == m_builtSource && fields == m_builtFields &&
         prefixWidth == m_builtPrefixWidth && rawLines == m_rawLines)
         return; // spinner or tab changes that leave the text as it is
     beginResetModel();
     m_separatorRows = std::move(separators);
-    if (grepOn || wasGrepOn)
-        logview::releaseInBackground(std::exchange(m_lines, {}));
+    // A million rows and the texts they were cut from take a while to free: not here.
+    releaseInBackground();
     m_builtFields = fields;
     m_builtPrefixWidth = prefixWidth;
-    m_lines = lines.isEmpty() ? source.split(u'\n') : std::move(lines);
+    m_lines = std::move(lines);
     m_rawLines = std::move(rawLines);
-    m_runs = QList<QList<logview::HighlightRun>>(m_lines.size());
-    if (fields && !isMessage(source)) {
-        showFields();
-        m_shown = m_lines.join(u'\n');
+    if (grepped) {
+        m_runs = QList<QList<logview::HighlightRun>>(m_lines.size());
+        if (fields && !isMessage(source)) {
+            showFields(m_lines, m_runs);
+            m_shown = m_lines.join(u'\n');
+        } else {
+            m_shown = source;
+        }
     } else {
-        m_shown = source;
+        m_runs = std::move(runs);
+        m_shown = std::move(shown);
     }
     m_builtSource = std::move(filtered);
     m_built = true;
     endResetModel();
     Q_EMIT rebuilt();
+}
+
+void LogLinesModel::releaseInBackground() {
+    struct Rows {
+        QStringList lines;
+        QStringList rawLines;
+        QList<QList<logview::HighlightRun>> runs;
+        QString shown;
+        QString source;
+    };
+    auto rows = std::make_shared<Rows>(
+        Rows{std::exchange(m_lines, {}), std::exchange(m_rawLines, {}), std::exchange(m_runs, {}),
+             std::exchange(m_shown, {}), std::exchange(m_builtSource, {})});
+    if (rows->lines.size() < kInlineLimit / 16)
+        return; // freed here, at once
+    // Nothing waits for it: the future is dropped.
+    static_cast<void>(QtConcurrent::run([rows = std::move(rows)]() mutable { rows.reset(); }));
+}
+
+void LogLinesModel::dropWorkerRows() {
+    if (m_running)
+        m_running->cancel->store(true);
+    m_running.reset();
+    m_made.reset();
+}
+
+logview::MadeRows *LogLinesModel::madeRowsFor(const logview::RowsRequest &request) {
+    if (m_made && m_made->request.sameAs(request))
+        return &m_made->rows;
+    if (m_running && m_running->request.sameAs(request))
+        return nullptr; // under way
+    dropWorkerRows();
+    m_running = Running{request, std::make_shared<std::atomic<bool>>(false)};
+    makeRowsInBackground(request, ++m_ticket);
+    return nullptr;
+}
+
+QCoro::Task<> LogLinesModel::makeRowsInBackground(logview::RowsRequest request, quint64 ticket) {
+    const QPointer<LogLinesModel> self(this);
+    const std::shared_ptr<std::atomic<bool>> cancel = m_running->cancel;
+    QFuture<logview::MadeRows> future =
+        QtConcurrent::run([request, cancel] { return logview::makeRows(request, cancel.get()); });
+    logview::MadeRows rows = co_await future;
+    if (!self || ticket != m_ticket || cancel->load())
+        co_return; // a newer change took over
+    m_running.reset();
+    m_made = Made{std::move(request), std::move(rows)};
+    update();
 }
 
 // The change appended lines to the followed text that these rows show, with nothing else

@@ -8,9 +8,14 @@
 #include "providers/app_provider.h" // the session's inline provider() needs the full type
 
 #include <QAbstractListModel>
+#include <QCoroTask>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickTextDocument>
+
+#include <atomic>
+#include <memory>
+#include <optional>
 
 class QTextDocument;
 
@@ -55,6 +60,45 @@ void fillLine(QTextDocument &document, const QList<StyledRun> &runs);
 [[nodiscard]] QList<StyledRun> drawnRuns(const QList<StyledRun> &runs, QStringView line,
                                          const QList<TextRange> &matches, qsizetype current);
 
+// What the rows of a shown text are made from: the text as fetched, the level filter and order,
+// and whether they are cut into rows here (not when the pattern row takes the filtered text).
+struct RowsRequest {
+    QString source; // with its escape sequences
+    // The level filter's text over `source` when it is known already: it is not made again.
+    std::optional<QString> filtered;
+    QStringList levels;
+    bool newestFirst = false;
+    qsizetype prefixWidth = 0;
+    bool makeRows = true;
+    bool fields = false; // the fields view
+    QStringList tags;    // the merged view's pod tags, for its fields rows
+
+    // The same text by a pointer test first: the session hands out the same shared string.
+    [[nodiscard]] bool sameAs(const RowsRequest &other) const;
+};
+
+// The rows made from a RowsRequest.
+struct MadeRows {
+    QString filtered;     // the level filter's text, or its message
+    bool escapes = false; // the source holds escape sequences
+    bool rows = false;    // lines, rawLines, runs and shown are made (always for a message)
+    QStringList lines;    // the rows' text (a structured line's fields in the fields view)
+    // Per row, the line as fetched when it held escapes (see LogLinesModel::m_rawLines).
+    QStringList rawLines;
+    QList<QList<HighlightRun>> runs; // the fields rows' runs, else empty lists
+    QString shown;                   // the rows joined
+};
+
+// Makes them: pure, so that it runs on a worker for a big text. A set `cancel` ends it early
+// (the result is then of no use).
+[[nodiscard]] MadeRows makeRows(const RowsRequest &request,
+                                const std::atomic<bool> *cancel = nullptr);
+
+// Each structured line of `lines` (whose first `prefixWidth` characters are the merged view's
+// tag field) becomes its fields; its runs go to the same row of `runs`.
+void showFields(QStringList &lines, QList<QList<HighlightRun>> &runs, qsizetype prefixWidth,
+                const QStringList &tags);
+
 } // namespace logview
 
 // The log area's lines: one row per shown line (the log session's text after the filter
@@ -83,6 +127,7 @@ public:
     };
 
     using QAbstractListModel::QAbstractListModel;
+    ~LogLinesModel() override;
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
@@ -112,6 +157,13 @@ public:
     [[nodiscard]] Q_INVOKABLE QString copyText(int firstRow, int firstColumn, int lastRow,
                                                int lastColumn) const;
 
+    // Seam for tests and the benchmark: shown texts up to this many characters are made into
+    // rows on the GUI thread; bigger ones on a worker.
+    void setInlineLimit(qsizetype characters) { m_inlineLimit = characters; }
+    static constexpr qsizetype kInlineLimit = 256 * 1024;
+    // A worker is making rows that are not on view yet.
+    [[nodiscard]] bool busy() const { return m_running.has_value(); }
+
 Q_SIGNALS:
     void sessionChanged();
     void findChanged();
@@ -122,9 +174,14 @@ Q_SIGNALS:
 
 private:
     void update();
-    void showFields();
     // Each structured line of `lines` becomes its fields; its runs go to the same row of `runs`.
     void showFields(QStringList &lines, QList<QList<logview::HighlightRun>> &runs) const;
+    // The rows for `request` when a worker has made them; else null, and a worker makes them
+    // (update runs again when they are in).
+    [[nodiscard]] logview::MadeRows *madeRowsFor(const logview::RowsRequest &request);
+    void dropWorkerRows();      // a worker's rows, made or under way, are of no use
+    void releaseInBackground(); // the rows on view and their texts go (freed on a worker)
+    QCoro::Task<> makeRowsInBackground(logview::RowsRequest request, quint64 ticket);
     bool appendFollowed(); // false when the change needs a reset
     void findResultsChanged();
     [[nodiscard]] const QList<logview::HighlightRun> &highlighted(int row) const;
@@ -161,4 +218,19 @@ private:
     logview::GrepOptions m_builtGrepOptions;
     QList<int> m_separatorRows;
     [[nodiscard]] bool isSeparator(int row) const;
+
+    // The rows a worker made, not yet on view, and what they were made for.
+    struct Made {
+        logview::RowsRequest request;
+        logview::MadeRows rows;
+    };
+    std::optional<Made> m_made;
+    // The worker under way: what for, and its cancel flag; the ticket tells a stale one.
+    struct Running {
+        logview::RowsRequest request;
+        std::shared_ptr<std::atomic<bool>> cancel;
+    };
+    std::optional<Running> m_running;
+    quint64 m_ticket = 0;
+    qsizetype m_inlineLimit = kInlineLimit;
 };

@@ -3,8 +3,11 @@
 #include "utils/theme.h"
 
 #include <QColor>
+#include <QCoroFuture>
+#include <QPointer>
 #include <QSGGeometryNode>
 #include <QSGVertexColorMaterial>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <array>
@@ -40,11 +43,31 @@ LogTimelineChart::LogTimelineChart(QQuickItem *parent) : QQuickItem(parent) {
 }
 
 void LogTimelineChart::setText(const QString &text) {
-    if (text == m_text)
+    // A big text is not compared: reading it again on a worker costs the GUI thread less.
+    if ((text.constData() == m_text.constData() && text.size() == m_text.size()) ||
+        (text.size() <= m_inlineLimit && text == m_text))
         return;
     m_text = text;
-    m_timeline = logview::computeTimeline(m_text);
+    const quint64 ticket = ++m_ticket;
     Q_EMIT textChanged();
+    if (m_text.size() > m_inlineLimit)
+        computeInBackground(m_text, ticket);
+    else
+        setTimeline(logview::computeTimeline(m_text));
+}
+
+QCoro::Task<> LogTimelineChart::computeInBackground(QString text, quint64 ticket) {
+    const QPointer<LogTimelineChart> self(this);
+    QFuture<logview::Timeline> future =
+        QtConcurrent::run([text] { return logview::computeTimeline(text); });
+    logview::Timeline timeline = co_await future;
+    if (!self || ticket != m_ticket)
+        co_return; // a newer text took over
+    setTimeline(std::move(timeline));
+}
+
+void LogTimelineChart::setTimeline(logview::Timeline timeline) {
+    m_timeline = std::move(timeline);
     Q_EMIT timelineChanged();
     Q_EMIT hoverChanged();
     update();

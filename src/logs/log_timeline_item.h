@@ -2,13 +2,15 @@
 
 #include "logs/log_timeline.h"
 
+#include <QCoroTask>
 #include <QQmlEngine>
 #include <QQuickItem>
 
 // The timeline's bars, drawn by the scene graph: one geometry node holding a coloured rectangle
 // per level segment, stacked bottom up (error, warning, info, debug, other) in the theme's level
 // colours and scaled to the fullest bucket. The bars share the width equally. It recomputes when
-// its text changes; LogTimeline.qml adds the hover tooltip and the click.
+// its text changes (a big text on a worker: the bars on view stay until its are in, the latest
+// text wins); LogTimeline.qml adds the hover tooltip and the click.
 class LogTimelineChart : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -28,6 +30,11 @@ class LogTimelineChart : public QQuickItem {
 
 public:
     explicit LogTimelineChart(QQuickItem *parent = nullptr);
+
+    // Seam for tests and the benchmark: texts up to this many characters are read on the GUI
+    // thread; bigger ones on a worker.
+    void setInlineLimit(qsizetype characters) { m_inlineLimit = characters; }
+    static constexpr qsizetype kInlineLimit = 256 * 1024;
 
     [[nodiscard]] QString text() const { return m_text; }
     void setText(const QString &text);
@@ -61,7 +68,12 @@ protected:
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 
 private:
+    void setTimeline(logview::Timeline timeline);
+    QCoro::Task<> computeInBackground(QString text, quint64 ticket);
+
     QString m_text;
+    quint64 m_ticket = 0; // of the latest text: a worker's result for an older one is dropped
+    qsizetype m_inlineLimit = kInlineLimit;
     qreal m_hoverX = -1;
     logview::Timeline m_timeline;
 };

@@ -171,6 +171,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     const QString shown = logview::filteredLogs(source, levels, newestFirst);
     checkFilter(source, levels, newestFirst, shown);
+    // Made in pieces (a few characters each here, so that every cut is tried): the same text,
+    // and its lines.
+    const qsizetype piece = 1 + flags % 7;
+    const logview::FilteredLines inPieces =
+        logview::filteredLines(source, levels, newestFirst, 0, true, piece);
+    FUZZ_CHECK(inPieces.text == shown);
+    FUZZ_CHECK(inPieces.lines == shown.split(u'\n'));
+    FUZZ_CHECK(logview::filteredLines(source, levels, newestFirst, 0, false, piece).text == shown);
+    FUZZ_CHECK(logview::splitLines(source, piece) == source.split(u'\n'));
     checkRuns(shown);
     checkRuns(source);
     return 0;

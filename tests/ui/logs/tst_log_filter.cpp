@@ -292,6 +292,18 @@ private Q_SLOTS:
         QFETCH(bool, newestFirst);
         QFETCH(QString, expected);
         QCOMPARE(logview::filteredLogs(source, levels, newestFirst), expected);
+        // The same made in pieces, with its lines: whole, and cut into pieces of a few
+        // characters (on the thread pool), so that pieces end inside and at empty lines.
+        for (const qsizetype piece :
+             {qsizetype(1), qsizetype(3), qsizetype(8), logview::kFilterPieceCharacters}) {
+            const logview::FilteredLines made =
+                logview::filteredLines(source, levels, newestFirst, 0, true, piece);
+            QCOMPARE(made.text, expected);
+            QCOMPARE(made.lines, expected.split(u'\n'));
+            QCOMPARE(logview::filteredLines(source, levels, newestFirst, 0, false, piece).text,
+                     expected);
+            QCOMPARE(logview::splitLines(source, piece), source.split(u'\n'));
+        }
     }
 
     void highlightedRuns_data() {

@@ -73,6 +73,15 @@ private:
         }
         return out;
     }
+    // A model's rows, "--" for a separator row.
+    static QStringList rowsOf(const LogLinesModel &model) {
+        QStringList out;
+        for (int row = 0; row < model.rowCount(); ++row)
+            out.append(model.data(model.index(row), LogLinesModel::SeparatorRole).toBool()
+                           ? QStringLiteral("--")
+                           : model.lineText(row));
+        return out;
+    }
     static QString logLine(int i) {
         QString line = QStringLiteral("10:00:%1 ERROR line %2").arg(i, 2, 10, QChar(u'0')).arg(i);
         if (i == 3 || i == 5 || i == 20)
@@ -216,6 +225,89 @@ private Q_SLOTS:
         QCOMPARE(lines()->shownText(), m_state->logSession()->filteredLogs());
         key(Qt::Key_Backspace);
         QTRY_COMPARE(lines()->rowCount(), 36); // the expression "NEEDLE" again, on a worker
+    }
+
+    // A text past the inline limit is filtered and cut into rows on a worker: the rows on view
+    // stay until the new ones are in, of two quick changes only the last one's rows are shown
+    // (one reset), and the rows are those a model made at once shows, with their SGR styles and
+    // fields, also through the pattern row.
+    void bigTextRowsAreMadeOnAWorker() {
+        m_panel.reset();
+        m_kubectl.reset(); // first: the fake puts PATH back as it found it when it goes
+        m_kubectl = std::make_unique<FakeKubectl>();
+        m_kubectl->respond({"get", "namespaces"}, kEmptyList);
+        m_kubectl->respond({"get", "pods"}, kEmptyList);
+        QByteArray log;
+        for (int i = 0; i < 60; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            switch (i % 4) {
+            case 0:
+                log += "10:00:" + n + " INFO line " + n + '\n';
+                break;
+            case 1:
+                log += "\x1b[31mERROR\x1b[0m red " + n + '\n';
+                break;
+            case 2:
+                log += "{\"level\":\"debug\",\"msg\":\"record " + n + "\"}\n";
+                break;
+            default:
+                log += "plain needle " + n + '\n';
+                break;
+            }
+        }
+        m_kubectl->respond({"logs"}, log);
+        quillmar::test::HomeStateFixture home;
+        LogSession *session = home.state()->logSession();
+        LogLinesModel model;
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setInlineLimit(0);
+        model.setSession(session);
+        home.state()->selectPod(quillmar::test::makePod(QStringLiteral("s-1")));
+        QTRY_VERIFY(!home.state()->isLoadingLogs());
+        QTRY_COMPARE(model.shownText(), session->filteredLogs());
+
+        // Rows as a model that makes them at once has them.
+        const auto sameAsMadeAtOnce = [&] {
+            LogLinesModel atOnce;
+            atOnce.setSession(session);
+            if (atOnce.shownText() != model.shownText() || atOnce.rowCount() != model.rowCount())
+                return false;
+            for (int row = 0; row < model.rowCount(); ++row) {
+                if (atOnce.lineText(row) != model.lineText(row) ||
+                    atOnce.rowRuns(row) != model.rowRuns(row) ||
+                    atOnce.data(atOnce.index(row), LogLinesModel::SeparatorRole) !=
+                        model.data(model.index(row), LogLinesModel::SeparatorRole))
+                    return false;
+            }
+            return true;
+        };
+        QVERIFY(sameAsMadeAtOnce());
+
+        const QString before = model.shownText();
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        session->logView()->toggleLogLevel(QStringLiteral("info"));
+        session->logView()->toggleNewestFirst();
+        QVERIFY(model.busy());
+        QCOMPARE(model.shownText(), before); // still the rows on view
+        QTRY_VERIFY(!model.busy());
+        QCOMPARE(resets.size(), 1);
+        QCOMPARE(model.shownText(), session->filteredLogs());
+        QVERIFY(model.shownText().startsWith(
+            QStringLiteral("{\"level\":\"debug\",\"msg\":\"record 58\"}")));
+        QVERIFY(sameAsMadeAtOnce());
+
+        // The fields view, and the pattern row over the filtered text a worker made.
+        session->logView()->toggleFieldsView();
+        QTRY_VERIFY(!model.busy() && model.shownText() != session->filteredLogs());
+        QVERIFY(sameAsMadeAtOnce());
+        session->grep()->setActive(true);
+        session->grep()->setPattern(QStringLiteral("red 5"));
+        session->grep()->setContext(1);
+        session->logView()->toggleLogLevel(QStringLiteral("debug"));
+        QTRY_VERIFY(!model.busy() && session->grep()->matchCount() == 3); // red 5, 53 and 57
+        QTRY_VERIFY(sameAsMadeAtOnce());
+        QVERIFY(rowsOf(model).contains(QStringLiteral("--")));
     }
 
     // A followed log: each arriving line is matched, and the context after a kept line that

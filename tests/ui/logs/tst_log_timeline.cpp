@@ -421,6 +421,33 @@ private Q_SLOTS:
         QTEST(chart.toolTipText(bucket), "expected");
     }
 
+    // A big text is read on a worker: the bars on view stay until its own are in, and of texts
+    // set one after another only the last one's bars are shown.
+    void bigTextIsReadOnAWorker() {
+        const QString first =
+            lines({"2024-01-15T10:00:00Z error a", "2024-01-15T10:00:02Z info b"});
+        const QString second = lines({"2024-01-15T11:00:00Z warn c", "2024-01-15T11:30:00Z d"});
+        const QString third =
+            lines({"2024-01-15T12:00:00Z debug e", "x", "2024-01-15T12:00:09Z error f"});
+        LogTimelineChart chart;
+        chart.setInlineLimit(0);
+        QSignalSpy changed(&chart, &LogTimelineChart::timelineChanged);
+        chart.setText(first);
+        QCOMPARE(chart.text(), first);
+        QVERIFY(!chart.shown()); // not read yet
+        QTRY_COMPARE(bars(chart.timeline()), bars(logview::computeTimeline(first)));
+        QCOMPARE(changed.size(), 1);
+
+        chart.setText(second);
+        chart.setText(third);
+        QCOMPARE(bars(chart.timeline()), bars(logview::computeTimeline(first)));
+        QTRY_COMPARE(bars(chart.timeline()), bars(logview::computeTimeline(third)));
+        QCOMPARE(chart.linesWithoutTime(), 1);
+        QTest::qWait(100); // the second text's reading, had it ended later, is dropped
+        QCOMPARE(bars(chart.timeline()), bars(logview::computeTimeline(third)));
+        QCOMPARE(changed.size(), 2);
+    }
+
     // The strip in the details panel: over the shown lines, hover, click, filter, checkpoint.
     void strip() {
         m_kubectl = std::make_unique<FakeKubectl>();

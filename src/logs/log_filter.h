@@ -28,6 +28,12 @@ inline constexpr qsizetype kMaxShownLineLength = 10'000;
 
 class StructuredLineParser;
 
+// Whether two shown texts are the same: a pointer test first, as the same shared string is
+// handed on again and again (a comparison of megabytes otherwise).
+[[nodiscard]] inline bool sameText(const QString &a, const QString &b) {
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
 // One level of the filter, in chip order.
 struct LogLevel {
     QString key;       // "info", "debug", "error", "fail", "warning"

@@ -1,19 +1,12 @@
 #include "logs/log_find_state.h"
 
+#include "logs/log_filter.h"
+
 #include <QCoroFuture>
 #include <QPointer>
 
 #include <algorithm>
 #include <limits>
-
-namespace {
-
-// The same text: a pointer test first, as the model hands in the same shared string again.
-bool sameText(const QString &a, const QString &b) {
-    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
-}
-
-} // namespace
 
 LogFind::LogFind(QObject *parent) : QObject(parent) {}
 
@@ -23,7 +16,7 @@ LogFind::~LogFind() {
 }
 
 void LogFind::setText(const QString &text) {
-    if (sameText(m_text, text))
+    if (logview::sameText(m_text, text))
         return;
     m_text = text;
     m_linesStale = true;

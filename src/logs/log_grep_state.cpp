@@ -1,19 +1,12 @@
 #include "logs/log_grep_state.h"
 
+#include "logs/log_filter.h"
+
 #include <QCoroFuture>
 #include <QLocale>
 #include <QPointer>
 
 #include <algorithm>
-
-namespace {
-
-// The same text: a pointer test first, as the model hands in the same shared string again.
-bool sameText(const QString &a, const QString &b) {
-    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
-}
-
-} // namespace
 
 LogGrep::LogGrep(QObject *parent) : QObject(parent) {}
 
@@ -92,7 +85,7 @@ QString LogGrep::countText() const {
 }
 
 const logview::GrepResult *LogGrep::knownResult(const QString &text) const {
-    if (m_result && m_resultOptions == m_options && sameText(m_resultText, text))
+    if (m_result && m_resultOptions == m_options && logview::sameText(m_resultText, text))
         return &*m_result;
     return nullptr;
 }
@@ -100,7 +93,7 @@ const logview::GrepResult *LogGrep::knownResult(const QString &text) const {
 const logview::GrepResult *LogGrep::resultFor(const QString &text) {
     if (const logview::GrepResult *known = knownResult(text))
         return known;
-    if (m_running && m_running->options == m_options && sameText(m_running->text, text))
+    if (m_running && m_running->options == m_options && logview::sameText(m_running->text, text))
         return nullptr; // under way
     if (m_running)
         m_running->cancel->store(true);

@@ -206,9 +206,6 @@ bool isMessage(const QString &shown) {
 namespace logview {
 
 bool RowsRequest::sameAs(const RowsRequest &other) const {
-    const auto sameText = [](const QString &a, const QString &b) {
-        return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
-    };
     return sameText(source, other.source) && filtered.has_value() == other.filtered.has_value() &&
            (!filtered || sameText(*filtered, *other.filtered)) && levels == other.levels &&
            newestFirst == other.newestFirst && prefixWidth == other.prefixWidth &&
